@@ -160,8 +160,7 @@ void UseProbeVolume(LightProbeVolume& volume)
     const size_t texels = size_t(4 * volume.resolution[0]) * size_t(volume.resolution[1]) * size_t(volume.resolution[2]);
     std::vector<float> pixels(texels * 4);
     const SceneLightingContext context = SceneLightingContext::Capture(SphericalHarmonicsL2{}, 0.0f, nullptr);
-    std::vector<ProbeVolumeSampleBatch> batches = volume.BuildSampleBatches(context, -1, pixels.data());
-    RunProbeVolumeSampleJobs(nullptr, batches.data(), uint32_t(batches.size()), true);
+    RunProbeVolumeSampleJobs(nullptr, volume.PlanSampling(context, -1, pixels.data()), true);
 }
 
 template <class T, class Use>

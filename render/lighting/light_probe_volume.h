@@ -72,8 +72,7 @@ public:
     void SampleProbes();
     // The grid's points in z, y, x order, 64 to a batch, each batch starting from the hint and
     // writing into pixels (four floats a texel, the layout of the volume texture).
-    std::vector<ProbeVolumeSampleBatch> BuildSampleBatches(const SceneLightingContext& context, int32_t hint,
-                                                           float* pixels);
+    ProbeVolumeSamplePlan PlanSampling(const SceneLightingContext& context, int32_t hint, float* pixels);
     void FitCustomBox();
 
     // Volume space to world: false (identity) for world-space bounds.

@@ -1,5 +1,6 @@
 #include "render/lighting/light_probe_volume_sampling.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -19,14 +20,14 @@ namespace {
 constexpr uint32_t UsesProbeVolume = 2;
 
 struct SampleJobs {
-    ProbeVolumeSampleBatch* batches;
+    const ProbeVolumeSamplePlan* plan;
     bool formatSixOrder;
 };
 
 void RunBatch(void* userData, uint32_t index)
 {
     auto* jobs = static_cast<SampleJobs*>(userData);
-    ProbeVolumeSampleJob(jobs->batches[index], jobs->formatSixOrder);
+    ProbeVolumeSampleJob(jobs->plan->grid, jobs->plan->batches[index], jobs->formatSixOrder);
 }
 
 // The cached cell of the first active renderer below (depth first) that is lit by a volume.
@@ -66,25 +67,44 @@ void ShToVolumeTexels(const SphericalHarmonicsL2& sh, bool formatSixOrder, float
     }
 }
 
-void ProbeVolumeSampleJob(ProbeVolumeSampleBatch& batch, bool formatSixOrder)
+void ProbeVolumeSampleGrid::Point(uint32_t p, Vector3f& position, uint32_t (&texels)[3]) const
 {
+    const uint32_t x = p % width, y = (p / width) % height, z = p / (width * height);
+    const Vector3f local(minimum.x + (float(x) + 0.5f) * size.x / float(width),
+                         minimum.y + (float(y) + 0.5f) * size.y / float(height),
+                         minimum.z + (float(z) + 0.5f) * size.z / float(depth));
+    position = local;
+    if (transformed)
+        toWorld.TransformPointsStrided(&local, sizeof(local), &position, sizeof(position), 1);
+    const uint32_t row = (y + z * height) * 4 * width;
+    texels[0] = row + x;
+    texels[1] = row + width + x;
+    texels[2] = row + 2 * width + x;
+}
+
+void ProbeVolumeSampleJob(const ProbeVolumeSampleGrid& grid, const ProbeVolumeSampleBatch& batch, bool formatSixOrder)
+{
+    int32_t hint = grid.hint;
     for (uint32_t index = 0; index < batch.count; ++index) {
-        const ProbeVolumeSample& sample = batch.samples[index];
+        Vector3f position;
+        uint32_t rows[3];
+        grid.Point(batch.firstPoint + index, position, rows);
         ProbeInterpolation at;
-        batch.context->FindProbeTetrahedron(sample.position, batch.hint, at);
-        batch.hint = at.tetrahedron;
+        grid.context->FindProbeTetrahedron(position, hint, at);
+        hint = at.tetrahedron;
         SphericalHarmonicsL2 sh;
-        GetProbeSHOrAmbient(*batch.context, at, sh);
+        GetProbeSHOrAmbient(*grid.context, at, sh);
         float texels[3][4];
         ShToVolumeTexels(sh, formatSixOrder, texels);
         for (int32_t channel = 0; channel < 3; ++channel)
-            std::memcpy(batch.pixels + size_t(sample.texels[channel]) * 4, texels[channel], sizeof(texels[channel]));
+            std::memcpy(grid.pixels + size_t(rows[channel]) * 4, texels[channel], sizeof(texels[channel]));
     }
 }
 
-void RunProbeVolumeSampleJobs(JobQueue* queue, ProbeVolumeSampleBatch* batches, uint32_t count, bool formatSixOrder)
+void RunProbeVolumeSampleJobs(JobQueue* queue, const ProbeVolumeSamplePlan& plan, bool formatSixOrder)
 {
-    SampleJobs jobs{batches, formatSixOrder};
+    SampleJobs jobs{&plan, formatSixOrder};
+    const uint32_t count = uint32_t(plan.batches.size());
     if (queue == nullptr) {
         for (uint32_t index = 0; index < count; ++index)
             RunBatch(&jobs, index);
@@ -95,41 +115,27 @@ void RunProbeVolumeSampleJobs(JobQueue* queue, ProbeVolumeSampleBatch* batches, 
     fence.Sync();
 }
 
-std::vector<ProbeVolumeSampleBatch> LightProbeVolume::BuildSampleBatches(const SceneLightingContext& context,
-                                                                       int32_t hint, float* pixels)
+ProbeVolumeSamplePlan LightProbeVolume::PlanSampling(const SceneLightingContext& context, int32_t hint, float* pixels)
 {
-    const uint32_t width = uint32_t(resolution[0]), height = uint32_t(resolution[1]), depth = uint32_t(resolution[2]);
-    const uint32_t points = width * height * depth;
-    std::vector<ProbeVolumeSampleBatch> batches((points + ProbeVolumeSampleBatch::Capacity - 1) /
-                                                ProbeVolumeSampleBatch::Capacity);
-    for (ProbeVolumeSampleBatch& batch : batches) {
-        batch.context = &context;
-        batch.hint = hint;
-        batch.pixels = pixels;
-    }
+    ProbeVolumeSamplePlan plan;
+    ProbeVolumeSampleGrid& grid = plan.grid;
+    grid.context = &context;
+    grid.hint = hint;
+    grid.pixels = pixels;
+    grid.width = uint32_t(resolution[0]);
+    grid.height = uint32_t(resolution[1]);
+    grid.depth = uint32_t(resolution[2]);
     const AABB box = GetSamplingBox();
-    const Vector3f minimum = box.center - box.extents;
-    const Vector3f size = box.extents * 2.0f;
-    Matrix4x4f toWorld;
-    const bool transformed = GetVolumeToWorld(toWorld);
-    const uint32_t rowTexels = 4 * width;
-    uint32_t point = 0;
-    for (uint32_t z = 0; z < depth; ++z) {
-        for (uint32_t y = 0; y < height; ++y) {
-            for (uint32_t x = 0; x < width; ++x, ++point) {
-                const Vector3f local(minimum.x + (float(x) + 0.5f) * size.x / float(width),
-                                     minimum.y + (float(y) + 0.5f) * size.y / float(height),
-                                     minimum.z + (float(z) + 0.5f) * size.z / float(depth));
-                Vector3f position = local;
-                if (transformed)
-                    toWorld.TransformPointsStrided(&local, sizeof(local), &position, sizeof(position), 1);
-                const uint32_t row = (y + z * height) * rowTexels;
-                ProbeVolumeSampleBatch& batch = batches[point / ProbeVolumeSampleBatch::Capacity];
-                batch.samples[batch.count++] = {position, {row + x, row + width + x, row + 2 * width + x}};
-            }
-        }
+    grid.minimum = box.center - box.extents;
+    grid.size = box.extents * 2.0f;
+    grid.transformed = GetVolumeToWorld(grid.toWorld);
+    const uint32_t points = grid.PointCount();
+    plan.batches.resize((points + ProbeVolumeSampleBatch::Capacity - 1) / ProbeVolumeSampleBatch::Capacity);
+    for (uint32_t index = 0; index < plan.batches.size(); ++index) {
+        const uint32_t first = index * ProbeVolumeSampleBatch::Capacity;
+        plan.batches[index] = {first, std::min(ProbeVolumeSampleBatch::Capacity, points - first)};
     }
-    return batches;
+    return plan;
 }
 
 void LightProbeVolume::SampleProbes()
@@ -147,8 +153,6 @@ void LightProbeVolume::SampleProbes()
     Entity* entity = GetEntity();
     Transform* transform = entity != nullptr ? entity->GetTransform() : nullptr;
     const int32_t hint = transform != nullptr ? FindProbeHint(*transform) : -1;
-    std::vector<ProbeVolumeSampleBatch> batches =
-        BuildSampleBatches(context, hint, reinterpret_cast<float*>(texture->GetData()));
-    RunProbeVolumeSampleJobs(JobQueue::Get(), batches.data(), uint32_t(batches.size()),
-                             GetGraphicsCaps().SupportsTextureFormat(6));
+    const ProbeVolumeSamplePlan plan = PlanSampling(context, hint, reinterpret_cast<float*>(texture->GetData()));
+    RunProbeVolumeSampleJobs(JobQueue::Get(), plan, GetGraphicsCaps().SupportsTextureFormat(6));
 }

@@ -60,8 +60,7 @@ struct SamplingScene {
 
     void Sample(JobQueue* queue)
     {
-        std::vector<ProbeVolumeSampleBatch> batches = volume->BuildSampleBatches(context, -1, pixels.data());
-        RunProbeVolumeSampleJobs(queue, batches.data(), uint32_t(batches.size()), true);
+        RunProbeVolumeSampleJobs(queue, volume->PlanSampling(context, -1, pixels.data()), true);
         benchmark::DoNotOptimize(pixels.data());
     }
 };

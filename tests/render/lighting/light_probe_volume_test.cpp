@@ -300,11 +300,12 @@ TEST_F(LightProbeVolumeTest, SamplingRunsInBatchesOfSixtyFourWithTheSameBytesOnA
 
     auto sample = [&](JobQueue* queue) {
         std::vector<float> pixels(floats, -7.0f);
-        std::vector<ProbeVolumeSampleBatch> batches = volume->BuildSampleBatches(context, -1, pixels.data());
-        EXPECT_EQ(batches.size(), 3u);  // 160 points
-        EXPECT_EQ(batches[0].count, 64u);
-        EXPECT_EQ(batches[2].count, 32u);
-        RunProbeVolumeSampleJobs(queue, batches.data(), uint32_t(batches.size()), true);
+        const ProbeVolumeSamplePlan plan = volume->PlanSampling(context, -1, pixels.data());
+        EXPECT_EQ(plan.batches.size(), 3u);  // 160 points
+        EXPECT_EQ(plan.batches[0].count, 64u);
+        EXPECT_EQ(plan.batches[2].firstPoint, 128u);
+        EXPECT_EQ(plan.batches[2].count, 32u);
+        RunProbeVolumeSampleJobs(queue, plan, true);
         return pixels;
     };
     const std::vector<float> inPlace = sample(nullptr);
