@@ -51,10 +51,13 @@ TEST_F(TexturedScreenElementTest, ThePropertySheetFollowsTheTextureAndStaysWitho
     element->Draw(Rectf(0, 0, 100, 100), *globals);
     EXPECT_EQ(element->GetPropertySheet(), first) << "same size and mip limit: no rebuild";
 
+    // Held so that its memory cannot be reused: a rebuilt sheet then has a new address.
+    const_cast<PropertySheet*>(first)->AddRef();
     ASSERT_TRUE(texture->InitTexture(32, 16, Rgba32Format, 0, 1, -1));
     element->Draw(Rectf(0, 0, 100, 100), *globals);
     EXPECT_NE(element->GetPropertySheet(), nullptr);
     EXPECT_NE(element->GetPropertySheet(), first) << "a changed size rebuilds the sheet";
+    const_cast<PropertySheet*>(first)->Release();
 
     const PropertySheet* kept = element->GetPropertySheet();
     element->SetTexture(nullptr);
