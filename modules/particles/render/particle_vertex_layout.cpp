@@ -72,9 +72,11 @@ void ParticleRenderer::BuildVertexLayout()
             mask = ParticleVertexStream::BillboardDefault;
         }
     }
-    // Mended: the kernels write the mask the layout was built from, so the applied mask is
-    // that one (with the custom streams off, not the unused requested mask), and the vertices
-    // they write always match the stride.
+    // Mended: the kernels write the position whatever the mask says, so the layout always has
+    // it; and they write the mask the layout was built from, so the applied mask is that one
+    // (with the custom streams off, not the unused requested mask): what they write always
+    // matches the stride.
+    mask |= ParticleVertexStream::Position;
     s.appliedStreamMask = mask;
 
     // Channel entries at the vertex's true byte offsets; texture slots above 3 share channel

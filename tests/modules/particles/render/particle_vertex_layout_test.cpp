@@ -52,6 +52,11 @@ TEST_F(ParticleVertexLayoutTest, AllFourteenCustomStreamsShareChannelSixAboveThe
     EXPECT_EQ(ChannelOf(*renderer, VertexChannel::TexCoord3).dimension, 4);
     EXPECT_EQ(ChannelOf(*renderer, VertexChannel::TexCoord3).offset, 176 - 16 - 16);
     EXPECT_EQ(ChannelOf(*renderer, VertexChannel::Tangent).offset, 176 - 16);
+    // The kernels always write the position: a mask without it still gets its bytes.
+    renderer->settings.vertexStreamMask = ParticleVertexStream::Normal;
+    renderer->BuildVertexLayout();
+    EXPECT_EQ(s.appliedStreamMask, ParticleVertexStream::Position | ParticleVertexStream::Normal);
+    EXPECT_EQ(s.vertexStride, 24);
 }
 
 TEST_F(ParticleVertexLayoutTest, TheMeshDefaultFollowsTheFirstMeshAndIsRebuiltWhenOnlyTheMeshChanges)
