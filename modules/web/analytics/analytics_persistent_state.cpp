@@ -8,14 +8,29 @@
 #include "serialize/json_read.h"
 #include "serialize/json_write.h"
 
+namespace {
+
+// A stored text ends at its first zero byte: the texts go back out as C texts (the tag as a
+// request header, the versions through the writer), so a zero inside would cut them there
+// on the next save and the record would not read back as it was.
+void ReadText(JsonRead& reader, CoreString& text)
+{
+    reader.ReadString(text);
+    const size_t zero = text.find('\0');
+    if (zero != CoreString::npos)
+        text.resize(zero);
+}
+
+}  // namespace
+
 void AnalyticsPersistentState::ReadJson(JsonRead& reader)
 {
-    reader.ReadField(AnalyticsStateName::ConfigTag, 0, nullptr, [&] { reader.ReadString(configTag); });
+    reader.ReadField(AnalyticsStateName::ConfigTag, 0, nullptr, [&] { ReadText(reader, configTag); });
     reader.ReadField(AnalyticsStateName::DeviceInfoHash, 0, nullptr, [&] { deviceInfoHash = reader.ReadUInt(); });
     reader.ReadField(AnalyticsStateName::Installed, 0, nullptr, [&] { installed = reader.ReadBool(); });
     reader.ReadField(AnalyticsStateName::LastEngineVersion, 0, nullptr,
-                     [&] { reader.ReadString(lastEngineVersion); });
-    reader.ReadField(AnalyticsStateName::LastAppVersion, 0, nullptr, [&] { reader.ReadString(lastAppVersion); });
+                     [&] { ReadText(reader, lastEngineVersion); });
+    reader.ReadField(AnalyticsStateName::LastAppVersion, 0, nullptr, [&] { ReadText(reader, lastAppVersion); });
     reader.TransferUInt64(customWindowStart, AnalyticsStateName::CustomWindowStart);
     reader.ReadField(AnalyticsStateName::CustomWindowCount, 0, nullptr,
                      [&] { customWindowCount = reader.ReadUInt(); });

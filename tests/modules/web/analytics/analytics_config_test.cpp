@@ -278,6 +278,21 @@ TEST(AnalyticsTimeTest, IdentifiersFollowTheSeedAndTheClockIsTheWallClock)
     AnalyticsTime::SetMillisecondClock(nullptr);
 }
 
+TEST(AnalyticsPersistentStateTest, AStoredTextEndsAtItsFirstZeroSoTheRecordReadsBackAsSaved)
+{
+    AnalyticsPersistentState state;
+    state.ParseText(R"({"configTag": "a\u0000b", "lastEngineVersion": "5.6\u0000x", "lastAppVersion": "\u0000"})");
+    EXPECT_EQ(state.configTag, "a");
+    EXPECT_EQ(state.lastEngineVersion, "5.6");
+    EXPECT_TRUE(state.lastAppVersion.empty());
+    CoreString text;
+    state.ToJsonText(text);
+    AnalyticsPersistentState again;
+    again.ParseText(text.c_str());
+    EXPECT_EQ(again.configTag, state.configTag);
+    EXPECT_EQ(again.lastEngineVersion, state.lastEngineVersion);
+}
+
 TEST(AnalyticsPersistentStateTest, TheStoredTextReadsBackAndATextThatIsNotJsonChangesNothing)
 {
     AnalyticsPersistentState state;
