@@ -3,7 +3,8 @@
 // emission or initial node is of an older version, then one update of 1/60 s on the main
 // thread, which emits. After the read every min/max curve's optimised flag must equal a
 // rebuild, the main, emission, initial, inherit-velocity, velocity-limit and curl-noise settings
-// must lie within their clamps, and the two speed ranges must be in order.
+// must lie within their clamps, the two speed ranges must be in order, and the texture sheet's
+// positions of 37 particles must lie in [0, 1].
 //
 // Input: one byte of options, then the object's data. Options & 0x7F, modulo 10: 0 native
 // stream read, 1 byte-swapped stream read, 2 read by name, 3 to 9 read by name of the older
@@ -20,6 +21,7 @@
 #include "core/log/log.h"
 #include "fuzz/object_read_fuzz.h"
 #include "fuzz/particle_system_fuzz_trees.h"
+#include "modules/particles/particle_data.h"
 #include "modules/particles/particle_system.h"
 #include "modules/particles/particles_module.h"
 #include "objects/core_classes/register_core_classes.h"
@@ -37,6 +39,8 @@ constexpr size_t MaximumInputSize = 1 << 16;
 // The update's bound: a stored cap of up to 2^31 particles with a huge rate would rightly ask
 // for gigabytes, which says nothing about the readers.
 constexpr int32_t UpdateParticleCap = 4096;
+// The particles whose sheet positions each read computes.
+constexpr uint32_t SheetParticles = 37;
 
 struct Trees {
     FieldTree current{LabelTempThread};
@@ -175,6 +179,32 @@ void CheckMain(MainModule& main)
         __builtin_trap();
 }
 
+// The read module within its clamps, then the sheet positions of 37 particles, each in [0, 1]
+// (curves whose keys are not numbers give positions that are not numbers either).
+void CheckTextureSheet(ParticleTextureSheet& sheet)
+{
+    CheckCurve(sheet.frameOverTime);
+    CheckCurve(sheet.startFrame);
+    if (sheet.tilesX < 1 || sheet.tilesY < 1 || sheet.rowIndex < 0 || sheet.rowIndex >= sheet.tilesY)
+        __builtin_trap();
+    if (!(sheet.cycleCount >= 1.0f) || !(sheet.flipU >= 0.0f && sheet.flipU <= 1.0f))
+        __builtin_trap();
+    static ParticleData* store = [] {
+        auto* data = new ParticleData();
+        data->Resize(SheetParticles);
+        for (uint32_t i = 0; i < ((SheetParticles + 3) & ~3u); ++i) {
+            data->randomSeed.Words()[i] = i * 2654435761u;
+            data->ageFraction.Floats()[i] = float(i) / float(SheetParticles);
+        }
+        return data;
+    }();
+    alignas(16) float frames[(SheetParticles + 3) & ~3u];
+    sheet.ComputeFrames(*store, frames);
+    for (uint32_t i = 0; i < SheetParticles; ++i)
+        if (frames[i] < 0.0f || frames[i] > 1.0f)
+            __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -207,6 +237,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                     static_cast<TripleCurveModule*>(system->angularVelocityBySpeed)})
         for (MinMaxCurve* curve : {&spin->x, &spin->y, &spin->z})
             CheckCurve(*curve);
+    CheckTextureSheet(*system->spriteFrame);
     system->initial->maxParticleCount = std::min(system->initial->maxParticleCount, UpdateParticleCap);
     system->GetState().playState = ParticleSystemState::Playing;
     system->Update(1.0f / 60.0f, 0, 0);

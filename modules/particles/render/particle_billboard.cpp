@@ -490,7 +490,7 @@ void WriteKernel(const ParticleDrawData& draw, uint8_t* cursor, uint32_t vertexC
             extras.random[1] = ParticleRandom::ForUse(in.seed, RandomSeedOffsets[1]);
             extras.random[2] = ParticleRandom::ForUse(in.seed, RandomSeedOffsets[2]);
             extras.random[3] =
-                ParticleRandom::ForUse(in.seed, RandomSeedOffsets[0] + uint32_t(int32_t(in.age * RandomAgeFactor)));
+                ParticleRandom::ForUse(in.seed, RandomSeedOffsets[0] + TruncatedSeedStep(in.age * RandomAgeFactor));
             extras.tangent[0] = tangent.x;
             extras.tangent[1] = tangent.y;
             extras.tangent[2] = tangent.z;

@@ -19,6 +19,8 @@ struct Channel {
 };
 
 const float ZeroFloats[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+// Above every frame of a 4095 x 4095 sheet, below the int32 range.
+constexpr float MaxSheetFrame = 1073741824.0f;
 const uint32_t WhiteColor = 0xFFFFFFFFu;
 
 struct MeshChannels {
@@ -125,7 +127,9 @@ void WriteVertices(const MeshChannels& channels, const ParticleDrawData& draw, c
             if constexpr (Sheet) {
                 if ((draw.drawFlags & (ParticleDrawFlags::SheetUV0 << set)) != 0) {
                     const float frameF = frame.sheetFrame * draw.sheetTileCount;
-                    const int32_t current = int32_t(frameF);
+                    // A position that is not a number (from curves that are not) takes frame 0
+                    // rather than an undefined conversion.
+                    const int32_t current = frameF >= 0.0f && frameF < MaxSheetFrame ? int32_t(frameF) : 0;
                     const int32_t f = set != 0 ? current + 1 : current;
                     const int32_t column = f % tilesX;
                     const int32_t row = f / tilesX;
@@ -266,7 +270,7 @@ void BuildFrame(const ParticleDrawData& draw, const ParticleData& data, const Ge
     e.random[0] = ParticleRandom::Float01(seed);
     e.random[1] = ParticleRandom::Float01(seed + 1);
     e.random[2] = ParticleRandom::Float01(seed + 2);
-    e.random[3] = ParticleRandom::Float01(seed + uint32_t(int32_t(age * RandomAgeFactor)));
+    e.random[3] = ParticleRandom::Float01(seed + TruncatedSeedStep(age * RandomAgeFactor));
 }
 
 void Generate(const ParticleDrawData& draw, const ParticleData& data, const GeometryScratch& scratch,

@@ -40,6 +40,13 @@ inline void ReadCustomData(const ParticleData& data, uint32_t row, uint32_t inde
     }
 }
 
+// trunc(value) as a 32-bit seed step; 0 for a value outside the int32 range or not a number,
+// whose conversion would be undefined.
+inline uint32_t TruncatedSeedStep(float value)
+{
+    return value > -2147483648.0f && value < 2147483648.0f ? uint32_t(int32_t(value)) : 0u;
+}
+
 struct ParticleVertexWriter {
     uint8_t* cursor;
     uint32_t mask;
