@@ -87,7 +87,8 @@ void ParticleTextureSheet::ComputeFrames(const ParticleData& data, float* out) c
     const bool singleRow = animationMode == SingleRow;
     const float cycles = cycleCount;
     const bool allConstant = frameOverTime.mode == MinMaxCurve::Constant && startFrame.mode == MinMaxCurve::Constant;
-    const float rowHeight = (Unit / float(tilesY * tilesX)) * float(tilesX);
+    // In floats: the tile counts are read from files and their product may pass the int range.
+    const float rowHeight = (Unit / (float(tilesY) * float(tilesX))) * float(tilesX);
     const float fixedRowStart = std::floor(rowHeight * float(rowIndex) * float(tilesY)) * rowHeight;
 
     // One value for every particle: both curves constant and no per-particle row.

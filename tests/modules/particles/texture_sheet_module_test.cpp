@@ -121,6 +121,13 @@ TEST(TextureSheetModuleTest, SingleRowModeStaysInsideItsRow)
         rows[int(value * 4.0f)] = true;
     }
     EXPECT_GE(int(rows[0]) + int(rows[1]) + int(rows[2]) + int(rows[3]), 2);
+    // Tile counts read from a file whose product passes the int range.
+    sheet.tilesX = 1 << 25;
+    sheet.tilesY = 1 << 25;
+    for (float value : Frames(sheet, data)) {
+        EXPECT_GE(value, 0.0f);
+        EXPECT_LE(value, 1.0f);
+    }
 }
 
 TEST(TextureSheetModuleTest, WholeSheetValuesAdvanceAndWrapAndConstantCurvesShowOneFrame)
