@@ -152,6 +152,15 @@ public:
     float GetSolverFrequency() const { return solverFrequency; }
     float GetSleepThreshold() const { return sleepThreshold; }
     float GetFriction() const { return friction; }
+    bool GetUseTethers() const { return useTethers != 0; }
+    const Vector3f& GetRandomAcceleration() const { return randomAcceleration; }
+    float GetMotionDragScale() const { return motionDragScale; }
+    float GetInertiaScale() const { return inertiaScale; }
+    float GetCollisionMassScale() const { return collisionMassScale; }
+    bool GetContinuousCollision() const { return continuousCollision != 0; }
+    bool GetVirtualParticles() const { return virtualParticles != 0; }
+    const DynamicArray<ObjectRef>& GetCapsuleColliders() const { return capsuleColliders; }
+    const DynamicArray<ClothSpherePair>& GetSphereColliders() const { return sphereColliders; }
     const DynamicArray<ClothCoefficient>& GetCoefficients() const { return coefficients; }
     const DynamicArray<Vector3f>& GetParticlePositions() const { return particlePositions; }
     const DynamicArray<Vector3f>& GetParticleNormals() const { return particleNormals; }

@@ -9,6 +9,7 @@
 #include "core/startup/global_run_flag.h"
 #include "core/startup/module_callbacks.h"
 #include "core/threads/thread_identity.h"
+#include "modules/physics3d/bindings/physics3d_bindings.h"
 #include "modules/physics3d/cloth.h"
 #include "modules/physics3d/physics3d_module.h"
 #include "modules/physics3d/physics_manager.h"
@@ -238,6 +239,7 @@ void RegisterStatics()
 {
     RegisterClasses();
     if (ModuleCallbacks* callbacks = ModuleCallbacks::Get()) {
+        callbacks->Register<ModuleList::NativeBindingRegistration>(&Physics3DBindings::RegisterCloth);
         callbacks->Register<ModuleList::ModuleInitialise>(&RegisterTransfers);
         callbacks->Register<ModuleList::ModuleInitialise>(&Initialise);
         callbacks->Register<ModuleList::ModuleShutdown>(&Shutdown);

@@ -12,3 +12,5 @@ void Physics3DBindings::RegisterAll()
 void Physics3DBindings::RegisterTerrainCollider() { RegisterNativeCallTable(TerrainColliderEntries()); }
 
 void Physics3DBindings::RegisterWheelCollider() { RegisterNativeCallTable(WheelColliderEntries()); }
+
+void Physics3DBindings::RegisterCloth() { RegisterNativeCallTable(ClothEntries()); }

@@ -30,10 +30,13 @@ std::span<const NativeCallBinding> JointEntries();
 // Engine.Core.TerrainCollider and Engine.Core.WheelCollider, each registered by its own module.
 std::span<const NativeCallBinding> TerrainColliderEntries();
 std::span<const NativeCallBinding> WheelColliderEntries();
+// Engine.Core.Cloth, registered by the cloth module.
+std::span<const NativeCallBinding> ClothEntries();
 
-// The physics module's tables, in the order above (the terrain and wheel ones excepted).
+// The physics module's tables, in the order above (the terrain, wheel and cloth ones excepted).
 void RegisterAll();
 void RegisterTerrainCollider();
 void RegisterWheelCollider();
+void RegisterCloth();
 
 }  // namespace Physics3DBindings

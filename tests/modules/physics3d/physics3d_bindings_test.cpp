@@ -12,12 +12,17 @@
 
 #include "modules/physics3d/bindings/physics3d_bindings.h"
 #include "modules/physics3d/bindings/physics_script_classes.h"
+#include "modules/physics3d/bindings/cloth_script_classes.h"
 #include "modules/physics3d/box_shape_collider.h"
+#include "modules/physics3d/capsule_shape_collider.h"
+#include "modules/physics3d/cloth.h"
+#include "modules/physics3d/cloth_system.h"
 #include "modules/physics3d/physics3d_module.h"
 #include "modules/physics3d/physics_event_records.h"
 #include "modules/physics3d/physics_manager.h"
 #include "modules/physics3d/physics_material.h"
 #include "modules/physics3d/rigid_body_3d.h"
+#include "modules/physics3d/sphere_shape_collider.h"
 #include "modules/physics3d/terrain_collider_module.h"
 #include "modules/physics3d/vehicle_system.h"
 #include "objects/global_manager_table.h"
@@ -51,6 +56,7 @@ protected:
         Physics3D::RegisterClasses();
         TerrainColliders::RegisterClasses();
         Vehicles::RegisterClasses();
+        ClothSystems::RegisterClasses();
     }
     void SetUp() override
     {
@@ -73,8 +79,15 @@ protected:
         bodyClass = EngineClass("Rigidbody", component);
         colliderClass = EngineClass("Collider", component);
         EngineClass("PhysicMaterial", engineObject);
+        clothClass = EngineClass("Cloth", component);
+        coefficientClass = EngineClass("ClothSkinningCoefficient", nullptr,
+                                       ScriptFakeClassDeclaration{.isValueType = true, .valueSize = sizeof(ClothCoefficient)});
+        spherePairClass = EngineClass(
+            "ClothSphereColliderPair", nullptr,
+            ScriptFakeClassDeclaration{.isValueType = true, .valueSize = sizeof(ScriptClothSpherePair)});
         core->RebuildNativeClassIndex();
         PhysicsScriptClasses::Free();
+        ClothScriptClasses::Free();
         time = static_cast<TimeManager*>(
             ProduceObject(&TimeManager::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
         time->ResetToDefaults();
@@ -86,11 +99,13 @@ protected:
         Physics3DBindings::RegisterAll();
         Physics3DBindings::RegisterTerrainCollider();
         Physics3DBindings::RegisterWheelCollider();
+        Physics3DBindings::RegisterCloth();
         reports.Clear();
     }
     void TearDown() override
     {
         PhysicsScriptClasses::Free();
+        ClothScriptClasses::Free();
         BindingTest::TearDown();
     }
 
@@ -125,6 +140,9 @@ protected:
     ScriptClassPtr collisionClass = nullptr;
     ScriptClassPtr colliderClass = nullptr;
     ScriptClassPtr bodyClass = nullptr;
+    ScriptClassPtr clothClass = nullptr;
+    ScriptClassPtr coefficientClass = nullptr;
+    ScriptClassPtr spherePairClass = nullptr;
     TimeManager* time = nullptr;
     PhysicsManager* manager = nullptr;
     const Vector3f origin{0.0f, 0.0f, 0.0f};
@@ -138,7 +156,8 @@ TEST_F(Physics3DBindingsTest, EveryTableEntryIsRegisteredOnceUnderItsName)
     for (auto table : {Physics3DBindings::QueryEntries(), Physics3DBindings::SettingEntries(),
                        Physics3DBindings::RigidBodyEntries(), Physics3DBindings::ColliderEntries(),
                        Physics3DBindings::ControllerAndMaterialEntries(), Physics3DBindings::JointEntries(),
-                       Physics3DBindings::TerrainColliderEntries(), Physics3DBindings::WheelColliderEntries()})
+                       Physics3DBindings::TerrainColliderEntries(), Physics3DBindings::WheelColliderEntries(),
+                       Physics3DBindings::ClothEntries()})
         for (const NativeCallBinding& entry : Named(table, "")) {
             EXPECT_TRUE(names.insert(entry.Name()).second) << entry.Name();
             EXPECT_EQ(fake.FindInternalCall(entry.Name()), entry.Function()) << entry.Name();
@@ -385,3 +404,93 @@ TEST_F(Physics3DBindingsTest, TheCollisionObjectShowsTheOtherSideAndTheContactsF
 }
 
 }  // namespace
+
+TEST_F(Physics3DBindingsTest, EveryClothEntryOfADestroyedClothRaises)
+{
+    ScriptObjectPtr dead = DeadWrapper(clothClass);
+    alignas(16) float scratch[32];
+    for (float& value : scratch)
+        value = 1.0f;
+    size_t count = 0;
+    for (const NativeCallBinding& entry : Named(Physics3DBindings::ClothEntries(), "Engine.Core.Cloth::")) {
+        using Any = void (*)(ScriptObjectPtr, void*, void*, void*);
+        reinterpret_cast<Any>(const_cast<void*>(entry.Function()))(dead, scratch, scratch, scratch);
+        EXPECT_EQ(RaisedKind(), "NullReferenceException") << entry.Name();
+        ++count;
+    }
+    EXPECT_GE(count, 40u);
+}
+
+TEST_F(Physics3DBindingsTest, ClothSettingsAndArraysThroughTheirEntries)
+{
+    Cloth* cloth = static_cast<Cloth*>(ProduceObject(&Cloth::typeRecord, 0, Label68, CreateMode::Normal));
+    NativeObject::ResetAndAwake(cloth);
+    ScriptObjectPtr self = WrapperOf(cloth);
+
+    // The solver frequency keeps values past a byte, stores at least one and reads as an integer.
+    Call<void>("Engine.Core.Cloth::SetClothSolverFrequency", self, uint32_t{300});
+    EXPECT_EQ(Call<int32_t>("Engine.Core.Cloth::GetClothSolverFrequency", self), 300);
+    Call<void>("Engine.Core.Cloth::SetClothSolverFrequency", self, uint32_t{0});
+    EXPECT_EQ(Call<int32_t>("Engine.Core.Cloth::GetClothSolverFrequency", self), 1);
+    // The float flags: any value but 0 is on, and they read back as 0 or 1.
+    Call<void>("Engine.Core.Cloth::SetUseVirtualParticles", self, 0.25f);
+    EXPECT_EQ(Call<float>("Engine.Core.Cloth::GetUseVirtualParticles", self), 1.0f);
+    Call<void>("Engine.Core.Cloth::SetEnableContinuousCollision", self, 0.0f);
+    EXPECT_EQ(Call<float>("Engine.Core.Cloth::GetEnableContinuousCollision", self), 0.0f);
+    EXPECT_FALSE(cloth->GetContinuousCollision());
+    Call<void>("Engine.Core.Cloth::SetFriction", self, 2.0f);
+    EXPECT_EQ(Call<float>("Engine.Core.Cloth::GetFriction", self), 1.0f);
+    EXPECT_EQ(RaisedKind(), "");
+
+    // Without particles the particle arrays are empty, never null.
+    ScriptArrayPtr vertices = Call<ScriptArrayPtr>("Engine.Core.Cloth::GetVertices", self);
+    ASSERT_NE(vertices, nullptr);
+    EXPECT_EQ(ScriptArray::Length(vertices), 0u);
+
+    // A coefficient array of another length than the particle count raises and writes nothing;
+    // a null one raises too.
+    ScriptArrayPtr two = ScriptArray::New(coefficientClass, sizeof(ClothCoefficient), 2);
+    Call<void>("Engine.Core.Cloth::SetCoefficients", self, two);
+    EXPECT_EQ(RaisedKind(), "ArgumentException");
+    EXPECT_EQ(cloth->GetCoefficients().Size(), 0u);
+    Call<void>("Engine.Core.Cloth::SetCoefficients", self, ScriptArrayPtr{nullptr});
+    EXPECT_NE(RaisedKind(), "");
+    ScriptArrayPtr none = ScriptArray::New(coefficientClass, sizeof(ClothCoefficient), 0);
+    Call<void>("Engine.Core.Cloth::SetCoefficients", self, none);
+    EXPECT_EQ(RaisedKind(), "");
+
+    // Colliders: a null array raises with a message and keeps what was set; elements of the
+    // wrong class are stored as none.
+    CapsuleShapeCollider* capsule = Get<CapsuleShapeCollider>(With("CapsuleCollider"));
+    SphereShapeCollider* sphere = Get<SphereShapeCollider>(With("SphereCollider"));
+    ScriptArrayPtr capsules = Colliders(3);
+    ScriptArray::SetRef(capsules, 0, WrapperOf(capsule));
+    ScriptArray::SetRef(capsules, 2, WrapperOf(sphere));
+    Call<void>("Engine.Core.Cloth::SetCapsuleColliders", self, capsules);
+    Call<void>("Engine.Core.Cloth::SetCapsuleColliders", self, ScriptArrayPtr{nullptr});
+    const std::string raised = Raised();
+    EXPECT_EQ(raised.rfind("NullReferenceException: ", 0), 0u) << raised;
+    EXPECT_GT(raised.size(), std::string("NullReferenceException: ").size());
+    ScriptArrayPtr back = Call<ScriptArrayPtr>("Engine.Core.Cloth::GetCapsuleColliders", self);
+    ASSERT_EQ(ScriptArray::Length(back), 3u);
+    EXPECT_EQ(ScriptArray::GetRef(back, 0), WrapperOf(capsule));
+    EXPECT_EQ(ScriptArray::GetRef(back, 1), nullptr);
+    EXPECT_EQ(ScriptArray::GetRef(back, 2), nullptr);
+
+    ScriptArrayPtr pairs = ScriptArray::New(spherePairClass, sizeof(ScriptClothSpherePair), 2);
+    auto* first = reinterpret_cast<ScriptClothSpherePair*>(ScriptArray::ElementAddress(pairs, 0, sizeof(ScriptClothSpherePair)));
+    first[0] = {WrapperOf(sphere), WrapperOf(sphere)};
+    first[1] = {WrapperOf(sphere), WrapperOf(capsule)};
+    Call<void>("Engine.Core.Cloth::SetSphereColliders", self, pairs);
+    ASSERT_EQ(cloth->GetSphereColliders().Size(), 2u);
+    EXPECT_EQ(cloth->GetSphereColliders()[1].second.instanceId, 0);
+    ScriptArrayPtr pairsBack = Call<ScriptArrayPtr>("Engine.Core.Cloth::GetSphereColliders", self);
+    ASSERT_EQ(ScriptArray::Length(pairsBack), 2u);
+    const auto* got =
+        reinterpret_cast<const ScriptClothSpherePair*>(ScriptArray::ElementAddress(pairsBack, 0, sizeof(ScriptClothSpherePair)));
+    EXPECT_EQ(got[0].first, WrapperOf(sphere));
+    EXPECT_EQ(got[0].second, WrapperOf(sphere));
+    EXPECT_EQ(got[1].second, nullptr);
+    EXPECT_EQ(RaisedKind(), "");
+    DestroyObjectChecked(cloth, false);
+}

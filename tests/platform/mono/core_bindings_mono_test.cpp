@@ -86,7 +86,7 @@ protected:
             if (ModuleCallbacks* callbacks = ModuleCallbacks::Get())
                 callbacks->Register<ModuleList::NativeBindingRegistration>(&Physics3DBindings::RegisterAll);
         });
-        // The terrain and wheel colliders' calls come with their own modules.
+        // The terrain and wheel colliders' and the cloth's calls come with their own modules.
         SetModuleStaticInitialiser(ModuleStaticInitialiser::TerrainCollider, [] {
             if (ModuleCallbacks* callbacks = ModuleCallbacks::Get())
                 callbacks->Register<ModuleList::NativeBindingRegistration>(&Physics3DBindings::RegisterTerrainCollider);
@@ -94,6 +94,10 @@ protected:
         SetModuleStaticInitialiser(ModuleStaticInitialiser::Vehicles, [] {
             if (ModuleCallbacks* callbacks = ModuleCallbacks::Get())
                 callbacks->Register<ModuleList::NativeBindingRegistration>(&Physics3DBindings::RegisterWheelCollider);
+        });
+        SetModuleStaticInitialiser(ModuleStaticInitialiser::Cloth, [] {
+            if (ModuleCallbacks* callbacks = ModuleCallbacks::Get())
+                callbacks->Register<ModuleList::NativeBindingRegistration>(&Physics3DBindings::RegisterCloth);
         });
         // And the text module's calls, without its classes (their render bases are not started here).
         SetModuleStaticInitialiser(ModuleStaticInitialiser::FontsAndText, [] {
