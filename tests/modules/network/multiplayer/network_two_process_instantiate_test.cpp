@@ -1,6 +1,7 @@
-// A client in one process instantiates a registered prefab whose view observes its transform;
-// the server in another process makes its own copy with the same view id, placed where the
-// client placed it, over 127.0.0.1.
+// A client in one process instantiates a registered prefab whose view observes its transform
+// and moves the copy; the server in another process makes its own copy with the same view id,
+// placed where the client placed it, and sees the copy's last position arrive by state
+// synchronisation, over 127.0.0.1.
 
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -46,19 +47,21 @@ bool UpdateUntil(NetworkManager& manager, Done done, uint32_t waitMs)
 
 // Exit codes of the server process.
 enum ServerExit : int {
-    SawCopy = 0,
+    SawCopyAndItsState = 0,
     StartFailed = 2,
     NoPlayer = 3,
     NoCopy = 4,
     CopyElsewhere = 5,
+    NoState = 6,
 };
 
 const Vector3f MadeAt{1, 2, 3};
+const Vector3f MovedTo{4, 5, 6};
 
 class TwoProcessInstantiateTest : public RemoteCallTest {
 protected:
     // The fixture's manager sends into a recording peer; this one goes through the packet
-    // library. While the engine plays, waking a view keeps the id it was given.
+    // library, and sends states at its rate as the module's install sets it. While the engine plays, waking a view keeps the id it was given.
     void SetUp() override
     {
         RemoteCallTest::SetUp();
@@ -71,11 +74,21 @@ protected:
         NetworkManager::SetPeerMaker(nullptr, nullptr);
         manager = static_cast<NetworkManager*>(ProduceObject(&NetworkManager::typeRecord, 0, Label50, CreateMode::Normal));
         SetGlobalManager(NetworkManager::GlobalManagerSlot, manager);
+        NetworkManager::SetStateSender(&NetworkView::SendStateAtRate);
     }
     void TearDown() override
     {
+        NetworkManager::SetStateSender(nullptr);
         SetGlobalFlag(wasPlaying);
         RemoteCallTest::TearDown();
+    }
+
+    // Copies carry the view's fields (its observed transform) only with the transfers.
+    void AddLibraries(std::vector<EngineTestLibrary>& libraries) override
+    {
+        EngineTestLibrary multiplayer;
+        multiplayer.registerTransfers = &MultiplayerModule::RegisterTransfers;
+        libraries.push_back(multiplayer);
     }
 
     // A cube whose view observes its transform, delta compressed, with a behaviour that notes
@@ -113,16 +126,19 @@ protected:
         NetworkView* view = manager->FindView(made.viewId);
         if (made.sender != 1 || view == nullptr || view->GetEntity() == nullptr)
             return NoCopy;
-        if (view->GetEntity()->GetTransform()->GetLocalPosition() != MadeAt)
+        Transform& transform = *view->GetEntity()->GetTransform();
+        if (transform.GetLocalPosition() != MadeAt)
             return CopyElsewhere;
-        return SawCopy;
+        if (!UpdateUntil(*manager, [&] { return transform.GetLocalPosition() == MovedTo; }, 10000))
+            return NoState;
+        return SawCopyAndItsState;
     }
 
     std::vector<RemoteCallInfo> heard;
     bool wasPlaying = false;
 };
 
-TEST_F(TwoProcessInstantiateTest, TheServerMakesTheClientsCopyWithItsViewIdAndPlace)
+TEST_F(TwoProcessInstantiateTest, TheServerMakesTheClientsCopyAndSeesItsLastPosition)
 {
     Entity* prefab = MakeCubePrefab();
     const uint16_t port = FreeUdpPort();
@@ -143,6 +159,11 @@ TEST_F(TwoProcessInstantiateTest, TheServerMakesTheClientsCopyWithItsViewIdAndPl
     ASSERT_TRUE(made->IsDerivedFrom(Entity::typeRecord));
     auto* copy = static_cast<Entity*>(made);
     EXPECT_EQ(copy->GetTransform()->GetLocalPosition(), MadeAt);
+    // Moved in steps while the manager sends states: the server must end at the last one.
+    for (const Vector3f& at : {Vector3f{2, 2, 3}, Vector3f{3, 2, 3}, MovedTo}) {
+        UpdateUntil(*manager, [] { return false; }, 200);
+        copy->GetTransform()->SetLocalPosition(at);
+    }
 
     int status = 0;
     pid_t ended = 0;
@@ -154,7 +175,7 @@ TEST_F(TwoProcessInstantiateTest, TheServerMakesTheClientsCopyWithItsViewIdAndPl
     }
     ASSERT_EQ(ended, child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), SawCopy);
+    EXPECT_EQ(WEXITSTATUS(status), SawCopyAndItsState);
 }
 
 }  // namespace
