@@ -62,7 +62,7 @@ void SetAnimationAuxInterface(AnimationAuxInterface* interface);
 AnimationNetworkInterface* GetAnimationNetworkInterface();
 void SetAnimationNetworkInterface(AnimationNetworkInterface* interface);
 
-// The audio module's interface object; its operations grow with the Parts that call them.
+// The audio module's interface object; its operations grow with the callers that need them.
 // Without a manager each answers its default: nothing done, false, 0, audio disabled.
 class AudioModuleInterface {
 public:

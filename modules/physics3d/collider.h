@@ -64,7 +64,7 @@ public:
     virtual void ReleaseShape();
     virtual void RecreateShape();
     virtual void CreateShapeIfMissing();
-    // The shape's world pose without scale (the Part's shape matrix, as position and rotation).
+    // The shape's world pose without scale (the shape matrix, as position and rotation).
     virtual void GetShapePose(Transform& transform, Vector3f& position, Quaternionf& rotation) const;
     virtual void OnTransformChanged(uint32_t bits);
     virtual void UpdateStaticPose();

@@ -22,7 +22,7 @@
 namespace Visibility {
 
 constexpr size_t WorkAreaSize = 102400;
-// The Parts' head of 4-byte pointers was at least this long; the region starts no earlier.
+// A head of 4-byte pointers on 32-bit builds was at least this long; the region starts no earlier.
 constexpr size_t WorkAreaMinimumHead = 135;
 // Space the query statistics take from a scope: a 16-byte header and 13 counters.
 constexpr size_t StatisticsBlockSize = 80;
@@ -125,7 +125,7 @@ struct WorkArea {
     static void SetDebugSink(WorkArea* area, VisibilityDebugSink* sink);
 };
 
-static_assert(sizeof(WorkArea) >= WorkAreaMinimumHead, "the region never starts before the Parts' head ended");
+static_assert(sizeof(WorkArea) >= WorkAreaMinimumHead, "the region never starts before the head ended");
 
 struct QueryScope {
     DataView* view = nullptr;

@@ -16,7 +16,7 @@ struct RenderNode;
 struct ShaderPassBoundState;
 class GraphicsDevice;
 
-// The Part's 512 bytes held 32-bit pointers; here the block is sized by sizeof, and it is
+// The block's fields are pointer-sized, so it is sized by sizeof rather than a fixed byte count, and it is
 // copied into the queue's node data as plain bytes.
 struct ParticleRenderListBlock {
     Matrix4x4f cameraToWorld;

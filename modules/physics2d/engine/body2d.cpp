@@ -129,7 +129,7 @@ void Body2D::AdvanceTo(float alpha)
 
 void Body2D::SetEnabled(bool flag)
 {
-    // Unlike the Part, refused while locked, as every other call that adds or removes proxies.
+    // Refused while locked, as every other call that adds or removes proxies.
     if (WorldLocked() || flag == IsActive())
         return;
     BroadPhase2D& broadPhase = world->collisionManager.broadPhase;

@@ -116,7 +116,7 @@ void AppendVertex(std::vector<uint32_t>& out, uint32_t mask, R3 position, R3 nor
     }
 }
 
-// The Part's formulas, one particle at a time.
+// The kernels' formulas written out plainly, one particle at a time.
 std::vector<uint32_t> Reference(const KernelCase& c, const ParticleDrawData& draw, const GeometryScratch& scratch,
                                 const ParticleData& data)
 {

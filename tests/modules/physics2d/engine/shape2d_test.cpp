@@ -37,7 +37,7 @@ MassProperties2D MassOf(const Shape2D& shape, float density)
     return mass;
 }
 
-// The capsule inertia of the Part's form about the origin.
+// The capsule inertia in its closed form about the origin.
 float CapsuleInertia(float rho, float r, float length, const Vector2f& centre)
 {
     const float capsMass = rho * Pi * r * r;
