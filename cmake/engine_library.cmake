@@ -56,10 +56,15 @@ endfunction()
 # header fails to decode; the audio sound reader's corpus replays such files.
 # libwebsockets loses a 72-byte block when a server context cannot bind its port; the WebSocket
 # host's tests refuse a taken port.
+# Redzones of 32 bytes: the leak check takes a library's thread-local block allocated at run time
+# (LLVM's, under Mesa's rasteriser, 24 bytes) for one of glibc's own when its address lies 16 bytes
+# into a page, reads a size from the bytes before it and scans a range that is not mapped ("Tracer
+# caught signal 11" at the exit of a process that used the OpenGL device, after every test had
+# passed). With 32-byte redzones a block of that size never starts there.
 file(WRITE "${PROJECT_BINARY_DIR}/lsan_suppressions.txt"
      "leak:libmonosgen-2.0.so.1\nleak:libvorbis.so.0\nleak:libwebsockets.so.17\n")
 set(ENGINE_TEST_ENVIRONMENT
-  "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${PROJECT_SOURCE_DIR}/tests/tsan_suppressions.txt;ASAN_OPTIONS=detect_stack_use_after_return=1:abort_on_error=0:detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;LSAN_OPTIONS=suppressions=${PROJECT_BINARY_DIR}/lsan_suppressions.txt;MONO_CRASH_NOFILE=1")
+  "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${PROJECT_SOURCE_DIR}/tests/tsan_suppressions.txt;ASAN_OPTIONS=detect_stack_use_after_return=1:abort_on_error=0:detect_leaks=1:redzone=32;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;LSAN_OPTIONS=suppressions=${PROJECT_BINARY_DIR}/lsan_suppressions.txt;MONO_CRASH_NOFILE=1")
 # Mesa's software rasteriser draws on the calling thread. With its worker threads (one per core
 # for every context) LeakSanitizer's tracer crashed now and again while it stopped the threads
 # for its check at the exit of a process that had used the OpenGL device ("Tracer caught signal
