@@ -21,7 +21,7 @@
 #include <cstring>
 #include <vector>
 
-#include "bench/main_thread_memory.h"
+#include "bench/modules/particles/particle_bench_startup.h"
 #include "core/containers/common_string_set.h"
 #include "core/log/log.h"
 #include "core/threads/job_queue.h"
@@ -50,22 +50,10 @@ constexpr uint32_t BoundsCount = 1000000;
 // velocity (3 each), rotation z, size x, colour, seed, age and inverse lifetime.
 constexpr uint32_t BurstStreams = 15;
 
-bool QuietPrint(int32_t, const char*, va_list) { return false; }
-
 void StartOnce()
 {
     static const bool started = [] {
-        EnsureMainThreadMemory();
-        Log::SetPrintHook(&QuietPrint);
-        CommonStringSet::Create();
-        ObjectSystem::Startup();
-        RegisterCoreClasses();
-        RegisterRuntimeClasses();
-        RegisterRenderClasses();
-        ParticlesModule::RegisterClasses();
-        TypeRegistry::Finalise();
-        MessageTable::Get().Initialise(NativeObject::typeRecord);
-        TypeRegistry::RunInitialise();
+        ParticleBenchStartup::StartClassesOnce();
         JobQueue::CreateMain("particle bench", 1);
         // No physics service: the default gravity, warned about once here, not inside a run.
         InitialModule::gravityWarningIssued.store(true);

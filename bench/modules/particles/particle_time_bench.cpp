@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "bench/main_thread_memory.h"
+#include "bench/modules/particles/particle_bench_startup.h"
 #include "core/containers/common_string_set.h"
 #include "core/log/log.h"
 #include "modules/particles/particle_system.h"
@@ -43,24 +43,10 @@ constexpr uint32_t SpawnRecords = 1024;
 constexpr int32_t ParticlesPerRecord = 4;
 constexpr uint32_t LightCount = 1000;
 
-bool QuietPrint(int32_t, const char*, va_list) { return false; }
-
 void StartOnce()
 {
     static const bool started = [] {
-        EnsureMainThreadMemory();
-        Log::SetPrintHook(&QuietPrint);
-        CommonStringSet::Create();
-        ObjectSystem::Startup();
-        RegisterCoreClasses();
-        RegisterRuntimeClasses();
-        RegisterRenderClasses();
-        ParticlesModule::RegisterClasses();
-        TypeRegistry::Finalise();
-        MessageTable::Get().Initialise(NativeObject::typeRecord);
-        GlobalManagerTable::InitialiseSlotTypes();
-        TypeRegistry::RunInitialise();
-        MessageTable::Get().BuildMatrix();
+        ParticleBenchStartup::StartClassesOnce();
         auto* time = static_cast<TimeManager*>(
             ProduceObject(&TimeManager::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
         time->ResetToDefaults();

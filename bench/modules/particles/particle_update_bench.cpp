@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "bench/main_thread_memory.h"
+#include "bench/modules/particles/particle_bench_startup.h"
 #include "core/containers/common_string_set.h"
 #include "core/threads/job_queue.h"
 #include "modules/particles/particle_constants.h"
@@ -34,16 +34,7 @@ constexpr float Lifetime = 1.0e7f;
 void StartOnce()
 {
     static const bool started = [] {
-        EnsureMainThreadMemory();
-        CommonStringSet::Create();
-        ObjectSystem::Startup();
-        RegisterCoreClasses();
-        RegisterRuntimeClasses();
-        RegisterRenderClasses();
-        ParticlesModule::RegisterClasses();
-        TypeRegistry::Finalise();
-        MessageTable::Get().Initialise(NativeObject::typeRecord);
-        TypeRegistry::RunInitialise();
+        ParticleBenchStartup::StartClassesOnce();
         JobQueue::CreateMain("particle bench", 1);
         return true;
     }();
