@@ -18,6 +18,7 @@
 #include "core/containers/common_string_set.h"
 #include "core/log/log.h"
 #include "fuzz/object_read_fuzz.h"
+#include "fuzz/particle_classes_startup.h"
 #include "graphics/graphics_device_access.h"
 #include "graphics/mesh/mesh.h"
 #include "graphics/null_graphics_device.h"
@@ -49,9 +50,6 @@ struct Started {
     Mesh* strip = nullptr;
 };
 
-bool QuietPrint(int32_t, const char*, va_list) { return false; }
-void IgnoreReport(const char*, int32_t, const char*, int32_t, uint32_t, int32_t, uint32_t, uint32_t) {}
-
 Mesh* MakeMesh(MeshTopology topology, const std::vector<uint16_t>& indices, bool channels)
 {
     auto* mesh = static_cast<Mesh*>(ProduceObject(&Mesh::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
@@ -73,24 +71,7 @@ Mesh* MakeMesh(MeshTopology topology, const std::vector<uint16_t>& indices, bool
 Started& StartOnce()
 {
     static Started* started = [] {
-        Log::SetPrintHook(&QuietPrint);
-        Log::SetReportHook(&IgnoreReport);
-        CommonStringSet::Create();
-        ObjectSystem::Startup();
-        RegisterCoreClasses();
-        RegisterRuntimeClasses();
-        RegisterRenderClasses();
-        ParticlesModule::RegisterClasses();
-        TypeRegistry::Finalise();
-        MessageTable::Get().Initialise(NativeObject::typeRecord);
-        TypeRegistry::RunInitialise();
-        TypeRegistry::RunPostInitialise();
-        MessageTable::Get().BuildMatrix();
-        RegisterClassTransfers();
-        RegisterRuntimeClassTransfers();
-        RegisterRenderClassTransfers();
-        ParticlesModule::RegisterTransfers();
-        SetRealGraphicsDevice(CreateNullGraphicsDevice());
+        ParticleClassesStartup::StartOnce();
         static Started state;
         NativeObject* renderer = ProduceObject(&ParticleRenderer::typeRecord, 0, LabelCoreRecords, CreateMode::Normal);
         FieldTree::BuildForObject(*renderer, state.current, 0);

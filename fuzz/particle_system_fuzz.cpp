@@ -20,6 +20,7 @@
 #include "core/containers/common_string_set.h"
 #include "core/log/log.h"
 #include "fuzz/object_read_fuzz.h"
+#include "fuzz/particle_classes_startup.h"
 #include "fuzz/particle_system_fuzz_trees.h"
 #include "modules/particles/particle_data.h"
 #include "modules/particles/particle_system.h"
@@ -49,26 +50,10 @@ struct Trees {
         FieldTree(LabelTempThread), FieldTree(LabelTempThread), FieldTree(LabelTempThread)};
 };
 
-bool QuietPrint(int32_t, const char*, va_list) { return false; }
-void IgnoreReport(const char*, int32_t, const char*, int32_t, uint32_t, int32_t, uint32_t, uint32_t) {}
-
 Trees& StartOnce()
 {
     static Trees* trees = [] {
-        Log::SetPrintHook(&QuietPrint);
-        Log::SetReportHook(&IgnoreReport);
-        CommonStringSet::Create();
-        ObjectSystem::Startup();
-        RegisterCoreClasses();
-        RegisterRuntimeClasses();
-        RegisterRenderClasses();
-        ParticlesModule::RegisterClasses();
-        TypeRegistry::Finalise();
-        TypeRegistry::RunInitialise();
-        RegisterClassTransfers();
-        RegisterRuntimeClassTransfers();
-        RegisterRenderClassTransfers();
-        ParticlesModule::RegisterTransfers();
+        ParticleClassesStartup::StartOnce();
         static Trees started;
         NativeObject* system = ProduceObject(&ParticleSystem::typeRecord, 0, LabelCoreRecords, CreateMode::Normal);
         FieldTree::BuildForObject(*system, started.current, 0);
