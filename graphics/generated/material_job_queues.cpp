@@ -39,6 +39,17 @@ void MaterialJobQueues::Stop()
     thread.WaitForExit(false);
 }
 
+void MaterialJobQueues::DrainUnrun(MaterialJobCommandRunner visit, void* userData)
+{
+    for (MaterialJobCommandBuffer* buffer : {&front, &back, &mainQueue}) {
+        for (const MaterialJobCommand& command : *buffer) {
+            visit(userData, command);
+            queued.fetch_sub(1);
+        }
+        buffer->ClearAndFree();
+    }
+}
+
 void* MaterialJobQueues::ThreadProc(void* userData)
 {
     auto& queues = *static_cast<MaterialJobQueues*>(userData);

@@ -58,6 +58,9 @@ public:
     // Asks the manager thread to quit and waits for it, letting producers that wait for the
     // main queue or a read-back go on meanwhile. Nothing more runs on the manager thread.
     void Stop();
+    // After Stop: hands every command still in a buffer to visit, which frees what it carries,
+    // and empties the buffers. Nothing of them runs.
+    void DrainUnrun(MaterialJobCommandRunner visit, void* userData);
     Thread& ManagerThread() { return thread; }
 
     // ---- Main thread ----
