@@ -630,11 +630,14 @@ MaterialJobMaterial* MaterialJobManager::ApplyJob(GeneratorState* job)
     MaterialJobMaterial* material = host.ResolveMaterial(job->ownerId);
     if (material != nullptr) {
         GeneratorState& state = material->State();
-        GeneratorInputList userValues = state.inputs;
+        std::vector<InputValue> userValues;
+        userValues.reserve(state.inputs.size());
+        for (const GeneratorInput& input : state.inputs)
+            userValues.push_back(input.value);
         state = *job;
         const size_t common = std::min(userValues.size(), state.inputs.size());
         for (size_t index = 0; index < common; ++index)
-            state.inputs[index].value = userValues[index].value;
+            state.inputs[index].value = userValues[index];
         material->RefreshTextureSlots();
     }
     DestroyJob(job);

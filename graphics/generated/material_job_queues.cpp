@@ -48,6 +48,7 @@ void MaterialJobQueues::DrainUnrun(MaterialJobCommandRunner visit, void* userDat
         }
         buffer->ClearAndFree();
     }
+    frontIndex.clear();
 }
 
 void* MaterialJobQueues::ThreadProc(void* userData)
@@ -69,15 +70,14 @@ void* MaterialJobQueues::ThreadProc(void* userData)
 void MaterialJobQueues::PostToManager(const MaterialJobCommand& command)
 {
     queued.fetch_add(1);
+    frontIndex.emplace(FrontKey{command.kind, command.words[0]}, front.Size());
     front.PushBack(command);
 }
 
 MaterialJobCommand* MaterialJobQueues::FindQueuedForManager(int32_t kind, uintptr_t firstWord)
 {
-    for (MaterialJobCommand& command : front)
-        if (command.kind == kind && command.words[0] == firstWord)
-            return &command;
-    return nullptr;
+    const auto found = frontIndex.find(FrontKey{kind, firstWord});
+    return found != frontIndex.end() ? &front[found->second] : nullptr;
 }
 
 bool MaterialJobQueues::RunMainQueueIfFree()
@@ -97,6 +97,7 @@ bool MaterialJobQueues::HandOverFront()
     int32_t idle = 0;
     if (!backBusy.compare_exchange_strong(idle, 1))
         return false;
+    frontIndex.clear();
     MaterialJobCommandBuffer handed(std::move(front));
     front = std::move(back);
     back = std::move(handed);

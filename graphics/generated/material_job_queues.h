@@ -24,8 +24,10 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <unordered_map>
 
 #include "core/base/semaphore.h"
+#include "core/memory/stl_allocator.h"
 #include "core/threads/thread.h"
 #include "graphics/generated/material_job_command.h"
 
@@ -65,7 +67,9 @@ public:
 
     // ---- Main thread ----
     void PostToManager(const MaterialJobCommand& command);
-    // The first command of that kind and first word still in the front buffer, or null.
+    // The first command of that kind and first word still in the front buffer, or null. An
+    // index over the front buffer answers it: a buffer that grows while the manager thread is
+    // busy would otherwise be scanned once for every command queued into it.
     MaterialJobCommand* FindQueuedForManager(int32_t kind, uintptr_t firstWord);
     bool FrontBufferEmpty() const { return front.Empty(); }
     // Runs the main queue when its flag is free, then wakes the counted waiters; false when a
@@ -103,7 +107,18 @@ private:
     Semaphore readbackAnswered;
     std::atomic<int32_t> queued{0};
     std::atomic<int32_t> backBusy{0};
+    struct FrontKey {
+        int32_t kind;
+        uintptr_t firstWord;
+        bool operator==(const FrontKey&) const = default;
+    };
+    struct FrontKeyHash {
+        size_t operator()(const FrontKey& key) const { return std::hash<uintptr_t>()(key.firstWord * 31u + uint32_t(key.kind)); }
+    };
     MaterialJobCommandBuffer front{Label68};
+    std::unordered_map<FrontKey, uint32_t, FrontKeyHash, std::equal_to<FrontKey>,
+                       StlAllocator<std::pair<const FrontKey, uint32_t>, Label68>>
+        frontIndex;
     MaterialJobCommandBuffer back{Label68};
     MaterialJobCommandBuffer mainQueue{Label68};
     std::atomic<int32_t> mainQueueLock{0};
