@@ -26,6 +26,14 @@ float ClampScalar(float value)
     return value;
 }
 
+// A row start computed in floats from huge tile counts can round up to 1, putting the position
+// one sheet past the end; a position stays below 1 (not-a-number passes through unchanged).
+float BelowEnd(float position)
+{
+    constexpr float LastBelowOne = 0x1.fffffep-1f;
+    return position > LastBelowOne ? LastBelowOne : position;
+}
+
 void Randoms(const uint32_t* seeds, uint32_t offset, float (&out)[4])
 {
     for (int lane = 0; lane < 4; ++lane)
@@ -95,9 +103,9 @@ void ParticleTextureSheet::ComputeFrames(const ParticleData& data, float* out) c
     if (allConstant && (!singleRow || randomRow == 0)) {
         float value;
         if (singleRow) {
-            value = Fraction(frameOverTime.scalar * cycles + startFrame.scalar) *
-                        ((fixedRowStart + rowHeight) - fixedRowStart) +
-                    fixedRowStart;
+            value = BelowEnd(Fraction(frameOverTime.scalar * cycles + startFrame.scalar) *
+                                 ((fixedRowStart + rowHeight) - fixedRowStart) +
+                             fixedRowStart);
         } else {
             value = Fraction(float(double(frameOverTime.scalar) * double(cycles)) + startFrame.scalar);
         }
@@ -129,7 +137,8 @@ void ParticleTextureSheet::ComputeFrames(const ParticleData& data, float* out) c
             for (int lane = 0; lane < 4; ++lane) {
                 const float rowStart =
                     randomRow != 0 ? std::floor(rowRandom[lane] * float(tilesY)) * rowHeight : fixedRowStart;
-                v[lane] = Fraction(f[lane] * cycles + s[lane]) * ((rowStart + rowHeight) - rowStart) + rowStart;
+                v[lane] = BelowEnd(Fraction(f[lane] * cycles + s[lane]) * ((rowStart + rowHeight) - rowStart) +
+                                   rowStart);
             }
         } else {
             for (int lane = 0; lane < 4; ++lane)

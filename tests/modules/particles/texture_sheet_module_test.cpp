@@ -128,6 +128,22 @@ TEST(TextureSheetModuleTest, SingleRowModeStaysInsideItsRow)
         EXPECT_GE(value, 0.0f);
         EXPECT_LE(value, 1.0f);
     }
+    // The last of a huge number of rows: its start rounds to 1 in floats, yet every position
+    // stays on the sheet, with the curves constant (one value) or not, the row fixed or random.
+    sheet.tilesX = 1040187392;
+    sheet.tilesY = 1044266558;
+    sheet.rowIndex = sheet.tilesY - 1;
+    for (uint8_t randomRow : {uint8_t(0), uint8_t(1)}) {
+        for (MinMaxCurve::Mode mode : {MinMaxCurve::Constant, MinMaxCurve::Curve}) {
+            sheet.randomRow = randomRow;
+            sheet.frameOverTime.mode = mode;
+            sheet.startFrame.mode = MinMaxCurve::Constant;
+            for (float value : Frames(sheet, data)) {
+                EXPECT_GE(value, 0.0f);
+                EXPECT_LT(value, 1.0f);
+            }
+        }
+    }
 }
 
 TEST(TextureSheetModuleTest, WholeSheetValuesAdvanceAndWrapAndConstantCurvesShowOneFrame)
