@@ -160,8 +160,8 @@ int32_t DeclareGeneratorOutputs(GeneratorState& state, GeneratorHandle linker)
         if (!output.HasAlphaSource())
             continue;
         for (GeneratorInput& input : state.inputs) {
-            if (input.affectedOutputs.count(output.AlphaSourceArchiveId()) != 0)
-                input.affectedOutputs.insert(output.ArchiveId());
+            if (input.Affects(output.AlphaSourceArchiveId()))
+                input.AddAffectedOutput(output.ArchiveId());
         }
     }
     return GeneratorOk;

@@ -1,5 +1,7 @@
 #include "graphics/generated/generator_input.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -121,3 +123,23 @@ auto* FindIn(List& inputs, const char* name)
 
 const GeneratorInput* FindGeneratorInput(const GeneratorInputList& inputs, const char* name) { return FindIn(inputs, name); }
 GeneratorInput* FindGeneratorInput(GeneratorInputList& inputs, const char* name) { return FindIn(inputs, name); }
+
+bool GeneratorInput::Affects(uint32_t outputId) const
+{
+    return std::binary_search(affectedOutputs.begin(), affectedOutputs.end(), outputId);
+}
+
+void GeneratorInput::AddAffectedOutput(uint32_t outputId)
+{
+    const auto place = std::lower_bound(affectedOutputs.begin(), affectedOutputs.end(), outputId);
+    if (place == affectedOutputs.end() || *place != outputId)
+        affectedOutputs.insert(place, outputId);
+}
+
+void GeneratorInput::AfterRead()
+{
+    // Stored ids may come in any order and twice.
+    std::sort(affectedOutputs.begin(), affectedOutputs.end());
+    affectedOutputs.erase(std::unique(affectedOutputs.begin(), affectedOutputs.end()), affectedOutputs.end());
+    flags = (flags & ~InputFlags::Hinted) | InputFlags::Changed;
+}

@@ -8,7 +8,6 @@
 // Threads: main thread; the job manager works on copies.
 
 #include <cstdint>
-#include <set>
 #include <vector>
 
 #include "core/containers/core_string.h"
@@ -69,11 +68,30 @@ struct InputValue {
 };
 
 struct EnumEntry {
+    static constexpr const char* TypeName = "GeneratorEnumEntry";
+    static constexpr int32_t Version = 0;
+    static constexpr uint32_t MinimumStreamSize = 8;
+
     int32_t value = 0;
     CoreString label;
+
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        visitor.Int32("value", value);
+        visitor.String("label", label);
+    }
 };
 
 struct GeneratorInput {
+    // Stored form, in every transfer context: four texts, the widget kind, the value (four
+    // floats and the texture reference), value type, index and archive id, the string list,
+    // minimum, maximum and third number, the flags, the affected outputs (ascending ids) and
+    // the enumeration entries. Every read leaves the input changed and without a hint.
+    static constexpr const char* TypeName = "GeneratorInput";
+    static constexpr int32_t Version = 0;
+    static constexpr uint32_t MinimumStreamSize = 88;
+
     CoreString name;
     CoreString label;
     CoreString thirdText;
@@ -90,7 +108,11 @@ struct GeneratorInput {
     float thirdNumber = 0.0f;
     std::vector<EnumEntry, StlAllocator<EnumEntry, LabelNewDelete>> entries;
     uint32_t flags = InputFlags::Changed;
-    std::set<uint32_t, std::less<uint32_t>, StlAllocator<uint32_t, Label77>> affectedOutputs;
+    // Ascending, each id once.
+    std::vector<uint32_t, StlAllocator<uint32_t, Label77>> affectedOutputs;
+
+    bool Affects(uint32_t outputId) const;
+    void AddAffectedOutput(uint32_t outputId);
 
     // Components of the input's type; 0, with a warning naming the input, for a type without
     // them (images and texture widgets excepted, which have none by design).
@@ -103,6 +125,32 @@ struct GeneratorInput {
     // changed; the others compare and copy the type's components. True when changed.
     bool StoreValue(InputValue value);
     bool IsReservedLinkInput() const;
+
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        visitor.String("name", name);
+        visitor.String("label", label);
+        visitor.String("thirdText", thirdText);
+        visitor.String("condition", condition);
+        visitor.Int32("widgetKind", widgetKind);
+        visitor.Float("x", value.components[0]);
+        visitor.Float("y", value.components[1]);
+        visitor.Float("z", value.components[2]);
+        visitor.Float("w", value.components[3]);
+        visitor.Ref("texture", "PPtr<Texture>", value.texture);
+        visitor.Int32("valueType", valueType);
+        visitor.Int32("index", index);
+        visitor.Int32("archiveId", archiveId);
+        visitor.StringArray("strings", strings, "the strings of a generator input");
+        visitor.Float("minimum", minimum);
+        visitor.Float("maximum", maximum);
+        visitor.Float("thirdNumber", thirdNumber);
+        visitor.UInt32("flags", flags);
+        visitor.Int32Array("affectedOutputs", affectedOutputs);
+        visitor.RecordArray("entries", entries, "the entries of an enumeration input");
+    }
+    void AfterRead();
 };
 
 using GeneratorInputList = std::vector<GeneratorInput, StlAllocator<GeneratorInput, LabelNewDelete>>;

@@ -18,7 +18,7 @@ GeneratorState& GeneratorState::operator=(const GeneratorState& other)
     outputs = other.outputs;
     generatorName = other.generatorName;
     generationMode = other.generationMode;
-    std::memcpy(contentHash, other.contentHash, sizeof(contentHash));
+    contentHash = other.contentHash;
     ShareContent(other.archiveContent);
     return *this;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/containers/core_string.h"
+#include "core/hash/hash128.h"
 #include "core/memory/stl_allocator.h"
 #include "graphics/generated/generator_archive.h"
 #include "graphics/generated/generator_input.h"
@@ -61,7 +62,7 @@ public:
     GeneratorInputList inputs;
     std::vector<ImageSlot, StlAllocator<ImageSlot, Label77>> imageSlots;
     std::vector<OutputRecord, StlAllocator<OutputRecord, Label77>> outputs;
-    uint8_t contentHash[16] = {};
+    Hash128 contentHash;
     int32_t generationMode = 1;
 };
 

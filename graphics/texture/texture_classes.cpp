@@ -1,6 +1,7 @@
 #include "graphics/texture/texture_classes.h"
 
 #include "graphics/compute/compute_shader_asset.h"
+#include "graphics/generated/generated_material.h"
 #include "graphics/generated/generator_archive.h"
 #include "graphics/graphics_engine_slots.h"
 #include "graphics/materials/material.h"
@@ -34,6 +35,7 @@ void RegisterGraphicsClasses()
     ShaderVariantList::RegisterClass();
     ComputeShaderAsset::RegisterClass();
     GeneratorArchive::RegisterClass();
+    GeneratedMaterial::RegisterClass();
     // The quality settings reach the texture system through the library's runtime services.
     InstallGraphicsRuntimeServices();
 }
@@ -54,4 +56,5 @@ void RegisterGraphicsClassTransfers()
     ShaderVariantList::RegisterTransfers();
     ComputeShaderAsset::RegisterTransfers();
     GeneratorArchive::RegisterTransfers();
+    GeneratedMaterial::RegisterTransfers();
 }

@@ -1,0 +1,179 @@
+#pragma once
+// GeneratedMaterial (persistent id 185, base Material): a material whose output textures are
+// computed by the generator library from the package of its GeneratorArchive and the values
+// of its inputs. It keeps all of Material and adds its generator state, its output textures
+// and a few stored settings; regeneration goes through the MaterialJobManager.
+//
+// Stored form, after Material's fields: first size, second size (i32), the flag setting (one
+// byte, aligned), the output textures (references), the flags word, the generation mode, the
+// archive reference, the inputs (GeneratorInput records), the generator name (aligned), the
+// update interval and the 16-byte content hash. Every read clears flag 0x20000 and moves flag
+// 0x1 of older data into the generation mode (a by-name read without a mode field takes mode 1
+// from it); a write leaves the material without 0x20000; an empty generator name becomes the
+// object's name on every read, write and remap. Older data by name: version 2 or less stored
+// one size for both, and a missing flag setting reads as 1.
+//
+// Input setters and ThrowIfReleased raise the script exception of the released material
+// (flag 0x40000), naming the material and the operation.
+//
+// Threads: main thread; the job manager works on copies of the generator state.
+
+#include <atomic>
+#include <cstdint>
+
+#include "core/containers/dynamic_array.h"
+#include "core/transfer/value_transfers.h"
+#include "graphics/generated/generator_state.h"
+#include "graphics/generated/material_job_host.h"
+#include "graphics/materials/material.h"
+#include "objects/object_ref.h"
+
+class GeneratedMaterial : public Material, public MaterialJobMaterial {
+public:
+    static constexpr int32_t PersistentId = 185;
+    static constexpr int32_t ClassVersion = 3;
+    static constexpr int32_t LastSingleSizeVersion = 2;
+    static constexpr int32_t DefaultSize = 9;
+    static constexpr int32_t DefaultUpdateInterval = 42;
+    static constexpr const char* SingleSizeFieldName = "size";
+
+    static inline TypeRecord typeRecord{};
+    static void RegisterClass();
+    static void RegisterTransfers();
+    const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
+
+    GeneratedMaterial(MemoryLabel label, CreateMode mode);
+    ~GeneratedMaterial() override;
+
+    // The live generated material of the id, or null.
+    static GeneratedMaterial* FromInstanceId(int32_t instanceId);
+    // The run-time copy for a renderer of its own (an instance id, reset and loaded first).
+    GeneratedMaterial* Clone() const;
+
+    void OnLoaded(LoadMode mode) override;
+
+    // ---- Inputs ----
+    GeneratorInput* FindInput(const char* name);
+    bool HasInput(const char* name) { return FindInput(name) != nullptr; }
+    float GetFloat(const char* name);
+    bool GetBoolean(const char* name);
+    InputValue GetVector(const char* name);
+    int32_t GetEnumIndex(const char* name);
+    bool IsInputHinted(const char* name);
+    void SetInputHinted(const char* name, bool on);
+    void ClearInputHints();
+    // False, with a warning naming the material, while content plays in generation mode 3.
+    bool CanEdit();
+    void SetFloat(const char* name, float value);
+    void SetBoolean(const char* name, bool value);
+    void SetVector(const char* name, float x, float y, float z, float w);
+    void SetEnumIndex(const char* name, int32_t position);
+    // Binds a texture (instance id, 0 for none) to an image input found by name only.
+    void SetTexture(const char* name, int32_t textureId);
+    // Normalises and stores the value; what changed is sent and regenerated at the next run.
+    void ApplyInputValue(GeneratorInput* input, const InputValue& value);
+    // Detaches the material from its linked package: the next run links it again.
+    void DropLink();
+
+    // ---- MaterialJobMaterial ----
+    int32_t InstanceId() const override { return GetInstanceId(); }
+    const char* MaterialName() const override { return GetName(); }
+    GeneratorState& State() override { return state; }
+    std::atomic<int32_t>& PendingJobs() override { return pendingJobs; }
+    void ThrowIfReleased(const char* operation) override;
+    bool HasLiveOutput(uint32_t textureId) override;
+    void RefreshTextureSlots() override {}
+    void RefreshGeneratorState() override;
+    void UpdateForTime(float) override {}
+
+    // ---- Settings ----
+    ObjectRef Archive() const { return archive; }
+    void SetArchive(ObjectRef reference) { archive = reference; }
+    const DynamicArray<ObjectRef>& Outputs() const { return outputs; }
+    DynamicArray<ObjectRef>& EditOutputs() { return outputs; }
+    int32_t FirstSize() const { return firstSize; }
+    int32_t SecondSize() const { return secondSize; }
+    void SetSizes(int32_t first, int32_t second)
+    {
+        firstSize = first;
+        secondSize = second;
+    }
+    uint8_t FlagSetting() const { return flagSetting; }
+    void SetFlagSetting(uint8_t setting) { flagSetting = setting; }
+    int32_t UpdateInterval() const { return updateInterval; }
+    void SetUpdateInterval(int32_t interval) { updateInterval = interval; }
+    int32_t LoadEpoch() const { return loadEpoch; }
+
+    // ---- Stored form ----
+    template <class Visitor>
+    void Fields(Visitor& visitor);
+    template <class Upgrade>
+    void UpgradeByName(Upgrade& visitor);
+    void BeforeRead();
+    void AfterFieldsRead();
+    template <class Query>
+    void BeforeWrite(Query& visitor)
+    {
+        Material::BeforeWrite(visitor);
+        PrepareWrite();
+    }
+    void AfterEveryRemap() { NameGeneratorAfterObject(); }
+
+private:
+    void PrepareWrite();
+    void NameGeneratorAfterObject();
+    // Takes the archive's content and sets the image slots up from the inputs; a material
+    // without archive outside generation mode 3 is disabled.
+    void PrepareGeneratorState();
+    void ForwardInputChange(GeneratorInput* input, const InputValue& value);
+
+    std::atomic<int32_t> pendingJobs{0};
+    ObjectRef archive;
+    int32_t firstSize = DefaultSize;
+    int32_t secondSize = DefaultSize;
+    uint8_t flagSetting = 1;
+    DynamicArray<ObjectRef> outputs{Label77};
+    GeneratorState state;
+    int32_t updateInterval = DefaultUpdateInterval;
+    int32_t loadEpoch = 0;
+    // The generation mode goes through this copy: data of older forms leave it to the flags.
+    int32_t storedMode = 1;
+};
+
+template <class Visitor>
+void GeneratedMaterial::Fields(Visitor& visitor)
+{
+    Material::Fields(visitor);
+    visitor.Version(ClassVersion);
+    visitor.Int32("firstSize", firstSize);
+    visitor.Int32("secondSize", secondSize);
+    visitor.Bool("flagSetting", flagSetting);
+    visitor.Align();
+    visitor.RefArray("outputs", outputs, "the output textures of a generated material");
+    visitor.UInt32("generatorFlags", state.flags);
+    visitor.Int32("generationMode", storedMode);
+    visitor.Ref("archive", "PPtr<GeneratorArchive>", archive);
+    visitor.RecordArray("inputs", state.inputs, "the inputs of a generated material");
+    visitor.String("generatorName", state.generatorName);
+    visitor.Align();
+    visitor.Int32("updateInterval", updateInterval);
+    visitor.Value("contentHash", state.contentHash, FieldList::ValueForm<Hash128Value>{});
+}
+
+template <class Upgrade>
+void GeneratedMaterial::UpgradeByName(Upgrade& visitor)
+{
+    if (visitor.StoredVersionAtMost(LastSingleSizeVersion)) {
+        int32_t size = 0;
+        if (visitor.Int32(SingleSizeFieldName, size)) {
+            firstSize = size;
+            secondSize = size;
+        }
+    }
+    uint8_t setting = 0;
+    if (!visitor.Bool("flagSetting", setting))
+        flagSetting = 1;
+    int32_t mode = 0;
+    if (!visitor.Int32("generationMode", mode) && (state.flags & GeneratorStateFlags::StoredModeBit) != 0)
+        storedMode = 1;
+}
