@@ -146,6 +146,33 @@ struct GraphicsCaps {
     uint8_t needsFullClear = 0;
     uint8_t supportsLinearColorSpace = 0;
     uint8_t supportsComputePrograms = 0;
+
+    // ---- Shadows ----
+    // Shadow maps can be rendered and sampled at all.
+    uint8_t supportsShadows = 0;
+    // Depth maps sample with a comparison against the reference depth (render-texture format
+    // 3, Shadowmap); without it maps are plain depth (format 1) compared in the program.
+    uint8_t supportsNativeShadowComparison = 0;
+    // A Shadowmap-format map samples with comparison whatever the light's shadow type.
+    uint8_t forcesShadowComparison = 0;
+    // Point lights' cube maps: with cubeShadowsInColor the distance is encoded into an ARGB32
+    // cube when supportsColorCubeShadows is set; otherwise the first float cube format of
+    // RFloat, RGFloat and RHalf the device renders. None of them: point lights cast no shadow.
+    uint8_t cubeShadowsInColor = 0;
+    uint8_t supportsColorCubeShadows = 0;
+    uint8_t supportsRFloatCubeShadows = 0;
+    uint8_t supportsRGFloatCubeShadows = 0;
+    uint8_t supportsRHalfCubeShadows = 0;
+    // The device's class for shadow map sizes: from 2 on, maps get the larger size limits.
+    int32_t largerShadowMapsValue = 0;
+    // Directional shadows can be gathered into a screen-space mask by programs of at least
+    // shadowShaderLevel (0: none); soft masks are blocked where the last flag is set.
+    uint8_t supportsScreenSpaceShadows = 0;
+    int32_t shadowShaderLevel = 0;
+    uint8_t blocksSoftScreenSpaceShadows = 0;
+    // Clip-space depth runs from -1 to 1 (OpenGL) rather than 0 to 1: a depth bias spans half
+    // as much of the range, so local lights' shadow bias is doubled.
+    uint8_t clipDepthMinusOneToOne = 0;
     // Derived by FinishSetup.
     // Vertex-lit lightmapped passes use the second lightmap encoding: with a device level above
     // 2, when this is set.

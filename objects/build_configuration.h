@@ -114,6 +114,11 @@ public:
     CoreString secondaryText;
     CoreString versionText;
     DynamicArray<int32_t> graphicsApis{Label68};
+    // Run-time switches the shadow code reads, not stored: directional shadows gathered into a
+    // screen-space mask, that mask filtered (soft), and shadow maps drawn by parallel render jobs.
+    uint8_t screenSpaceShadows = 1;
+    uint8_t screenSpaceShadowFiltering = 1;
+    uint8_t threadedShadowRendering = 1;
 
     // ---- Stored fields ----------------------------------------------------------------------
     template <class Visitor>

@@ -142,6 +142,14 @@ public:
         caps.blendSupport[BlendSupportSubtract] = 1;
         caps.blendSupport[BlendSupportMinMax] = 1;
         caps.supportsComputePrograms = GLDeviceCompute::Supported() ? 1 : 0;
+        // Shadow maps are depth textures sampled with comparison. Cube render textures are not
+        // made here, so point lights cast no shadow on this device.
+        caps.supportsShadows = 1;
+        caps.supportsNativeShadowComparison = 1;
+        caps.largerShadowMapsValue = 2;
+        caps.supportsScreenSpaceShadows = 1;
+        caps.shadowShaderLevel = caps.shaderLevel;
+        caps.clipDepthMinusOneToOne = 1;
         caps.programTypes[0] = OpenGLProgramType;
         caps.programTypeCount = 1;
         const auto text = [](GLenum name) {

@@ -44,6 +44,7 @@ constexpr int32_t DrawCallbackKind = 1;
 constexpr uint32_t KeySubShaderMask = 0x7FFF;
 constexpr uint32_t KeyNegativeScale = 1u << 15;
 constexpr uint32_t KeyFadeShift = 16;
+constexpr uint32_t KeyReceivesShadows = 1u << 18;
 // The transform-type bit of a mirrored node.
 constexpr int32_t MirroredTransformBit = 1 << 2;
 
@@ -186,7 +187,8 @@ void DrawJob(DeviceCallbackValue* value, void*)
         MaterialSharedData* materialData = node.materialEntries[uint32_t(item.materialIndex)].sharedData;
         const uint32_t key = (uint32_t(item.subShader) & KeySubShaderMask) |
                              ((node.transformType & MirroredTransformBit) != 0 ? KeyNegativeScale : 0u) |
-                             (FadeSignBits(node.fadeValue) << KeyFadeShift);
+                             (FadeSignBits(node.fadeValue) << KeyFadeShift) |
+                             (ReceivesShadows(node) ? KeyReceivesShadows : 0u);
         const uint32_t lightmapPair = uint32_t(node.lightmapIndices[0]) | (uint32_t(node.lightmapIndices[1]) << 16);
         const bool additional = kind == ForwardPassKind::AdditionalLight;
         const bool unchanged = !additional && !previousWasAdditional && cache.materialData == materialData &&
@@ -210,6 +212,7 @@ void DrawJob(DeviceCallbackValue* value, void*)
                 keywordWord &= ~LightKeywords::TypeMask;
                 SetupForwardAddLight(*active.sharedData, fade, keywordWord, active.cookieInfo, noTexture, noTexture,
                                      *device);
+                BindForwardShadow(loop.shadows.Find(&active), ReceivesShadows(node), keywordWord, *device);
                 context.DrawNodeNow(chunk.globals, *materialData, *item.shader, passIndex, uint32_t(item.nodeIndex),
                                     item.submesh, false);
             }
@@ -217,7 +220,10 @@ void DrawJob(DeviceCallbackValue* value, void*)
         }
         if (!unchanged) {
             keywordWord &= ~LightKeywords::TypeMask;
-            if (kind == ForwardPassKind::MainLight)
+            const bool mainLight = kind == ForwardPassKind::MainLight;
+            BindForwardShadow(mainLight ? loop.shadows.Find(lightSet.mainLight) : nullptr, ReceivesShadows(node),
+                              keywordWord, *device);
+            if (mainLight)
                 SetupForwardBaseLights(lightSet, keywordWord, noTexture, noTexture, *device);
             else if (kind >= ForwardPassKind::Vertex && kind <= ForwardPassKind::VertexLightmapSecond)
                 SetupVertexLitLightsFromActive(0, nullptr, keywordWord, *device);

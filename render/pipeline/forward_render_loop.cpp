@@ -5,6 +5,7 @@
 #include "graphics/graphics_caps.h"
 #include "graphics/materials/material_shared_data.h"
 #include "graphics/shader.h"
+#include "graphics/shaders/global_shader_properties.h"
 #include "graphics/shaders/shader_pass_runtime.h"
 #include "graphics/shaders/shader_runtime.h"
 #include "render/camera/camera.h"
@@ -18,6 +19,8 @@
 #include "render/render_node.h"
 #include "render/render_settings.h"
 #include "render/renderers/renderer.h"
+#include "render/shadows/shadow_settings.h"
+#include "render/shadows/shadow_sphere.h"
 #include "runtime/quality_settings.h"
 
 namespace {
@@ -30,6 +33,8 @@ constexpr uint16_t RealtimeOnlyLightmapIndex = 0xFFFE;
 // The rendering slots (ShaderRuntime::slotSubShader) of the forward and the vertex-lit passes.
 constexpr int32_t ForwardSlot = 0;
 constexpr int32_t VertexLitSlot = 1;
+// The camera set-up after shadow maps keeps the camera's own shader values.
+constexpr uint32_t ForwardShadowCameraSetupFlag = 4;
 // How many accepted passes the multi-pass bit needs.
 constexpr int32_t MultiPassCount = 2;
 // Candidate lists up to this length are sorted in place.
@@ -209,6 +214,8 @@ ForwardRenderLoop* PrepareForwardLoop(CameraRenderLoop& renderLoop, const Dynami
     const ActiveLightList* visibleLights = prepared != nullptr ? &prepared->visibleLights : nullptr;
     const RenderNode* nodes = renderLoop.nodeQueue != nullptr ? renderLoop.nodeQueue->Nodes() : nullptr;
     DynamicArray<SortedLight> candidates(LabelTempThread);
+    const bool shadows = !vertexLitPath && CurrentQualityShadowSettings().shadows != 0 && renderLoop.camera != nullptr;
+    const float shadowDistance = shadows ? GetCameraShadowDistance(*renderLoop.camera) : 0.0f;
 
     for (uint32_t index = 0; index < count; ++index) {
         RenderPassItem& item = loop->items[index];
@@ -240,7 +247,11 @@ ForwardRenderLoop* PrepareForwardLoop(CameraRenderLoop& renderLoop, const Dynami
         if (offset < 0)
             continue;
         loop->lightSetOffsets[index] = uint32_t(offset);
-        const bool hasPixelLights = loop->LightSetOf(int32_t(index)).pixelLightCount != 0;
+        const ObjectLightData& lightSet = loop->LightSetOf(int32_t(index));
+        const bool hasPixelLights = lightSet.pixelLightCount != 0;
+        if (shadows && !vertexLit && ReceivesShadows(node))
+            AddForwardShadowReceiver(loop->shadows, lightSet.mainLight, lightSet.Lights(), lightSet.pixelLightCount,
+                                     renderLoop.worldToCamera, shadowDistance, node.worldAABB);
 
         // The passes in pass order; a shader made in code has plain passes that draw unlit.
         const uint32_t passCount = sub != nullptr ? uint32_t(sub->passes.size()) : item.shader->GetPassCount();
@@ -291,6 +302,15 @@ void RenderForward(CameraRenderLoop& renderLoop, const DynamicArray<RenderPassIt
         return;
     const bool sortByDistance = opaqueOrdering ? SortsOpaqueByDistance(*renderLoop.camera) : true;
     const JobFence sortFence = ScheduleForwardSort(*loop, opaqueOrdering, sortByDistance, JobFence{});
+    // The maps are drawn before the items: their targets and views replace the camera's, which
+    // is set up again after them.
+    SetupForwardShadowJobs(loop->shadows, cullResults, *renderLoop.camera);
+    GlobalShaderProperties* globals = GlobalShaderProperties::Get();
+    if (globals != nullptr && RenderForwardShadowMaps(loop->shadows, *globals)) {
+        loop->flags |= ForwardLoopFlag::ShadowsPresent;
+        renderLoop.camera->SetupRenderWithFlags(*globals, cameraSetupFlags | ForwardShadowCameraSetupFlag);
+    }
     loop->Run(sortFence, opaqueOrdering, leftovers, clearFirst, cameraSetupFlags);
+    FinishForwardShadows(loop->shadows);
     loop->Release();
 }

@@ -19,6 +19,7 @@
 #include "render/lighting/object_light_assignment.h"
 #include "render/pipeline/camera_render_loop.h"
 #include "render/pipeline/scene_lighting_context.h"
+#include "render/shadows/forward_shadows.h"
 
 class CameraCullingResults;
 class ShaderPassRuntime;
@@ -86,6 +87,8 @@ public:
     DynamicArray<ForwardDrawRecord> records{LabelTempShared};
     // The ambient and probe lighting captured at preparation.
     SceneLightingContext lighting;
+    // The lights whose shadows the items receive, and their maps once rendered.
+    ForwardShadows shadows;
     uint32_t flags = 0;
 
     // Through CreateRefCounted, which Create calls.

@@ -35,6 +35,7 @@
 #include "render/renderers/mesh_holder.h"
 #include "render/renderers/mesh_renderer.h"
 #include "render/sky/skybox.h"
+#include "runtime/quality_settings.h"
 #include "tests/graphics/golden_image.h"
 #include "tests/render/camera/camera_test_support.h"
 #include "tests/support/report_capture.h"
@@ -257,6 +258,7 @@ protected:
         light->SetColor(LightColor);
         light->SetIntensity(1.0f);
         light->OnTransformChanged();
+        sceneLight = light;
     }
 
     // The sample's camera: 3 units before the cube, looking along +z.
@@ -344,6 +346,7 @@ protected:
     Mesh* cubeMesh = nullptr;
     Material* cubeMaterial = nullptr;
     MeshRenderer* cube = nullptr;
+    Light* sceneLight = nullptr;
 };
 
 // The cube's face turned to -z faces away from the light, the one turned to +x towards it.
@@ -444,6 +447,175 @@ TEST_F(GLCameraFrameTest, ATransparentQuadBlendsOverTheOpaqueCubeBehindIt)
     // Beside the quad the background.
     ExpectColor(frame, {2, 2}, Background, "the background");
     const std::string mismatch = Compare("lit_cube_transparent_quad", frame);
+    EXPECT_TRUE(mismatch.empty()) << mismatch;
+}
+
+// ---- Shadows ------------------------------------------------------------------------------
+// The lit shader with shadows: its main pass darkens the main light's term by the shadow map
+// (compared through eg_WorldToShadow0, with a constant bias), weighted by the strength
+// the light gives it; its second pass, typed as the shadow-caster pass, writes depth alone.
+const char* const ShadowLitVertex =
+    "#version 450 core\n"
+    "layout(location = 0) uniform mat4 modelViewProjection;\n"
+    "layout(location = 4) uniform mat4 objectToWorld;\n"
+    "layout(location = 0) in vec3 inPosition;\n"
+    "layout(location = 1) in vec3 inNormal;\n"
+    "out vec3 worldNormal;\n"
+    "out vec3 worldPosition;\n"
+    "void main() {\n"
+    "    worldNormal = mat3(objectToWorld) * inNormal;\n"
+    "    worldPosition = (objectToWorld * vec4(inPosition, 1.0)).xyz;\n"
+    "    gl_Position = modelViewProjection * vec4(inPosition, 1.0);\n"
+    "}\n";
+const char* const ShadowLitFragment =
+    "#version 450 core\n"
+    "layout(location = 8) uniform vec4 mainLightPosition;\n"
+    "layout(location = 9) uniform vec4 mainLightColor;\n"
+    "layout(location = 10) uniform vec4 ambientSky;\n"
+    "layout(location = 11) uniform vec4 albedo;\n"
+    "layout(location = 12) uniform mat4 worldToShadow;\n"
+    "layout(location = 16) uniform vec4 shadowStrength;\n"
+    "layout(binding = 0) uniform sampler2DShadow shadowMap;\n"
+    "in vec3 worldNormal;\n"
+    "in vec3 worldPosition;\n"
+    "out vec4 fragment;\n"
+    "void main() {\n"
+    "    float facing = max(0.0, dot(normalize(worldNormal), normalize(mainLightPosition.xyz)));\n"
+    "    vec4 s = worldToShadow * vec4(worldPosition, 1.0);\n"
+    "    float visible = texture(shadowMap, vec3(s.xy / s.w, s.z / s.w - 0.006));\n"
+    "    float attenuation = mix(1.0, visible, 1.0 - shadowStrength.x);\n"
+    "    vec3 light = ambientSky.rgb + mainLightColor.rgb * facing * attenuation;\n"
+    "    fragment = vec4(albedo.rgb * light, albedo.a);\n"
+    "}\n";
+const char* const CasterVertex =
+    "#version 450 core\n"
+    "layout(location = 0) uniform mat4 modelViewProjection;\n"
+    "layout(location = 0) in vec3 inPosition;\n"
+    "void main() { gl_Position = modelViewProjection * vec4(inPosition, 1.0); }\n";
+const char* const CasterFragment = "#version 450 core\nvoid main() {}\n";
+
+std::vector<uint8_t> ShadowLitProgramData()
+{
+    CompiledProgramRecipe lit;
+    lit.programType = OpenGLProgramType;
+    lit.code = GlslStageCode(ShadowLitVertex, ShadowLitFragment);
+    lit.channels = {{0, 12}, {1, 13}};
+    lit.constantBuffers = {{"$Globals",
+                            0,
+                            {LitScene::Matrix("eg_MatrixMVP", 0), LitScene::Matrix("eg_ObjectToWorld", 4),
+                             LitScene::Vector("eg_MainLightPosition", 8), LitScene::Vector("eg_MainLightColor", 9),
+                             LitScene::Vector("eg_AmbientSky", 10), LitScene::Vector(LitScene::AlbedoProperty, 11),
+                             LitScene::Matrix("eg_WorldToShadow0", 12), LitScene::Vector("eg_ShadowStrength", 16)}}};
+    lit.resources = {{"eg_ShadowMapTexture", CompiledProgramResourceKind::Texture, 0, CompiledTextureExtra(0, 2)}};
+    CompiledProgramRecipe caster;
+    caster.programType = OpenGLProgramType;
+    caster.code = GlslStageCode(CasterVertex, CasterFragment);
+    caster.channels = {{0, 12}};
+    caster.constantBuffers = {{"$Globals", 0, {LitScene::Matrix("eg_MatrixMVP", 0)}}};
+    return WriteProgramData({WriteCompiledProgram(lit), WriteCompiledProgram(caster)});
+}
+
+ShaderDescription ShadowLitShaderDescription()
+{
+    ShaderDescription description = LitScene::LitShaderDescription();
+    description.name = "Test/ShadowLit";
+    ShaderPassDescription caster = LitScene::BlobPass(1);
+    caster.state.name = "SHADOWCASTER";
+    caster.state.cullMode = ShaderStateValue{float(RenderStateCode::CullBack), NoShaderPropertyId};
+    caster.state.depthCompare = ShaderStateValue{LitScene::CompareLessEqual, NoShaderPropertyId};
+    caster.state.depthWrite = ShaderStateValue{1.0f, NoShaderPropertyId};
+    caster.state.tags.tags[ShaderTagWord::PassType] = ShaderNameToIndex(PassTypeNames[TypedPassType]);
+    description.subShaders[0].passes.push_back(caster);
+    return description;
+}
+
+// The light travels down and a little towards the camera, so the cube's shadow on the ground
+// reaches out in front of the cube, where the camera sees it.
+constexpr float SunDownDegrees = 110.0f;
+constexpr float GroundTop = -1.0f;
+const ColorRGBAf GroundAlbedo{0.60f, 0.60f, 0.60f, 1.0f};
+
+class GLShadowFrameTest : public GLCameraFrameTest {
+protected:
+    void RegisterTestClasses() override
+    {
+        GLCameraFrameTest::RegisterTestClasses();
+        QualitySettings::RegisterClass();
+    }
+
+    void SetUp() override
+    {
+        GLCameraFrameTest::SetUp();
+        if (gl == nullptr)
+            return;
+        quality = Make<QualitySettings>();
+        quality->Reset();
+        quality->SetShadowMode(1);
+        quality->SetShadowResolution(3);
+        quality->SetShadowProjection(0);
+        quality->SetShadowCascades(1);
+        quality->SetShadowDistance(10.0f);
+        SetGlobalManager(QualitySettings::Slot, quality);
+        shadowShader = MakeShader(ShadowLitShaderDescription(), ShadowLitProgramData());
+        cubeMaterial->SetShader(shadowShader);
+        Material* groundMaterial = MakeLitMaterial(*shadowShader, GroundAlbedo);
+        MeshRenderer* ground =
+            MakeRenderer(*cubeMesh, *groundMaterial, Vector3f(0, GroundTop - 0.05f, 1.0f), Quaternionf::Identity());
+        GetTransformOfObject(ground)->SetLocalScale(Vector3f(8.0f, 0.1f, 8.0f));
+    }
+
+    void TearDown() override
+    {
+        if (gl != nullptr)
+            SetGlobalManager(QualitySettings::Slot, nullptr);
+        GLCameraFrameTest::TearDown();
+    }
+
+    Light* MakeShadowedSun(float strength)
+    {
+        Entity* entity = MakeEntity(Vector3f(0, 0, 0), LitScene::AxisAngle(Vector3f(1, 0, 0), SunDownDegrees));
+        auto* light = Produce<Light>();
+        light->Reset();
+        entity->AddComponentInternal(light);
+        light->SetType(int32_t(LightType::Directional));
+        light->SetColor(LightColor);
+        light->SetIntensity(1.0f);
+        light->SetShadowType(1);
+        if (LightSharedData* data = light->UnshareData())
+            data->shadows.strength = strength;
+        light->OnTransformChanged();
+        return light;
+    }
+
+    QualitySettings* quality = nullptr;
+    Shader* shadowShader = nullptr;
+};
+
+TEST_F(GLShadowFrameTest, ACubeCastsAHardShadowOnTheGroundBelowIt)
+{
+    // The set-up's own light casts no shadow: the sun takes its place.
+    sceneLight->SetEnabled(false);
+    const float strength = 0.8f;
+    MakeShadowedSun(strength);
+    Camera* camera = MakeSceneCamera(2);
+    const GoldenFrame frame = RenderFrame();
+    ExpectNoReport();
+
+    // On the ground before the cube: in its shadow straight under its front edge, and in the
+    // open to the side.
+    const Pixel shadowed = PixelOf(*camera, Vector3f(0.0f, GroundTop, -0.8f));
+    const Pixel open = PixelOf(*camera, Vector3f(-1.4f, GroundTop, -0.8f));
+    const Vector3f toLight =
+        -Quaternionf::RotateVector(LitScene::AxisAngle(Vector3f(1, 0, 0), SunDownDegrees), Vector3f(0, 0, 1));
+    const float facing = std::max(0.0f, toLight.y);
+    const ColorRGBAf openColor{GroundAlbedo.r * (Ambient.r + facing), GroundAlbedo.g * (Ambient.g + facing),
+                               GroundAlbedo.b * (Ambient.b + facing), 1.0f};
+    const float kept = facing * (1.0f - strength);
+    const ColorRGBAf shadowColor{GroundAlbedo.r * (Ambient.r + kept), GroundAlbedo.g * (Ambient.g + kept),
+                                 GroundAlbedo.b * (Ambient.b + kept), 1.0f};
+    ExpectColor(frame, open, openColor, "the open ground");
+    ExpectColor(frame, shadowed, shadowColor, "the ground in the cube's shadow");
+    const std::string mismatch = Compare("shadowed_cube_hard", frame);
     EXPECT_TRUE(mismatch.empty()) << mismatch;
 }
 

@@ -1,0 +1,166 @@
+// The forward pass's shadows.
+
+#include "render/shadows/forward_shadows.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "graphics/graphics_device.h"
+#include "graphics/texture/render_texture.h"
+#include "graphics/texture/render_texture_pool.h"
+#include "render/lighting/active_light.h"
+#include "render/lighting/light_shared_data.h"
+#include "render/render_node.h"
+#include "render/renderers/renderer_node.h"
+#include "render/shadows/shadow_map_job.h"
+#include "render/shadows/shadow_map_render.h"
+#include "render/shadows/shadow_sphere.h"
+
+namespace {
+
+// The shadow map slot (eg_ShadowMapTexture) of the device's built-in textures.
+constexpr int32_t ShadowMapTextureSlot = 1;
+constexpr int32_t TextureDimension2D = 2;
+constexpr int32_t TextureDimensionCube = 4;
+
+bool CastsShadows(const ActiveLight* light)
+{
+    return light != nullptr && light->sharedData != nullptr && light->sharedData->shadows.shadowType != 0 &&
+           light->onScreen != 0;
+}
+
+MinMaxAABB BoxOf(const AABB& box) { return MinMaxAABB(box.center - box.extents, box.center + box.extents); }
+
+void ReleaseMap(ForwardShadowMap& map)
+{
+    if (map.texture != nullptr)
+        if (RenderTexturePool* pool = RenderTexturePool::Get())
+            pool->ReleaseTemporary(map.texture);
+    map.texture = nullptr;
+    if (map.job != nullptr)
+        map.job->Release();
+    map.job = nullptr;
+}
+
+}  // namespace
+
+ForwardShadows::~ForwardShadows() { FinishForwardShadows(*this); }
+
+const ForwardShadowMap* ForwardShadows::Find(const ActiveLight* light) const
+{
+    if (light == nullptr)
+        return nullptr;
+    if (main.entry.light == light)
+        return main.texture != nullptr ? &main : nullptr;
+    for (const ForwardShadowMap& map : others)
+        if (map.entry.light == light)
+            return map.texture != nullptr ? &map : nullptr;
+    return nullptr;
+}
+
+bool ReceivesShadows(const RenderNode& node)
+{
+    return RendererFlags::Field(node.flags, RendererFlags::ReceiveShadowsShift, 1) != 0;
+}
+
+void AddForwardShadowReceiver(ForwardShadows& shadows, const ActiveLight* mainLight, const ActiveLight* const* pixelLights,
+                              int32_t pixelLightCount, const Matrix4x4f& worldToView, float shadowDistance,
+                              const AABB& receiver)
+{
+    if (CastsShadows(mainLight)) {
+        if (shadows.main.entry.light == nullptr) {
+            shadows.main.entry.light = mainLight;
+            shadows.main.entry.receiverBounds = BoxOf(receiver);
+        } else {
+            shadows.main.entry.receiverBounds.EncapsulateAABB(receiver);
+        }
+    }
+    DynamicArray<ForwardShadowEntry> entries(LabelTempThread);
+    for (const ForwardShadowMap& map : shadows.others)
+        entries.PushBack(map.entry);
+    for (int32_t index = 0; index < pixelLightCount; ++index) {
+        const ActiveLight* light = pixelLights[index];
+        if (light == mainLight || !CastsShadows(light))
+            continue;
+        AddShadowedLight(*light, worldToView, shadowDistance, entries, receiver);
+    }
+    // Entries only grow or get appended: the known ones keep their places.
+    for (uint32_t index = 0; index < entries.Size(); ++index) {
+        if (index < shadows.others.Size()) {
+            shadows.others[index].entry = entries[index];
+            continue;
+        }
+        ForwardShadowMap map;
+        map.entry = entries[index];
+        shadows.others.PushBack(map);
+    }
+}
+
+void SetupForwardShadowJobs(ForwardShadows& shadows, CameraCullingResults& results, const Camera& camera)
+{
+    const float distance = GetCameraShadowDistance(camera);
+    const auto fade = [&](ForwardShadowMap& map) {
+        const float strength = std::clamp(map.entry.light->sharedData->shadows.strength, 0.0f, 1.0f);
+        ComputeShadowFadeParameters(camera, strength, distance, 0.0f, map.fade);
+    };
+    using ForwardShadowConstants::ReceiverBoundsEpsilon;
+    if (shadows.main.entry.light != nullptr) {
+        MinMaxAABB& bounds = shadows.main.entry.receiverBounds;
+        const Vector3f grow(ReceiverBoundsEpsilon, ReceiverBoundsEpsilon, ReceiverBoundsEpsilon);
+        bounds = MinMaxAABB(bounds.min - grow, bounds.max + grow);
+        shadows.main.job = ShadowMapJob::Create(results, *shadows.main.entry.light, bounds);
+        if (shadows.main.job == nullptr)
+            shadows.main.entry.light = nullptr;
+        else
+            fade(shadows.main);
+    }
+    for (ForwardShadowMap& map : shadows.others) {
+        map.job = ShadowMapJob::Create(results, *map.entry.light, map.entry.receiverBounds);
+        if (map.job != nullptr)
+            fade(map);
+    }
+}
+
+bool RenderForwardShadowMaps(ForwardShadows& shadows, GlobalShaderProperties& globals)
+{
+    bool any = false;
+    const auto render = [&](ForwardShadowMap& map) {
+        if (map.job == nullptr)
+            return;
+        map.texture = map.job->Render(globals);
+        any |= map.texture != nullptr;
+    };
+    render(shadows.main);
+    for (ForwardShadowMap& map : shadows.others)
+        render(map);
+    shadows.present = any ? 1 : 0;
+    return any;
+}
+
+void BindForwardShadow(const ForwardShadowMap* map, bool receives, uint32_t& keywordWord, GraphicsDevice& device)
+{
+    if (map == nullptr || map->texture == nullptr || map->job == nullptr || !receives) {
+        ClearShadowKeywordBits(keywordWord);
+        return;
+    }
+    const ShadowMapJob& job = *map->job;
+    SetShadowKeywordBits(keywordWord, job.lightKind, job.shadowType, job.lightKind, false, false);
+    BuiltinValueBlock& block = device.GetBuiltinValues();
+    block.matrices[ShadowBuiltin::WorldToShadow0] = job.cascadeWorldToShadow[0];
+    SetCascadeShadowValues(device, job, keywordWord);
+    SetShadowLightValues(device, job);
+    BuiltinTextureSlot& slot = block.textures[ShadowMapTextureSlot];
+    slot.words[0] = int32_t(map->texture->GetTextureId());
+    slot.words[1] = job.cube != 0 ? TextureDimensionCube : TextureDimension2D;
+    std::memcpy(block.vectors[ShadowBuiltin::ShadowStrength], map->fade, sizeof map->fade);
+}
+
+void FinishForwardShadows(ForwardShadows& shadows)
+{
+    ReleaseMap(shadows.main);
+    shadows.main.entry = ForwardShadowEntry{};
+    for (ForwardShadowMap& map : shadows.others)
+        ReleaseMap(map);
+    shadows.others.Resize(0);
+    shadows.present = 0;
+}
