@@ -250,3 +250,26 @@ private:
 
     NavMeshParams params;
 };
+
+// Inline: every step of a path search decodes references.
+inline NavStatus NavMesh::GetTileAndPolyByRef(NavPolyRef ref, const NavMeshTile** outTile, const NavPoly** outPoly) const
+{
+    if (ref == 0)
+        return NavFailure;
+    // An off-mesh reference decodes to no polygon: its index would otherwise name a polygon
+    // of slot 0.
+    if (NavRefTypeBits(ref) != 0)
+        return NavFailure | NavInvalidParam;
+    const uint32_t index = NavRefTile(ref);
+    if (index >= uint32_t(tileCapacity))
+        return NavFailure | NavInvalidParam;
+    const NavMeshTile& tile = tiles[index];
+    if (tile.salt != NavRefSalt(ref) || tile.header == nullptr ||
+        NavRefPoly(ref) >= uint32_t(tile.header->polyCount))
+        return NavFailure | NavInvalidParam;
+    if (outTile != nullptr)
+        *outTile = &tile;
+    if (outPoly != nullptr)
+        *outPoly = &tile.polys[NavRefPoly(ref)];
+    return NavSuccess;
+}

@@ -263,11 +263,18 @@ NavStatus NavMeshQuery::GetPortalPoints(NavPolyRef fromRef, NavPolyRef toRef, Ve
     if (NavStatusFailed(mesh->GetTileAndPolyByRef(fromRef, &fromTile, &fromPoly)) ||
         !mesh->IsValidPolyRef(toRef))
         return NavFailure | NavInvalidParam;
+    return PortalPointsBetweenPolygons(*fromTile, *fromPoly, fromRef, toRef, outLeft, outRight);
+}
+
+NavStatus NavMeshQuery::PortalPointsBetweenPolygons(const NavMeshTile& fromTile, const NavPoly& fromPoly,
+                                                    NavPolyRef fromRef, NavPolyRef toRef, Vector3f* outLeft,
+                                                    Vector3f* outRight) const
+{
     const NavLink* found = FindLinkTo(*mesh, fromRef, toRef);
-    if (found == nullptr || found->edge >= fromPoly->vertCount)
+    if (found == nullptr || found->edge >= fromPoly.vertCount)
         return NavFailure | NavInvalidParam;
-    const Vector3f va = fromTile->Vertex(fromPoly->verts[found->edge]);
-    const Vector3f vb = fromTile->Vertex(fromPoly->verts[(found->edge + 1) % fromPoly->vertCount]);
+    const Vector3f va = fromTile.Vertex(fromPoly.verts[found->edge]);
+    const Vector3f vb = fromTile.Vertex(fromPoly.verts[(found->edge + 1) % fromPoly.vertCount]);
     Vector3f left = va;
     Vector3f right = vb;
     if (found->side != NavLinkInternal && !(found->bmin == 0 && found->bmax == 255)) {
@@ -325,12 +332,23 @@ NavStatus NavMeshQuery::InitSlicedFindPath(NavPolyRef startRef, NavPolyRef endRe
     return state.status;
 }
 
-void NavMeshQuery::ExpandNeighbour(const NavLink& link, NavPolyRef parentRef, NavNode* cur, float curAreaCost)
+// The polygon references of an expansion are decoded once for the filter, the portal and the
+// estimate; an off-mesh link takes the general calls, which give the same answers.
+void NavMeshQuery::ExpandNeighbour(const NavLink& link, NavPolyRef parentRef, NavNode* cur,
+                                   const NavMeshTile* curTile, const NavPoly* curPoly, float curAreaCost)
 {
     const NavQueryFilter& filter = *state.filter;
     const NavPolyRef neighbour = link.ref;
-    if (neighbour == 0 || neighbour == parentRef || !mesh->PassesFilter(neighbour, filter))
+    if (neighbour == 0 || neighbour == parentRef)
         return;
+    const NavMeshTile* tile = nullptr;
+    const NavPoly* poly = nullptr;
+    if (NavRefIsOffMesh(neighbour)) {
+        if (!mesh->PassesFilter(neighbour, filter))
+            return;
+    } else if (NavStatusFailed(mesh->GetTileAndPolyByRef(neighbour, &tile, &poly)) || !filter.Passes(poly->flags)) {
+        return;
+    }
     NavNode* node = mainPool.GetNode(neighbour);
     if (node == nullptr) {
         state.status |= NavOutOfNodes;
@@ -339,7 +357,10 @@ void NavMeshQuery::ExpandNeighbour(const NavLink& link, NavPolyRef parentRef, Na
     const bool reached = node->IsOpen() || node->IsClosed();
     if (!reached) {
         Vector3f left, right;
-        if (NavStatusFailed(GetPortalPoints(cur->ref, neighbour, &left, &right)))
+        const NavStatus portal = curPoly != nullptr && poly != nullptr
+                                     ? PortalPointsBetweenPolygons(*curTile, *curPoly, cur->ref, neighbour, &left, &right)
+                                     : GetPortalPoints(cur->ref, neighbour, &left, &right);
+        if (NavStatusFailed(portal))
             return;
         if (DistanceSqr(left, right) > PortalLengthSqrEpsilon) {
             float t;
@@ -358,7 +379,9 @@ void NavMeshQuery::ExpandNeighbour(const NavLink& link, NavPolyRef parentRef, Na
         heuristic = node->heuristic;
     } else {
         Vector3f closest;
-        if (NavStatusFailed(ClosestPointOnPolyBoundary(neighbour, state.endPos, &closest)))
+        if (poly != nullptr)
+            closest = ClosestPointOnPolyBoundaryInTile(*tile, *poly, state.endPos);
+        else if (NavStatusFailed(ClosestPointOnPolyBoundary(neighbour, state.endPos, &closest)))
             return;
         heuristic = Distance(closest, state.endPos) * HeuristicScale;
         node->heuristic = heuristic;
@@ -408,16 +431,25 @@ NavStatus NavMeshQuery::UpdateSlicedFindPath(int maxIterations, int* outDoneIter
             return state.status;
         }
         const NavNode* parent = mainPool.GetNodeAtIndex(cur->Parent());
-        if (!mesh->IsValidPolyRef(cur->ref) || (parent != nullptr && !mesh->IsValidPolyRef(parent->ref))) {
+        // A polygon is decoded once for its check, its area cost and its links.
+        const NavMeshTile* curTile = nullptr;
+        const NavPoly* curPoly = nullptr;
+        const bool curValid = NavRefIsOffMesh(cur->ref)
+                                  ? mesh->IsValidPolyRef(cur->ref)
+                                  : NavStatusSucceeded(mesh->GetTileAndPolyByRef(cur->ref, &curTile, &curPoly));
+        if (!curValid || (parent != nullptr && !mesh->IsValidPolyRef(parent->ref))) {
             state.status = NavFailure;
             if (outDoneIterations != nullptr)
                 *outDoneIterations = iterations;
             return state.status;
         }
         const NavPolyRef parentRef = parent != nullptr ? parent->ref : 0;
-        const float curAreaCost = mesh->GetAreaCost(cur->ref, *state.filter);
-        for (const NavLink* link = mesh->GetFirstLink(cur->ref); link != nullptr; link = mesh->GetLink(link->next))
-            ExpandNeighbour(*link, parentRef, cur, curAreaCost);
+        const float curAreaCost = curPoly != nullptr ? state.filter->areaCost[curPoly->area & (NavAreaCount - 1)]
+                                                     : mesh->GetAreaCost(cur->ref, *state.filter);
+        const NavLink* firstLink = curPoly != nullptr ? mesh->GetLink(curTile->polyFirstLink[NavRefPoly(cur->ref)])
+                                                      : mesh->GetFirstLink(cur->ref);
+        for (const NavLink* link = firstLink; link != nullptr; link = mesh->GetLink(link->next))
+            ExpandNeighbour(*link, parentRef, cur, curTile, curPoly, curAreaCost);
     }
     if (openList.Empty())
         state.status = (state.status & NavStatusDetailMask) | NavSuccess;

@@ -134,7 +134,12 @@ private:
     NavMeshQuery() = default;
     void Release();
     void ClearState() { state = NavSlicedPathState{}; }
-    void ExpandNeighbour(const NavLink& link, NavPolyRef parentRef, NavNode* cur, float curAreaCost);
+    // curTile and curPoly: the current node's polygon, null for an off-mesh link.
+    void ExpandNeighbour(const NavLink& link, NavPolyRef parentRef, NavNode* cur, const NavMeshTile* curTile,
+                         const NavPoly* curPoly, float curAreaCost);
+    // GetPortalPoints between two valid polygons, the first already decoded.
+    NavStatus PortalPointsBetweenPolygons(const NavMeshTile& fromTile, const NavPoly& fromPoly, NavPolyRef fromRef,
+                                          NavPolyRef toRef, Vector3f* outLeft, Vector3f* outRight) const;
     Vector3f ClosestPointOnPolyBoundaryInTile(const NavMeshTile& tile, const NavPoly& poly, const Vector3f& pos) const;
     float PolyHeightInTile(const NavMeshTile& tile, const NavPoly& poly, const Vector3f& pos) const;
     Vector3f NearerSnappedEnd(const NavOffMeshLink& link, const Vector3f& pos) const;

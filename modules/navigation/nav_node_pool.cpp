@@ -4,18 +4,6 @@
 
 #include "modules/navigation/nav_alloc.h"
 
-uint32_t NavHashRef(NavPolyRef ref)
-{
-    uint64_t a = ref;
-    a = (~a) + (a << 18);
-    a = a ^ (a >> 31);
-    a = a * 21u;
-    a = a ^ (a >> 11);
-    a = a + (a << 6);
-    a = a ^ (a >> 22);
-    return uint32_t(a);
-}
-
 bool NavNodePool::Construct(int nodeLimit, int buckets_)
 {
     Release();
@@ -58,25 +46,13 @@ void NavNodePool::Clear()
     nodeCount = 0;
 }
 
-NavNode* NavNodePool::FindNode(NavPolyRef ref) const
-{
-    if (buckets == nullptr)
-        return nullptr;
-    const uint32_t bucket = NavHashRef(ref) & uint32_t(bucketCount - 1);
-    for (uint16_t i = buckets[bucket]; i != NavNullIndex; i = next[i]) {
-        if (nodes[i].ref == ref)
-            return &nodes[i];
-    }
-    return nullptr;
-}
-
 NavNode* NavNodePool::GetNode(NavPolyRef ref)
 {
     if (buckets == nullptr)
         return nullptr;
-    if (NavNode* known = FindNode(ref))
+    const uint32_t bucket = BucketOf(ref);
+    if (NavNode* known = FindInBucket(ref, bucket))
         return known;
-    const uint32_t bucket = NavHashRef(ref) & uint32_t(bucketCount - 1);
     if (nodeCount >= maxNodes)
         return nullptr;
     const uint16_t index = uint16_t(nodeCount);
@@ -96,7 +72,7 @@ bool NavNodeQueue::Construct(int queueCapacity)
     Release();
     if (queueCapacity < 1)
         return false;
-    heap = static_cast<NavNode**>(NavAlloc(sizeof(NavNode*) * (size_t(queueCapacity) + 1)));
+    heap = static_cast<Entry*>(NavAlloc(sizeof(Entry) * (size_t(queueCapacity) + 1)));
     if (heap == nullptr)
         return false;
     capacity = queueCapacity;
@@ -112,28 +88,28 @@ void NavNodeQueue::Release()
     capacity = 0;
 }
 
-void NavNodeQueue::BubbleUp(int i, NavNode* node)
+void NavNodeQueue::BubbleUp(int i, Entry entry)
 {
     int parent = (i - 1) / 2;
-    while (i > 0 && heap[parent]->total > node->total) {
+    while (i > 0 && heap[parent].total > entry.total) {
         heap[i] = heap[parent];
         i = parent;
         parent = (i - 1) / 2;
     }
-    heap[i] = node;
+    heap[i] = entry;
 }
 
-void NavNodeQueue::TrickleDown(int i, NavNode* node)
+void NavNodeQueue::TrickleDown(int i, Entry entry)
 {
     int child = 2 * i + 1;
     while (child < size) {
-        if (child + 1 < size && heap[child]->total > heap[child + 1]->total)
+        if (child + 1 < size && heap[child].total > heap[child + 1].total)
             ++child;
         heap[i] = heap[child];
         i = child;
         child = 2 * i + 1;
     }
-    BubbleUp(i, node);
+    BubbleUp(i, entry);
 }
 
 void NavNodeQueue::Push(NavNode* node)
@@ -141,12 +117,12 @@ void NavNodeQueue::Push(NavNode* node)
     if (size >= capacity)
         return;
     ++size;
-    BubbleUp(size - 1, node);
+    BubbleUp(size - 1, Entry{node->total, node});
 }
 
 NavNode* NavNodeQueue::Pop()
 {
-    NavNode* result = heap[0];
+    NavNode* result = heap[0].node;
     --size;
     TrickleDown(0, heap[size]);
     return result;
@@ -155,8 +131,8 @@ NavNode* NavNodeQueue::Pop()
 void NavNodeQueue::Modify(NavNode* node)
 {
     for (int i = 0; i < size; ++i) {
-        if (heap[i] == node) {
-            BubbleUp(i, node);
+        if (heap[i].node == node) {
+            BubbleUp(i, Entry{node->total, node});
             return;
         }
     }

@@ -1,7 +1,8 @@
 #pragma once
 // The search nodes of the graph searches: NavNodePool hands out one node per polygon
 // reference from a fixed array with a hash for lookup, and NavNodeQueue is the open list, a
-// binary heap of node pointers ordered by total cost. Neither allocates after construction.
+// binary heap of node pointers ordered by total cost, each beside a copy of its node's total
+// so that sifting reads the heap alone. Neither allocates after construction.
 // Node indices are 16 bits, so a pool holds at most 65535 nodes.
 
 #include <cstdint>
@@ -35,7 +36,17 @@ struct NavNode {
 };
 
 // The 64-bit integer mix of a reference, then its low 32 bits.
-uint32_t NavHashRef(NavPolyRef ref);
+inline uint32_t NavHashRef(NavPolyRef ref)
+{
+    uint64_t a = ref;
+    a = (~a) + (a << 18);
+    a = a ^ (a >> 31);
+    a = a * 21u;
+    a = a ^ (a >> 11);
+    a = a + (a << 6);
+    a = a ^ (a >> 22);
+    return uint32_t(a);
+}
 
 class NavNodePool {
 public:
@@ -43,7 +54,7 @@ public:
     bool Construct(int maxNodes, int bucketCount);
     void Release();
     void Clear();
-    NavNode* FindNode(NavPolyRef ref) const;
+    NavNode* FindNode(NavPolyRef ref) const { return buckets != nullptr ? FindInBucket(ref, BucketOf(ref)) : nullptr; }
     // The node of ref, a fresh one when ref has none; none when the pool is full.
     NavNode* GetNode(NavPolyRef ref);
 
@@ -57,6 +68,16 @@ public:
     bool IsConstructed() const { return nodes != nullptr; }
 
 private:
+    uint32_t BucketOf(NavPolyRef ref) const { return NavHashRef(ref) & uint32_t(bucketCount - 1); }
+    NavNode* FindInBucket(NavPolyRef ref, uint32_t bucket) const
+    {
+        for (uint16_t i = buckets[bucket]; i != NavNullIndex; i = next[i]) {
+            if (nodes[i].ref == ref)
+                return &nodes[i];
+        }
+        return nullptr;
+    }
+
     NavNode* nodes = nullptr;
     uint16_t* buckets = nullptr;
     uint16_t* next = nullptr;
@@ -72,19 +93,24 @@ public:
     void Clear() { size = 0; }
     bool Empty() const { return size == 0; }
     int Size() const { return size; }
-    NavNode* Top() const { return heap[0]; }
+    NavNode* Top() const { return heap[0].node; }
     // Pushing past the capacity is ignored: the pool that feeds the queue has as many nodes.
     void Push(NavNode* node);
     NavNode* Pop();
-    // Re-sorts a node whose total fell; nothing when it is not in the heap.
+    // Re-sorts a node whose total fell; nothing when it is not in the heap. A node's total
+    // changes only before it is pushed or modified.
     void Modify(NavNode* node);
-    NavNode* At(int index) const { return heap[index]; }
+    NavNode* At(int index) const { return heap[index].node; }
 
 private:
-    void BubbleUp(int i, NavNode* node);
-    void TrickleDown(int i, NavNode* node);
+    struct Entry {
+        float total;  // the node's total when it was pushed or last modified
+        NavNode* node;
+    };
+    void BubbleUp(int i, Entry entry);
+    void TrickleDown(int i, Entry entry);
 
-    NavNode** heap = nullptr;
+    Entry* heap = nullptr;
     int32_t size = 0;
     int32_t capacity = 0;
 };
