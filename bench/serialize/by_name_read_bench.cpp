@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/main_thread_memory.h"
 #include "bench/serialize/memory_block_provider.h"
 #include "core/containers/common_string_block.h"
 #include "core/containers/common_string_set.h"
@@ -56,6 +57,7 @@ struct StoredObject {
 
     StoredObject()
     {
+        EnsureMainThreadMemory();
         CommonStringSet::Create();
         FiftyFields object;
         for (uint32_t index = 0; index < FieldCount / 2; ++index) {
