@@ -99,14 +99,10 @@ void GeneratedMaterial::OnLoaded(LoadMode mode)
     state.ownerId = GetInstanceId();
     PrepareGeneratorState();
     state.flags |= GeneratorStateFlags::RegenerateAll;
-    MaterialJobManager* manager = MaterialJobManager::Get();
-    if (manager == nullptr)
-        return;
-    if (RegeneratesOnLoad(state.generationMode) && (state.flags & GeneratorStateFlags::Failed) == 0) {
-        pendingJobs.store(1);
-        manager->QueueMaterial(*this, false);
-    }
-    manager->AddAnimated(*this);
+    if (RegeneratesOnLoad(state.generationMode))
+        QueueRegeneration("Load", false);
+    if (MaterialJobManager* manager = MaterialJobManager::Get())
+        manager->AddAnimated(*this);
 }
 
 GeneratedMaterial* GeneratedMaterial::Clone() const
@@ -219,10 +215,17 @@ void GeneratedMaterial::ClearInputHints()
     ThrowIfReleased("ClearInputHints");
     for (GeneratorInput& input : state.inputs)
         input.flags &= ~InputFlags::Hinted;
-    if (MaterialJobManager* manager = MaterialJobManager::Get()) {
-        pendingJobs.fetch_add(1);
-        manager->QueueMaterial(*this, true);
-    }
+    QueueRegeneration("ClearInputHints", true);
+}
+
+void GeneratedMaterial::QueueRegeneration(const char* operation, bool immediate)
+{
+    MaterialJobManager* manager = MaterialJobManager::Get();
+    if (manager == nullptr || (state.flags & GeneratorStateFlags::Failed) != 0)
+        return;
+    ThrowIfReleased(operation);
+    pendingJobs.fetch_add(1);
+    manager->QueueMaterial(*this, immediate);
 }
 
 bool GeneratedMaterial::CanEdit()

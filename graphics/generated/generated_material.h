@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "core/containers/dynamic_array.h"
 #include "core/transfer/value_transfers.h"
@@ -74,6 +75,11 @@ public:
     void ApplyInputValue(GeneratorInput* input, const InputValue& value);
     // Detaches the material from its linked package: the next run links it again.
     void DropLink();
+    // The inputs' values as a text (GeneratedMaterialText), and back: lines of unknown or
+    // system inputs, a wrong type, an image or a wrong number of values are skipped; false when
+    // the text is no such description. A successful import queues a regeneration.
+    std::string DescribeInputsAsText();
+    bool ApplyInputsFromText(const char* text);
 
     // ---- MaterialJobMaterial ----
     int32_t InstanceId() const override { return GetInstanceId(); }
@@ -126,6 +132,9 @@ private:
     // without archive outside generation mode 3 is disabled.
     void PrepareGeneratorState();
     void ForwardInputChange(GeneratorInput* input, const InputValue& value);
+    // Raises the pending-job count and queues, unless the material is disabled (its count
+    // would never fall) or released (raises first).
+    void QueueRegeneration(const char* operation, bool immediate);
 
     std::atomic<int32_t> pendingJobs{0};
     ObjectRef archive;

@@ -6,6 +6,7 @@
 #include "core/startup/global_callbacks.h"
 #include "core/startup/global_run_flag.h"
 #include "core/text/format_string.h"
+#include "graphics/generated/generated_material.h"
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
 #include "graphics/shaders/builtin_shaders.h"
@@ -174,7 +175,10 @@ Material* Material::GetInstanceForOwner(Material* material, const NativeObject* 
                "the object in place of the shared material",
                0, "", MaterialReportLine::InstancedForObject, ReportMode::Error, ownerInstanceId, 0, 0);
     material->EnsureDefaults();
-    auto* instance = static_cast<Material*>(ProduceObject(&typeRecord, 0, Label50, CreateMode::Normal));
+    // A generated material's instance is a generated material of its own, sharing the archive.
+    auto* instance = material->GetTypeRecord() == &GeneratedMaterial::typeRecord
+                         ? static_cast<GeneratedMaterial*>(material)->Clone()
+                         : static_cast<Material*>(ProduceObject(&typeRecord, 0, Label50, CreateMode::Normal));
     if (instance == nullptr)
         return nullptr;
     const std::string name = std::string(material->GetName()) + InstanceNameSuffix;

@@ -295,6 +295,61 @@ TEST_F(GeneratedMaterialTest, AReleasedMaterialRaisesNamingItAndTheOperation)
     EXPECT_EQ(material->GetFloat("tint"), 0.5f);
 }
 
+// The export reads back into another material; lines that do not fit their input are skipped.
+TEST_F(GeneratedMaterialTest, InputTextReadsBackAndSkipsLinesThatDoNotFitTheirInput)
+{
+    GeneratedMaterial* source = Material();
+    source->SetName("Bricks");
+    source->State().inputs = {Input("tint", InputValueType::Float4), Input("cells", InputValueType::Integer1),
+                              Input("pattern", InputValueType::Image),
+                              Input(GeneratorInputConstants::ReservedSeedName, InputValueType::Integer1)};
+    source->SetVector("tint", 1, 0.25f, 0.125f, 1);
+    source->SetFloat("cells", 6);
+    source->SetFloat(GeneratorInputConstants::ReservedSeedName, 9);
+    const std::string text = source->DescribeInputsAsText();
+    EXPECT_NE(text.find("identifier=\"cells\" uid=\"0\" type=\"4\" value=\"6\""), std::string::npos) << text;
+
+    GeneratedMaterial* target = Material();
+    target->State().inputs = source->State().inputs;
+    for (GeneratorInput& input : target->State().inputs)
+        input.value = InputValue{};
+    ASSERT_TRUE(target->ApplyInputsFromText(text.c_str()));
+    EXPECT_EQ(target->GetVector("tint").components[2], 0.125f);
+    EXPECT_EQ(target->GetFloat("cells"), 6.0f);
+    EXPECT_EQ(target->GetFloat(GeneratorInputConstants::ReservedSeedName), 0.0f);  // the system's own
+
+    struct Case {
+        const char* line;
+    };
+    for (const Case& c : {Case{"<input identifier=\"tint\" uid=\"0\" type=\"3\" value=\"5,5,5\"/>"},
+                          Case{"<input identifier=\"tint\" uid=\"0\" type=\"2\" value=\"5,5,5\"/>"},
+                          Case{"<input identifier=\"tint,cells\" uid=\"0\" type=\"3\" value=\"5,5,5,5\"/>"},
+                          Case{"<input identifier=\"tint\" uid=\"0\" type=\"3\" value=\"5,5,x,5\"/>"},
+                          Case{"<input identifier=\"pattern\" uid=\"0\" type=\"5\" value=\"5\"/>"}}) {
+        SCOPED_TRACE(c.line);
+        const std::string one = std::string("<generatedmaterial name=\"B\">\n<inputs>\n") + c.line + "\n</inputs>\n";
+        EXPECT_TRUE(target->ApplyInputsFromText(one.c_str()));
+        EXPECT_EQ(target->GetVector("tint").components[0], 1.0f);
+    }
+    EXPECT_FALSE(target->ApplyInputsFromText("<inputs>\n</inputs>\n"));
+}
+
+TEST_F(GeneratedMaterialTest, ARenderersInstanceOfAGeneratedMaterialIsAGeneratedClone)
+{
+    GeneratedMaterial* material = Material();
+    material->SetName("Bricks");
+    material->State().flags = GeneratorStateFlags::FixedLinkInputs;
+    NativeObject* owner = Make<GeneratorArchive>();
+    auto* instance = ::Material::GetInstanceForOwner(material, owner, true);
+    ASSERT_NE(instance, nullptr);
+    made.push_back(instance);
+    ASSERT_EQ(instance->GetTypeRecord(), &GeneratedMaterial::typeRecord);
+    const uint32_t flags = static_cast<GeneratedMaterial*>(instance)->State().flags;
+    EXPECT_EQ(flags & GeneratorStateFlags::FixedLinkInputs, 0u);
+    EXPECT_NE(flags & GeneratorStateFlags::DuplicateOutputs, 0u);
+    EXPECT_STREQ(instance->GetName(), "Bricks (Instance)");
+}
+
 TEST_F(GeneratedMaterialTest, LoadingQueuesTheModesThatRegenerateAndDisablesAMaterialWithoutArchive)
 {
     const uint32_t previousMainThread = GetMainThreadIdentity();
