@@ -334,8 +334,8 @@ NavStatus NavMeshQuery::InitSlicedFindPath(NavPolyRef startRef, NavPolyRef endRe
 
 // The polygon references of an expansion are decoded once for the filter, the portal and the
 // estimate; an off-mesh link takes the general calls, which give the same answers.
-void NavMeshQuery::ExpandNeighbour(const NavLink& link, NavPolyRef parentRef, NavNode* cur,
-                                   const NavMeshTile* curTile, const NavPoly* curPoly, float curAreaCost)
+inline void NavMeshQuery::ExpandNeighbour(const NavLink& link, NavPolyRef parentRef, NavNode* cur,
+                                          const NavMeshTile* curTile, const NavPoly* curPoly, float curAreaCost)
 {
     const NavQueryFilter& filter = *state.filter;
     const NavPolyRef neighbour = link.ref;
