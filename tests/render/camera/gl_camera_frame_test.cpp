@@ -467,20 +467,27 @@ const char* const ShadowLitVertex =
     "    worldPosition = (objectToWorld * vec4(inPosition, 1.0)).xyz;\n"
     "    gl_Position = modelViewProjection * vec4(inPosition, 1.0);\n"
     "}\n";
+// With cascades the receiver picks its cascade by its view distance against the far split of
+// each (eg_LightSplitsFar) and compares through that cascade's tile of the map.
 const char* const ShadowLitFragment =
     "#version 450 core\n"
     "layout(location = 8) uniform vec4 mainLightPosition;\n"
     "layout(location = 9) uniform vec4 mainLightColor;\n"
     "layout(location = 10) uniform vec4 ambientSky;\n"
     "layout(location = 11) uniform vec4 albedo;\n"
-    "layout(location = 12) uniform mat4 worldToShadow;\n"
+    "layout(location = 12) uniform mat4 worldToShadow0;\n"
     "layout(location = 16) uniform vec4 shadowStrength;\n"
+    "layout(location = 17) uniform mat4 worldToShadow1;\n"
+    "layout(location = 21) uniform mat4 worldToView;\n"
+    "layout(location = 25) uniform vec4 splitsFar;\n"
     "layout(binding = 0) uniform sampler2DShadow shadowMap;\n"
     "in vec3 worldNormal;\n"
     "in vec3 worldPosition;\n"
     "out vec4 fragment;\n"
     "void main() {\n"
     "    float facing = max(0.0, dot(normalize(worldNormal), normalize(mainLightPosition.xyz)));\n"
+    "    float distance = -(worldToView * vec4(worldPosition, 1.0)).z;\n"
+    "    mat4 worldToShadow = distance < splitsFar.x ? worldToShadow0 : worldToShadow1;\n"
     "    vec4 s = worldToShadow * vec4(worldPosition, 1.0);\n"
     "    float visible = texture(shadowMap, vec3(s.xy / s.w, s.z / s.w - 0.006));\n"
     "    float attenuation = mix(1.0, visible, 1.0 - shadowStrength.x);\n"
@@ -505,7 +512,9 @@ std::vector<uint8_t> ShadowLitProgramData()
                             {LitScene::Matrix("eg_MatrixMVP", 0), LitScene::Matrix("eg_ObjectToWorld", 4),
                              LitScene::Vector("eg_MainLightPosition", 8), LitScene::Vector("eg_MainLightColor", 9),
                              LitScene::Vector("eg_AmbientSky", 10), LitScene::Vector(LitScene::AlbedoProperty, 11),
-                             LitScene::Matrix("eg_WorldToShadow0", 12), LitScene::Vector("eg_ShadowStrength", 16)}}};
+                             LitScene::Matrix("eg_WorldToShadow0", 12), LitScene::Vector("eg_ShadowStrength", 16),
+                             LitScene::Matrix("eg_WorldToShadow1", 17), LitScene::Matrix("eg_MatrixV", 21),
+                             LitScene::Vector("eg_LightSplitsFar", 25)}}};
     lit.resources = {{"eg_ShadowMapTexture", CompiledProgramResourceKind::Texture, 0, CompiledTextureExtra(0, 2)}};
     CompiledProgramRecipe caster;
     caster.programType = OpenGLProgramType;
@@ -616,6 +625,35 @@ TEST_F(GLShadowFrameTest, ACubeCastsAHardShadowOnTheGroundBelowIt)
     ExpectColor(frame, open, openColor, "the open ground");
     ExpectColor(frame, shadowed, shadowColor, "the ground in the cube's shadow");
     const std::string mismatch = Compare("shadowed_cube_hard", frame);
+    EXPECT_TRUE(mismatch.empty()) << mismatch;
+}
+
+TEST_F(GLShadowFrameTest, TwoCascadesCarryTheShadowAcrossTheirSplit)
+{
+    sceneLight->SetEnabled(false);
+    const float strength = 0.8f;
+    quality->SetShadowCascades(2);
+    // The split at 2.24 from the camera runs across the shadow, 0.76 before the origin.
+    quality->SetShadowCascadeSplit2(0.2f);
+    MakeShadowedSun(strength);
+    Camera* camera = MakeSceneCamera(2);
+    const GoldenFrame frame = RenderFrame();
+    ExpectNoReport();
+
+    const Vector3f toLight =
+        -Quaternionf::RotateVector(LitScene::AxisAngle(Vector3f(1, 0, 0), SunDownDegrees), Vector3f(0, 0, 1));
+    const float facing = std::max(0.0f, toLight.y);
+    const float kept = facing * (1.0f - strength);
+    const ColorRGBAf shadowColor{GroundAlbedo.r * (Ambient.r + kept), GroundAlbedo.g * (Ambient.g + kept),
+                                 GroundAlbedo.b * (Ambient.b + kept), 1.0f};
+    const ColorRGBAf openColor{GroundAlbedo.r * (Ambient.r + facing), GroundAlbedo.g * (Ambient.g + facing),
+                               GroundAlbedo.b * (Ambient.b + facing), 1.0f};
+    // In the shadow on both sides of the split, and in the open beside it on both sides.
+    ExpectColor(frame, PixelOf(*camera, Vector3f(0.0f, GroundTop, -0.85f)), shadowColor, "the near cascade's shadow");
+    ExpectColor(frame, PixelOf(*camera, Vector3f(0.0f, GroundTop, -0.55f)), shadowColor, "the far cascade's shadow");
+    ExpectColor(frame, PixelOf(*camera, Vector3f(-1.4f, GroundTop, -0.85f)), openColor, "the near open ground");
+    ExpectColor(frame, PixelOf(*camera, Vector3f(-1.4f, GroundTop, 0.5f)), openColor, "the far open ground");
+    const std::string mismatch = Compare("shadowed_cube_two_cascades", frame);
     EXPECT_TRUE(mismatch.empty()) << mismatch;
 }
 

@@ -1,0 +1,112 @@
+// The forward pass's shadows: the main light's receivers gather in an entry of their own and
+// other shadowed lights in the list; a light's map, matrix and fade reach the device only for
+// receivers, and every other draw has the shadow keyword bits cleared.
+
+#include <gtest/gtest.h>
+
+#include "graphics/texture/render_texture.h"
+#include "graphics/texture/render_texture_pool.h"
+#include "render/lighting/active_light.h"
+#include "render/shadows/forward_shadows.h"
+#include "tests/render/shadows/shadow_map_test_support.h"
+
+namespace {
+
+class ForwardShadowsTest : public ShadowMapTestBase {
+protected:
+    ActiveLight MakeLight(LightType kind, int32_t shadowType)
+    {
+        ActiveLight light;
+        light.sharedData = CreateRefCounted<LightSharedData>(Label52);
+        light.sharedData->type = int32_t(kind);
+        light.sharedData->range = 10.0f;
+        light.sharedData->shadows.shadowType = shadowType;
+        light.onScreen = 1;
+        return light;
+    }
+
+    void SetUp() override
+    {
+        ShadowMapTestBase::SetUp();
+        sun = MakeLight(LightType::Directional, 1);
+        spot = MakeLight(LightType::Spot, 2);
+        unshadowed = MakeLight(LightType::Spot, 0);
+    }
+
+    void TearDown() override
+    {
+        for (ActiveLight* light : {&sun, &spot, &unshadowed})
+            ReleaseRefCounted(light->sharedData);
+        ShadowMapTestBase::TearDown();
+    }
+
+    ActiveLight sun;
+    ActiveLight spot;
+    ActiveLight unshadowed;
+};
+
+TEST_F(ForwardShadowsTest, TheMainLightKeepsItsOwnEntryAndOtherShadowedLightsAreListed)
+{
+    ForwardShadows shadows;
+    const ActiveLight* pixelLights[] = {&sun, &spot, &unshadowed};
+    const Matrix4x4f view;
+    AddForwardShadowReceiver(shadows, &sun, pixelLights, 3, view, 40.0f, AABB(Vector3f(0, 0, -5), Vector3f(1, 1, 1)));
+    AddForwardShadowReceiver(shadows, &sun, pixelLights, 2, view, 40.0f, AABB(Vector3f(4, 0, -5), Vector3f(1, 1, 1)));
+    EXPECT_EQ(shadows.main.entry.light, &sun);
+    EXPECT_EQ(shadows.main.entry.receiverBounds.min.x, -1.0f);
+    EXPECT_EQ(shadows.main.entry.receiverBounds.max.x, 5.0f);
+    ASSERT_EQ(shadows.others.Size(), 1u);
+    EXPECT_EQ(shadows.others[0].entry.light, &spot);
+    EXPECT_EQ(shadows.others[0].entry.receiverBounds.max.x, 5.0f);
+    // No map yet: nothing to bind.
+    EXPECT_EQ(shadows.Find(&sun), nullptr);
+}
+
+TEST_F(ForwardShadowsTest, OnlyReceiversGetTheLightsMapMatrixAndFade)
+{
+    const bool hadPool = RenderTexturePool::Get() != nullptr;
+    if (!hadPool)
+        RenderTexturePool::CreateGlobal();
+    ShadowMapJob& job = MakeJob(LightType::Directional);
+    AddNode(job, {MakeMaterial(MakeShader(), 1)}, {0, 0, -3});
+    ShadowMapJob::SetupJob(&job);
+    ASSERT_EQ(job.cascades[0].valid, 1);
+
+    ForwardShadows shadows;
+    shadows.main.entry.light = &sun;
+    job.Retain();
+    shadows.main.job = &job;
+    TemporaryTextureDescriptor descriptor{64, 64, 1, 3, 0, 1, 0, 1};
+    shadows.main.texture = RenderTexturePool::Get()->GetTemporary(descriptor);
+    ASSERT_NE(shadows.main.texture, nullptr);
+    const float fade[4] = {0.25f, 2.0f, 0.0f, 1.0f};
+    std::copy(fade, fade + 4, shadows.main.fade);
+    const ForwardShadowMap* map = shadows.Find(&sun);
+    ASSERT_EQ(map, &shadows.main);
+
+    BuiltinValueBlock& block = device->GetBuiltinValues();
+    const uint32_t lightBits = 0x3u;
+    uint32_t word = lightBits | ShadowKeywordBits::All;
+    BindForwardShadow(map, false, word, *device);
+    EXPECT_EQ(word, lightBits) << "a renderer that takes no shadows draws without them";
+    EXPECT_EQ(block.textures[1].words[0], 0);
+
+    BindForwardShadow(map, true, word, *device);
+    EXPECT_EQ(word, lightBits | ShadowKeywordBits::LocalLight | ShadowKeywordBits::CascadedDirectional |
+                        ShadowKeywordBits::SingleCascade);
+    EXPECT_EQ(block.textures[1].words[0], int32_t(shadows.main.texture->GetTextureId()));
+    EXPECT_TRUE(std::equal(std::begin(block.matrices[ShadowBuiltin::WorldToShadow0].data),
+                           std::end(block.matrices[ShadowBuiltin::WorldToShadow0].data),
+                           std::begin(job.cascadeWorldToShadow[0].data)));
+    EXPECT_TRUE(std::equal(fade, fade + 4, block.vectors[ShadowBuiltin::ShadowStrength]));
+
+    BindForwardShadow(nullptr, true, word, *device);
+    EXPECT_EQ(word, lightBits) << "a light without a map";
+
+    FinishForwardShadows(shadows);
+    EXPECT_EQ(shadows.main.texture, nullptr);
+    if (!hadPool)
+        RenderTexturePool::DestroyGlobal();
+}
+
+}  // namespace
