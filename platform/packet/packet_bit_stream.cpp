@@ -23,6 +23,21 @@ void PacketBitStream::Reserve(uint32_t extraBits)
         data.resize(bytesNeeded < data.size() * 2 ? data.size() * 2 : bytesNeeded, 0);
 }
 
+void PacketBitStream::PutBits(uint64_t value, uint32_t count)
+{
+    // The bytes from the current one on, as one big-endian window: the current byte's bits
+    // already written, the value below them, zeros after it (nothing past bitsUsed is kept).
+    const uint32_t offset = bitsUsed % 8;
+    uint8_t* at = data.data() + bitsUsed / 8;
+    const uint64_t kept = offset != 0 ? uint64_t(at[0] & (0xFFu << (8 - offset))) << 56 : 0;
+    const uint64_t bits = count < 64 ? value & ((uint64_t{1} << count) - 1) : value;
+    const uint64_t window = kept | (bits << (64 - offset - count));
+    const uint32_t bytes = (offset + count + 7) / 8;
+    for (uint32_t i = 0; i < bytes; ++i)
+        at[i] = static_cast<uint8_t>(window >> (56 - 8 * i));
+    bitsUsed += count;
+}
+
 void PacketBitStream::WriteBit(bool bit)
 {
     Reserve(1);
@@ -51,8 +66,20 @@ void PacketBitStream::WriteBits(const uint8_t* bytes, uint32_t bitCount)
         bitsUsed += bitCount;
         return;
     }
-    for (uint32_t i = 0; i < bitCount; ++i)
-        WriteBit((bytes[i / 8] & (0x80u >> (i % 8))) != 0);
+    // Seven bytes at a time: with the current byte's bits they fill one window.
+    uint32_t at = 0;
+    for (; bitCount - at >= 56; at += 56) {
+        uint64_t chunk = 0;
+        for (uint32_t i = 0; i < 7; ++i)
+            chunk = (chunk << 8) | bytes[at / 8 + i];
+        PutBits(chunk, 56);
+    }
+    if (const uint32_t rest = bitCount - at; rest != 0) {
+        uint64_t chunk = 0;
+        for (uint32_t i = 0; i < (rest + 7) / 8; ++i)
+            chunk |= uint64_t(bytes[at / 8 + i]) << (56 - 8 * i);
+        PutBits(chunk >> (64 - rest), rest);
+    }
 }
 
 bool PacketBitStream::ReadBits(uint8_t* bytes, uint32_t bitCount)
@@ -100,8 +127,12 @@ void PacketBitStream::WriteUnsigned(uint64_t value, uint32_t bitCount)
         bitsUsed += bitCount;
         return;
     }
-    for (uint32_t i = bitCount; i > 0; --i)
-        WriteBit(((value >> (i - 1)) & 1) != 0);
+    if (bitCount > 56) {
+        PutBits(value >> 32, bitCount - 32);
+        PutBits(value, 32);
+    } else if (bitCount > 0) {
+        PutBits(value, bitCount);
+    }
 }
 
 bool PacketBitStream::ReadUnsigned(uint64_t& value, uint32_t bitCount)

@@ -45,6 +45,9 @@ public:
 
 private:
     void Reserve(uint32_t extraBits);
+    // Appends the low count bits of value (count 1 to 56), most significant first, into
+    // space already reserved.
+    void PutBits(uint64_t value, uint32_t count);
 
     uint32_t bitsUsed = 0;
     uint32_t readOffset = 0;

@@ -77,7 +77,9 @@ void NetworkManager::SendCall(const std::string& name, int32_t mode, const Packe
 {
     if (IsServer()) {
         SendCallToPlayers(name, stream, nullptr, group, NetworkTime());
-        NetworkLog("Sent the remote call %s of view %s", name.c_str(), viewId.ToText().c_str());
+        // The view's text is made only when the log line is written: this runs for every call.
+        if (debugLogLevel >= 1)
+            NetworkLog("Sent the remote call %s of view %s", name.c_str(), viewId.ToText().c_str());
         if ((mode & CallTarget::Buffered) != 0)
             BufferCall(name, ownPlayerId, viewId, group, stream);
         return;

@@ -181,17 +181,16 @@ bool ReadStruct(StateSyncSerializer& in, Kind kind, uint8_t* value)
 }
 
 // Checks one argument against its parameter and, with write, appends it.
-bool WriteArgument(StateSyncSerializer& out, ScriptMethodPtr method, uint32_t index, const Shape& shape,
-                   ScriptObjectPtr argument, const Behaviour& behaviour, bool write)
+bool WriteArgument(StateSyncSerializer& out, ScriptMethodPtr method, uint32_t index, ScriptTypePtr parameterType,
+                   const Shape& shape, ScriptObjectPtr argument, const Behaviour& behaviour, bool write)
 {
-    const std::string name = MethodText(method);
-    const ScriptTypePtr parameterType = ScriptMethod::ParameterType(method, static_cast<int32_t>(index));
     const ScriptClassPtr argumentClass = ScriptObject::Class(argument);
     const ScriptTypePtr argumentType = argumentClass != nullptr ? ScriptClass::Type(argumentClass) : nullptr;
     const int32_t parameterCode = ScriptType::Code(parameterType);
     if (argumentType == nullptr || ScriptType::Code(argumentType) != parameterCode) {
-        Refuse(behaviour, FormatString("Remote call %s: argument %u is a %s where the method takes a %s", name.c_str(),
-                                       index, argumentType != nullptr ? ScriptType::Name(argumentType).c_str() : "?",
+        Refuse(behaviour, FormatString("Remote call %s: argument %u is a %s where the method takes a %s",
+                                       MethodText(method).c_str(), index,
+                                       argumentType != nullptr ? ScriptType::Name(argumentType).c_str() : "?",
                                        ScriptType::Name(parameterType).c_str()));
         return false;
     }
@@ -221,7 +220,7 @@ bool WriteArgument(StateSyncSerializer& out, ScriptMethodPtr method, uint32_t in
         std::string text = ScriptString::ToStdString(reinterpret_cast<ScriptStringPtr>(argument));
         if (text.size() > MaxTextBytes) {
             Refuse(behaviour, FormatString("Remote call %s: the text of argument %u has %zu bytes, more than %u",
-                                           name.c_str(), index, text.size(), MaxTextBytes));
+                                           MethodText(method).c_str(), index, text.size(), MaxTextBytes));
             return false;
         }
         if (write)
@@ -233,13 +232,14 @@ bool WriteArgument(StateSyncSerializer& out, ScriptMethodPtr method, uint32_t in
     if (parameterCode == TypeCode::Struct) {
         if (argumentClass != shape.klass) {
             Refuse(behaviour, FormatString("Remote call %s: argument %u is a %s where the method takes a %s",
-                                           name.c_str(), index, ScriptClass::Name(argumentClass),
+                                           MethodText(method).c_str(), index, ScriptClass::Name(argumentClass),
                                            shape.klass != nullptr ? ScriptClass::Name(shape.klass) : "?"));
             return false;
         }
         const uint32_t bytes = StructBytes(shape.kind);
         if (bytes == 0) {
-            Refuse(behaviour, FormatString("Remote call %s: argument %u, a %s, cannot be sent", name.c_str(), index,
+            Refuse(behaviour, FormatString("Remote call %s: argument %u, a %s, cannot be sent",
+                                           MethodText(method).c_str(), index,
                                            ScriptClass::Name(argumentClass)));
             return false;
         }
@@ -250,7 +250,7 @@ bool WriteArgument(StateSyncSerializer& out, ScriptMethodPtr method, uint32_t in
     if (shape.kind == Kind::Array) {
         if (shape.elementBytes == 0 || argumentClass != shape.klass) {
             Refuse(behaviour, FormatString("Remote call %s: argument %u is an array of a type that cannot be sent",
-                                           name.c_str(), index));
+                                           MethodText(method).c_str(), index));
             return false;
         }
         auto* array = reinterpret_cast<ScriptArrayPtr>(argument);
@@ -263,7 +263,8 @@ bool WriteArgument(StateSyncSerializer& out, ScriptMethodPtr method, uint32_t in
         }
         return true;
     }
-    Refuse(behaviour, FormatString("Remote call %s: argument %u, a %s, cannot be sent", name.c_str(), index,
+    Refuse(behaviour, FormatString("Remote call %s: argument %u, a %s, cannot be sent", MethodText(method).c_str(),
+                                   index,
                                    ScriptType::Name(parameterType).c_str()));
     return false;
 }
@@ -300,34 +301,34 @@ bool WriteCallArguments(ScriptMethodPtr method, PacketBitStream& stream, ScriptA
 {
     const uint32_t parameters = ScriptMethod::ParameterCount(method);
     const uint32_t count = ScriptArray::Length(arguments);
-    const std::string name = MethodText(method);
     if (count != parameters && count + 1 != parameters) {
-        Refuse(behaviour, FormatString("Remote call %s takes %u parameters, but %u arguments were given", name.c_str(),
-                                       parameters, count));
+        Refuse(behaviour, FormatString("Remote call %s takes %u parameters, but %u arguments were given",
+                                       MethodText(method).c_str(), parameters, count));
         return false;
     }
     StateSyncSerializer out(stream, false);
     for (uint32_t i = 0; i < parameters; ++i) {
-        const Shape shape = ShapeOf(ScriptMethod::ParameterType(method, static_cast<int32_t>(i)));
+        const ScriptTypePtr parameterType = ScriptMethod::ParameterType(method, static_cast<int32_t>(i));
+        const Shape shape = ShapeOf(parameterType);
         if (i == count) {
             if (shape.kind != Kind::Info) {
                 Refuse(behaviour, FormatString("Remote call %s takes %u parameters, but %u arguments were given, and "
                                                "the last parameter is not the call's info",
-                                               name.c_str(), parameters, count));
+                                               MethodText(method).c_str(), parameters, count));
                 return false;
             }
             break;
         }
         const ScriptObjectPtr argument = ScriptArray::GetRef(arguments, i);
         if (argument == nullptr) {
-            Refuse(behaviour, FormatString("Remote call %s: argument %u is null", name.c_str(), i));
+            Refuse(behaviour, FormatString("Remote call %s: argument %u is null", MethodText(method).c_str(), i));
             return false;
         }
-        if (!WriteArgument(out, method, i, shape, argument, behaviour, write))
+        if (!WriteArgument(out, method, i, parameterType, shape, argument, behaviour, write))
             return false;
     }
     if (!out.IsOk()) {
-        Refuse(behaviour, FormatString("Remote call %s: an argument cannot be written", name.c_str()));
+        Refuse(behaviour, FormatString("Remote call %s: an argument cannot be written", MethodText(method).c_str()));
         return false;
     }
     return true;

@@ -45,6 +45,42 @@ TEST(PacketBitStreamTest, PacksFromTheMostSignificantBitDownInNetworkOrder)
     }
 }
 
+// Values and byte runs of every width written at every bit offset give the bytes of the same
+// bits written one at a time.
+TEST(PacketBitStreamTest, WritesAtAnyOffsetMatchTheSameBitsWrittenOneByOne)
+{
+    uint64_t seed = 0x9E3779B97F4A7C15ull;
+    const auto next = [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed;
+    };
+    for (int run = 0; run < 200; ++run) {
+        PacketBitStream fast;
+        PacketBitStream reference;
+        for (int step = 0; step < 24; ++step) {
+            const uint64_t value = next();
+            if (next() % 2 == 0) {
+                const uint32_t width = static_cast<uint32_t>(next() % 65);
+                fast.WriteUnsigned(value, width);
+                for (uint32_t i = width; i > 0; --i)
+                    reference.WriteBit(((value >> (i - 1)) & 1) != 0);
+            } else {
+                uint8_t bytes[8];
+                for (uint32_t i = 0; i < 8; ++i)
+                    bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+                const uint32_t width = static_cast<uint32_t>(next() % 65);
+                fast.WriteBits(bytes, width);
+                for (uint32_t i = 0; i < width; ++i)
+                    reference.WriteBit((bytes[i / 8] & (0x80u >> (i % 8))) != 0);
+            }
+            ASSERT_EQ(fast.BitsUsed(), reference.BitsUsed());
+            ASSERT_EQ(Hex(fast), Hex(reference)) << "run " << run << ", step " << step;
+        }
+    }
+}
+
 TEST(PacketBitStreamTest, ReadsBackUnalignedValuesAndRefusesReadsPastTheEnd)
 {
     PacketBitStream stream;
