@@ -114,8 +114,9 @@ void CheckInheritVelocity(InheritVelocityModule& inherit)
 
 void CheckVelocityLimit(VelocityLimitModule& limit)
 {
+    // An infinite limit is no limit: the kernel keeps every velocity below it.
     for (MinMaxCurve* curve : {&limit.limitX, &limit.limitY, &limit.limitZ, &limit.limit}) {
-        CheckFinite(*curve);
+        CheckCurve(*curve);
         if (!(curve->scalar >= 0.0f))
             __builtin_trap();
     }
