@@ -5,6 +5,7 @@
 
 #include "core/containers/common_string_set.h"
 #include "fuzz/fuzz_log_capture.h"
+#include "graphics/texture/texture_classes.h"
 #include "modules/audio/audio_manager.h"
 #include "modules/audio/audio_module.h"
 #include "objects/core_classes/register_core_classes.h"
@@ -23,10 +24,13 @@ inline AudioManager* StartOnce()
         CommonStringSet::Create();
         ObjectSystem::Startup();
         RegisterCoreClasses();
+        // The texture classes the video textures derive from.
+        RegisterGraphicsClasses();
         AudioModule::RegisterClasses();
         TypeRegistry::Finalise();
         TypeRegistry::RunInitialise();
         RegisterClassTransfers();
+        RegisterGraphicsClassTransfers();
         AudioModule::RegisterTransfers();
         AudioEngine::SetDefaultOutputType(AudioEngine::OutputType::Memory);
         auto* made = static_cast<AudioManager*>(

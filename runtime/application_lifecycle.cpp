@@ -461,6 +461,8 @@ bool CanQuit(bool force)
         return false;
     if (const PauseListener* listener = Shell().pauseListener; listener != nullptr && listener->QuittingProceeds)
         listener->QuittingProceeds();
+    if (AudioModuleInterface* audio = GetAudioModuleInterface())
+        audio->PauseVideoTextures();
     if (Shell().QuitNetworkManagers != nullptr)
         Shell().QuitNetworkManagers();
     if (Shell().UpdateWindow != nullptr)

@@ -197,6 +197,8 @@ void SceneLoadOperation::IntegrateScene()
     callbacks.Invoke<GlobalList::SceneIntegrating>(scene->GetHandle(), &loadQueue, mode);
     loadQueue.AwakeAll();
     callbacks.Invoke<GlobalList::SceneIntegrated>(scene->GetHandle(), &loadQueue, mode);
+    if (AudioModuleInterface* audio = GetAudioModuleInterface())
+        audio->VideoTexturesSceneLoaded();
 }
 
 void SceneLoadOperation::ActivateSingle()

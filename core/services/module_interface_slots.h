@@ -78,7 +78,27 @@ public:
     virtual void SetApplicationPaused(bool paused) { (void)paused; }
     virtual void FixedUpdate() {}
     virtual void Update() {}
+
+    // ---- Video textures (positions 4 to 9) -------------------------------------------------
+    // 4: pauses every video texture; the quit path calls it once quitting is accepted.
+    virtual void PauseVideoTextures() {}
+    // 5: the per-frame update of the playing video textures (frame hook 78).
     virtual void UpdateVideoTextures() {}
+    // 6: the scene loader calls it after it integrated loaded objects: every video texture
+    // gives its current picture to the device.
+    virtual void VideoTexturesSceneLoaded() {}
+    // 7: stops every video texture, then releases and makes again its device copy.
+    virtual void StopAndRefreshVideoTextures() {}
+    // 8: the device lost its textures: every video texture lets its device copy go.
+    virtual void VideoTexturesDeviceLost() {}
+    // 9: a new video texture that plays the download and takes it over; on null (no audio
+    // module) the download stays the caller's.
+    virtual NativeObject* CreateVideoTexture(StreamSource* download)
+    {
+        (void)download;
+        return nullptr;
+    }
+
     // The audio manager's load step with the load mode.
     virtual void ManagerAfterLoad(int32_t mode) { (void)mode; }
     // Picks the output driver of a 16-byte id given as four 32-bit words; null or all zero:

@@ -12,6 +12,7 @@
 #include "modules/audio/audio_manager.h"
 #include "modules/audio/audio_script_classes.h"
 #include "modules/audio/script_sample_buffers.h"
+#include "modules/audio/video/movie_decoder.h"
 #include "objects/native_class_registration.h"
 #include "platform/script_runtime/script_runtime_api.h"
 #include "scripting/script_api.h"
@@ -343,6 +344,8 @@ int32_t AudioClip::GetChannels() const
 
 float AudioClip::GetLength() const
 {
+    if (streamRecord != nullptr && streamRecord->movieDecoder != nullptr)
+        return streamRecord->movieDecoder->GetDuration();
     if (AudioDisabled() || streamRecord == nullptr || sound.IsEmpty())
         return length;
     return float(uint32_t(SoundHandle::GetLengthMs(sound.Entry()))) / 1000.0f;
@@ -350,6 +353,10 @@ float AudioClip::GetLength() const
 
 uint32_t AudioClip::GetSampleCount() const
 {
+    if (streamRecord != nullptr && streamRecord->movieDecoder != nullptr) {
+        const float movieLength = streamRecord->movieDecoder->GetDuration();
+        return movieLength < 0.0f ? 0u : uint32_t(float(frequency) * movieLength * float(channels));
+    }
     if (AudioDisabled() || streamRecord == nullptr || sound.IsEmpty())
         return uint32_t(float(frequency) * length);
     return SoundHandle::GetLengthSamples(sound.Entry());
@@ -502,11 +509,12 @@ void AudioClip::SetMovieDecoder(MovieDecoder* decoder)
     record.movieDecoder = decoder;
     if (decoder == nullptr)
         return;
-    // The decoder's channels and rate come with the movie decoder; the clip takes its 16-bit
-    // raw samples from the queue.
+    // The clip plays the decoder's 16-bit raw samples from the queue, at its rate and channels.
     record.fed = 1;
     delete record.streamSource;
     record.streamSource = nullptr;
+    channels = decoder->GetAudioChannels();
+    frequency = decoder->GetAudioSampleRate();
     bitsPerSample = 16;
     record.sampleFormat = SampleFormat::Pcm16;
     record.audioType = AudioType::RawSamples;

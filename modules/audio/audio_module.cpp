@@ -17,6 +17,8 @@
 #include "modules/audio/script_filter_unit.h"
 #include "modules/audio/mixer/mixer_asset.h"
 #include "modules/audio/mixer/mixer_group.h"
+#include "modules/audio/video/video_texture.h"
+#include "modules/audio/video/video_texture_base.h"
 #include "runtime/frame_flags.h"
 #include "runtime/frame_hook_table.h"
 
@@ -54,6 +56,10 @@ void RegisterClasses()
     MixerAsset::RegisterClass();          // 240
     MixerSnapshot::RegisterClass();       // 272
     MixerGroup::RegisterClass();          // 273
+    // The texture base of the video textures belongs to the graphics classes, which register
+    // after the modules' and before the class numbering.
+    VideoTextureBase::RegisterClass();  // 237
+    VideoTexture::RegisterClass();      // 152
 }
 
 void RegisterTransfers()
@@ -72,6 +78,7 @@ void RegisterTransfers()
     MixerAsset::RegisterTransfers();
     MixerSnapshot::RegisterTransfers();
     MixerGroup::RegisterTransfers();
+    VideoTexture::RegisterTransfers();
 }
 
 // The audio script bindings register here once they exist.

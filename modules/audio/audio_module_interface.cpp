@@ -8,6 +8,8 @@
 #include "modules/audio/audio_clip.h"
 #include "modules/audio/audio_manager.h"
 #include "modules/audio/script_filter_unit.h"
+#include "modules/audio/video/video_texture.h"
+#include "modules/audio/video/video_texture_list.h"
 #include "scripting/behaviour.h"
 
 namespace {
@@ -58,6 +60,19 @@ NativeObject* AudioModuleOperations::CreateClipFromStream(StreamSource* source, 
         return nullptr;
     }
     return clip;
+}
+
+void AudioModuleOperations::PauseVideoTextures() { VideoTextureList::PauseAll(); }
+void AudioModuleOperations::UpdateVideoTextures() { VideoTextureList::UpdateAll(); }
+void AudioModuleOperations::VideoTexturesSceneLoaded() { VideoTextureList::SceneLoadedAll(); }
+void AudioModuleOperations::StopAndRefreshVideoTextures() { VideoTextureList::StopAndRefreshAll(); }
+void AudioModuleOperations::VideoTexturesDeviceLost() { VideoTextureList::DeviceLostAll(); }
+
+NativeObject* AudioModuleOperations::CreateVideoTexture(StreamSource* download)
+{
+    if (download == nullptr)
+        return nullptr;
+    return VideoTexture::CreateFromRequest(download);
 }
 
 void AudioModuleOperations::SetPaused(bool paused)

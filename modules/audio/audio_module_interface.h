@@ -7,14 +7,20 @@
 
 class AudioModuleOperations final : public AudioModuleInterface {
 public:
-    // Scene changes reach video textures once they exist.
+    // The video textures hear of a scene only once it is loaded (VideoTexturesSceneLoaded).
     void PrepareForSceneChange() override {}
     void SetPaused(bool paused) override;
     void SetApplicationPaused(bool paused) override;
     void FixedUpdate() override;
     void Update() override;
-    // Video textures advance here once they exist.
-    void UpdateVideoTextures() override {}
+    // The broadcasts over VideoTextureList.
+    void PauseVideoTextures() override;
+    void UpdateVideoTextures() override;
+    void VideoTexturesSceneLoaded() override;
+    void StopAndRefreshVideoTextures() override;
+    void VideoTexturesDeviceLost() override;
+    // VideoTexture::CreateFromRequest.
+    NativeObject* CreateVideoTexture(StreamSource* download) override;
     void ManagerAfterLoad(int32_t mode) override;
     bool SelectOutputDriver(const uint32_t* guidWords) override;
     int32_t HasOutputDriver() override;

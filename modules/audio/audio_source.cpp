@@ -18,6 +18,7 @@
 #include "modules/audio/mixer/mixer_asset.h"
 #include "modules/audio/mixer/mixer_group.h"
 #include "modules/audio/mixer/mixer_references.h"
+#include "modules/audio/video/movie_decoder.h"
 #include "objects/entity.h"
 #include "objects/message_catalogue.h"
 #include "objects/message_table.h"
@@ -320,6 +321,11 @@ void AudioSource::Play(double time)
         if (audioClip != nullptr)
             audioClip->playingCount.fetch_add(1, std::memory_order_relaxed);
         wrapper->owner = this;
+        // A movie's clip: the channel (made from the clip's raw-sample stream) is the one whose
+        // clock the movie follows.
+        if (audioClip != nullptr && audioClip->GetStreamRecord() != nullptr &&
+            audioClip->GetStreamRecord()->movieDecoder != nullptr)
+            audioClip->GetStreamRecord()->movieDecoder->SetAudioChannel(mainChannel);
     }
     // A channel still waiting for its sound is queued too: the sound manager attaches it
     // paused and the manager's start unpauses it.

@@ -11,7 +11,9 @@
 
 #include "modules/audio/audio_clip.h"
 #include "modules/audio/audio_error_string.h"
+#include "modules/audio/video/movie_decoder.h"
 #include "tests/modules/audio/sound_test_support.h"
+#include "tests/modules/audio/video/test_movie_writer.h"
 
 namespace {
 
@@ -112,10 +114,14 @@ TEST_F(AudioManagerSoundsTest, ADamagedDownloadGivesNoSoundAndLeavesTheLayersErr
 TEST_F(AudioManagerSoundsTest, AMovieFedClipGetsAnEndless16BitStreamThatReadsItsQueue)
 {
     AudioClip& clip = NewClip();
-    clip.channels = 2;
-    clip.frequency = 48000;
-    int decoderStandIn = 0;
-    ASSERT_TRUE(clip.LoadStream(nullptr, nullptr, reinterpret_cast<MovieDecoder*>(&decoderStandIn), true, false, 0));
+    TestMovieSpec spec;
+    spec.channels = 2;
+    spec.rate = 48000;
+    spec.seconds = 0.1;
+    const std::vector<uint8_t> movie = WriteTestMovie(spec);
+    MovieDecoder decoder;
+    ASSERT_TRUE(decoder.Open(movie.data(), uint32_t(movie.size())));
+    ASSERT_TRUE(clip.LoadStream(nullptr, nullptr, &decoder, true, false, 0));
     SoundHandle made;
     clip.GetSound(made);
     SoundEntry* entry = made.Entry();
@@ -129,6 +135,7 @@ TEST_F(AudioManagerSoundsTest, AMovieFedClipGetsAnEndless16BitStreamThatReadsIts
     float frequency = 0;
     EXPECT_EQ(entry->playable->GetDefaults(&frequency, nullptr), Result::Ok);
     EXPECT_EQ(frequency, 48000.0f);
+    clip.SetMovieDecoder(nullptr);
 }
 
 TEST_F(AudioManagerSoundsTest, WithoutASystemNoSoundIsMade)

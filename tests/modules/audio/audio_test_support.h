@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/startup/global_callbacks.h"
+#include "graphics/texture/texture_classes.h"
 #include "modules/audio/audio_dsp_host_clock.h"
 #include "modules/audio/audio_manager.h"
 #include "modules/audio/audio_module.h"
@@ -18,11 +19,18 @@
 #include "tests/support/engine_test_libraries.h"
 #include "tests/support/report_capture.h"
 
+// The audio module's classes with the texture classes its video textures derive from.
 inline EngineTestLibrary AudioTestLibrary()
 {
     EngineTestLibrary library;
-    library.registerClasses = &AudioModule::RegisterClasses;
-    library.registerTransfers = &AudioModule::RegisterTransfers;
+    library.registerClasses = [] {
+        RegisterGraphicsClasses();
+        AudioModule::RegisterClasses();
+    };
+    library.registerTransfers = [] {
+        RegisterGraphicsClassTransfers();
+        AudioModule::RegisterTransfers();
+    };
     return library;
 }
 
