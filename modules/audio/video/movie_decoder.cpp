@@ -230,6 +230,11 @@ bool MovieDecoder::Open(const uint8_t* movieData, uint32_t size)
     lastTime = 0.0;
     audioUpdateTime = 0.0;
 
+    // The clip may have been given this decoder before its streams were known: it takes the
+    // rate and channels now, before it makes its sound.
+    if (audioClip != nullptr && audioReady && audioInfo.channels >= 1 &&
+        (audioClip->frequency != int32_t(audioInfo.rate) || audioClip->channels != audioInfo.channels))
+        audioClip->SetMovieDecoder(this);
     if (audioClip != nullptr && audioReady && audioInfo.channels >= 1 && !audioClip->IsSoundReady()) {
         audioClip->LoadStream(nullptr, nullptr, this, true, false, 0);
         return audioClip->IsSoundReady();
@@ -556,7 +561,10 @@ double MovieDecoder::GetPlaybackTime(bool useAudioClock)
     } else if (audioReady && useAudioClock) {
         const double rate = double(audioInfo.rate);
         const double channels = double(audioInfo.channels);
-        const double latency = double(pcmBufferSize) / (channels * rate * LatencyByteWidth);
+        // Decoded audio not yet heard: one PCM buffer, and what waits in the clip's queue
+        // (up to four buffers, which a clock counting one buffer alone would run ahead by).
+        const double queued = audioClip != nullptr ? double(audioClip->QueuedBytes()) : 0.0;
+        const double latency = (double(pcmBufferSize) + queued) / (channels * rate * LatencyByteWidth);
         time = (RealTime() - startTime - audioUpdateTime) + std::max(double(audioPosition) / rate, 0.0) - latency;
     } else {
         time = GameTime() - startTime;
