@@ -35,6 +35,8 @@ namespace {
 
 constexpr int32_t FrameWidth = 64;
 constexpr int32_t FrameHeight = 48;
+// The layer reads a movie clip's queue 4096 frames at a time: 8192 bytes of mono 16-bit audio.
+constexpr uint32_t FeedChunkBytes = 4096 * 2;
 
 const char ProgramBlob[] =
     "#version 450 core\n"
@@ -130,6 +132,23 @@ protected:
         return frame;
     }
 
+    // The layer reads the clip's queue on its own thread: before a mix, it is given the time to
+    // take what the queue holds, so that the mix never starves on the thread's timing.
+    void WaitForReadAhead()
+    {
+        const SoundEntry* entry = clip->sound.Entry();
+        if (entry == nullptr || entry->playable == nullptr)
+            return;
+        for (int32_t tries = 0; tries < 2000; ++tries) {
+            int32_t state = 0;
+            uint32_t percent = 0;
+            entry->playable->GetOpenState(&state, &percent, nullptr, nullptr);
+            if (percent >= 100 || clip->QueuedBytes() < FeedChunkBytes)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
     GraphicsDevice* gl = nullptr;
     VideoTexture* texture = nullptr;
     AudioClip* clip = nullptr;
@@ -176,8 +195,8 @@ TEST_F(MovieSeenAndHeardTest, EachShownFrameIsDrawnAndTheClipIsTheMoviesOwnDecod
         texture->Update();
         if (texture->DidUpdateThisFrame())
             shown.push_back(Draw(program, parameters));
+        WaitForReadAhead();
         heard.push_back(Mix(480));
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
         Advance(0.01);
     }
     gl->ApplyShaderParameters(nullptr, nullptr, nullptr);
