@@ -501,6 +501,28 @@ const char* const CasterVertex =
     "void main() { gl_Position = modelViewProjection * vec4(inPosition, 1.0); }\n";
 const char* const CasterFragment = "#version 450 core\nvoid main() {}\n";
 
+// The additional light's pass: a local light from its position, no falloff, inside the spot's
+// map only, darkened by the map's comparison, added over the base pass.
+const char* const ShadowAddFragment =
+    "#version 450 core\n"
+    "layout(location = 8) uniform vec4 lightPosition;\n"
+    "layout(location = 9) uniform vec4 lightColor;\n"
+    "layout(location = 11) uniform vec4 albedo;\n"
+    "layout(location = 12) uniform mat4 worldToShadow;\n"
+    "layout(binding = 0) uniform sampler2DShadow shadowMap;\n"
+    "in vec3 worldNormal;\n"
+    "in vec3 worldPosition;\n"
+    "out vec4 fragment;\n"
+    "void main() {\n"
+    "    vec3 toLight = normalize(lightPosition.xyz - worldPosition);\n"
+    "    float facing = max(0.0, dot(normalize(worldNormal), toLight));\n"
+    "    vec4 s = worldToShadow * vec4(worldPosition, 1.0);\n"
+    "    vec3 p = s.xyz / s.w;\n"
+    "    float inside = all(greaterThan(p.xy, vec2(0.0))) && all(lessThan(p.xy, vec2(1.0))) ? 1.0 : 0.0;\n"
+    "    float visible = texture(shadowMap, vec3(p.xy, p.z - 0.0005));\n"
+    "    fragment = vec4(albedo.rgb * lightColor.rgb * facing * visible * inside, 0.0);\n"
+    "}\n";
+
 std::vector<uint8_t> ShadowLitProgramData()
 {
     CompiledProgramRecipe lit;
@@ -521,8 +543,18 @@ std::vector<uint8_t> ShadowLitProgramData()
     caster.code = GlslStageCode(CasterVertex, CasterFragment);
     caster.channels = {{0, 12}};
     caster.constantBuffers = {{"$Globals", 0, {LitScene::Matrix("eg_MatrixMVP", 0)}}};
-    return WriteProgramData({WriteCompiledProgram(lit), WriteCompiledProgram(caster)});
+    CompiledProgramRecipe additive = lit;
+    additive.code = GlslStageCode(ShadowLitVertex, ShadowAddFragment);
+    additive.constantBuffers = {{"$Globals",
+                                 0,
+                                 {LitScene::Matrix("eg_MatrixMVP", 0), LitScene::Matrix("eg_ObjectToWorld", 4),
+                                  LitScene::Vector("eg_MainLightPosition", 8), LitScene::Vector("eg_MainLightColor", 9),
+                                  LitScene::Vector(LitScene::AlbedoProperty, 11),
+                                  LitScene::Matrix("eg_WorldToShadow0", 12)}}};
+    return WriteProgramData({WriteCompiledProgram(lit), WriteCompiledProgram(caster), WriteCompiledProgram(additive)});
 }
+
+constexpr int32_t AdditionalPassType = 5;
 
 ShaderDescription ShadowLitShaderDescription()
 {
@@ -535,6 +567,18 @@ ShaderDescription ShadowLitShaderDescription()
     caster.state.depthWrite = ShaderStateValue{1.0f, NoShaderPropertyId};
     caster.state.tags.tags[ShaderTagWord::PassType] = ShaderNameToIndex(PassTypeNames[TypedPassType]);
     description.subShaders[0].passes.push_back(caster);
+    ShaderPassDescription additive = LitScene::BlobPass(2);
+    additive.state.name = "FORWARDADD";
+    additive.state.cullMode = ShaderStateValue{float(RenderStateCode::CullBack), NoShaderPropertyId};
+    additive.state.depthCompare = ShaderStateValue{LitScene::CompareLessEqual, NoShaderPropertyId};
+    additive.state.depthWrite = ShaderStateValue{0.0f, NoShaderPropertyId};
+    BlendTargetDescription& blend = additive.state.blendTargets[0];
+    blend.srcColorFactor = ShaderStateValue{float(BlendFactorCode::One), NoShaderPropertyId};
+    blend.dstColorFactor = ShaderStateValue{float(BlendFactorCode::One), NoShaderPropertyId};
+    blend.srcAlphaFactor = blend.srcColorFactor;
+    blend.dstAlphaFactor = blend.dstColorFactor;
+    additive.state.tags.tags[ShaderTagWord::PassType] = ShaderNameToIndex(PassTypeNames[AdditionalPassType]);
+    description.subShaders[0].passes.push_back(additive);
     return description;
 }
 
@@ -654,6 +698,51 @@ TEST_F(GLShadowFrameTest, TwoCascadesCarryTheShadowAcrossTheirSplit)
     ExpectColor(frame, PixelOf(*camera, Vector3f(-1.4f, GroundTop, -0.85f)), openColor, "the near open ground");
     ExpectColor(frame, PixelOf(*camera, Vector3f(-1.4f, GroundTop, 0.5f)), openColor, "the far open ground");
     const std::string mismatch = Compare("shadowed_cube_two_cascades", frame);
+    EXPECT_TRUE(mismatch.empty()) << mismatch;
+}
+
+TEST_F(GLShadowFrameTest, ASpotLightCastsTheCubesShadowWithinItsCone)
+{
+    sceneLight->SetEnabled(false);
+    quality->CurrentLevel()->countOption = 2;
+    // Above the cube and a little towards the camera, looking straight down.
+    const Vector3f spotAt{0.0f, 3.0f, -0.6f};
+    Entity* entity = MakeEntity(spotAt, LitScene::AxisAngle(Vector3f(1, 0, 0), 90.0f));
+    auto* spot = Produce<Light>();
+    spot->Reset();
+    entity->AddComponentInternal(spot);
+    spot->SetType(int32_t(LightType::Spot));
+    spot->SetColor(LightColor);
+    spot->SetIntensity(1.0f);
+    spot->SetRange(10.0f);
+    spot->SetSpotAngle(90.0f);
+    spot->SetShadowType(1);
+    if (LightSharedData* data = spot->UnshareData())
+        data->renderMode = int32_t(LightRenderMode::AlwaysPixel);
+    spot->OnTransformChanged();
+    Camera* camera = MakeSceneCamera(2);
+    const GoldenFrame frame = RenderFrame();
+    ExpectNoReport();
+
+    // The ground under the cube lies in its shadow; beside the cube it is lit,
+    // each by the base pass's ambient plus the light's n.l term.
+    const Vector3f shadowed{0.0f, GroundTop, -0.4f};
+    const Vector3f open{-1.1f, GroundTop, -0.9f};
+    const auto expected = [&](const Vector3f& point, bool lit, int32_t (&out)[3]) {
+        const Vector3f toLight = Normalize(spotAt - point);
+        const float facing = lit ? std::max(0.0f, toLight.y) : 0.0f;
+        const float base[3] = {GroundAlbedo.r * Ambient.r, GroundAlbedo.g * Ambient.g, GroundAlbedo.b * Ambient.b};
+        const float added[3] = {GroundAlbedo.r * facing, GroundAlbedo.g * facing, GroundAlbedo.b * facing};
+        for (int32_t c = 0; c < 3; ++c)
+            out[c] = std::min(255, ToByte(base[c]) + ToByte(added[c]));
+    };
+    int32_t shadowColor[3];
+    int32_t openColor[3];
+    expected(shadowed, false, shadowColor);
+    expected(open, true, openColor);
+    ExpectColor(frame, PixelOf(*camera, shadowed), shadowColor, "the ground in the spot's shadow");
+    ExpectColor(frame, PixelOf(*camera, open), openColor, "the ground lit by the spot");
+    const std::string mismatch = Compare("shadowed_cube_spot", frame);
     EXPECT_TRUE(mismatch.empty()) << mismatch;
 }
 
