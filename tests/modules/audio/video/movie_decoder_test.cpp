@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "modules/audio/audio_clip.h"
+#include "modules/audio/audio_source.h"
 #include "tests/modules/audio/video/movie_test_support.h"
 
 namespace {
@@ -221,6 +224,66 @@ TEST_F(MovieDecoderTest, ADownloadOpensAtSixteenKilobytesAndItsMovieWaitsForMore
     }
     EXPECT_GT(target.shown, shownBefore);
     EXPECT_FALSE(decoder.IsPlaying());
+}
+
+}  // namespace
+
+namespace {
+
+// An audio-only movie played by a source: the decoder's clip on an entity's source, started
+// by the manager's next update.
+class MovieWithSourceTest : public MovieFixture {
+protected:
+    void TearDown() override
+    {
+        decoder.reset();
+        if (clip != nullptr)
+            NativeObject::Destroy(clip);
+        MovieFixture::TearDown();
+    }
+    void Start(const std::vector<uint8_t>& movie, bool loop)
+    {
+        clip = static_cast<AudioClip*>(ProduceObject(&AudioClip::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+        clip->Reset();
+        decoder = std::make_unique<MovieDecoder>();
+        decoder->SetLoop(loop);
+        decoder->SetAudioClip(clip);
+        ASSERT_TRUE(decoder->Open(movie.data(), uint32_t(movie.size())));
+        Entity* entity = MakeEntity("speaker", {0.0f, 0.0f, 0.0f}, {"AudioSource"});
+        source = Get<AudioSource>(entity);
+        source->SetClip(clip);
+        source->Play();
+        manager->Update();
+        decoder->Play();
+    }
+
+    std::unique_ptr<MovieDecoder> decoder;
+    AudioClip* clip = nullptr;
+    AudioSource* source = nullptr;
+};
+
+TEST_F(MovieWithSourceTest, TheAudioClockStartsWhenThePcmBufferIsFirstFullAndTheEndStopsTheChannel)
+{
+    TestMovieSpec spec = FlatMovie(1);
+    spec.frames.clear();
+    spec.seconds = 0.5;
+    Start(WriteTestMovie(spec), false);
+    EXPECT_EQ(decoder->GetAudioPosition(), -1);
+    EXPECT_EQ(decoder->GetPlaybackTime(true), 0.0);
+    decoder->Update();
+    // Initial buffering ends with the first full buffer: the clock runs and the position counts
+    // the converted frames.
+    EXPECT_TRUE(decoder->IsClockStarted());
+    EXPECT_GE(decoder->GetAudioPosition(), int64_t(MovieDecoder::PcmBufferBytes / 2));
+    EXPECT_GE(decoder->GetPlaybackTime(true), 0.0);
+    for (int32_t update = 0; update < 200 && decoder->IsPlaying(); ++update) {
+        Advance(0.02);
+        Mix(960);
+        decoder->Update();
+    }
+    EXPECT_FALSE(decoder->IsPlaying());
+    EXPECT_EQ(clip->QueuedBytes(), 0u);
+    EXPECT_FALSE(source->IsPlaying());
 }
 
 }  // namespace
