@@ -275,7 +275,7 @@ void NativeObject::Unregister()
         GetObjectHooks().objectDestroyed(instanceId);
     WillDestroy();
     instanceId = 0;
-    if (scriptWrapper != nullptr)
+    if (GetScriptWrapper() != nullptr)
         SetScriptWrapper(nullptr);
 }
 
@@ -377,19 +377,22 @@ void NativeObject::ReleaseAllListeners()
 void NativeObject::SetScriptWrapper(void* wrapper)
 {
     const ScriptBridgeSlots& bridge = GetScriptBridgeSlots();
+    // Writers hold the lock, so a relaxed load sees the last store; the release stores
+    // publish the handle with the pointer to readers that take no lock.
+    void* const present = scriptWrapper.load(std::memory_order_relaxed);
     if (wrapper != nullptr) {
-        if (scriptWrapper != nullptr || bridge.NewPinnedHandle == nullptr)
+        if (present != nullptr || bridge.NewPinnedHandle == nullptr)
             return;
         scriptHandle = bridge.NewPinnedHandle(wrapper);
-        scriptWrapper = wrapper;
+        scriptWrapper.store(wrapper, std::memory_order_release);
         return;
     }
-    if (scriptWrapper == nullptr)
+    if (present == nullptr)
         return;
     if (GetScriptBridgeObjectSlots().DetachWrapper != nullptr)
-        GetScriptBridgeObjectSlots().DetachWrapper(scriptWrapper);
+        GetScriptBridgeObjectSlots().DetachWrapper(present);
     if (bridge.FreeHandle != nullptr)
         bridge.FreeHandle(scriptHandle);
     scriptHandle = 0;
-    scriptWrapper = nullptr;
+    scriptWrapper.store(nullptr, std::memory_order_release);
 }

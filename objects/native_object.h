@@ -21,7 +21,9 @@
 //
 // Threads and locks: the global object lock (ObjectLock, a recursive Mutex) guards every
 // insertion into and removal from the InstanceIdMap and the creation of script wrappers.
-// Plain lookups by id do not take it; they run on the main thread. Nothing else is taken
+// Plain lookups by id do not take it; they run on the main thread. The wrapper pointer is
+// written only under the lock, with a release store after its handle; readers load it with
+// acquire and need not take the lock to find a wrapper that is already there. Nothing else is taken
 // while it is held, except the object store's own locks when Destroy tells the store (which
 // happens before the lock is taken). Listener reference counts change atomically so that
 // listeners may be added and removed while an event is being sent; the listener pool itself
@@ -169,7 +171,7 @@ public:
     void SetHideFlags(uint32_t flags) { hideFlags = flags; }
 
     // ---- Script wrapper -------------------------------------------------------------------
-    void* GetScriptWrapper() const { return scriptWrapper; }
+    void* GetScriptWrapper() const { return scriptWrapper.load(std::memory_order_acquire); }
     ScriptGCHandle GetScriptHandle() const { return scriptHandle; }
 
     // ---- Virtual operations ---------------------------------------------------------------
@@ -251,7 +253,8 @@ private:
     ScriptGCHandle scriptHandle = 0;
     // In the padding beside the 32-bit handle: the object keeps its size.
     uint32_t hideFlags = 0;
-    void* scriptWrapper = nullptr;
+    // Atomic so that the common look-up of a present wrapper takes no lock (see above).
+    std::atomic<void*> scriptWrapper{nullptr};
 };
 
 // ---- Creation --------------------------------------------------------------------------------

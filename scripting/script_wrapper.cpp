@@ -31,13 +31,10 @@ ScriptObjectPtr ScriptObject::GetOrCreateWrapper(NativeObject* native)
 {
     if (native == nullptr)
         return nullptr;
-    {
-        // Wrappers are set under the object lock, possibly by another script thread at this
-        // moment: the look at the cached one takes it too.
-        ObjectLockScope lock;
-        if (void* cached = native->GetScriptWrapper())
-            return static_cast<ScriptObjectPtr>(cached);
-    }
+    // A present wrapper is published with a release store: the look needs no lock. Two
+    // threads missing it together both reach GetOrCreateWrapperLocked, which keeps the first.
+    if (void* cached = native->GetScriptWrapper())
+        return static_cast<ScriptObjectPtr>(cached);
     const TypeRecord* type = native->GetTypeRecord();
     // Only the exact class: classes derived from it are native classes with wrapper classes
     // of their own.

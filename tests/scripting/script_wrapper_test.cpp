@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <vector>
 
 #include "objects/script_bridge_object_slots.h"
@@ -80,6 +81,32 @@ TEST_F(ScriptWrapperTest, NewBoundOfAnObjectAnotherThreadBoundGivesThatThreadsWr
         NativeObject::Destroy(widget);
     }
     EXPECT_EQ(fake.UnattachedCalls(), 0u);
+}
+
+TEST_F(ScriptWrapperTest, AWrapperFoundWithoutTheLockComesWithItsPinnedHandle)
+{
+    // One thread binds while the others look the wrapper up, which takes no lock: a reader
+    // that sees the pointer must see the handle that pins it.
+    constexpr int ThreadCount = 4;
+    for (int round = 0; round < 20; ++round) {
+        Widget* widget = MakeWidget();
+        std::atomic<int> next{0};
+        std::atomic<int> handlesWithoutTheirWrapper{0};
+        const std::vector<ScriptObjectPtr> results = RaceOnAttachedThreads(ThreadCount, [&]() -> ScriptObjectPtr {
+            if (next.fetch_add(1) == 0)
+                return ScriptObject::NewBound(wrapperClass, widget);
+            ScriptObjectPtr seen = nullptr;
+            while (seen == nullptr)
+                seen = ScriptObject::GetOrCreateWrapper(widget);
+            if (ScriptGCHandles::Target(widget->GetScriptHandle()) != seen)
+                ++handlesWithoutTheirWrapper;
+            return seen;
+        });
+        for (ScriptObjectPtr result : results)
+            EXPECT_EQ(result, widget->GetScriptWrapper()) << "round " << round;
+        EXPECT_EQ(handlesWithoutTheirWrapper.load(), 0) << "round " << round;
+        NativeObject::Destroy(widget);
+    }
 }
 
 TEST_F(ScriptWrapperTest, NewBoundConstructedRunsTheConstructorOnlyForTheWrapperItBinds)
