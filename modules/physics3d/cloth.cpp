@@ -276,6 +276,7 @@ void Cloth::Create()
     particlePositions.Resize(particleCount);
     for (uint32_t i = 0; i < particleCount; ++i)
         particlePositions[i] = positions[i];
+    BuildNormalGatherList();
     ComputeNormals();
 
     PhysicsSdk::ClothScene* scene = ClothSystems::GetClothScene();
@@ -332,8 +333,15 @@ void Cloth::Create()
 void Cloth::UpdateBounds()
 {
     PhysicsSdk::Vec3 low, high;
-    PhysicsSdk::GetClothWorldBounds(sdkCloth, 1.0f, low, high);
-    const Vector3f minimum = FromSdk(low), maximum = FromSdk(high);
+    PhysicsSdk::GetClothWorldBounds(sdkCloth, 0.0f, low, high);
+    SetBoundsFrom(low, high);
+}
+
+void Cloth::SetBoundsFrom(const PhysicsSdk::Vec3& low, const PhysicsSdk::Vec3& high)
+{
+    // A unit of room on every side of the particles.
+    const Vector3f grow{1.0f, 1.0f, 1.0f};
+    const Vector3f minimum = FromSdk(low) - grow, maximum = FromSdk(high) + grow;
     bounds = AABB((minimum + maximum) * 0.5f, (maximum - minimum) * 0.5f);
 }
 
@@ -461,50 +469,92 @@ void Cloth::WriteBack()
 {
     if (outputPositions == nullptr || sdkCloth == nullptr || !IsEnabled())
         return;
-    DynamicArray<PhysicsSdk::ClothParticle> particles(ParticlesLabel);
-    particles.Resize(particleCount);
-    PhysicsSdk::ReadClothParticles(sdkCloth, particles.begin());
+    if (particlePositions.Size() != PhysicsSdk::GetClothParticleCount(sdkCloth))
+        return;
+    // One walk over the simulated particles gives both the positions and the bounds.
+    PhysicsSdk::Vec3 low, high;
+    PhysicsSdk::ReadClothPositions(sdkCloth, &particlePositions.begin()->x, low, high);
+    SetBoundsFrom(low, high);
     const float w = fadeWeight;
-    const bool blend = w != 1.0f && PhysicsSdk::HasClothMotionConstraints(sdkCloth);
-    DynamicArray<PhysicsSdk::ClothSphere> constraints(ParticlesLabel);
-    if (blend) {
+    if (w != 1.0f && PhysicsSdk::HasClothMotionConstraints(sdkCloth)) {
+        DynamicArray<PhysicsSdk::ClothSphere> constraints(ParticlesLabel);
         constraints.Resize(particleCount);
         PhysicsSdk::ReadClothMotionConstraints(sdkCloth, constraints.begin());
-    }
-    for (uint32_t k = 0; k < particleCount; ++k) {
-        const Vector3f p = FromSdk(particles[k].position);
-        particlePositions[k] = blend ? p * w + FromSdk(constraints[k].centre) * (1.0f - w) : p;
+        for (uint32_t k = 0; k < particleCount; ++k)
+            particlePositions[k] = particlePositions[k] * w + FromSdk(constraints[k].centre) * (1.0f - w);
     }
     const uint32_t vertexCount = std::min(renderVertexCount, vertexToParticle.Size());
-    for (uint32_t i = 0; i < vertexCount; ++i)
-        std::memcpy(outputPositions + size_t(i) * outputStride, &particlePositions[vertexToParticle[i]], sizeof(Vector3f));
-    if (outputNormals != nullptr) {
-        ComputeNormals();
+    const uint16_t* particleOf = vertexToParticle.begin();
+    const Vector3f* positions = particlePositions.begin();
+    if (outputNormals == nullptr) {
         for (uint32_t i = 0; i < vertexCount; ++i)
-            std::memcpy(outputNormals + size_t(i) * outputStride, &particleNormals[vertexToParticle[i]],
-                        sizeof(Vector3f));
+            std::memcpy(outputPositions + size_t(i) * outputStride, &positions[particleOf[i]], sizeof(Vector3f));
+        return;
     }
-    UpdateBounds();
+    ComputeNormals();
+    const Vector3f* normals = particleNormals.begin();
+    for (uint32_t i = 0; i < vertexCount; ++i) {
+        const size_t offset = size_t(i) * outputStride;
+        std::memcpy(outputPositions + offset, &positions[particleOf[i]], sizeof(Vector3f));
+        std::memcpy(outputNormals + offset, &normals[particleOf[i]], sizeof(Vector3f));
+    }
+}
+
+void Cloth::BuildNormalGatherList()
+{
+    // Counting sort of the triangle corners by particle: each particle's list keeps triangle
+    // order, so its normal sums its faces in the order a walk over the triangles would.
+    const uint32_t triangleCount = triangles.Size() / 3;
+    normalGatherStart.Resize(particleCount + 1);
+    for (uint32_t k = 0; k <= particleCount; ++k)
+        normalGatherStart[k] = 0;
+    auto valid = [&](uint32_t t) {
+        return triangles[3 * t] < particleCount && triangles[3 * t + 1] < particleCount &&
+               triangles[3 * t + 2] < particleCount;
+    };
+    for (uint32_t t = 0; t < triangleCount; ++t)
+        if (valid(t))
+            for (uint32_t corner = 0; corner < 3; ++corner)
+                ++normalGatherStart[triangles[3 * t + corner] + 1u];
+    for (uint32_t k = 0; k < particleCount; ++k)
+        normalGatherStart[k + 1] += normalGatherStart[k];
+    normalGatherTriangles.Resize(normalGatherStart[particleCount]);
+    DynamicArray<uint32_t> next(ParticlesLabel);
+    next.Resize(particleCount);
+    for (uint32_t k = 0; k < particleCount; ++k)
+        next[k] = normalGatherStart[k];
+    for (uint32_t t = 0; t < triangleCount; ++t)
+        if (valid(t))
+            for (uint32_t corner = 0; corner < 3; ++corner)
+                normalGatherTriangles[next[triangles[3 * t + corner]]++] = t;
 }
 
 void Cloth::ComputeNormals()
 {
-    particleNormals.Resize(particleCount);
-    for (uint32_t k = 0; k < particleCount; ++k)
-        particleNormals[k] = Vector3f{0.0f, 0.0f, 0.0f};
-    for (uint32_t t = 0; t + 3 <= triangles.Size(); t += 3) {
-        const uint16_t a = triangles[t], b = triangles[t + 1], c = triangles[t + 2];
+    if (particlePositions.Size() < particleCount)
+        return;
+    if (normalGatherStart.Size() != particleCount + 1)
+        BuildNormalGatherList();
+    const uint32_t triangleCount = triangles.Size() / 3;
+    faceNormals.Resize(triangleCount);
+    const Vector3f* p = particlePositions.begin();
+    const uint16_t* corners = triangles.begin();
+    for (uint32_t t = 0; t < triangleCount; ++t) {
+        const uint16_t a = corners[3 * t], b = corners[3 * t + 1], c = corners[3 * t + 2];
+        // Triangles past the particles are in no particle's list: their face is never read.
         if (a >= particleCount || b >= particleCount || c >= particleCount)
             continue;
-        const Vector3f n = Cross(particlePositions[b] - particlePositions[a], particlePositions[c] - particlePositions[a]);
-        particleNormals[a] = particleNormals[a] + n;
-        particleNormals[b] = particleNormals[b] + n;
-        particleNormals[c] = particleNormals[c] + n;
+        faceNormals[t] = Cross(p[b] - p[a], p[c] - p[a]);
     }
+    particleNormals.Resize(particleCount);
+    const uint32_t* start = normalGatherStart.begin();
+    const uint32_t* faces = normalGatherTriangles.begin();
     for (uint32_t k = 0; k < particleCount; ++k) {
-        const float length = Magnitude(particleNormals[k]);
-        if (length > 0.0f)
-            particleNormals[k] = particleNormals[k] * (1.0f / length);
+        Vector3f n{0.0f, 0.0f, 0.0f};
+        for (uint32_t j = start[k]; j < start[k + 1]; ++j)
+            n = n + faceNormals[faces[j]];
+        const float length = Magnitude(n);
+        particleNormals[k] = length > 0.0f ? n * (1.0f / length) : n;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <utility>
@@ -83,9 +84,41 @@ struct Cloth {
     bool gravityDisabled = false;
     bool sleeping = false;
     btVector3 externalAcceleration{0.0f, 0.0f, 0.0f};
+    // The particle data readers see, laid out as the write-back wants it: positions in the
+    // cloth's frame (three floats each) and the world bounds, taken in one walk over the nodes
+    // whenever the nodes move (creation, the end of a step, the particle and pose writes).
+    LayerVector<float> readPositions;
+    btVector3 readLow{0.0f, 0.0f, 0.0f};
+    btVector3 readHigh{0.0f, 0.0f, 0.0f};
+    // The step's scratch: the particles in the cloth's frame and whether a collider pushed them.
+    LayerVector<btVector3> clampLocal;
+    LayerVector<uint8_t> clampPushed;
 };
 
 namespace {
+
+void RefreshParticleRead(Cloth& cloth)
+{
+    const btTransform toLocal = cloth.pose.inverse();
+    const btSoftBody::tNodeArray& nodes = cloth.body->m_nodes;
+    const int32_t count = nodes.size();
+    cloth.readPositions.resize(size_t(count) * 3);
+    float* out = cloth.readPositions.data();
+    btVector3 low(0, 0, 0), high(0, 0, 0);
+    if (count > 0)
+        low = high = nodes[0].m_x;
+    for (int32_t i = 0; i < count; ++i) {
+        const btVector3& world = nodes[i].m_x;
+        low.setMin(world);
+        high.setMax(world);
+        const btVector3 local = toLocal * world;
+        out[3 * i] = local.x();
+        out[3 * i + 1] = local.y();
+        out[3 * i + 2] = local.z();
+    }
+    cloth.readLow = low;
+    cloth.readHigh = high;
+}
 
 bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -231,8 +264,10 @@ void ClampAfterSolve(Cloth& cloth, float dt)
     btSoftBody::tNodeArray& nodes = cloth.body->m_nodes;
     const size_t count = size_t(nodes.size());
     const btTransform toLocal = cloth.pose.inverse();
-    LayerVector<btVector3> local(count);
-    LayerVector<uint8_t> pushed(count, 0);
+    LayerVector<btVector3>& local = cloth.clampLocal;
+    LayerVector<uint8_t>& pushed = cloth.clampPushed;
+    local.resize(count);
+    pushed.assign(count, 0);
     for (size_t i = 0; i < count; ++i)
         local[i] = toLocal * nodes[int(i)].m_x;
     ApplyClamps(cloth, local, pushed);
@@ -249,6 +284,7 @@ void ClampAfterSolve(Cloth& cloth, float dt)
         }
     }
     cloth.body->updateBounds();
+    RefreshParticleRead(cloth);
 }
 
 }  // namespace
@@ -445,6 +481,7 @@ Cloth* CreateCloth(Physics* physics, const Pose& pose, const ClothFabric* fabric
     cloth->tetherLength = fabric->tetherLength;
     ApplyStiffness(*cloth);
     UpdateAcceleration(*cloth);
+    RefreshParticleRead(*cloth);
     return cloth;
 }
 
@@ -499,6 +536,14 @@ void ReadClothParticles(const Cloth* cloth, ClothParticle* out)
         out[i] = ClothParticle{FromBullet(toLocal * nodes[i].m_x), nodes[i].m_im};
 }
 
+void ReadClothPositions(const Cloth* cloth, float* positions, Vec3& worldMinimum, Vec3& worldMaximum)
+{
+    if (!cloth->readPositions.empty())
+        std::memcpy(positions, cloth->readPositions.data(), cloth->readPositions.size() * sizeof(float));
+    worldMinimum = FromBullet(cloth->readLow);
+    worldMaximum = FromBullet(cloth->readHigh);
+}
+
 void WriteClothParticles(Cloth* cloth, const ClothParticle* current, const ClothParticle* previous)
 {
     btSoftBody::tNodeArray& nodes = cloth->body->m_nodes;
@@ -510,6 +555,7 @@ void WriteClothParticles(Cloth* cloth, const ClothParticle* current, const Cloth
             cloth->fixedLocal[size_t(f++)] = ToBullet(current[i].position);
     }
     cloth->body->updateBounds();
+    RefreshParticleRead(*cloth);
 }
 
 void SetClothTargetPose(Cloth* cloth, const Pose& pose) { cloth->target = ToBullet(pose); }
@@ -526,6 +572,7 @@ void SetClothGlobalPose(Cloth* cloth, const Pose& pose)
     }
     cloth->pose = cloth->target = next;
     cloth->body->updateBounds();
+    RefreshParticleRead(*cloth);
 }
 
 Pose GetClothGlobalPose(const Cloth* cloth) { return FromBullet(cloth->pose); }

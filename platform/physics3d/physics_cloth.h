@@ -93,6 +93,10 @@ uint32_t GetClothLinkCount(const Cloth* cloth);
 void GetClothLink(const Cloth* cloth, uint32_t link, uint32_t& first, uint32_t& second, float& restLength);
 
 void ReadClothParticles(const Cloth* cloth, ClothParticle* out);
+// The write-back's read: the particles' positions in the cloth's frame (three floats each, as
+// many as the cloth has) and their world bounds (zero for none), as the particles stood after
+// the last step or particle write; the layer takes both in one walk whenever the particles move.
+void ReadClothPositions(const Cloth* cloth, float* positions, Vec3& worldMinimum, Vec3& worldMaximum);
 // Overwrites the current and previous positions (their inverse masses stay).
 void WriteClothParticles(Cloth* cloth, const ClothParticle* current, const ClothParticle* previous);
 

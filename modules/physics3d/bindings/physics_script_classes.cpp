@@ -87,9 +87,12 @@ void WriteHit(const RayHitRecord& hit, ScriptRayHit& record) { Copy(hit, record,
 
 void WriteHits(ScriptArrayPtr array, const RayHitRecord* hits, uint32_t count)
 {
+    if (count == 0)
+        return;
+    // The elements are contiguous: one checked address, then records of the element size.
+    auto* records = reinterpret_cast<ScriptRayHit*>(ScriptArray::ElementAddress(array, 0, sizeof(ScriptRayHit)));
     for (uint32_t index = 0; index < count; ++index)
-        Copy(hits[index],
-             *reinterpret_cast<ScriptRayHit*>(ScriptArray::ElementAddress(array, index, sizeof(ScriptRayHit))), array);
+        Copy(hits[index], records[index], array);
 }
 
 ScriptArrayPtr MakeRayHitRecordArray(const RayHitRecord* hits, uint32_t count)

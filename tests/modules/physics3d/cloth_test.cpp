@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -22,79 +23,12 @@
 #include "objects/native_class_registration.h"
 #include "objects/object_destruction.h"
 #include "runtime/frame_flags.h"
+#include "tests/modules/physics3d/fake_skinned_cloth_renderers.h"
 #include "tests/modules/physics3d/physics3d_render_fixture.h"
 #include "tests/serialize/stream_transfer_test_support.h"
 #include "tests/support/report_capture.h"
 
 namespace {
-
-// Skinning is the identity: each pass copies the mesh's rest positions and the given normals
-// into an interleaved buffer {position, normal}, the layout the cloth writes back into.
-class FakeSkinnedRenderers final : public SkinnedClothRenderers {
-public:
-    static constexpr uint32_t Stride = 24;
-    struct Record {
-        Entity* entity = nullptr;
-        Mesh* mesh = nullptr;
-        void* cloth = nullptr;
-        std::vector<Vector3f> rest;
-        std::vector<uint8_t> buffer;
-        int32_t uploads = 0;
-        float extents[3] = {};
-    };
-
-    Record& Add(Entity* entity, Mesh* mesh, const std::vector<Vector3f>& rest)
-    {
-        records.push_back(std::make_unique<Record>());
-        Record& record = *records.back();
-        record.entity = entity;
-        record.mesh = mesh;
-        record.rest = rest;
-        record.buffer.assign(rest.size() * Stride, 0);
-        return record;
-    }
-    Vector3f PositionAt(const Record& record, uint32_t vertex) const
-    {
-        Vector3f v;
-        std::memcpy(&v, record.buffer.data() + vertex * Stride, sizeof(v));
-        return v;
-    }
-
-    Renderer Find(Entity& entity) override
-    {
-        for (auto& record : records)
-            if (record->entity == &entity)
-                return record.get();
-        return nullptr;
-    }
-    Mesh* GetMesh(Renderer renderer) override { return static_cast<Record*>(renderer)->mesh; }
-    Transform* GetRoot(Renderer renderer) override { return static_cast<Record*>(renderer)->entity->GetTransform(); }
-    void SetCloth(Renderer renderer, void* cloth) override { static_cast<Record*>(renderer)->cloth = cloth; }
-    void* GetCloth(Renderer renderer) override { return static_cast<Record*>(renderer)->cloth; }
-    void SkinForCloth(DynamicArray<Renderer>& skinned) override
-    {
-        for (auto& record : records) {
-            if (record->cloth == nullptr)
-                continue;
-            for (size_t i = 0; i < record->rest.size(); ++i) {
-                const Vector3f normal{0.0f, 1.0f, 0.0f};
-                std::memcpy(record->buffer.data() + i * Stride, &record->rest[i], sizeof(Vector3f));
-                std::memcpy(record->buffer.data() + i * Stride + 12, &normal, sizeof(Vector3f));
-            }
-            GetClothInterface()->OnSkinned(record->cloth, record->buffer.data(), record->buffer.data() + 12, nullptr,
-                                           Stride, false);
-            skinned.PushBack(record.get());
-        }
-    }
-    void UploadClothVertices(Renderer renderer, const float*, const float* extents) override
-    {
-        auto* record = static_cast<Record*>(renderer);
-        ++record->uploads;
-        std::memcpy(record->extents, extents, sizeof(record->extents));
-    }
-
-    std::vector<std::unique_ptr<Record>> records;
-};
 
 // The class a cloth requires on its entity; the fake renderers above stand for its skinning.
 class FakeSkinnedMeshRenderer : public Component {
@@ -223,6 +157,63 @@ TEST_F(ClothTest, WeldedVerticesShareOneParticleAndBothCopiesMoveAlike)
     EXPECT_EQ(one, two);
     EXPECT_EQ(renderers.PositionAt(*record, 3), renderers.PositionAt(*record, 5));
     EXPECT_GT(record->uploads, 0);
+}
+
+TEST_F(ClothTest, TheWriteBackGivesEachVertexTheNormalOfTheFacesAroundItsParticleAndBoundsOfAllParticles)
+{
+    // A 5 x 5 sheet pinned at two corners sags as it falls, so the faces around a particle
+    // differ. Vertex 25 repeats vertex 0 and the first triangle uses it: welded, it must take
+    // particle 0's normal and position.
+    std::vector<Vector3f> positions;
+    std::vector<uint16_t> indices;
+    Grid(5, positions, indices);
+    positions.push_back(positions[0]);
+    indices[0] = 25;
+    FakeSkinnedRenderers::Record* record = nullptr;
+    Cloth* cloth = MakeCloth(positions, indices, &record);
+    ASSERT_EQ(cloth->GetParticleCount(), 25u);
+    std::vector<ClothCoefficient> coefficients(25);
+    coefficients[0].maxDistance = coefficients[4].maxDistance = 0.0f;
+    ASSERT_TRUE(cloth->SetCoefficients(coefficients.data(), 25));
+    Rebuild(*cloth);
+    RunFrames(30);
+
+    // Expected: the normalised sum of the unnormalised face normals, by a walk over the faces.
+    const DynamicArray<Vector3f>& particles = cloth->GetParticlePositions();
+    std::vector<Vector3f> sums(25, Vector3f{0.0f, 0.0f, 0.0f});
+    const DynamicArray<uint16_t>& triangles = cloth->GetTriangles();
+    for (uint32_t t = 0; t + 3 <= triangles.Size(); t += 3) {
+        const uint16_t a = triangles[t], b = triangles[t + 1], c = triangles[t + 2];
+        const Vector3f n = Cross(particles[b] - particles[a], particles[c] - particles[a]);
+        for (uint16_t k : {a, b, c})
+            sums[k] = sums[k] + n;
+    }
+    const DynamicArray<uint16_t>& particleOf = cloth->GetVertexToParticle();
+    float low[3] = {particles[0].x, particles[0].y, particles[0].z}, high[3] = {low[0], low[1], low[2]};
+    for (uint32_t i = 0; i < uint32_t(positions.size()); ++i) {
+        const Vector3f expected = Normalize(sums[particleOf[i]]);
+        const Vector3f written = renderers.NormalAt(*record, i);
+        EXPECT_NEAR(written.x, expected.x, 1e-5f) << "vertex " << i;
+        EXPECT_NEAR(written.y, expected.y, 1e-5f) << "vertex " << i;
+        EXPECT_NEAR(written.z, expected.z, 1e-5f) << "vertex " << i;
+        EXPECT_EQ(renderers.PositionAt(*record, i), particles[particleOf[i]]) << "vertex " << i;
+        const Vector3f& p = particles[particleOf[i]];
+        const float at[3] = {p.x, p.y, p.z};
+        for (int axis = 0; axis < 3; ++axis) {
+            low[axis] = std::min(low[axis], at[axis]);
+            high[axis] = std::max(high[axis], at[axis]);
+        }
+    }
+    EXPECT_GT(Magnitude(Cross(renderers.NormalAt(*record, 7), renderers.NormalAt(*record, 17))), 0.01f)
+        << "the sheet should have folded";
+    // The entity sits at the origin unrotated: world and cloth frames agree. One unit of room.
+    const AABB& bounds = cloth->GetBounds();
+    const Vector3f least = bounds.center - bounds.extents, most = bounds.center + bounds.extents;
+    const float boundsLow[3] = {least.x, least.y, least.z}, boundsHigh[3] = {most.x, most.y, most.z};
+    for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_NEAR(boundsLow[axis], low[axis] - 1.0f, 1e-5f) << "axis " << axis;
+        EXPECT_NEAR(boundsHigh[axis], high[axis] + 1.0f, 1e-5f) << "axis " << axis;
+    }
 }
 
 TEST_F(ClothTest, EveryParticleFixedGivesNoClothAndOneLog)

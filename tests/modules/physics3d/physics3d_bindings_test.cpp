@@ -25,11 +25,15 @@
 #include "modules/physics3d/sphere_shape_collider.h"
 #include "modules/physics3d/terrain_collider_module.h"
 #include "modules/physics3d/vehicle_system.h"
+#include "core/startup/global_run_flag.h"
+#include "graphics/mesh/mesh.h"
 #include "objects/global_manager_table.h"
 #include "objects/object_destruction.h"
+#include "runtime/frame_flags.h"
 #include "runtime/time_manager.h"
 #include "scripting/script_array.h"
 #include "scripting/script_object_fields.h"
+#include "tests/modules/physics3d/fake_skinned_cloth_renderers.h"
 #include "tests/scripting/bindings/binding_fixture.h"
 
 namespace {
@@ -106,7 +110,39 @@ protected:
     {
         PhysicsScriptClasses::Free();
         ClothScriptClasses::Free();
+        if (clothStarted) {
+            SetGraphicsActive(graphicsWasActive);
+            SetGlobalFlag(globalFlagWas);
+        }
+        // The objects go first: their SDK cloths are released or queued before the module goes.
         BindingTest::TearDown();
+        if (clothStarted) {
+            ClothSystems::Shutdown();
+            SetSkinnedClothRenderers(nullptr);
+        }
+    }
+
+    // The cloth module over the fake skinned renderers, graphics active and the engine running.
+    void StartCloths()
+    {
+        ClothSystems::Initialise();
+        SetSkinnedClothRenderers(&clothRenderers);
+        graphicsWasActive = IsGraphicsActive();
+        globalFlagWas = GetGlobalFlag();
+        SetGraphicsActive(true);
+        SetGlobalFlag(true);
+        clothStarted = true;
+    }
+    // Rendered frames: each cloth's late update, then the cloth hook.
+    void RunClothFrames(int32_t count)
+    {
+        constexpr float Frame = 1.0f / 60.0f;
+        for (int32_t i = 0; i < count; ++i) {
+            for (auto& record : clothRenderers.records)
+                if (record->cloth != nullptr)
+                    static_cast<Cloth*>(record->cloth)->LateUpdateWith(Frame, 1.0f / Frame);
+            ClothSystems::RunFrame(Frame);
+        }
     }
 
     static Entity* With(const char* components, const Vector3f& at = {0, 0, 0})
@@ -145,6 +181,10 @@ protected:
     ScriptClassPtr spherePairClass = nullptr;
     TimeManager* time = nullptr;
     PhysicsManager* manager = nullptr;
+    FakeSkinnedRenderers clothRenderers;
+    bool clothStarted = false;
+    bool graphicsWasActive = false;
+    bool globalFlagWas = false;
     const Vector3f origin{0.0f, 0.0f, 0.0f};
     const Quaternionf identity = Quaternionf::Identity();
 };
@@ -493,4 +533,64 @@ TEST_F(Physics3DBindingsTest, ClothSettingsAndArraysThroughTheirEntries)
     EXPECT_EQ(got[1].second, nullptr);
     EXPECT_EQ(RaisedKind(), "");
     DestroyObjectChecked(cloth, false);
+}
+
+TEST_F(Physics3DBindingsTest, ALiveClothTakesCoefficientsOfItsParticleCountAndHandsOutItsSimulatedParticles)
+{
+    StartCloths();
+    // A 3 x 3 sheet in the x-z plane, row z = 0 first.
+    std::vector<Vector3f> rest;
+    std::vector<uint16_t> indices;
+    for (int32_t z = 0; z < 3; ++z)
+        for (int32_t x = 0; x < 3; ++x)
+            rest.push_back({0.1f * float(x), 0.0f, 0.1f * float(z)});
+    for (uint16_t z = 0; z < 2; ++z)
+        for (uint16_t x = 0; x < 2; ++x) {
+            const uint16_t a = uint16_t(z * 3 + x), b = uint16_t(a + 1), c = uint16_t(a + 3), d = uint16_t(c + 1);
+            indices.insert(indices.end(), {a, c, b, b, c, d});
+        }
+    auto* mesh = static_cast<Mesh*>(ProduceObject(&Mesh::typeRecord, 0, Label68, CreateMode::Normal));
+    ASSERT_TRUE(mesh->SetVertices(rest.data(), uint32_t(rest.size())));
+    ASSERT_TRUE(mesh->AddSubMesh(int32_t(MeshTopology::Triangles), indices.data(), uint32_t(indices.size())));
+    Entity* entity = Entity::CreateWithComponents("Cloth", {"Transform"});
+    FakeSkinnedRenderers::Record& record = clothRenderers.Add(entity, mesh, rest);
+    Entity::AddComponentsByName(entity, {"Cloth"});
+    Cloth* cloth = Get<Cloth>(entity);
+    ASSERT_NE(cloth->GetSdkCloth(), nullptr);
+    ScriptObjectPtr self = WrapperOf(cloth);
+
+    // The script pins row z = 0 through the coefficient array it read, of the particle count.
+    ScriptArrayPtr coefficients = Call<ScriptArrayPtr>("Engine.Core.Cloth::GetCoefficients", self);
+    ASSERT_EQ(ScriptArray::Length(coefficients), 9u);
+    auto* values = reinterpret_cast<ClothCoefficient*>(ScriptArray::ElementAddress(coefficients, 0, sizeof(ClothCoefficient)));
+    EXPECT_GT(values[4].maxDistance, 0.0f);
+    for (int32_t x = 0; x < 3; ++x)
+        values[x].maxDistance = 0.0f;
+    Call<void>("Engine.Core.Cloth::SetCoefficients", self, coefficients);
+    ASSERT_EQ(RaisedKind(), "");
+    ASSERT_EQ(cloth->GetCoefficients()[2].maxDistance, 0.0f);
+    cloth->Destroy();
+    cloth->Create();
+    ASSERT_NE(cloth->GetSdkCloth(), nullptr);
+
+    RunClothFrames(30);
+
+    // The arrays are the simulated particles: the pinned row in place, the rest fallen, each as
+    // written back into the renderer's buffer; the normals are unit vectors.
+    ScriptArrayPtr vertices = Call<ScriptArrayPtr>("Engine.Core.Cloth::GetVertices", self);
+    ScriptArrayPtr normals = Call<ScriptArrayPtr>("Engine.Core.Cloth::GetNormals", self);
+    ASSERT_EQ(ScriptArray::Length(vertices), 9u);
+    ASSERT_EQ(ScriptArray::Length(normals), 9u);
+    const auto* vertex = reinterpret_cast<const Vector3f*>(ScriptArray::ElementAddress(vertices, 0, sizeof(Vector3f)));
+    const auto* normal = reinterpret_cast<const Vector3f*>(ScriptArray::ElementAddress(normals, 0, sizeof(Vector3f)));
+    for (uint32_t k = 0; k < 9; ++k) {
+        if (k < 3)
+            EXPECT_NEAR(vertex[k].y, 0.0f, 1e-5f) << "pinned particle " << k;
+        else
+            EXPECT_LT(vertex[k].y, -0.01f) << "free particle " << k;
+        EXPECT_EQ(vertex[k], clothRenderers.PositionAt(record, k)) << "particle " << k;
+        EXPECT_EQ(normal[k], cloth->GetParticleNormals()[k]) << "particle " << k;
+        EXPECT_NEAR(Magnitude(normal[k]), 1.0f, 1e-4f) << "particle " << k;
+    }
+    EXPECT_EQ(RaisedKind(), "");
 }
