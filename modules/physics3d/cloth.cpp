@@ -469,35 +469,41 @@ void Cloth::WriteBack()
 {
     if (outputPositions == nullptr || sdkCloth == nullptr || !IsEnabled())
         return;
-    if (particlePositions.Size() != PhysicsSdk::GetClothParticleCount(sdkCloth))
+    // Every particle is the first of its welded vertices, so the vertex walk below stores each.
+    const uint32_t vertexCount = vertexToParticle.Size();
+    if (particlePositions.Size() != particleCount || PhysicsSdk::GetClothParticleCount(sdkCloth) != particleCount ||
+        vertexCount != renderVertexCount)
         return;
-    // One walk over the simulated particles gives both the positions and the bounds.
+    // The layer took the positions and the bounds in one walk when the particles last moved.
     PhysicsSdk::Vec3 low, high;
-    PhysicsSdk::ReadClothPositions(sdkCloth, &particlePositions.begin()->x, low, high);
+    const float* simulated = PhysicsSdk::ReadClothPositions(sdkCloth, low, high);
     SetBoundsFrom(low, high);
+    const uint16_t* particleOf = vertexToParticle.begin();
+    Vector3f* positions = particlePositions.begin();
     const float w = fadeWeight;
     if (w != 1.0f && PhysicsSdk::HasClothMotionConstraints(sdkCloth)) {
         DynamicArray<PhysicsSdk::ClothSphere> constraints(ParticlesLabel);
         constraints.Resize(particleCount);
         PhysicsSdk::ReadClothMotionConstraints(sdkCloth, constraints.begin());
-        for (uint32_t k = 0; k < particleCount; ++k)
-            particlePositions[k] = particlePositions[k] * w + FromSdk(constraints[k].centre) * (1.0f - w);
+        for (uint32_t i = 0; i < vertexCount; ++i) {
+            const uint16_t k = particleOf[i];
+            const Vector3f p{simulated[3 * k], simulated[3 * k + 1], simulated[3 * k + 2]};
+            positions[k] = p * w + FromSdk(constraints[k].centre) * (1.0f - w);
+            std::memcpy(outputPositions + size_t(i) * outputStride, &positions[k], sizeof(Vector3f));
+        }
+    } else {
+        for (uint32_t i = 0; i < vertexCount; ++i) {
+            const uint16_t k = particleOf[i];
+            positions[k] = Vector3f{simulated[3 * k], simulated[3 * k + 1], simulated[3 * k + 2]};
+            std::memcpy(outputPositions + size_t(i) * outputStride, simulated + 3 * k, sizeof(Vector3f));
+        }
     }
-    const uint32_t vertexCount = std::min(renderVertexCount, vertexToParticle.Size());
-    const uint16_t* particleOf = vertexToParticle.begin();
-    const Vector3f* positions = particlePositions.begin();
-    if (outputNormals == nullptr) {
-        for (uint32_t i = 0; i < vertexCount; ++i)
-            std::memcpy(outputPositions + size_t(i) * outputStride, &positions[particleOf[i]], sizeof(Vector3f));
+    if (outputNormals == nullptr)
         return;
-    }
     ComputeNormals();
     const Vector3f* normals = particleNormals.begin();
-    for (uint32_t i = 0; i < vertexCount; ++i) {
-        const size_t offset = size_t(i) * outputStride;
-        std::memcpy(outputPositions + offset, &positions[particleOf[i]], sizeof(Vector3f));
-        std::memcpy(outputNormals + offset, &normals[particleOf[i]], sizeof(Vector3f));
-    }
+    for (uint32_t i = 0; i < vertexCount; ++i)
+        std::memcpy(outputNormals + size_t(i) * outputStride, &normals[particleOf[i]], sizeof(Vector3f));
 }
 
 void Cloth::BuildNormalGatherList()
@@ -536,25 +542,29 @@ void Cloth::ComputeNormals()
     if (normalGatherStart.Size() != particleCount + 1)
         BuildNormalGatherList();
     const uint32_t triangleCount = triangles.Size() / 3;
+    const uint32_t count = particleCount;
     faceNormals.Resize(triangleCount);
-    const Vector3f* p = particlePositions.begin();
-    const uint16_t* corners = triangles.begin();
+    particleNormals.Resize(count);
+    // Local pointers: the stores below cannot alias the arrays' own fields, so nothing reloads.
+    const Vector3f* const p = particlePositions.begin();
+    const uint16_t* const corners = triangles.begin();
+    Vector3f* const faces = faceNormals.begin();
     for (uint32_t t = 0; t < triangleCount; ++t) {
         const uint16_t a = corners[3 * t], b = corners[3 * t + 1], c = corners[3 * t + 2];
         // Triangles past the particles are in no particle's list: their face is never read.
-        if (a >= particleCount || b >= particleCount || c >= particleCount)
+        if (a >= count || b >= count || c >= count)
             continue;
-        faceNormals[t] = Cross(p[b] - p[a], p[c] - p[a]);
+        faces[t] = Cross(p[b] - p[a], p[c] - p[a]);
     }
-    particleNormals.Resize(particleCount);
-    const uint32_t* start = normalGatherStart.begin();
-    const uint32_t* faces = normalGatherTriangles.begin();
-    for (uint32_t k = 0; k < particleCount; ++k) {
+    const uint32_t* const start = normalGatherStart.begin();
+    const uint32_t* const around = normalGatherTriangles.begin();
+    Vector3f* const normals = particleNormals.begin();
+    for (uint32_t k = 0; k < count; ++k) {
         Vector3f n{0.0f, 0.0f, 0.0f};
-        for (uint32_t j = start[k]; j < start[k + 1]; ++j)
-            n = n + faceNormals[faces[j]];
+        for (uint32_t j = start[k], end = start[k + 1]; j < end; ++j)
+            n = n + faces[around[j]];
         const float length = Magnitude(n);
-        particleNormals[k] = length > 0.0f ? n * (1.0f / length) : n;
+        normals[k] = length > 0.0f ? n * (1.0f / length) : n;
     }
 }
 

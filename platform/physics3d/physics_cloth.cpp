@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <map>
 #include <utility>
@@ -271,20 +270,32 @@ void ClampAfterSolve(Cloth& cloth, float dt)
     for (size_t i = 0; i < count; ++i)
         local[i] = toLocal * nodes[int(i)].m_x;
     ApplyClamps(cloth, local, pushed);
+    // The walk that writes the clamped particles back also takes the readers' copy and bounds.
+    cloth.readPositions.resize(count * 3);
+    float* read = cloth.readPositions.data();
+    btVector3 low(0, 0, 0), high(0, 0, 0);
+    if (count > 0)
+        low = high = nodes[0].m_x;
     for (size_t i = 0; i < count; ++i) {
         btSoftBody::Node& node = nodes[int(i)];
-        if (node.m_im == 0.0f)
-            continue;
-        const btVector3 world = cloth.pose * local[i];
-        if (world != node.m_x) {
-            node.m_x = world;
-            node.m_v = (node.m_x - node.m_q) / dt;
-            if (pushed[i] != 0)
-                node.m_v *= 1.0f - std::clamp(cloth.friction, 0.0f, 1.0f) * 0.5f;
+        if (node.m_im != 0.0f) {
+            const btVector3 world = cloth.pose * local[i];
+            if (world != node.m_x) {
+                node.m_x = world;
+                node.m_v = (node.m_x - node.m_q) / dt;
+                if (pushed[i] != 0)
+                    node.m_v *= 1.0f - std::clamp(cloth.friction, 0.0f, 1.0f) * 0.5f;
+            }
         }
+        low.setMin(node.m_x);
+        high.setMax(node.m_x);
+        read[3 * i] = local[i].x();
+        read[3 * i + 1] = local[i].y();
+        read[3 * i + 2] = local[i].z();
     }
+    cloth.readLow = low;
+    cloth.readHigh = high;
     cloth.body->updateBounds();
-    RefreshParticleRead(cloth);
 }
 
 }  // namespace
@@ -536,12 +547,11 @@ void ReadClothParticles(const Cloth* cloth, ClothParticle* out)
         out[i] = ClothParticle{FromBullet(toLocal * nodes[i].m_x), nodes[i].m_im};
 }
 
-void ReadClothPositions(const Cloth* cloth, float* positions, Vec3& worldMinimum, Vec3& worldMaximum)
+const float* ReadClothPositions(const Cloth* cloth, Vec3& worldMinimum, Vec3& worldMaximum)
 {
-    if (!cloth->readPositions.empty())
-        std::memcpy(positions, cloth->readPositions.data(), cloth->readPositions.size() * sizeof(float));
     worldMinimum = FromBullet(cloth->readLow);
     worldMaximum = FromBullet(cloth->readHigh);
+    return cloth->readPositions.data();
 }
 
 void WriteClothParticles(Cloth* cloth, const ClothParticle* current, const ClothParticle* previous)

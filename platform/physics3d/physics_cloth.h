@@ -94,9 +94,10 @@ void GetClothLink(const Cloth* cloth, uint32_t link, uint32_t& first, uint32_t& 
 
 void ReadClothParticles(const Cloth* cloth, ClothParticle* out);
 // The write-back's read: the particles' positions in the cloth's frame (three floats each, as
-// many as the cloth has) and their world bounds (zero for none), as the particles stood after
-// the last step or particle write; the layer takes both in one walk whenever the particles move.
-void ReadClothPositions(const Cloth* cloth, float* positions, Vec3& worldMinimum, Vec3& worldMaximum);
+// many as the cloth has), owned by the cloth and valid until the particles next move, and their
+// world bounds (zero for none). The layer takes both in one walk whenever the particles move
+// (creation, the end of a step, the particle and pose writes).
+const float* ReadClothPositions(const Cloth* cloth, Vec3& worldMinimum, Vec3& worldMaximum);
 // Overwrites the current and previous positions (their inverse masses stay).
 void WriteClothParticles(Cloth* cloth, const ClothParticle* current, const ClothParticle* previous);
 
