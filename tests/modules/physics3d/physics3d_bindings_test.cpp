@@ -26,7 +26,10 @@
 #include "modules/physics3d/terrain_collider_module.h"
 #include "modules/physics3d/vehicle_system.h"
 #include "core/startup/global_run_flag.h"
+#include "graphics/graphics_device_access.h"
 #include "graphics/mesh/mesh.h"
+#include "graphics/mesh/vertex_format_cache.h"
+#include "graphics/recording_graphics_device.h"
 #include "objects/global_manager_table.h"
 #include "objects/object_destruction.h"
 #include "runtime/frame_flags.h"
@@ -61,6 +64,7 @@ protected:
         TerrainColliders::RegisterClasses();
         Vehicles::RegisterClasses();
         ClothSystems::RegisterClasses();
+        Mesh::RegisterClass();
     }
     void SetUp() override
     {
@@ -119,12 +123,18 @@ protected:
         if (clothStarted) {
             ClothSystems::Shutdown();
             SetSkinnedClothRenderers(nullptr);
+            DestroyVertexFormatCache();
+            SetThreadGraphicsDevice(nullptr);
+            DestroyGraphicsDevice(device);
         }
     }
 
-    // The cloth module over the fake skinned renderers, graphics active and the engine running.
+    // The cloth module over the fake skinned renderers, graphics active and the engine running,
+    // with a recording device for the cloth's mesh.
     void StartCloths()
     {
+        device = CreateRecordingGraphicsDevice();
+        SetThreadGraphicsDevice(device);
         ClothSystems::Initialise();
         SetSkinnedClothRenderers(&clothRenderers);
         graphicsWasActive = IsGraphicsActive();
@@ -182,6 +192,7 @@ protected:
     TimeManager* time = nullptr;
     PhysicsManager* manager = nullptr;
     FakeSkinnedRenderers clothRenderers;
+    GraphicsDevice* device = nullptr;
     bool clothStarted = false;
     bool graphicsWasActive = false;
     bool globalFlagWas = false;
