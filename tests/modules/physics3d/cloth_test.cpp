@@ -30,16 +30,6 @@
 
 namespace {
 
-// The class a cloth requires on its entity; the fake renderers above stand for its skinning.
-class FakeSkinnedMeshRenderer : public Component {
-public:
-    static constexpr int32_t PersistentId = 137;
-    static inline TypeRecord typeRecord{};
-    const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
-    FakeSkinnedMeshRenderer(MemoryLabel label, CreateMode mode) : Component(label, mode) {}
-    static void RegisterClass() { RegisterNativeClass<FakeSkinnedMeshRenderer, Component>("SkinnedMeshRenderer"); }
-};
-
 void RegisterClothTestClasses()
 {
     FakeSkinnedMeshRenderer::RegisterClass();

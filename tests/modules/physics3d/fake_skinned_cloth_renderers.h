@@ -1,6 +1,7 @@
 #pragma once
 // A stand-in for the skinned renderers a cloth reads and writes back into, with CPU-side vertex
-// buffers: the cloth tests and the cloth's script-call tests share it.
+// buffers, and the renderer class a cloth requires on its entity: the cloth tests and the
+// cloth's script-call tests share them.
 
 #include <cstdint>
 #include <cstring>
@@ -11,7 +12,9 @@
 #include "core/services/cloth_interface.h"
 #include "core/services/module_interface_slots.h"
 #include "math/vector3.h"
+#include "objects/component.h"
 #include "objects/entity.h"
+#include "objects/native_class_registration.h"
 
 class Mesh;
 
@@ -87,4 +90,14 @@ public:
     }
 
     std::vector<std::unique_ptr<Record>> records;
+};
+
+// The class a cloth requires on its entity; the fake renderers above stand for its skinning.
+class FakeSkinnedMeshRenderer : public Component {
+public:
+    static constexpr int32_t PersistentId = 137;
+    static inline TypeRecord typeRecord{};
+    const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
+    FakeSkinnedMeshRenderer(MemoryLabel label, CreateMode mode) : Component(label, mode) {}
+    static void RegisterClass() { RegisterNativeClass<FakeSkinnedMeshRenderer, Component>("SkinnedMeshRenderer"); }
 };

@@ -63,6 +63,7 @@ protected:
         Physics3D::RegisterClasses();
         TerrainColliders::RegisterClasses();
         Vehicles::RegisterClasses();
+        FakeSkinnedMeshRenderer::RegisterClass();
         ClothSystems::RegisterClasses();
         Mesh::RegisterClass();
     }
