@@ -25,6 +25,7 @@
 #include "core/containers/dynamic_array.h"
 #include "core/transfer/value_transfers.h"
 #include "graphics/generated/generator_state.h"
+#include "graphics/generated/input_condition.h"
 #include "graphics/generated/material_job_host.h"
 #include "graphics/materials/material.h"
 #include "objects/object_ref.h"
@@ -61,6 +62,8 @@ public:
     InputValue GetVector(const char* name);
     int32_t GetEnumIndex(const char* name);
     bool IsInputHinted(const char* name);
+    // The input's visibility condition over the other inputs.
+    bool IsInputVisible(const char* name) { return InputCondition::InputsVisible(state.inputs, GetName(), name); }
     void SetInputHinted(const char* name, bool on);
     void ClearInputHints();
     // False, with a warning naming the material, while content plays in generation mode 3.

@@ -2,10 +2,12 @@
 // reference, the keyword string, the two integers, the override tags as a string pair map and
 // the saved properties, whose arrays are written in ascending name order whatever the ids, with
 // a texture stored as reference, scale and offset and a texture without one as a null
-// reference.
+// reference; and the generated material's fields after those of Material.
 
 #include <gtest/gtest.h>
 
+#include "graphics/generated/generated_material.h"
+#include "graphics/generated/generator_archive.h"
 #include "graphics/materials/material.h"
 #include "graphics/shader.h"
 #include "graphics/shaders/shader_name_table.h"
@@ -39,8 +41,58 @@ NativeObject* BuildMaterial(StoredFormsTest& test)
     return material;
 }
 
+// A generated material: its settings, output textures, flags, mode, archive, two inputs (an
+// enumeration with entries and strings, and an image input bound to a texture) and its hash.
+NativeObject* BuildGeneratedMaterial(StoredFormsTest& test)
+{
+    Shader* shader = test.Make<Shader>();
+    shader->SetName("Stored/Generated");
+    Texture2D* texture = test.Make<Texture2D>();
+    GeneratorArchive* archive = test.Make<GeneratorArchive>();
+    GeneratedMaterial* material = test.Make<GeneratedMaterial>();
+    material->SetName("Stored/Bricks");
+    material->SetShader(shader);
+    material->SetArchive(ObjectRef{archive->GetInstanceId()});
+    material->EditOutputs().PushBack(ObjectRef{texture->GetInstanceId()});
+    material->SetSizes(10, 11);
+    material->SetFlagSetting(0);
+    material->SetUpdateInterval(30);
+    GeneratorState& state = material->State();
+    state.generationMode = 4;
+    state.flags = GeneratorStateFlags::UseLinkCache | GeneratorStateFlags::ReadableOutputs;
+    for (uint8_t i = 0; i < 16; ++i)
+        state.contentHash.bytes[i] = uint8_t(0x10 + i);
+    GeneratorInput kind;
+    kind.name = "kind";
+    kind.label = "Kind";
+    kind.thirdText = "group";
+    kind.condition = "cells > 2";
+    kind.widgetKind = InputWidget::Enumeration;
+    kind.valueType = InputValueType::Integer1;
+    kind.value.components[0] = 7;
+    kind.index = 1;
+    kind.archiveId = 12;
+    kind.strings = {"first", "second"};
+    kind.minimum = -1;
+    kind.maximum = 9;
+    kind.thirdNumber = 0.5f;
+    kind.flags = InputFlags::Changed | InputFlags::Clamped;
+    kind.affectedOutputs = {3, 10};
+    kind.entries = {{1, "one"}, {7, "seven"}};
+    GeneratorInput image;
+    image.name = "pattern";
+    image.widgetKind = InputWidget::Texture;
+    image.valueType = InputValueType::Image;
+    image.value.texture.instanceId = texture->GetInstanceId();
+    image.archiveId = 13;
+    image.flags = InputFlags::Changed;
+    state.inputs = {kind, image};
+    return material;
+}
+
 const ObjectUnit Units[] = {
     {"Material", &BuildMaterial, {}, true, false, true},
+    {"GeneratedMaterial", &BuildGeneratedMaterial, {}, true, false, true},
 };
 
 class MaterialStoredForms : public ObjectStoredFormsTest {
