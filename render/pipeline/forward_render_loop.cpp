@@ -33,8 +33,6 @@ constexpr uint16_t RealtimeOnlyLightmapIndex = 0xFFFE;
 // The rendering slots (ShaderRuntime::slotSubShader) of the forward and the vertex-lit passes.
 constexpr int32_t ForwardSlot = 0;
 constexpr int32_t VertexLitSlot = 1;
-// The camera set-up after shadow maps keeps the camera's own shader values.
-constexpr uint32_t ForwardShadowCameraSetupFlag = 4;
 // How many accepted passes the multi-pass bit needs.
 constexpr int32_t MultiPassCount = 2;
 // Candidate lists up to this length are sorted in place.
@@ -302,13 +300,13 @@ void RenderForward(CameraRenderLoop& renderLoop, const DynamicArray<RenderPassIt
         return;
     const bool sortByDistance = opaqueOrdering ? SortsOpaqueByDistance(*renderLoop.camera) : true;
     const JobFence sortFence = ScheduleForwardSort(*loop, opaqueOrdering, sortByDistance, JobFence{});
-    // The maps are drawn before the items: their targets and views replace the camera's, which
-    // is set up again after them.
+    // The maps are drawn before the items: their targets, tiles and views replace the camera's,
+    // which is set up again after them, viewport included.
     SetupForwardShadowJobs(loop->shadows, cullResults, *renderLoop.camera);
     GlobalShaderProperties* globals = GlobalShaderProperties::Get();
     if (globals != nullptr && RenderForwardShadowMaps(loop->shadows, *globals)) {
         loop->flags |= ForwardLoopFlag::ShadowsPresent;
-        renderLoop.camera->SetupRenderWithFlags(*globals, cameraSetupFlags | ForwardShadowCameraSetupFlag);
+        renderLoop.camera->SetupRenderWithFlags(*globals, cameraSetupFlags | CameraRenderFlag::SetViewport);
     }
     loop->Run(sortFence, opaqueOrdering, leftovers, clearFirst, cameraSetupFlags);
     FinishForwardShadows(loop->shadows);
