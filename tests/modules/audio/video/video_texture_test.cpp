@@ -12,6 +12,7 @@
 #include "modules/audio/video/video_texture.h"
 #include "modules/audio/video/video_texture_list.h"
 #include "objects/native_object.h"
+#include "serialize/object_copy.h"
 #include "tests/modules/audio/video/movie_test_support.h"
 
 namespace {
@@ -162,6 +163,30 @@ TEST_F(VideoTextureTest, BroadcastsReachListedTexturesAndADestroyedTextureLeaves
     VideoTextureList::StopAndRefreshAll();
     EXPECT_FALSE(first.IsPlaying());
     EXPECT_NE(first.GetPixelBuffer(), nullptr);
+}
+
+TEST_F(VideoTextureTest, AStoredMovieWithLoopSetPlaysAgainFromTheStartAtItsEnd)
+{
+    MakeDevice(true);
+    VideoTexture& stored = Make(WriteTestMovie(FlatMovie(0)));
+    stored.SetLoop(true);
+    DynamicArray<uint8_t> bytes(LabelTempThread);
+    ASSERT_TRUE(WriteObjectToBuffer(bytes, stored, 0));
+    auto* read =
+        static_cast<VideoTexture*>(ProduceObject(&VideoTexture::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+    textures.push_back(read);
+    read->Reset();
+    ASSERT_TRUE(ReadObjectFromBuffer(*read, bytes, 0));
+    read->OnLoaded(LoadMode::AfterRead);
+    EXPECT_TRUE(read->GetLoop());
+    EXPECT_EQ(read->GetMovieData().Size(), stored.GetMovieData().Size());
+    EXPECT_EQ(read->GetWidth(), 64);
+    read->Play();
+    PlayFrames(*read, 5);
+    EXPECT_TRUE(read->IsPlaying());
+    EXPECT_EQ(CallCount(SlotUploadTextureRegion), 5u);
+    // The fifth picture shown is the first frame again: red.
+    EXPECT_GT(read->GetPixel(3, 3).r, 0.9f);
 }
 
 }  // namespace
