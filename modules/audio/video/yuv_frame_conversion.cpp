@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "modules/audio/video/yuv_to_rgb_tables.h"
 
@@ -16,11 +17,45 @@ int32_t LumaRowsRead(const YuvFrameDesc& frame, int32_t rows)
     return rows;
 }
 
+// One pixel's colour bytes (1 to 3) in one 32-bit store that carries byte 0 (alpha) over
+// unchanged; the engine runs little-endian, where byte 0 is the word's low byte.
 inline void WritePixel(uint8_t* pixel, int32_t luma, int32_t red, int32_t green, int32_t blue, const uint8_t* clamp)
 {
-    pixel[1] = clamp[luma + red];
-    pixel[2] = clamp[luma - green];
-    pixel[3] = clamp[luma + blue];
+    uint32_t word;
+    std::memcpy(&word, pixel, 4);
+    word = (word & 0xFFu) | uint32_t(clamp[luma + red]) << 8 | uint32_t(clamp[luma - green]) << 16 |
+           uint32_t(clamp[luma + blue]) << 24;
+    std::memcpy(pixel, &word, 4);
+}
+
+// One row pair's pixel pairs, then the lone first pixel of an odd width's last pair.
+// luma1 and out1 are null for a lone last row.
+inline void ConvertRowPair(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* u, const uint8_t* v,
+                           uint8_t* out0, uint8_t* out1, int32_t columns, const YuvToRgbTables& tables,
+                           const uint8_t* clamp)
+{
+    const int32_t pairs = columns / 2;
+    for (int32_t pair = 0; pair < pairs; ++pair) {
+        const int32_t red = tables.redV[v[pair]];
+        const int32_t green = tables.greenU[u[pair]] + tables.greenV[v[pair]];
+        const int32_t blue = tables.blueU[u[pair]];
+        const int32_t column = pair * 2;
+        WritePixel(out0 + ptrdiff_t(column) * 4, tables.luma[luma0[column]], red, green, blue, clamp);
+        WritePixel(out0 + ptrdiff_t(column) * 4 + 4, tables.luma[luma0[column + 1]], red, green, blue, clamp);
+        if (luma1 != nullptr) {
+            WritePixel(out1 + ptrdiff_t(column) * 4, tables.luma[luma1[column]], red, green, blue, clamp);
+            WritePixel(out1 + ptrdiff_t(column) * 4 + 4, tables.luma[luma1[column + 1]], red, green, blue, clamp);
+        }
+    }
+    if ((columns & 1) != 0) {
+        const int32_t column = columns - 1;
+        const int32_t red = tables.redV[v[pairs]];
+        const int32_t green = tables.greenU[u[pairs]] + tables.greenV[v[pairs]];
+        const int32_t blue = tables.blueU[u[pairs]];
+        WritePixel(out0 + ptrdiff_t(column) * 4, tables.luma[luma0[column]], red, green, blue, clamp);
+        if (luma1 != nullptr)
+            WritePixel(out1 + ptrdiff_t(column) * 4, tables.luma[luma1[column]], red, green, blue, clamp);
+    }
 }
 
 }  // namespace
@@ -64,28 +99,14 @@ bool ConvertYuvFrame(const YuvFrameDesc& frame, uint8_t* pixels, int32_t width, 
     for (int32_t row = 0; row < pictureRows; row += 2) {
         const bool pairRow = row + 1 < rowsRead;
         const uint8_t* luma0 = lumaOrigin + ptrdiff_t(row) * frame.yStride;
-        const uint8_t* luma1 = luma0 + frame.yStride;
+        const uint8_t* luma1 = pairRow ? luma0 + frame.yStride : nullptr;
         const uint8_t* u = uOrigin + ptrdiff_t(row / 2) * frame.chromaStride;
         const uint8_t* v = vOrigin + ptrdiff_t(row / 2) * frame.chromaStride;
         // Picture row r goes to buffer row height - 1 - r; its partner to the row below, which
         // for the last row of an odd height is the guard row (index -1).
         uint8_t* out0 = pixels + ptrdiff_t(height - 1 - row) * rowBytes;
-        uint8_t* out1 = out0 - rowBytes;
-        for (int32_t column = 0; column < columns; column += 2, ++u, ++v) {
-            const int32_t red = tables.redV[*v];
-            const int32_t green = tables.greenU[*u] + tables.greenV[*v];
-            const int32_t blue = tables.blueU[*u];
-            const bool pairColumn = column + 1 < columns;
-            WritePixel(out0 + ptrdiff_t(column) * 4, tables.luma[luma0[column]], red, green, blue, clamp);
-            if (pairColumn)
-                WritePixel(out0 + ptrdiff_t(column + 1) * 4, tables.luma[luma0[column + 1]], red, green, blue, clamp);
-            if (pairRow) {
-                WritePixel(out1 + ptrdiff_t(column) * 4, tables.luma[luma1[column]], red, green, blue, clamp);
-                if (pairColumn)
-                    WritePixel(out1 + ptrdiff_t(column + 1) * 4, tables.luma[luma1[column + 1]], red, green, blue,
-                               clamp);
-            }
-        }
+        uint8_t* out1 = pairRow ? out0 - rowBytes : nullptr;
+        ConvertRowPair(luma0, luma1, u, v, out0, out1, columns, tables, clamp);
     }
     return true;
 }
