@@ -276,7 +276,6 @@ void Cloth::Create()
     particlePositions.Resize(particleCount);
     for (uint32_t i = 0; i < particleCount; ++i)
         particlePositions[i] = positions[i];
-    BuildNormalGatherList();
     ComputeNormals();
 
     PhysicsSdk::ClothScene* scene = ClothSystems::GetClothScene();
@@ -506,65 +505,28 @@ void Cloth::WriteBack()
         std::memcpy(outputNormals + size_t(i) * outputStride, &normals[particleOf[i]], sizeof(Vector3f));
 }
 
-void Cloth::BuildNormalGatherList()
-{
-    // Counting sort of the triangle corners by particle: each particle's list keeps triangle
-    // order, so its normal sums its faces in the order a walk over the triangles would.
-    const uint32_t triangleCount = triangles.Size() / 3;
-    normalGatherStart.Resize(particleCount + 1);
-    for (uint32_t k = 0; k <= particleCount; ++k)
-        normalGatherStart[k] = 0;
-    auto valid = [&](uint32_t t) {
-        return triangles[3 * t] < particleCount && triangles[3 * t + 1] < particleCount &&
-               triangles[3 * t + 2] < particleCount;
-    };
-    for (uint32_t t = 0; t < triangleCount; ++t)
-        if (valid(t))
-            for (uint32_t corner = 0; corner < 3; ++corner)
-                ++normalGatherStart[triangles[3 * t + corner] + 1u];
-    for (uint32_t k = 0; k < particleCount; ++k)
-        normalGatherStart[k + 1] += normalGatherStart[k];
-    normalGatherTriangles.Resize(normalGatherStart[particleCount]);
-    DynamicArray<uint32_t> next(ParticlesLabel);
-    next.Resize(particleCount);
-    for (uint32_t k = 0; k < particleCount; ++k)
-        next[k] = normalGatherStart[k];
-    for (uint32_t t = 0; t < triangleCount; ++t)
-        if (valid(t))
-            for (uint32_t corner = 0; corner < 3; ++corner)
-                normalGatherTriangles[next[triangles[3 * t + corner]]++] = t;
-}
-
 void Cloth::ComputeNormals()
 {
-    if (particlePositions.Size() < particleCount)
-        return;
-    if (normalGatherStart.Size() != particleCount + 1)
-        BuildNormalGatherList();
-    const uint32_t triangleCount = triangles.Size() / 3;
+    particleNormals.Resize(particleCount);
     const uint32_t count = particleCount;
-    faceNormals.Resize(triangleCount);
-    particleNormals.Resize(count);
-    // Local pointers: the stores below cannot alias the arrays' own fields, so nothing reloads.
     const Vector3f* const p = particlePositions.begin();
     const uint16_t* const corners = triangles.begin();
-    Vector3f* const faces = faceNormals.begin();
-    for (uint32_t t = 0; t < triangleCount; ++t) {
-        const uint16_t a = corners[3 * t], b = corners[3 * t + 1], c = corners[3 * t + 2];
-        // Triangles past the particles are in no particle's list: their face is never read.
+    Vector3f* const normals = particleNormals.begin();
+    for (uint32_t k = 0; k < count; ++k)
+        normals[k] = Vector3f{0.0f, 0.0f, 0.0f};
+    for (uint32_t t = 0; t + 3 <= triangles.Size(); t += 3) {
+        const uint16_t a = corners[t], b = corners[t + 1], c = corners[t + 2];
         if (a >= count || b >= count || c >= count)
             continue;
-        faces[t] = Cross(p[b] - p[a], p[c] - p[a]);
+        const Vector3f n = Cross(p[b] - p[a], p[c] - p[a]);
+        normals[a] += n;
+        normals[b] += n;
+        normals[c] += n;
     }
-    const uint32_t* const start = normalGatherStart.begin();
-    const uint32_t* const around = normalGatherTriangles.begin();
-    Vector3f* const normals = particleNormals.begin();
     for (uint32_t k = 0; k < count; ++k) {
-        Vector3f n{0.0f, 0.0f, 0.0f};
-        for (uint32_t j = start[k], end = start[k + 1]; j < end; ++j)
-            n = n + faces[around[j]];
-        const float length = Magnitude(n);
-        normals[k] = length > 0.0f ? n * (1.0f / length) : n;
+        const float length = Magnitude(normals[k]);
+        if (length > 0.0f)
+            normals[k] *= 1.0f / length;
     }
 }
 

@@ -228,8 +228,6 @@ private:
     void ApplyPauseRule(bool enabling);
     void UpdateBounds();
     void SetBoundsFrom(const PhysicsSdk::Vec3& low, const PhysicsSdk::Vec3& high);
-    // Per particle, the triangles around it, from the triangles (see ComputeNormals).
-    void BuildNormalGatherList();
 
     float bendStiffness = 0.0f;
     float stretchStiffness = 1.0f;
@@ -263,11 +261,6 @@ private:
     DynamicArray<uint16_t> triangles{ParticlesLabel};
     DynamicArray<Vector3f> particlePositions{ParticlesLabel};
     DynamicArray<Vector3f> particleNormals{ParticlesLabel};
-    // The normals' gather list: the triangles of particle k are normalGatherTriangles
-    // [normalGatherStart[k], normalGatherStart[k + 1]); faceNormals is per-triangle scratch.
-    DynamicArray<uint32_t> normalGatherStart{ParticlesLabel};
-    DynamicArray<uint32_t> normalGatherTriangles{ParticlesLabel};
-    DynamicArray<Vector3f> faceNormals{ParticlesLabel};
     uint8_t* outputPositions = nullptr;
     uint8_t* outputNormals = nullptr;
     uint32_t outputStride = 0;
