@@ -29,7 +29,7 @@ struct GlobalManagerTable {
         "ResourceIndex",        "NetworkManager",      "HostListClient",       "NavigationSettings",
         "Physics2DSettings",    "ExtraGlobalManager",  "VRPeripheralManager",  "StartupMethods",
         "AnalyticsStoreManager", "AnalyticsEventsManager", "AnalyticsManager", "ExceptionReporterManager",
-        "SceneRuntimeManager",  "RenderSettings",      "LightingSettings",     "NavigationData",
+        "VisibilitySettings",   "RenderSettings",      "LightingSettings",     "NavigationData",
     };
 
     static GlobalManagerTable& Get();

@@ -78,7 +78,10 @@ void OnActiveSceneChanged(Scene* previous, Scene* next)
 
 }  // namespace
 
-void LightingSettings::RegisterClass() { RegisterNativeClass<LightingSettings, PerSceneManager>("LightmapSettings"); }
+void LightingSettings::RegisterClass()
+{
+    RegisterNativeClass<LightingSettings, PerSceneManager>(GlobalManagerTable::SlotClassNames[Slot]);
+}
 
 LightingSettings::LightingSettings(MemoryLabel label, CreateMode mode)
     : PerSceneManager(label, mode), sharedData(CreateRefCounted<LightingSettingsSharedData>(LabelCoreRecords)),
@@ -101,6 +104,12 @@ void LightingSettings::Reset()
 }
 
 void LightingSettings::OnLoaded(LoadMode) { RebuildLightmapTextureIds(); }
+
+void LightingSettings::WillDestroy()
+{
+    GlobalManagerTable::RemoveManager(this);
+    PerSceneManager::WillDestroy();
+}
 
 LightingSettingsSharedData& LightingSettings::FieldData()
 {

@@ -139,6 +139,8 @@ public:
 
     void Reset() override;
     void OnLoaded(LoadMode mode) override;
+    // Leaves the manager table, so that the slot never names destroyed settings.
+    void WillDestroy() override;
 
     // ---- Probes -------------------------------------------------------------------------
     LightProbeData* GetLightProbeData() const;

@@ -110,7 +110,7 @@ void InvalidateRendererScene()
 
 void VisibilitySettings::RegisterClass()
 {
-    RegisterNativeClass<VisibilitySettings, PerSceneManager>("VisibilitySettings",
+    RegisterNativeClass<VisibilitySettings, PerSceneManager>(GlobalManagerTable::SlotClassNames[Slot],
                                                              {.initialise = &InitializeClass, .cleanup = &CleanupClass});
 }
 

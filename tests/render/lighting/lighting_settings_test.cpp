@@ -9,9 +9,13 @@
 
 #include "files/cache/byte_array_cache_providers.h"
 #include "objects/global_manager_table.h"
+#include "objects/object_destruction.h"
 #include "render/lighting/light_probe_data.h"
 #include "render/lighting/lighting_settings.h"
+#include "render/lighting/visibility_settings.h"
 #include "render/renderers/mesh_renderer.h"
+#include "runtime/scene.h"
+#include "runtime/scene_manager.h"
 #include "serialize/object_copy.h"
 #include "serialize/transfer_by_name.h"
 #include "tests/render/render_test_support.h"
@@ -24,7 +28,9 @@ class LightingSettingsTest : public RenderTest {
 protected:
     void TearDown() override
     {
+        SceneManager::Destroy();
         SetGlobalManager(LightingSettings::Slot, nullptr);
+        SetGlobalManager(VisibilitySettings::Slot, nullptr);
         RenderTest::TearDown();
     }
 
@@ -96,6 +102,41 @@ TEST_F(LightingSettingsTest, FreshSettingsHoldTheDefaults)
     EXPECT_FALSE(settings->HasLightProbes());
 }
 
+// Each scene brings default lighting and visibility settings of its own; activating a scene puts
+// them in their slots, the lightmaps merged so far move along, and destroyed settings leave the slot.
+TEST_F(LightingSettingsTest, EveryScenePlacesItsOwnSettingsInTheirSlotsAndTheActiveOnesTakeTheMergedLightmaps)
+{
+    SceneManager::Create();
+    SceneManager* manager = SceneManager::Get();
+    Scene* first = manager->CreateEmptySceneAndActivate();
+    LightingSettings* firstLighting = LightingSettings::Get();
+    VisibilitySettings* firstVisibility = VisibilitySettings::Get();
+    ASSERT_NE(firstLighting, nullptr);
+    ASSERT_NE(firstVisibility, nullptr);
+    EXPECT_EQ(first->GetSceneObject(LightingSettings::Slot), firstLighting);
+    EXPECT_EQ(first->GetSceneObject(VisibilitySettings::Slot), firstVisibility);
+    EXPECT_EQ(firstLighting->GetLightmapsMode(), 1);
+    EXPECT_EQ(firstLighting->GetProcessorShare(), LightingSettings::DefaultProcessorShare);
+    EXPECT_EQ(firstVisibility->GetData(), nullptr);
+    firstLighting->SetLightmaps(Pairs(2).Data(), 2);
+
+    Scene* second = manager->CreateEmptyScene();
+    ASSERT_TRUE(manager->SetActiveScene(second));
+    LightingSettings* secondLighting = LightingSettings::Get();
+    ASSERT_NE(secondLighting, nullptr);
+    EXPECT_NE(secondLighting, firstLighting);
+    EXPECT_EQ(second->GetSceneObject(LightingSettings::Slot), secondLighting);
+    EXPECT_EQ(VisibilitySettings::Get(), second->GetSceneObject(VisibilitySettings::Slot));
+    EXPECT_NE(VisibilitySettings::Get(), firstVisibility);
+    ASSERT_EQ(secondLighting->GetLightmaps().Size(), 2u);
+    EXPECT_EQ(secondLighting->GetLightmaps()[1].color.instanceId, 1001);
+
+    DestroyObjectChecked(secondLighting, false);
+    EXPECT_EQ(GetGlobalManager(LightingSettings::Slot), nullptr);
+    EXPECT_EQ(LightingSettings::Get(), nullptr);
+    EXPECT_EQ(LightProbeData::GetCurrent(), nullptr);
+}
+
 TEST_F(LightingSettingsTest, OlderStoredVersionsConvertTheModeAndTheLegacyLighting)
 {
     struct Case {
@@ -116,7 +157,7 @@ TEST_F(LightingSettingsTest, OlderStoredVersionsConvertTheModeAndTheLegacyLighti
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version * 10 + c.realtimeVersion);
-        StoredFormWriter form("LightmapSettings", c.version, LabelTempThread);
+        StoredFormWriter form("LightingSettings", c.version, LabelTempThread);
         form.Int("lightmapsMode", 2);
         form.Align();
         WriteRealtime(form, c.realtimeVersion, 1, c.environmentIsRealtime);
