@@ -1,5 +1,7 @@
 #include "graphics/mesh/mesh_indices.h"
 
+#include <tmmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -27,35 +29,111 @@ Float3 Load3(const float* values)
     return result;
 }
 
-// The one window loop of every strip conversion: emit(a, b, c) for each window that is not
-// degenerate, with the first two swapped on odd windows so every triangle keeps the strip's
-// winding. Stops early when emit answers false.
-template <class Emit>
-bool ForEachStripTriangle(const uint16_t* strip, uint32_t count, Emit&& emit)
+inline bool IsTriangle(uint32_t a, uint32_t b, uint32_t c) { return a != b && b != c && a != c; }
+
+// Eight windows from an even start k as three registers of 16-bit indices: the first two are
+// shuffled from strip[k..k+7], the third from strip[k+2..k+9].
+#define STRIP_LANE(i) char(2 * (i)), char(2 * (i) + 1)
+
+// Writes blocks of eight windows [k, k + 8) below end while none of a block's windows is
+// degenerate; answers the window it stopped at (k stays even). Reads up to strip[end + 1].
+template <class Index>
+__attribute__((target("ssse3"))) uint32_t WriteWholeStripBlocks(const uint16_t* strip, uint32_t k, uint32_t end,
+                                                                  Index*& out)
 {
-    for (uint32_t k = 0; k + 2 < count; ++k) {
-        const uint16_t a = strip[k];
-        const uint16_t b = strip[k + 1];
-        const uint16_t c = strip[k + 2];
-        if (a == b || b == c || a == c)
-            continue;
-        const bool kept = (k % 2 == 0) ? emit(a, b, c) : emit(b, a, c);
-        if (!kept)
-            return false;
+    const __m128i first = _mm_setr_epi8(STRIP_LANE(0), STRIP_LANE(1), STRIP_LANE(2), STRIP_LANE(2), STRIP_LANE(1),
+                                        STRIP_LANE(3), STRIP_LANE(2), STRIP_LANE(3));
+    const __m128i second = _mm_setr_epi8(STRIP_LANE(4), STRIP_LANE(4), STRIP_LANE(3), STRIP_LANE(5), STRIP_LANE(4),
+                                         STRIP_LANE(5), STRIP_LANE(6), STRIP_LANE(6));
+    const __m128i third = _mm_setr_epi8(STRIP_LANE(3), STRIP_LANE(5), STRIP_LANE(4), STRIP_LANE(5), STRIP_LANE(6),
+                                        STRIP_LANE(6), STRIP_LANE(5), STRIP_LANE(7));
+    Index* o = out;
+    for (; k + 8 <= end; k += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(strip + k));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(strip + k + 1));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(strip + k + 2));
+        const __m128i repeated =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(a, b), _mm_cmpeq_epi16(b, c)), _mm_cmpeq_epi16(a, c));
+        if (_mm_movemask_epi8(repeated) != 0)
+            break;
+        const __m128i parts[3] = {_mm_shuffle_epi8(a, first), _mm_shuffle_epi8(a, second), _mm_shuffle_epi8(c, third)};
+        for (int32_t p = 0; p < 3; ++p) {
+            if constexpr (sizeof(Index) == 2) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8 * p), parts[p]);
+            } else {
+                const __m128i zero = _mm_setzero_si128();
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8 * p), _mm_unpacklo_epi16(parts[p], zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8 * p + 4), _mm_unpackhi_epi16(parts[p], zero));
+            }
+        }
+        o += 24;
     }
-    return true;
+    out = o;
+    return k;
 }
 
+#undef STRIP_LANE
+
+// Windows k and k + 1 (k even) without a branch: each is written, and the output moves on only
+// past a triangle, so a degenerate window is overwritten by the next one written.
+template <class Index>
+inline void WriteWindowPair(const uint16_t* strip, uint32_t k, Index*& out)
+{
+    const Index a = strip[k];
+    const Index b = strip[k + 1];
+    const Index c = strip[k + 2];
+    const Index d = strip[k + 3];
+    out[0] = a;
+    out[1] = b;
+    out[2] = c;
+    out += 3 * uint32_t(IsTriangle(a, b, c));
+    out[0] = c;
+    out[1] = b;
+    out[2] = d;
+    out += 3 * uint32_t(IsTriangle(b, c, d));
+}
+
+// The one window loop of every strip conversion: the triangle of each window that is not
+// degenerate, with the first two swapped on odd windows so every triangle keeps the strip's
+// winding; answers the end of what it wrote (3 values a triangle).
+//
+// Runs of eight whole windows are shuffled four-wide (with SSSE3), the others taken in pairs
+// without a branch. A pair's write of a degenerate window may land beyond the last triangle,
+// past the caller's storage; so only the windows before the last triangle's are taken in pairs,
+// and the rest one at a time.
 template <class Index>
 Index* WriteStripTriangles(const uint16_t* strip, uint32_t count, Index* out)
 {
-    ForEachStripTriangle(strip, count, [&out](uint16_t a, uint16_t b, uint16_t c) {
-        out[0] = a;
-        out[1] = b;
+    if (count < 3)
+        return out;
+    uint32_t last = count - 2;  // one past the last triangle's window
+    while (last > 0 && !IsTriangle(strip[last - 1], strip[last], strip[last + 1]))
+        --last;
+    const uint32_t pairedEnd = last > 0 ? last - 1 : 0;
+    static const bool shuffles = __builtin_cpu_supports("ssse3");
+    uint32_t k = 0;
+    if (shuffles)
+        for (;;) {
+            k = WriteWholeStripBlocks(strip, k, pairedEnd, out);
+            if (k + 8 > pairedEnd)
+                break;
+            // A block with a degenerate window.
+            for (const uint32_t stop = k + 8; k < stop; k += 2)
+                WriteWindowPair(strip, k, out);
+        }
+    for (; k + 2 <= pairedEnd; k += 2)
+        WriteWindowPair(strip, k, out);
+    for (; k < last; ++k) {
+        const Index a = strip[k];
+        const Index b = strip[k + 1];
+        const Index c = strip[k + 2];
+        if (!IsTriangle(a, b, c))
+            continue;
+        out[0] = k % 2 == 0 ? a : b;
+        out[1] = k % 2 == 0 ? b : a;
         out[2] = c;
         out += 3;
-        return true;
-    });
+    }
     return out;
 }
 
@@ -73,19 +151,19 @@ bool StripToTriangles(const uint16_t* indices, uint32_t count, DynamicArray<uint
 {
     if (count < 3)
         return true;
-    if (!out.Reserve(out.Size() + (count - 2) * 3))
+    const uint32_t start = out.Size();
+    if (!out.Resize(start + (count - 2) * 3))
         return false;
-    return ForEachStripTriangle(indices, count,
-                                [&out](uint16_t a, uint16_t b, uint16_t c) { return AppendTriangle(out, a, b, c); });
+    uint32_t* end = WriteStripTriangles(indices, count, out.Data() + start);
+    out.Resize(uint32_t(end - out.Data()));
+    return true;
 }
 
 int32_t CountStripTriangles(const uint16_t* strip, uint32_t count)
 {
     int32_t triangles = 0;
-    ForEachStripTriangle(strip, count, [&triangles](uint16_t, uint16_t, uint16_t) {
-        ++triangles;
-        return true;
-    });
+    for (uint32_t k = 0; k + 2 < count; ++k)
+        triangles += IsTriangle(strip[k], strip[k + 1], strip[k + 2]) ? 1 : 0;
     return triangles;
 }
 

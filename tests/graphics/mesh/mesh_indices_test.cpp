@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "graphics/dynamic_geometry_buffer.h"
@@ -40,6 +41,62 @@ TEST(MeshIndicesTest, StripsAndQuadsBecomeTriangleLists)
         std::vector<uint32_t> expected{99};
         expected.insert(expected.end(), c.triangles.begin(), c.triangles.end());
         EXPECT_EQ(Values(out), expected);
+    }
+}
+
+// Long strips take the writers' block and pair paths: strips of every length up to 70 and a
+// long one, with repeated indices scattered, in runs and at the very end, against a window by
+// window reading of the strip. The output storage holds exactly the triangles, so a write past
+// the last one is a heap overflow.
+TEST(MeshIndicesTest, LongStripsConvertWindowByWindowWithinTheirStorage)
+{
+    const auto reference = [](const std::vector<uint16_t>& strip) {
+        std::vector<uint32_t> triangles;
+        for (size_t k = 0; k + 2 < strip.size(); ++k) {
+            const uint32_t a = strip[k], b = strip[k + 1], c = strip[k + 2];
+            if (a == b || b == c || a == c)
+                continue;
+            triangles.insert(triangles.end(), {k % 2 == 0 ? a : b, k % 2 == 0 ? b : a, c});
+        }
+        return triangles;
+    };
+    uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    std::vector<std::vector<uint16_t>> strips;
+    for (uint32_t length = 0; length <= 70; ++length)
+        for (uint32_t repeatEvery : {0u, 5u, 13u, 40u}) {
+            std::vector<uint16_t> strip(length);
+            for (uint32_t i = 0; i < length; ++i)
+                strip[i] = uint16_t(repeatEvery != 0 && i > 0 && next() % repeatEvery == 0 ? strip[i - 1] : i + 60000);
+            strips.push_back(strip);
+            if (length >= 4) {
+                strip[length - 1] = strip[length - 2];  // degenerate windows at the end
+                strips.push_back(strip);
+            }
+        }
+    std::vector<uint16_t> longStrip(5000);
+    for (uint32_t i = 0; i < longStrip.size(); ++i)
+        longStrip[i] = uint16_t(next() % 7 == 0 ? longStrip[i > 0 ? i - 1 : 0] : i);
+    longStrip.insert(longStrip.end(), {9, 9, 9, 9, 9});
+    strips.push_back(longStrip);
+
+    for (const std::vector<uint16_t>& strip : strips) {
+        SCOPED_TRACE(::testing::Message() << "length " << strip.size());
+        const std::vector<uint32_t> expected = reference(strip);
+        const uint32_t count = uint32_t(strip.size());
+        ASSERT_EQ(CountStripTriangles(strip.data(), count) * 3, int32_t(expected.size()));
+        std::unique_ptr<uint16_t[]> out16(new uint16_t[expected.size()]);
+        std::unique_ptr<uint32_t[]> out32(new uint32_t[expected.size()]);
+        ASSERT_EQ(StripToTriangles16(strip.data(), count, out16.get()), out16.get() + expected.size());
+        ASSERT_EQ(StripToTriangles32(strip.data(), count, out32.get()), out32.get() + expected.size());
+        EXPECT_EQ(std::vector<uint32_t>(out16.get(), out16.get() + expected.size()), expected);
+        EXPECT_EQ(std::vector<uint32_t>(out32.get(), out32.get() + expected.size()), expected);
+        DynamicArray<uint32_t> mesh(Label14);
+        ASSERT_TRUE(StripToTriangles(strip.data(), count, mesh));
+        EXPECT_EQ(Values(mesh), expected);
     }
 }
 
