@@ -221,6 +221,30 @@ void SetMainTextureAndScale(PropertySheet& sheet, const Texture& texture)
     sheet.SetTextureScaleOffset(MainTextureProperty(), scaleOffset);
 }
 
+namespace {
+
+// True when the material's sheet already holds the texture as its main texture, at the scale
+// and no offset. Setting them again would clear the material's cached pass bindings, which the
+// next draw then builds anew: draws of one texture in a row keep theirs.
+bool HoldsMainTexture(const Material& material, const Texture& texture, const Vector2f& scale)
+{
+    const MaterialSharedData* block = material.PeekSharedData();
+    if (block == nullptr)
+        return false;
+    const PropertySheet& sheet = block->sheet;
+    const int32_t position = sheet.Find(PropertyKind::Texture, MainTextureProperty());
+    if (position < 0 || sheet.GetTextureAt(position).textureId != texture.GetTextureId())
+        return false;
+    const int32_t scaleOffset = sheet.GetTextureAt(position).auxiliary[0];
+    if (scaleOffset < 0)
+        return true;
+    float stored[4];
+    sheet.GetVectorAt(sheet.KindBegin(PropertyKind::Vector) + scaleOffset, stored);
+    return stored[0] == scale.x && stored[1] == scale.y && stored[2] == 0.0f && stored[3] == 0.0f;
+}
+
+}  // namespace
+
 namespace Graphics {
 
 void DrawTexture(const Rectf& rect, Texture* texture, ColorRGBA32 color, Material* material, int32_t pass)
@@ -263,10 +287,11 @@ void DrawTextureFull(const Rectf& rect, Texture* texture, const Rectf& source, c
     if (drawn == nullptr)
         return;
     // The material keeps the texture afterwards: callers that pass their own rely on it.
-    drawn->SetTexture(MainTextureProperty(), texture);
-    if (drawn->HasProperty(MainTextureProperty())) {
-        const Vector2f scale = MainTextureScale(*texture, texture->GetDataWidth(), texture->GetDataHeight());
-        drawn->SetTextureScaleAndOffset(MainTextureProperty(), scale, Vector2f(0.0f, 0.0f));
+    const Vector2f scale = MainTextureScale(*texture, texture->GetDataWidth(), texture->GetDataHeight());
+    if (!HoldsMainTexture(*drawn, *texture, scale)) {
+        drawn->SetTexture(MainTextureProperty(), texture);
+        if (drawn->HasProperty(MainTextureProperty()))
+            drawn->SetTextureScaleAndOffset(MainTextureProperty(), scale, Vector2f(0.0f, 0.0f));
     }
     GlobalShaderProperties* globals = GlobalShaderProperties::Get();
     MaterialSharedData* block = globals != nullptr ? drawn->AcquireSharedData() : nullptr;
