@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "core/log/report.h"
@@ -50,41 +51,135 @@ struct SphereGroupJobData {
     DynamicArray<JobSliceSpan> jobs{LabelTempShared};
 };
 
-void MarkVisibility(const SphereGroupCullRecord& record, int32_t start, int32_t end, const SphereGroupJobData& data)
+// The band of a sphere: how many squared thresholds lie below |centre - reference|^2 - radius^2.
+uint8_t SphereBand(const Vector4f& s, const Vector3f& reference, const Vector4f* bands, int32_t bandCount)
 {
-    VisibilityInterface* runtime = GetVisibilityInterface();
-    if (runtime != nullptr && data.visibilityBuffer != nullptr && data.parameters->visibilityBlock != nullptr) {
-        runtime->MarkVisibleSpheres(reinterpret_cast<const float*>(record.spheres), data.visibilityBuffer, start, end,
-                                    record.states, SphereGroupState::VisibleBit, true);
-        return;
-    }
-    const CullingParameters& parameters = *data.parameters;
-    for (int32_t i = start; i < end; ++i) {
+    const float dx = s.x - reference.x;
+    const float dy = s.y - reference.y;
+    const float dz = s.z - reference.z;
+    const float v = dx * dx + dy * dy + dz * dz - s.w * s.w;
+    int32_t band = 0;
+    for (int32_t b = 0; b < bandCount; ++b)
+        band += bands[b].x < v ? 1 : 0;
+    return uint8_t(band);
+}
+
+// Bit 7 of spheres [start, end) from the visibility runtime's sphere test.
+void MarkVisibilityByRuntime(VisibilityInterface& runtime, const SphereGroupCullRecord& record, int32_t start,
+                             int32_t end, const void* visibilityBuffer)
+{
+    runtime.MarkVisibleSpheres(reinterpret_cast<const float*>(record.spheres), visibilityBuffer, start, end,
+                               record.states, SphereGroupState::VisibleBit, true);
+}
+
+// The state of one sphere from its band (or the band it keeps) and the planes: the scalar tail
+// of UpdateStatesByPlanes, and the same arithmetic.
+uint8_t SphereStateByPlanes(const SphereGroupCullRecord& record, int32_t i, const CullingParameters& parameters)
+{
+    uint8_t band = record.states[i] & SphereGroupState::BandMask;
+    if ((record.mode & ModeDistance) != 0)
+        band = SphereBand(record.spheres[i], record.reference, record.bands, record.bandCount);
+    bool visible = false;
+    if ((record.mode & ModeVisibility) != 0) {
         const Vector4f& s = record.spheres[i];
-        const bool inside =
-            IntersectSpherePlanesSoA(Sphere(Vector3f(s.x, s.y, s.z), s.w), parameters.planeBlocks, parameters.planeCount);
-        record.states[i] = inside ? uint8_t(record.states[i] | SphereGroupState::VisibleBit)
-                                  : uint8_t(record.states[i] & SphereGroupState::BandMask);
+        visible = IntersectSpherePlanesSoA(Sphere(Vector3f(s.x, s.y, s.z), s.w), parameters.planeBlocks,
+                                           parameters.planeCount);
     }
+    if (record.cullBeyondLastBand != 0 && band >= record.bandCount)
+        visible = false;
+    return uint8_t(band | (visible ? SphereGroupState::VisibleBit : 0));
+}
+
+// Every step of a slice in one pass when the planes decide visibility: four spheres at a time
+// (transposed into x, y, z and radius lanes, each plane tested as IntersectSpherePlanesSoA does,
+// bands as ComputeSphereBands counts them), then a scalar tail.
+void UpdateStatesByPlanes(const SphereGroupCullRecord& record, int32_t start, int32_t end,
+                          const CullingParameters& parameters)
+{
+    const bool distance = (record.mode & ModeDistance) != 0;
+    const bool visibility = (record.mode & ModeVisibility) != 0;
+    const __m128 rx = _mm_set1_ps(record.reference.x);
+    const __m128 ry = _mm_set1_ps(record.reference.y);
+    const __m128 rz = _mm_set1_ps(record.reference.z);
+    const __m128i bandMask = _mm_set1_epi32(SphereGroupState::BandMask);
+    const __m128i bandCount = _mm_set1_epi32(record.bandCount);
+    // Each plane's components as four-lane constants, made once for the slice.
+    constexpr int32_t MaxPlanes = CullingParameters::PlaneBlockCount * 4;
+    const int32_t planeCount = visibility ? std::min(parameters.planeCount, MaxPlanes) : 0;
+    __m128 planes[MaxPlanes][4];
+    for (int32_t p = 0; p < planeCount; ++p) {
+        const PlaneBlock& block = parameters.planeBlocks[p / 4];
+        planes[p][0] = _mm_set1_ps(block.normalX[p % 4]);
+        planes[p][1] = _mm_set1_ps(block.normalY[p % 4]);
+        planes[p][2] = _mm_set1_ps(block.normalZ[p % 4]);
+        planes[p][3] = _mm_set1_ps(block.distance[p % 4]);
+    }
+    int32_t i = start;
+    for (; i + 4 <= end; i += 4) {
+        __m128 x = _mm_loadu_ps(&record.spheres[i].x);
+        __m128 y = _mm_loadu_ps(&record.spheres[i + 1].x);
+        __m128 z = _mm_loadu_ps(&record.spheres[i + 2].x);
+        __m128 w = _mm_loadu_ps(&record.spheres[i + 3].x);
+        _MM_TRANSPOSE4_PS(x, y, z, w);
+        __m128i band;
+        if (distance) {
+            const __m128 dx = _mm_sub_ps(x, rx);
+            const __m128 dy = _mm_sub_ps(y, ry);
+            const __m128 dz = _mm_sub_ps(z, rz);
+            const __m128 v = _mm_sub_ps(
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz)), _mm_mul_ps(w, w));
+            band = _mm_setzero_si128();
+            for (int32_t b = 0; b < record.bandCount; ++b)
+                band = _mm_sub_epi32(band, _mm_castps_si128(_mm_cmplt_ps(_mm_loadu_ps(&record.bands[b].x), v)));
+        } else {
+            uint32_t kept;
+            std::memcpy(&kept, record.states + i, sizeof(kept));
+            band = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(kept)), _mm_setzero_si128()),
+                                      _mm_setzero_si128());
+        }
+        band = _mm_and_si128(band, bandMask);
+        const __m128 negativeRadius = _mm_sub_ps(_mm_setzero_ps(), w);
+        __m128 outside = _mm_setzero_ps();
+        for (int32_t p = 0; p < planeCount; ++p) {
+            __m128 d = _mm_add_ps(_mm_mul_ps(planes[p][0], x), _mm_mul_ps(planes[p][1], y));
+            d = _mm_add_ps(d, _mm_mul_ps(planes[p][2], z));
+            d = _mm_add_ps(d, planes[p][3]);
+            outside = _mm_or_ps(outside, _mm_cmplt_ps(d, negativeRadius));
+        }
+        const __m128 visible =
+            visibility ? _mm_andnot_ps(outside, _mm_castsi128_ps(_mm_set1_epi32(-1))) : _mm_setzero_ps();
+        __m128i keep = _mm_castps_si128(visible);
+        if (record.cullBeyondLastBand != 0)
+            keep = _mm_and_si128(keep, _mm_cmpgt_epi32(bandCount, band));
+        const __m128i state = _mm_or_si128(band, _mm_and_si128(keep, _mm_set1_epi32(SphereGroupState::VisibleBit)));
+        const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(state, state), _mm_setzero_si128());
+        const uint32_t bytes = uint32_t(_mm_cvtsi128_si32(packed));
+        std::memcpy(record.states + i, &bytes, sizeof(bytes));
+    }
+    for (; i < end; ++i)
+        record.states[i] = SphereStateByPlanes(record, i, parameters);
 }
 
 void RunSlice(void* userData, uint32_t jobIndex)
 {
     auto* data = static_cast<SphereGroupJobData*>(userData);
     const JobSliceSpan& span = data->jobs[jobIndex];
+    VisibilityInterface* runtime = GetVisibilityInterface();
+    const bool byRuntime = runtime != nullptr && data->visibilityBuffer != nullptr &&
+                           data->parameters->visibilityBlock != nullptr;
     for (int32_t k = 0; k < span.sliceCount; ++k) {
         const JobSlice& slice = data->slices[uint32_t(span.firstSlice + k)];
         const SphereGroupCullRecord& record = data->records[uint32_t(data->owners[uint32_t(span.firstSlice + k)])];
         const int32_t start = slice.start;
         const int32_t end = slice.start + slice.count;
+        if (!byRuntime || (record.mode & ModeVisibility) == 0) {
+            UpdateStatesByPlanes(record, start, end, *data->parameters);
+            continue;
+        }
         if ((record.mode & ModeDistance) != 0)
             ComputeSphereBands(record.spheres, start, end, record.reference, record.bands, record.bandCount,
                                record.states);
-        if ((record.mode & ModeVisibility) != 0)
-            MarkVisibility(record, start, end, *data);
-        else
-            for (int32_t i = start; i < end; ++i)
-                record.states[i] &= SphereGroupState::BandMask;
+        MarkVisibilityByRuntime(*runtime, record, start, end, data->visibilityBuffer);
         if (record.cullBeyondLastBand != 0)
             for (int32_t i = start; i < end; ++i)
                 if ((record.states[i] & SphereGroupState::BandMask) >= record.bandCount)
@@ -179,7 +274,12 @@ void BoundingSphereGroup::SetSphereStorage(Vector4f* storage, int32_t capacity)
 
 void BoundingSphereGroup::SetSphereCount(int32_t count)
 {
-    if (count < 0 || count > sphereCapacity) {
+    if (count < 0) {
+        ReportAt(FormatString("VisibilityGroup.SetBoundingSphereCount: the count (%d) must not be negative", count).c_str(),
+                 ReportMode::Error);
+        return;
+    }
+    if (count > sphereCapacity) {
         ReportAt(FormatString("VisibilityGroup.SetBoundingSphereCount: %d spheres are more than the array's %d", count,
                               sphereCapacity)
                      .c_str(),
@@ -214,6 +314,22 @@ void BoundingSphereGroup::SetBands(const float* values, int32_t count)
         bands[uint32_t(i)] = Vector4f(squared, squared, squared, squared);
     }
     lastBandInfinite = count > 0 && values[count - 1] >= InfiniteDistance ? 1 : 0;
+}
+
+void BoundingSphereGroup::SetTargetCamera(const Camera* camera)
+{
+    targetCamera.instanceId = NativeObject::InstanceIdOrZero(camera);
+}
+
+Camera* BoundingSphereGroup::GetTargetCamera() const
+{
+    NativeObject* object = targetCamera.Dereference();
+    return object != nullptr && object->IsDerivedFrom(Camera::typeRecord) ? static_cast<Camera*>(object) : nullptr;
+}
+
+bool BoundingSphereGroup::IsTargetOf(const Camera* camera) const
+{
+    return camera != nullptr && targetCamera.instanceId != 0 && targetCamera.instanceId == camera->GetInstanceId();
 }
 
 void BoundingSphereGroup::SetReferencePoint(const Vector3f& position)
@@ -295,15 +411,18 @@ int32_t BoundingSphereGroup::QueryIndices(bool visible, int32_t band, int32_t op
 
 void BoundingSphereGroup::Deliver(DynamicArray<SphereGroupStateChange>& entries)
 {
-    if (entries.Empty() || scriptTarget == 0)
+    // Cameras may be culled while no script domain is loaded (start-up, shut-down).
+    if (entries.Empty() || scriptTarget == 0 || ScriptCore::Get() == nullptr)
         return;
     ScriptObjectPtr target = ScriptGCHandles::Target(scriptTarget);
     if (target == nullptr)
         return;
     ScriptInvocation invocation;
-    invocation.InitStatic(ScriptCore::CoreAssemblyName, "", EventClassName, EventMethodName);
+    invocation.InitStatic(ScriptCore::CoreAssemblyName, EventNamespace, EventClassName, EventMethodName);
     invocation.PushObject(target);
-    invocation.PushRawPointer(entries.Data());
+    // The method's parameter is the address itself (an IntPtr), so the runtime is handed the
+    // address of a slot holding it.
+    invocation.PushValuePointer(entries.Data());
     invocation.PushInt(int32_t(entries.Size()));
     ScriptObjectPtr exception = nullptr;
     invocation.Invoke(&exception);
@@ -312,17 +431,28 @@ void BoundingSphereGroup::Deliver(DynamicArray<SphereGroupStateChange>& entries)
 void BoundingSphereGroup::DeliverChanges(DynamicArray<SphereGroupStateChange>* entriesOut)
 {
     DynamicArray<SphereGroupStateChange> entries(LabelTempThread);
+    const uint8_t* current = currentStates.Data();
+    uint8_t* delivered = deliveredStates.Data();
     for (const bool intoVisible : {true, false}) {
         entries.Resize(0);
-        for (int32_t i = 0; i < sphereCount; ++i) {
-            const uint8_t current = currentStates[uint32_t(i)];
-            const uint8_t delivered = deliveredStates[uint32_t(i)];
-            if (current == delivered)
-                continue;
-            if (intoVisible && (current & SphereGroupState::VisibleBit) == 0)
-                continue;
-            entries.PushBack(SphereGroupStateChange{i, int32_t(delivered) | (int32_t(current) << 8)});
-            deliveredStates[uint32_t(i)] = current;
+        int32_t i = 0;
+        while (i < sphereCount) {
+            // Most states stay as delivered: sixteen equal bytes are passed at once.
+            if (i + 16 <= sphereCount) {
+                const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(current + i));
+                const __m128i then = _mm_loadu_si128(reinterpret_cast<const __m128i*>(delivered + i));
+                if (_mm_movemask_epi8(_mm_cmpeq_epi8(now, then)) == 0xFFFF) {
+                    i += 16;
+                    continue;
+                }
+            }
+            const int32_t stop = std::min(i + 16, sphereCount);
+            for (; i < stop; ++i) {
+                if (current[i] == delivered[i] || (intoVisible && (current[i] & SphereGroupState::VisibleBit) == 0))
+                    continue;
+                entries.PushBack(SphereGroupStateChange{i, int32_t(delivered[i]) | (int32_t(current[i]) << 8)});
+                delivered[i] = current[i];
+            }
         }
         if (entriesOut != nullptr)
             for (const SphereGroupStateChange& entry : entries)
@@ -376,17 +506,8 @@ void BoundingSphereGroupRegistry::Remove(BoundingSphereGroup& group)
 void ComputeSphereBandsScalar(const Vector4f* spheres, int32_t start, int32_t end, const Vector3f& reference,
                               const Vector4f* bands, int32_t bandCount, uint8_t* states)
 {
-    for (int32_t i = start; i < end; ++i) {
-        const Vector4f& s = spheres[i];
-        const float dx = s.x - reference.x;
-        const float dy = s.y - reference.y;
-        const float dz = s.z - reference.z;
-        const float v = dx * dx + dy * dy + dz * dz - s.w * s.w;
-        int32_t band = 0;
-        for (int32_t b = 0; b < bandCount; ++b)
-            band += bands[b].x < v ? 1 : 0;
-        states[i] = uint8_t(band);
-    }
+    for (int32_t i = start; i < end; ++i)
+        states[i] = SphereBand(spheres[i], reference, bands, bandCount);
 }
 
 void ComputeSphereBands(const Vector4f* spheres, int32_t start, int32_t end, const Vector3f& reference,
@@ -442,7 +563,7 @@ void UpdateBoundingSphereGroups(const CullingParameters& parameters, Camera* cam
         record.spheres = group.Spheres();
         record.states = group.CurrentStates();
         record.mode = ModeVisibility | (group.GetBandCount() > 0 ? ModeDistance : 0u);
-        if (group.GetTargetCamera() != camera)
+        if (!group.IsTargetOf(camera))
             record.mode &= ~ModeVisibility;
         if (group.GetBandCount() > 0) {
             record.reference = group.ResolveReferencePoint();
@@ -479,7 +600,7 @@ void UpdateBoundingSphereGroups(const CullingParameters& parameters, Camera* cam
     }
     for (uint32_t g = 0; g < registry->Count(); ++g) {
         BoundingSphereGroup& group = *(*registry)[g];
-        if (group.GetTargetCamera() == camera)
+        if (group.IsTargetOf(camera))
             group.DeliverChanges();
     }
 }

@@ -49,7 +49,9 @@ public:
     static constexpr int32_t MaxBandCount = 127;
     // A last threshold at or beyond this counts as infinite: spheres past it stay visible.
     static constexpr float InfiniteDistance = 1.0e30f;
-    // What delivery calls with (target, entries, count): the script class's event method.
+    // What delivery calls with (target, entries address, count): the script class's static event
+    // method, in the core assembly.
+    static constexpr const char* EventNamespace = "Engine.Core";
     static constexpr const char* EventClassName = "VisibilityGroup";
     static constexpr const char* EventMethodName = "OnStateChanged";
 
@@ -66,14 +68,21 @@ public:
     void SetSpheres(ScriptArrayRecord* array);
     // Native callers (and tests) hand their own storage of capacity spheres.
     void SetSphereStorage(Vector4f* spheres, int32_t capacity);
-    // Above the storage's capacity, or negative: a warning and no change.
+    // Above the storage's capacity: a warning and no change; negative: an error and no change.
     void SetSphereCount(int32_t count);
     // More than MaxBandCount values or values not ascending: an error and no change.
     void SetBands(const float* values, int32_t count);
     void SetReferencePoint(const Vector3f& position);
     void SetReferenceTransform(const Transform* transform);
-    void SetTargetCamera(Camera* camera) { targetCamera = camera; }
-    Camera* GetTargetCamera() const { return targetCamera; }
+    // The camera is kept by instance id: one destroyed leaves the group bound to nothing, never
+    // to a later camera made at its address.
+    void SetTargetCamera(const Camera* camera);
+    void SetTargetCameraId(int32_t instanceId) { targetCamera.instanceId = instanceId; }
+    int32_t GetTargetCameraId() const { return targetCamera.instanceId; }
+    // Null when the camera is gone.
+    Camera* GetTargetCamera() const;
+    // True when the group is bound to this (live) camera.
+    bool IsTargetOf(const Camera* camera) const;
 
     int32_t GetSphereCount() const { return sphereCount; }
     int32_t GetBandCount() const { return int32_t(bands.Size()); }
@@ -107,7 +116,7 @@ private:
 
     ScriptGCHandle scriptTarget = 0;
     int32_t registryIndex = -1;
-    Camera* targetCamera = nullptr;
+    ObjectRef targetCamera;
     Vector4f* spheres = nullptr;
     int32_t sphereCapacity = 0;
     int32_t sphereCount = 0;

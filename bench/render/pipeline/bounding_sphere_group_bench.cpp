@@ -11,11 +11,19 @@
 #include <vector>
 
 #include "bench/main_thread_memory.h"
+#include "core/containers/common_string_set.h"
 #include "core/threads/job_fence.h"
 #include "core/threads/job_queue.h"
 #include "math/plane_blocks.h"
+#include "objects/core_classes/register_core_classes.h"
+#include "objects/message_table.h"
+#include "objects/native_object_internal.h"
+#include "objects/object_system.h"
+#include "objects/type_registry.h"
+#include "render/camera/camera.h"
 #include "render/camera/culling_parameters.h"
 #include "render/pipeline/bounding_sphere_group.h"
+#include "render/render_classes.h"
 
 namespace {
 
@@ -43,6 +51,28 @@ struct SphereScene {
     std::vector<Vector4f> bands;
     CullingParameters parameters;
 };
+
+// The camera the group is bound to (groups know their camera by instance id): the object
+// system with the render classes, started once per process unless another benchmark of this
+// program did.
+Camera* BenchCamera()
+{
+    static Camera* camera = [] {
+        if (!ObjectSystem::IsStarted()) {
+            CommonStringSet::Create();
+            ObjectSystem::Startup();
+            RegisterCoreClasses();
+            RegisterRenderClasses();
+            TypeRegistry::Finalise();
+            MessageTable::Get().Initialise(NativeObject::typeRecord);
+            TypeRegistry::RunInitialise();
+            TypeRegistry::RunPostInitialise();
+            MessageTable::Get().BuildMatrix();
+        }
+        return static_cast<Camera*>(ProduceObject(&Camera::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+    }();
+    return camera;
+}
 
 SphereScene& Scene()
 {
@@ -83,8 +113,7 @@ void BM_SphereGroups(benchmark::State& state)
         BoundingSphereGroup* group = BoundingSphereGroup::Create();
         group->SetSphereStorage(scene.spheres.data(), SphereCount);
         group->SetBands(Thresholds, 4);
-        // Any non-null camera: the group is bound to the one culled. It is never dereferenced.
-        Camera* camera = reinterpret_cast<Camera*>(&scene);
+        Camera* camera = BenchCamera();
         group->SetTargetCamera(camera);
         for (auto _ : state)
             UpdateBoundingSphereGroups(scene.parameters, camera, nullptr, JobFence{});

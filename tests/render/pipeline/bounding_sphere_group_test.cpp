@@ -174,6 +174,55 @@ TEST_F(BoundingSphereGroupTest, DeliveryReportsChangesIntoVisibleStatesFirst)
         EXPECT_EQ(group->GetDeliveredState(i), group->GetCurrentState(i));
 }
 
+// A cull's states for eleven spheres (two blocks of four and a tail of three) against the
+// plane x >= 0 and the thresholds, each case worked out sphere by sphere here: visible when the
+// group's camera is culled, the sphere not wholly behind the plane and, with a finite last
+// threshold, not beyond it; the band counted when there are thresholds, kept otherwise.
+TEST_F(BoundingSphereGroupTest, EveryCullStepGivesEachSphereItsOwnState)
+{
+    const std::vector<Vector4f> layout = {{5, 0, 0, 1},   {-0.5f, 0, 0, 1}, {-3, 0, 0, 1},  {12, 0, 0, 0},
+                                          {0, 25, 0, 2},  {-2, 0, 0, 2},    {30, 0, 0, 0},  {0, 0, 9, 0},
+                                          {-1.5f, 4, 0, 1}, {7, 7, 7, 3},   {-40, 0, 0, 50}};
+    struct Case {
+        const char* what;
+        bool targetCulled;
+        std::vector<float> thresholds;
+    };
+    const Case cases[] = {
+        {"finite bands, the group's camera", true, {10, 20}},
+        {"an infinite last band", true, {10, BoundingSphereGroup::InfiniteDistance}},
+        {"no bands: the kept band stays", true, {}},
+        {"another camera's cull", false, {10, 20}},
+        {"another camera, no bands", false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Vector4f> spheres = layout;
+        // One group per case, gone with its spheres: a later case's cull never sees it.
+        BoundingSphereGroup* group = BoundingSphereGroup::Create();
+        group->SetSphereStorage(spheres.data(), int32_t(spheres.size()));
+        group->SetTargetCamera(camera);
+        group->SetBands(c.thresholds.data(), int32_t(c.thresholds.size()));
+        const uint8_t kept = 3;  // what an earlier cull left: band 3, visible
+        for (size_t i = 0; i < spheres.size(); ++i)
+            group->CurrentStates()[i] = SphereGroupState::VisibleBit | kept;
+        Cull(c.targetCulled ? camera : other);
+        const bool finite = !c.thresholds.empty() && c.thresholds.back() < BoundingSphereGroup::InfiniteDistance;
+        for (size_t i = 0; i < spheres.size(); ++i) {
+            const Vector4f& s = spheres[i];
+            int32_t band = kept;
+            if (!c.thresholds.empty()) {
+                band = 0;
+                for (float d : c.thresholds)
+                    band += d * d < s.x * s.x + s.y * s.y + s.z * s.z - s.w * s.w ? 1 : 0;
+            }
+            const bool visible = c.targetCulled && !(s.x < -s.w) && !(finite && band >= int32_t(c.thresholds.size()));
+            EXPECT_EQ(int32_t(group->GetCurrentState(int32_t(i))), band | (visible ? 0x80 : 0)) << "sphere " << i;
+        }
+        BoundingSphereGroup::Destroy(group);
+    }
+}
+
 TEST_F(BoundingSphereGroupTest, FourWideBandsEqualTheScalarOnes)
 {
     // Seven spheres: one block of four and a tail of three, at and around the thresholds.
