@@ -11,7 +11,7 @@ void RegisterTables() { RenderBindings::RegisterAll(); }
 uint32_t RenderBindings::RegisterAll()
 {
     uint32_t count = 0;
-    for (auto table : {LightEntries(), LightingSettingsEntries(), LightProbeVolumeEntries()})
+    for (auto table : {LightEntries(), LightingSettingsEntries(), LightProbeVolumeEntries(), VisibilityGroupEntries()})
         count += RegisterNativeCallTable(table);
     return count;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The render library's native calls for scripts: the light component, the lighting settings of
-// the scene (slot 26), the light probe asset, the probe volume queries and the light probe
-// volume component. Each entry is a thin thunk: it checks its plain arguments first (a bad value
+// the scene (slot 26), the light probe asset, the probe volume queries, the light probe volume
+// component and the visibility groups. Each entry is a thin thunk: it checks its plain arguments first (a bad value
 // is refused even on a destroyed receiver), then its receiver (the null-reference exception
 // without a message for a null wrapper or a destroyed object), converts the arguments and calls
 // one native operation; nothing changes before every check has passed.
@@ -27,6 +27,8 @@ std::span<const NativeCallBinding> LightEntries();
 std::span<const NativeCallBinding> LightingSettingsEntries();
 // Engine.Core.LightProbeVolume.
 std::span<const NativeCallBinding> LightProbeVolumeEntries();
+// Engine.Core.VisibilityGroup: the script side of the bounding sphere groups.
+std::span<const NativeCallBinding> VisibilityGroupEntries();
 
 // The tables in the order above; answers how many entries were registered.
 uint32_t RegisterAll();
