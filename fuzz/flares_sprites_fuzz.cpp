@@ -3,7 +3,8 @@
 // byte-swapped stream, 2 by name against the class's own field tree); bit 0x80 takes by-name
 // data as stored in the other byte order; (options & 0x7F) / 3 modulo the class count picks the
 // class: 0 the flare asset, 1 the halo component, 2 the flare source, 3 the flare layer, 4 the
-// halo layer, 5 the textured screen element, 6 the sprite.
+// halo layer, 5 the textured screen element, 6 the sprite, 7 the sprite again, whose read by name
+// takes the tree of vertices stored at version 1 (with their texture coordinates).
 //
 // After the read, what the engine does with the object: a flare asset's atlas rectangle of every
 // element; a sprite's texture-coordinate refresh and a walk of its geometry index by index (every
@@ -21,17 +22,20 @@
 #include "render/renderers/sprite.h"
 #include "render/renderers/sprite_outline_mesh.h"
 #include "render/screen/textured_screen_element.h"
+#include "fuzz/sprite_version1_tree.h"
 #include "serialize/field_tree.h"
 
 namespace {
 
 constexpr size_t MaximumInputSize = 1 << 17;
-constexpr int32_t ClassCount = 7;
+constexpr int32_t ClassCount = 8;
+constexpr int32_t SpriteClass = 6;
+constexpr int32_t Version1SpriteClass = 7;
 
 const TypeRecord* const Classes[ClassCount] = {&FlareAsset::typeRecord, &HaloComponent::typeRecord,
                                                &FlareSource::typeRecord, &FlareLayer::typeRecord,
                                                &HaloLayer::typeRecord, &TexturedScreenElement::typeRecord,
-                                               &Sprite::typeRecord};
+                                               &Sprite::typeRecord,    &Sprite::typeRecord};
 
 struct Started {
     FieldTree* trees[ClassCount] = {};
@@ -42,12 +46,14 @@ Started& StartOnce()
     static Started* started = [] {
         RenderClassesStartup::StartOnce();
         static Started made;
-        for (int32_t i = 0; i < ClassCount; ++i) {
+        for (int32_t i = 0; i < Version1SpriteClass; ++i) {
             made.trees[i] = new FieldTree(LabelTempThread);
             NativeObject* object = ProduceObject(Classes[i], 0, LabelCoreRecords, CreateMode::Normal);
             FieldTree::BuildForObject(*object, *made.trees[i], 0);
             NativeObject::Destroy(object);
         }
+        made.trees[Version1SpriteClass] = new FieldTree(LabelTempThread);
+        SpriteVersion1Tree::Build(*made.trees[SpriteClass], *made.trees[Version1SpriteClass]);
         return &made;
     }();
     return *started;

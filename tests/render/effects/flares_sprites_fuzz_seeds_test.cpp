@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "fuzz/object_read_fuzz.h"
+#include "fuzz/sprite_version1_tree.h"
 #include "render/effects/flare_asset.h"
 #include "render/effects/flare_source.h"
 #include "render/effects/halo_component.h"
@@ -113,6 +115,48 @@ TEST_F(FlaresSpritesFuzzSeedsTest, ASpriteIndexBeyondItsVerticesKeepsNoGeometry)
     EXPECT_TRUE(read->RenderDataRef().PeekGeometry()->indices.Empty());
     EXPECT_EQ(reports.Count(), 1u);
     WriteSeed("sprite_index_beyond_vertices_native", 6 * 3, bytes);
+}
+
+TEST_F(FlaresSpritesFuzzSeedsTest, AVersion1VertexReadByNameKeepsItsStoredCoordinate)
+{
+    auto* sprite = Produce<Sprite>();
+    sprite->Initialize(nullptr, Rectf(0, 0, 64, 32), Vector2f(0.5f, 0.5f), 32.0f, 0, Sprite::MeshType::Quad,
+                       Vector4f(), 0.0f, false, nullptr);
+    const std::vector<uint8_t> current = Write(*sprite);
+    FieldTree tree(LabelTempThread);
+    FieldTree::BuildForObject(*sprite, tree, 0);
+    FieldTree version1(LabelTempThread);
+    SpriteVersion1Tree::Build(tree, version1);
+
+    // The same stream with a coordinate (0.25 + k, 0.75) after each vertex k's position.
+    std::vector<uint32_t> vertexEnds;
+    ASSERT_TRUE(StoredFormWalk::ForEachLeaf(tree, current, [&](const StoredFormWalk::Leaf& leaf) {
+        if (leaf.path.find("vertices") != std::string::npos && leaf.path.ends_with(".pos.z"))
+            vertexEnds.push_back(leaf.offset + leaf.size);
+    }));
+    ASSERT_EQ(vertexEnds.size(), 4u);
+    std::vector<uint8_t> stored;
+    uint32_t copied = 0;
+    for (uint32_t k = 0; k < vertexEnds.size(); ++k) {
+        stored.insert(stored.end(), current.begin() + copied, current.begin() + vertexEnds[k]);
+        copied = vertexEnds[k];
+        const float uv[2] = {0.25f + float(k), 0.75f};
+        const auto* bytes = reinterpret_cast<const uint8_t*>(uv);
+        stored.insert(stored.end(), bytes, bytes + sizeof(uv));
+    }
+    stored.insert(stored.end(), current.begin() + copied, current.end());
+
+    auto* read = Produce<Sprite>();
+    ReadObjectFromFuzzInput(*read, FuzzReadContext::ByName, &version1, false, stored.data(), stored.size());
+    const SpriteGeometry* geometry = read->RenderDataRef().PeekGeometry();
+    ASSERT_EQ(geometry->vertices.Size(), 4u);
+    for (uint32_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(geometry->vertices[k].position, sprite->RenderDataRef().PeekGeometry()->vertices[k].position);
+        EXPECT_EQ(geometry->vertices[k].uv, Vector2f(0.25f + float(k), 0.75f)) << k;
+    }
+    // Written again, the sprite keeps the current layout: positions only.
+    EXPECT_EQ(Write(*read), current);
+    WriteSeed("sprite_version1_vertex_by_name", 7 * 3 + 2, stored);
 }
 
 }  // namespace
