@@ -40,10 +40,12 @@ protected:
 TEST_F(ShaderParametersTest, PropertyIdsOfNamesAndBuiltins)
 {
     EXPECT_EQ(ShaderPropertyNameToID(""), NoShaderPropertyId);
-    const ShaderPropertyId first = ShaderPropertyNameToID("_Color");
-    EXPECT_EQ(ShaderPropertyNameToID("_Other"), first + 1);
-    EXPECT_EQ(ShaderPropertyNameToID("_Color"), first);
-    EXPECT_STREQ(ShaderPropertyIDToName(first), "_Color");
+    // Names no other test uses: ids are process-wide, and a name another test made first would
+    // not be followed by the next one.
+    const ShaderPropertyId first = ShaderPropertyNameToID("_IdsTestFirst");
+    EXPECT_EQ(ShaderPropertyNameToID("_IdsTestSecond"), first + 1);
+    EXPECT_EQ(ShaderPropertyNameToID("_IdsTestFirst"), first);
+    EXPECT_STREQ(ShaderPropertyIDToName(first), "_IdsTestFirst");
     const ShaderPropertyId time = ShaderPropertyNameToID("eg_Time");
     EXPECT_TRUE(IsBuiltinShaderPropertyId(time));
     EXPECT_EQ(uint32_t(time) & ShaderPropertyTag::Mask, ShaderPropertyTag::Vector);
