@@ -297,6 +297,14 @@ private:
     void AssignStateCurves(class AnimationBindingSet& set, AnimationClip& clip, AnimationState& state);
     void FreeBoundProperties();
 
+    // What the manager's pass reads of every linked component, side by side, so that an idle
+    // component costs the pass as few cache lines as its fields fill, besides its states.
+    AnimationManagerNode managerNode;
+    DynamicArray<AnimationState*> states{Label25};
+    DynamicArray<int32_t> syncLayers{LabelNewDelete};
+    DynamicArray<QueuedAnimation> queue{Label25};
+    uint32_t dirtyFlags = 0;
+
     int32_t wrapMode = 0;
     uint8_t playOnStart = 1;
     uint8_t animateInFixedStep = 0;
@@ -306,14 +314,9 @@ private:
     uint32_t transformChangeFlags = 0;
     DynamicArray<Renderer*> renderers{Label25};
     DynamicArray<AnimationBoundProperty> boundProperties;
-    DynamicArray<AnimationState*> states{Label25};
     AnimationState* trackedStates[LegacyAnimationTrackedCapacity] = {};
     int32_t trackedCount = 0;
-    uint32_t dirtyFlags = 0;
-    AnimationManagerNode managerNode;
-    DynamicArray<int32_t> syncLayers{LabelNewDelete};
     ObjectRef defaultClip;
     DynamicArray<ObjectRef> clips{Label25};
     DynamicArray<int32_t> createdClips{Label25};
-    DynamicArray<QueuedAnimation> queue{Label25};
 };

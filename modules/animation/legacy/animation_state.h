@@ -145,9 +145,17 @@ public:
     AnimationClip::Range GetRange() const { return range; }
     uint32_t TakeComponentDirtyBits()
     {
+        // Written only when set: an idle state's memory stays clean through the pass.
         const uint32_t bits = componentDirtyBits;
-        componentDirtyBits = 0;
+        if (bits != 0)
+            componentDirtyBits = 0;
         return bits;
+    }
+    // Whether the component's update has anything to do with this state: it plays, waits to
+    // be removed, or holds bits for the component.
+    bool NeedsComponentUpdate() const
+    {
+        return (flags & (StateFlag::Enabled | StateFlag::RemoveAtNextUpdate)) != 0 || componentDirtyBits != 0;
     }
     void SetComponentDirtyBits(uint32_t bits) { componentDirtyBits = bits; }
     // The script wrapper's handle; freed (and the wrapper's native pointer cleared) with the
