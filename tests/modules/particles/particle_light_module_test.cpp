@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/memory/memory_manager.h"
 #include "core/startup/global_callbacks.h"
 #include "modules/particles/modules/animated_property_list.h"
 #include "objects/object_destruction.h"
@@ -15,6 +16,16 @@
 #include "tests/modules/particles/particle_system_test_support.h"
 
 namespace {
+
+// A curve over the normalised age from start to end.
+void Line(MinMaxCurve& curve, float start, float end)
+{
+    const float slope = end - start;
+    const Keyframe keys[2] = {Keyframe(0.0f, start, slope, slope), Keyframe(1.0f, end, slope, slope)};
+    curve.maxCurve.Assign(keys, keys + 2);
+    curve.mode = MinMaxCurve::Curve;
+    curve.SetScalar(1.0f);
+}
 
 class ParticleLightModuleTest : public ParticleSystemTest {
 protected:
@@ -134,6 +145,27 @@ TEST_F(ParticleLightModuleTest, EachLightTakesItsParticlesPlaceColourAlphaAndSiz
     EXPECT_FLOAT_EQ(plain[1]->color.g, light->GetSharedData()->color.g);
 }
 
+TEST_F(ParticleLightModuleTest, ALightOfAParticleWithoutAStartLifetimeReadsBothCurvesAtAgeZero)
+{
+    Light* light = MakeTemplate(LightType::Point);
+    ParticleRecord ageless = Particle(Vector3f(0, 0, 0), 0xFFFFFFFFu);
+    ageless.startLifetime = 0.0f;
+    ParticleRecord halfway = Particle(Vector3f(1, 0, 0), 0xFFFFFFFFu);
+    halfway.remainingLifetime = 50.0f;
+    ParticleSystem* system = LitSystem(light, {ageless, halfway});
+    // An age left in the stream must not count when the start lifetime gives no scale for it.
+    system->GetData().ageFraction.Floats()[0] = 0.8f;
+    Line(system->lights->intensityCurve, 0.25f, 1.0f);
+    Line(system->lights->rangeCurve, 1.0f, 3.0f);
+    UpdateLights(*system);
+    const std::vector<PooledLight*> lights = Active(*system->lights);
+    ASSERT_EQ(lights.size(), 2u);
+    EXPECT_NEAR(lights[0]->intensity, 2.0f * 0.25f, 1e-5f);
+    EXPECT_NEAR(lights[0]->range, 1.0f, 1e-5f);
+    EXPECT_NEAR(lights[1]->intensity, 2.0f * 0.625f, 1e-5f);
+    EXPECT_NEAR(lights[1]->range, 2.0f, 1e-5f);
+}
+
 TEST_F(ParticleLightModuleTest, AnOrientedLightOnAParticleAtRestFacesTheDefaultDirection)
 {
     Light* light = MakeTemplate(LightType::Spot);
@@ -169,6 +201,23 @@ TEST_F(ParticleLightModuleTest, ThePoolRecyclesLightsAndOnlyItsLastHolderFreesTh
         EXPECT_EQ(now, first);
     }
     EXPECT_EQ(system->lights->FreeCount(), 0u);
+
+    // Counted where the blocks come from and under the particle module's label: the steady
+    // state allocates nothing, and a pool made again allocates what it had.
+    AllocatorBase* blocks = MemoryManager::Get().AllocatorForLabel(light->GetSharedData()->Label());
+    AllocatorBase* particles = MemoryManager::Get().AllocatorForLabel(MemoryLabel::Label18);
+    ASSERT_NE(blocks, nullptr);
+    ASSERT_NE(particles, nullptr);
+    const size_t blocksBefore = blocks->GetAllocationCount();
+    const size_t particlesBefore = particles->GetAllocationCount();
+    for (int frame = 0; frame < 3; ++frame)
+        UpdateLights(*system);
+    EXPECT_EQ(blocks->GetAllocationCount(), blocksBefore);
+    EXPECT_EQ(particles->GetAllocationCount(), particlesBefore);
+    system->lights->DestroyAllLights();
+    EXPECT_LT(blocks->GetAllocationCount(), blocksBefore);
+    UpdateLights(*system);
+    EXPECT_EQ(blocks->GetAllocationCount(), blocksBefore);
 
     // A changed template gives every light back.
     Light* other = MakeTemplate(LightType::Point);
