@@ -1,5 +1,6 @@
 #include "graphics/generated/generated_material.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -190,9 +191,10 @@ int32_t GeneratedMaterial::GetEnumIndex(const char* name)
     const GeneratorInput* input = FindInput(name);
     if (input == nullptr)
         return -1;
-    const int32_t wanted = int32_t(input->value.components[0]);
+    // Compared in double: a stored component may lie outside every integer (or be NaN).
+    const double wanted = std::trunc(double(input->value.components[0]));
     for (size_t index = 0; index < input->entries.size(); ++index) {
-        if (input->entries[index].value == wanted)
+        if (double(input->entries[index].value) == wanted)
             return int32_t(index);
     }
     return -1;

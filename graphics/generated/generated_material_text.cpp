@@ -2,6 +2,7 @@
 
 #include "graphics/generated/generated_material_text.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,10 +18,10 @@ using namespace GeneratedMaterialText;
 
 std::string FormatComponent(float value, bool integer)
 {
-    if (integer)
-        return std::to_string(int32_t(value));
-    char text[32];
-    std::snprintf(text, sizeof(text), "%.9g", double(value));
+    // Integers print without converting to an integer type: a stored component may lie
+    // outside every one.
+    char text[352];
+    std::snprintf(text, sizeof(text), integer ? "%.0f" : "%.9g", integer ? std::trunc(double(value)) : double(value));
     return text;
 }
 
@@ -110,7 +111,7 @@ bool GeneratedMaterial::ApplyInputsFromText(const char* text)
             continue;
         const std::vector<std::string> type = Attribute(current, TypeKey);
         double typeValue = 0;
-        if (type.size() != 1 || !ParseNumber(type[0], typeValue) || int32_t(typeValue) != input->valueType ||
+        if (type.size() != 1 || !ParseNumber(type[0], typeValue) || typeValue != double(input->valueType) ||
             input->valueType == InputValueType::Image)
             continue;
         const std::vector<std::string> values = Attribute(current, ValueKey);

@@ -251,6 +251,14 @@ TEST_F(GeneratedMaterialTest, SettersMarkOnlyRealChangesAndAReservedInputUnfixes
     EXPECT_EQ(state.imageSlots[0].textureId, 42);
     EXPECT_EQ(state.inputs[2].value.texture.instanceId, 42);
 
+    // A stored component beyond every integer matches no entry and still prints.
+    GeneratorInput huge = Input("huge", InputValueType::Integer1, InputWidget::Enumeration);
+    huge.entries = {{1, "one"}};
+    huge.value.components[0] = 7.17e22f;
+    state.inputs.push_back(huge);
+    EXPECT_EQ(material->GetEnumIndex("huge"), -1);
+    EXPECT_NE(material->DescribeInputsAsText().find("identifier=\"huge\""), std::string::npos);
+
     EXPECT_FALSE(material->GetBoolean("missing"));
     EXPECT_EQ(material->GetFloat("missing"), 0.0f);
     EXPECT_EQ(material->GetEnumIndex("missing"), -1);
