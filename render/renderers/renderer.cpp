@@ -12,6 +12,7 @@
 #include "objects/entity.h"
 #include "objects/message_catalogue.h"
 #include "objects/message_descriptor.h"
+#include "objects/message_table.h"
 #include "objects/tag_layer_manager.h"
 #include "objects/native_class_registration.h"
 #include "objects/transform/transform.h"
@@ -43,6 +44,15 @@ constexpr uint32_t KeptHiddenEntityHandling = HiddenEntityHandling | NativeObjec
 // The entity flag of a component that asks for the per-camera visibility message.
 constexpr uint32_t VisibilityMessageEntityFlag = 1u << 4;
 
+// A renderer whose transform (or an ancestor's) moved draws at its new place from the next
+// update of the pending renderers on.
+void HandleTransformChanged(NativeObject* receiver, int32_t messageId, MessageData* data)
+{
+    (void)messageId;
+    (void)data;
+    static_cast<Renderer*>(receiver)->MarkTransformDirty();
+}
+
 }  // namespace
 
 void Renderer::RegisterClass()
@@ -54,6 +64,7 @@ void Renderer::RegisterClass()
 
 void Renderer::InitializeClass()
 {
+    MessageTable::Get().RegisterHandler(typeRecord, TransformChangedMessage, &HandleTransformChanged, nullptr);
     GlobalCallbacks::Get().Register<GlobalList::ObjectTeardownBegins>(&RestoreHiddenEntityFlags);
 }
 
