@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/log/report_once.h"
 #include "graphics/materials/material.h"
 #include "graphics/shaders/shader_property_id.h"
 #include "math/vector2.h"
@@ -168,6 +169,9 @@ TEST_F(AnimationBindingTest, APropertyIdThatDoesNotFitTheKindWordIsRefused)
     clip->floatCurves.push_back(FloatCurve("child", 21, "[-1]._Glow", {{0.0f, 1.0f}, {1.0f, 1.0f}}));
     Add(*animation, clip);
     animation->Play(CoreString("builtin"), 0);
+    // The refusal is reported once per animation: a run of this case earlier in the process
+    // (a repeat) made an animation of the same instance id.
+    ReportOnce::Clear();
     ReportCapture reports;
     animation->SampleNow();
     ASSERT_EQ(animation->GetBoundProperties().Size(), 2u);
