@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,22 @@ struct SentCall {
     }
 };
 
+// The world's first sent call, sending one when none was; nothing (the benchmark skipped with
+// the reason) when there is none or it does not read back.
+std::optional<SentCall> FirstSentCall(RemoteCallWorld& world, benchmark::State& state)
+{
+    if (!world.ready || (world.peer->calls == 0 && world.SendLoop(1) != 1)) {
+        state.SkipWithError(world.ready ? "no call was sent" : world.failure);
+        return std::nullopt;
+    }
+    std::optional<SentCall> call(std::in_place, world.peer->first);
+    if (!call->valid) {
+        state.SkipWithError("the sent call does not read back");
+        return std::nullopt;
+    }
+    return call;
+}
+
 void BM_RemoteCallSendOnMono100k(benchmark::State& state)
 {
     RemoteCallWorld& world = TheWorld();
@@ -233,15 +250,10 @@ BENCHMARK(BM_Baseline_RemoteCallPackInCpp100k)->Unit(benchmark::kMillisecond);
 void BM_RemoteCallReceiveOnMono100k(benchmark::State& state)
 {
     RemoteCallWorld& world = TheWorld();
-    if (!world.ready || (world.peer->calls == 0 && world.SendLoop(1) != 1)) {
-        state.SkipWithError(world.ready ? "no call was sent" : world.failure);
+    std::optional<SentCall> sent = FirstSentCall(world, state);
+    if (!sent)
         return;
-    }
-    SentCall call(world.peer->first);
-    if (!call.valid) {
-        state.SkipWithError("the sent call does not read back");
-        return;
-    }
+    SentCall& call = *sent;
     RemoteCallInfo info;
     info.sender = 1;
     info.viewId = ViewId;
@@ -266,15 +278,10 @@ BENCHMARK(BM_RemoteCallReceiveOnMono100k)->Unit(benchmark::kMillisecond);
 void BM_Baseline_RemoteCallUnpackAndInvokeInCpp100k(benchmark::State& state)
 {
     RemoteCallWorld& world = TheWorld();
-    if (!world.ready || (world.peer->calls == 0 && world.SendLoop(1) != 1)) {
-        state.SkipWithError(world.ready ? "no call was sent" : world.failure);
+    std::optional<SentCall> sent = FirstSentCall(world, state);
+    if (!sent)
         return;
-    }
-    SentCall call(world.peer->first);
-    if (!call.valid) {
-        state.SkipWithError("the sent call does not read back");
-        return;
-    }
+    SentCall& call = *sent;
     const ScriptRuntimeApi& api = GetScriptRuntimeApi();
     const ScriptObjectPtr instance = world.target->Instance();
     for (auto _ : state) {
