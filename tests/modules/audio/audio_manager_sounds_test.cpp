@@ -114,11 +114,11 @@ TEST_F(AudioManagerSoundsTest, ADamagedDownloadGivesNoSoundAndLeavesTheLayersErr
 TEST_F(AudioManagerSoundsTest, AMovieFedClipGetsAnEndless16BitStreamThatReadsItsQueue)
 {
     AudioClip& clip = NewClip();
-    TestMovieSpec spec;
-    spec.channels = 2;
-    spec.rate = 48000;
-    spec.seconds = 0.1;
-    const std::vector<uint8_t> movie = WriteTestMovie(spec);
+    TestMovieLayout layout;
+    layout.channels = 2;
+    layout.rate = 48000;
+    layout.seconds = 0.1;
+    const std::vector<uint8_t> movie = WriteTestMovie(layout);
     MovieDecoder decoder;
     ASSERT_TRUE(decoder.Open(movie.data(), uint32_t(movie.size())));
     ASSERT_TRUE(clip.LoadStream(nullptr, nullptr, &decoder, true, false, 0));

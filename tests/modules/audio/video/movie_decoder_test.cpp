@@ -35,7 +35,7 @@ size_t LeadingPagesLength(const std::vector<uint8_t>& movie, int32_t morePages)
 TEST_F(MovieDecoderTest, StreamsAreRecognisedAndCutOrDamagedDataFailsToOpen)
 {
     const std::vector<uint8_t> movie = WriteTestMovie(FlatMovie());
-    TestMovieSpec twoVorbis = FlatMovie(2);
+    TestMovieLayout twoVorbis = FlatMovie(2);
     twoVorbis.audioStreams = 2;
     const std::vector<uint8_t> twoAudio = WriteTestMovie(twoVorbis);
     const size_t beginning = LeadingPagesLength(movie, 0);
@@ -87,9 +87,9 @@ TEST_F(MovieDecoderTest, ThePcmBufferHoldsWholeFramesOfTheChannelCount)
         int32_t bytes;
     };
     for (const Case entry : {Case{1, 16384}, Case{2, 16384}, Case{3, 16380}, Case{4, 16384}, Case{5, 16380}}) {
-        TestMovieSpec spec = FlatMovie(entry.channels);
-        spec.seconds = 0.2;
-        const std::vector<uint8_t> movie = WriteTestMovie(spec);
+        TestMovieLayout layout = FlatMovie(entry.channels);
+        layout.seconds = 0.2;
+        const std::vector<uint8_t> movie = WriteTestMovie(layout);
         MovieDecoder decoder;
         ASSERT_TRUE(decoder.Open(movie.data(), uint32_t(movie.size()))) << entry.channels;
         EXPECT_EQ(decoder.GetPcmBufferSize(), entry.bytes) << entry.channels;
@@ -166,8 +166,8 @@ TEST_F(MovieDecoderTest, AtTheEndALoopingMovieRewindsAndOtherwiseStops)
 
 TEST_F(MovieDecoderTest, AfterStopPlayStartsFromTheFirstFrame)
 {
-    TestMovieSpec spec = FlatMovie(0);
-    const std::vector<uint8_t> movie = WriteTestMovie(spec);
+    TestMovieLayout layout = FlatMovie(0);
+    const std::vector<uint8_t> movie = WriteTestMovie(layout);
     MovieDecoder decoder;
     TestPictureTarget target(64, 48);
     decoder.SetTarget(&target);
@@ -195,11 +195,11 @@ TEST_F(MovieDecoderTest, AfterStopPlayStartsFromTheFirstFrame)
 TEST_F(MovieDecoderTest, ADownloadOpensAtSixteenKilobytesAndItsMovieWaitsForMoreData)
 {
     // Three seconds of sound whose pages no source asks for make up most of the bytes.
-    TestMovieSpec spec = FlatMovie(1);
-    spec.seconds = 10.0;
-    spec.frames.resize(24, spec.frames[0]);
-    spec.fps = 8;
-    TestDownload download(WriteTestMovie(spec));
+    TestMovieLayout layout = FlatMovie(1);
+    layout.seconds = 10.0;
+    layout.frames.resize(24, layout.frames[0]);
+    layout.fps = 8;
+    TestDownload download(WriteTestMovie(layout));
     ASSERT_GT(download.bytes.size(), 20000u);
     MovieDecoder decoder;
     TestPictureTarget target(64, 48);
@@ -264,10 +264,10 @@ protected:
 
 TEST_F(MovieWithSourceTest, TheAudioClockStartsWhenThePcmBufferIsFirstFullAndTheEndStopsTheChannel)
 {
-    TestMovieSpec spec = FlatMovie(1);
-    spec.frames.clear();
-    spec.seconds = 0.5;
-    Start(WriteTestMovie(spec), false);
+    TestMovieLayout layout = FlatMovie(1);
+    layout.frames.clear();
+    layout.seconds = 0.5;
+    Start(WriteTestMovie(layout), false);
     EXPECT_EQ(decoder->GetAudioPosition(), -1);
     EXPECT_EQ(decoder->GetPlaybackTime(true), 0.0);
     decoder->Update();

@@ -156,11 +156,11 @@ protected:
 
 TEST_F(MovieSeenAndHeardTest, EachShownFrameIsDrawnAndTheClipIsTheMoviesOwnDecode)
 {
-    TestMovieSpec spec = FlatMovie(1);
+    TestMovieLayout layout = FlatMovie(1);
     // A top stripe in the next frame's colour shows which way up the picture lands.
-    spec.stripeRows = 8;
-    spec.seconds = 1.0;
-    const std::vector<uint8_t> movie = WriteTestMovie(spec);
+    layout.stripeRows = 8;
+    layout.seconds = 1.0;
+    const std::vector<uint8_t> movie = WriteTestMovie(layout);
 
     clip = static_cast<AudioClip*>(ProduceObject(&AudioClip::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
     clip->Reset();

@@ -115,12 +115,12 @@ protected:
     static void Advance(double seconds) { FakeMovieClock() += seconds; }
 
     // Four frames of flat colours at 4 frames per second; with audio, a mono 440 Hz tone.
-    static TestMovieSpec FlatMovie(int32_t channels = 1)
+    static TestMovieLayout FlatMovie(int32_t channels = 1)
     {
-        TestMovieSpec spec;
-        spec.frames = {{81, 90, 240}, {145, 54, 34}, {41, 240, 110}, {235, 128, 128}};
-        spec.channels = channels;
-        return spec;
+        TestMovieLayout layout;
+        layout.frames = {{81, 90, 240}, {145, 54, 34}, {41, 240, 110}, {235, 128, 128}};
+        layout.channels = channels;
+        return layout;
     }
 
     RecordingGraphicsDevice* device = nullptr;

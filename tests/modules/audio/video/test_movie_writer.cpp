@@ -37,21 +37,21 @@ struct VideoPart {
     std::vector<TimedPage> pages;
 };
 
-VideoPart EncodeVideo(const TestMovieSpec& spec, const std::string& duration)
+VideoPart EncodeVideo(const TestMovieLayout& layout, const std::string& duration)
 {
     VideoPart part;
     th_info info;
     th_info_init(&info);
-    info.frame_width = uint32_t((spec.width + spec.pictureX + 15) & ~15);
-    info.frame_height = uint32_t((spec.height + spec.pictureY + 15) & ~15);
-    info.pic_width = uint32_t(spec.width);
-    info.pic_height = uint32_t(spec.height);
-    info.pic_x = uint32_t(spec.pictureX);
-    info.pic_y = uint32_t(spec.pictureY);
+    info.frame_width = uint32_t((layout.width + layout.pictureX + 15) & ~15);
+    info.frame_height = uint32_t((layout.height + layout.pictureY + 15) & ~15);
+    info.pic_width = uint32_t(layout.width);
+    info.pic_height = uint32_t(layout.height);
+    info.pic_x = uint32_t(layout.pictureX);
+    info.pic_y = uint32_t(layout.pictureY);
     info.colorspace = TH_CS_UNSPECIFIED;
     info.pixel_fmt = TH_PF_420;
     info.quality = 63;
-    info.fps_numerator = uint32_t(spec.fps);
+    info.fps_numerator = uint32_t(layout.fps);
     info.fps_denominator = 1;
     info.keyframe_granule_shift = 6;
     th_enc_ctx* encoder = th_encode_alloc(&info);
@@ -78,9 +78,9 @@ VideoPart EncodeVideo(const TestMovieSpec& spec, const std::string& duration)
     const int32_t frameWidth = int32_t(info.frame_width), frameHeight = int32_t(info.frame_height);
     std::vector<uint8_t> planes[3];
     int32_t order = 0;
-    for (size_t index = 0; index < spec.frames.size(); ++index) {
-        const TestMovieColour& colour = spec.frames[index];
-        const TestMovieColour& stripe = spec.frames[(index + 1) % spec.frames.size()];
+    for (size_t index = 0; index < layout.frames.size(); ++index) {
+        const TestMovieColour& colour = layout.frames[index];
+        const TestMovieColour& stripe = layout.frames[(index + 1) % layout.frames.size()];
         th_ycbcr_buffer buffer;
         for (int32_t plane = 0; plane < 3; ++plane) {
             const int32_t width = plane == 0 ? frameWidth : frameWidth / 2;
@@ -88,9 +88,9 @@ VideoPart EncodeVideo(const TestMovieSpec& spec, const std::string& duration)
             planes[plane].assign(size_t(width) * size_t(height), 0);
             for (int32_t row = 0; row < height; ++row) {
                 // Picture rows counted from the top of the picture, in this plane's units.
-                const int32_t pictureRow = plane == 0 ? row - spec.pictureY : row - spec.pictureY / 2;
+                const int32_t pictureRow = plane == 0 ? row - layout.pictureY : row - layout.pictureY / 2;
                 const int32_t scale = plane == 0 ? 1 : 2;
-                const bool striped = spec.stripeRows > 0 && pictureRow >= 0 && pictureRow * scale < spec.stripeRows;
+                const bool striped = layout.stripeRows > 0 && pictureRow >= 0 && pictureRow * scale < layout.stripeRows;
                 const TestMovieColour& use = striped ? stripe : colour;
                 const uint8_t value = plane == 0 ? use.y : plane == 1 ? use.u : use.v;
                 std::memset(planes[plane].data() + size_t(row) * size_t(width), value, size_t(width));
@@ -101,7 +101,7 @@ VideoPart EncodeVideo(const TestMovieSpec& spec, const std::string& duration)
             buffer[plane].data = planes[plane].data();
         }
         th_encode_ycbcr_in(encoder, buffer);
-        const bool last = index + 1 == spec.frames.size();
+        const bool last = index + 1 == layout.frames.size();
         while (th_encode_packetout(encoder, last ? 1 : 0, &packet) > 0) {
             ogg_stream_packetin(&stream, &packet);
             // One page per frame keeps the pages in time order with the audio.
@@ -122,12 +122,12 @@ struct AudioPart {
     std::vector<TimedPage> pages;
 };
 
-AudioPart EncodeAudio(const TestMovieSpec& spec, const std::string& duration)
+AudioPart EncodeAudio(const TestMovieLayout& layout, const std::string& duration)
 {
     AudioPart part;
     vorbis_info info;
     vorbis_info_init(&info);
-    vorbis_encode_init_vbr(&info, spec.channels, spec.rate, 0.5f);
+    vorbis_encode_init_vbr(&info, layout.channels, layout.rate, 0.5f);
     vorbis_comment comment;
     vorbis_comment_init(&comment);
     if (!duration.empty())
@@ -136,7 +136,7 @@ AudioPart EncodeAudio(const TestMovieSpec& spec, const std::string& duration)
     vorbis_analysis_init(&dsp, &info);
     vorbis_block block;
     vorbis_block_init(&dsp, &block);
-    std::vector<ogg_stream_state> streams(size_t(std::max(spec.audioStreams, 1)));
+    std::vector<ogg_stream_state> streams(size_t(std::max(layout.audioStreams, 1)));
     for (size_t index = 0; index < streams.size(); ++index)
         ogg_stream_init(&streams[index], int(0x5000 + index));
     ogg_packet identification, comments, books;
@@ -154,7 +154,7 @@ AudioPart EncodeAudio(const TestMovieSpec& spec, const std::string& duration)
             Append(part.headerPages, page);
     }
 
-    const int32_t total = int32_t(spec.seconds * spec.rate);
+    const int32_t total = int32_t(layout.seconds * layout.rate);
     int32_t written = 0;
     int32_t order = 0;
     bool ended = false;
@@ -163,8 +163,8 @@ AudioPart EncodeAudio(const TestMovieSpec& spec, const std::string& duration)
         if (count > 0) {
             float** buffer = vorbis_analysis_buffer(&dsp, count);
             for (int32_t frame = 0; frame < count; ++frame) {
-                const double phase = 2.0 * M_PI * spec.toneHz * double(written + frame) / double(spec.rate);
-                for (int32_t channel = 0; channel < spec.channels; ++channel)
+                const double phase = 2.0 * M_PI * layout.toneHz * double(written + frame) / double(layout.rate);
+                for (int32_t channel = 0; channel < layout.channels; ++channel)
                     buffer[channel][frame] = float(0.5 * std::sin(phase));
             }
             vorbis_analysis_wrote(&dsp, count);
@@ -181,14 +181,14 @@ AudioPart EncodeAudio(const TestMovieSpec& spec, const std::string& duration)
                 for (ogg_stream_state& stream : streams) {
                     ogg_stream_packetin(&stream, &packet);
                     while (ogg_stream_pageout(&stream, &page) > 0)
-                        part.pages.push_back({double(ogg_page_granulepos(&page)) / spec.rate, order++, PageBytes(page)});
+                        part.pages.push_back({double(ogg_page_granulepos(&page)) / layout.rate, order++, PageBytes(page)});
                 }
             }
         }
     }
     for (ogg_stream_state& stream : streams) {
         while (ogg_stream_flush(&stream, &page) > 0)
-            part.pages.push_back({double(ogg_page_granulepos(&page)) / spec.rate, order++, PageBytes(page)});
+            part.pages.push_back({double(ogg_page_granulepos(&page)) / layout.rate, order++, PageBytes(page)});
         ogg_stream_clear(&stream);
     }
     vorbis_block_clear(&block);
@@ -200,13 +200,13 @@ AudioPart EncodeAudio(const TestMovieSpec& spec, const std::string& duration)
 
 }  // namespace
 
-std::vector<uint8_t> WriteTestMovie(const TestMovieSpec& spec)
+std::vector<uint8_t> WriteTestMovie(const TestMovieLayout& layout)
 {
-    const std::string duration = spec.durationComment != nullptr ? spec.durationComment : "";
-    const bool hasVideo = !spec.frames.empty();
-    const bool hasAudio = spec.channels > 0;
-    VideoPart video = hasVideo ? EncodeVideo(spec, duration) : VideoPart{};
-    AudioPart audio = hasAudio ? EncodeAudio(spec, duration) : AudioPart{};
+    const std::string duration = layout.durationComment != nullptr ? layout.durationComment : "";
+    const bool hasVideo = !layout.frames.empty();
+    const bool hasAudio = layout.channels > 0;
+    VideoPart video = hasVideo ? EncodeVideo(layout, duration) : VideoPart{};
+    AudioPart audio = hasAudio ? EncodeAudio(layout, duration) : AudioPart{};
     std::vector<uint8_t> out = video.firstPage;
     for (const std::vector<uint8_t>& first : audio.firstPages)
         out.insert(out.end(), first.begin(), first.end());

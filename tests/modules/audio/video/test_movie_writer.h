@@ -12,7 +12,7 @@ struct TestMovieColour {
     uint8_t v = 128;
 };
 
-struct TestMovieSpec {
+struct TestMovieLayout {
     // Video: a picture of width x height (a frame rounded up to 16), frames flat colours at
     // fps frames per second; no video stream when frames is empty.
     int32_t width = 64;
@@ -35,7 +35,7 @@ struct TestMovieSpec {
     const char* durationComment = nullptr;
 };
 
-std::vector<uint8_t> WriteTestMovie(const TestMovieSpec& spec);
+std::vector<uint8_t> WriteTestMovie(const TestMovieLayout& layout);
 
 // The samples libvorbis itself decodes from the movie's first Vorbis stream, interleaved.
 std::vector<float> DecodeTestMovieAudio(const std::vector<uint8_t>& movie, int32_t& channels, int32_t& rate);

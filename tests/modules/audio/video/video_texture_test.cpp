@@ -53,11 +53,11 @@ protected:
 
 TEST_F(VideoTextureTest, TheTextureTakesThePictureSizeWarningOnlyWithoutNonPowerOfTwoSupport)
 {
-    TestMovieSpec spec = FlatMovie(0);
-    spec.width = 320;
-    spec.height = 240;
-    spec.frames.resize(2);
-    const std::vector<uint8_t> movie = WriteTestMovie(spec);
+    TestMovieLayout layout = FlatMovie(0);
+    layout.width = 320;
+    layout.height = 240;
+    layout.frames.resize(2);
+    const std::vector<uint8_t> movie = WriteTestMovie(layout);
     for (const bool nonPowerOfTwo : {true, false}) {
         MakeDevice(nonPowerOfTwo);
         ReportCapture reports;
