@@ -52,8 +52,6 @@ namespace ForwardShadowConstants {
 // The main light's receiver box grows by this on every side, so that receivers on its faces
 // stay inside the map.
 inline constexpr float ReceiverBoundsEpsilon = 0.01f;
-// The texel offsets of the receivers' filter taps, in texels.
-inline constexpr float TexelOffsetFactor = 0.5f;
 }  // namespace ForwardShadowConstants
 
 // Whether the node takes shadows (its receive-shadows flag).
