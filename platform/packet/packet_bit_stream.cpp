@@ -19,8 +19,13 @@ void PacketBitStream::Wrap(const uint8_t* bytes, size_t length)
 void PacketBitStream::Reserve(uint32_t extraBits)
 {
     const size_t bytesNeeded = (size_t{bitsUsed} + extraBits + 7) / 8;
-    if (bytesNeeded > data.size())
-        data.resize(bytesNeeded < data.size() * 2 ? data.size() * 2 : bytesNeeded, 0);
+    if (bytesNeeded <= data.size())
+        return;
+    // Most messages fit the first growth whole: doubling from a single byte would take the
+    // buffer through six allocations on the way to a small message's size.
+    constexpr size_t FirstGrowthBytes = 64;
+    size_t grown = data.size() * 2 > FirstGrowthBytes ? data.size() * 2 : FirstGrowthBytes;
+    data.resize(bytesNeeded > grown ? bytesNeeded : grown, 0);
 }
 
 void PacketBitStream::PutBits(uint64_t value, uint32_t count)

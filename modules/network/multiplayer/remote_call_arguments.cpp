@@ -1,6 +1,7 @@
 #include "modules/network/multiplayer/remote_call_arguments.h"
 
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -8,12 +9,12 @@
 #include "core/log/report.h"
 #include "core/text/format_string.h"
 #include "modules/network/multiplayer/call_argument_arena.h"
+#include "modules/network/multiplayer/remote_call_method_cache.h"
 #include "modules/network/multiplayer/state_sync_serializer.h"
 #include "objects/entity.h"
 #include "platform/packet/packet_string_codec.h"
 #include "platform/script_runtime/script_object_layout.h"
 #include "scripting/behaviour.h"
-#include "scripting/core_script_classes.h"
 #include "scripting/script_api.h"
 #include "scripting/script_core.h"
 #include "scripting/script_coroutine.h"
@@ -23,89 +24,8 @@ namespace RemoteCallArguments {
 
 namespace {
 
-namespace TypeCode {
-constexpr int32_t Bool = 2;
-constexpr int32_t Byte = 5;
-constexpr int32_t Int = 8;
-constexpr int32_t Float = 12;
-constexpr int32_t Text = 14;
-constexpr int32_t Struct = 17;
-constexpr int32_t Array = 29;
-}  // namespace TypeCode
-
-enum class Kind { Bool, Byte, Int, Float, Text, Player, ViewId, Vector, Quaternion, Info, Array, Unsupported };
-
-struct Shape {
-    Kind kind = Kind::Unsupported;
-    ScriptClassPtr klass = nullptr;
-    ScriptClassPtr elementClass = nullptr;
-    uint32_t elementBytes = 0;  // arrays: 0 when the element type is not supported
-};
-
-Kind StructKind(ScriptClassPtr klass)
-{
-    const CoreScriptClasses& core = ScriptCore::CoreClasses();
-    if (klass == nullptr)
-        return Kind::Unsupported;
-    if (klass == core.NetworkPlayerStruct())
-        return Kind::Player;
-    if (klass == core.NetworkViewIdStruct())
-        return Kind::ViewId;
-    if (klass == core.VectorStruct())
-        return Kind::Vector;
-    if (klass == core.QuaternionStruct())
-        return Kind::Quaternion;
-    if (klass == core.RemoteCallInfoStruct())
-        return Kind::Info;
-    return Kind::Unsupported;
-}
-
-uint32_t ElementBytes(ScriptClassPtr element)
-{
-    if (element == nullptr)
-        return 0;
-    uint32_t bytes = 0;
-    switch (ScriptType::Code(ScriptClass::Type(element))) {
-    case TypeCode::Bool:
-    case TypeCode::Byte: bytes = 1; break;
-    case TypeCode::Int:
-    case TypeCode::Float: bytes = 4; break;
-    case TypeCode::Struct:
-        switch (StructKind(element)) {
-        case Kind::Player: bytes = PlayerBytes; break;
-        case Kind::ViewId: bytes = ViewIdBytes; break;
-        case Kind::Vector: bytes = VectorBytes; break;
-        case Kind::Quaternion: bytes = QuaternionBytes; break;
-        default: return 0;
-        }
-        break;
-    default: return 0;
-    }
-    // The elements are copied raw: the runtime's element must be exactly the wire's.
-    return static_cast<uint32_t>(ScriptClass::ArrayElementSize(element)) == bytes ? bytes : 0;
-}
-
-Shape ShapeOf(ScriptTypePtr type)
-{
-    Shape shape;
-    if (type == nullptr)
-        return shape;
-    shape.klass = ScriptType::Class(type);
-    switch (ScriptType::Code(type)) {
-    case TypeCode::Bool: shape.kind = Kind::Bool; break;
-    case TypeCode::Int: shape.kind = Kind::Int; break;
-    case TypeCode::Float: shape.kind = Kind::Float; break;
-    case TypeCode::Text: shape.kind = Kind::Text; break;
-    case TypeCode::Struct: shape.kind = StructKind(shape.klass); break;
-    case TypeCode::Array:
-        shape.kind = Kind::Array;
-        shape.elementClass = shape.klass != nullptr ? GetScriptRuntimeApi().ArrayElementClass(shape.klass) : nullptr;
-        shape.elementBytes = ElementBytes(shape.elementClass);
-        break;
-    default: break;
-    }
-    return shape;
-}
+using Kind = ParameterKind;
+using Shape = ParameterShape;
 
 std::string MethodText(ScriptMethodPtr method)
 {
@@ -116,17 +36,6 @@ std::string MethodText(ScriptMethodPtr method)
 void Refuse(const Behaviour& behaviour, const CoreString& text)
 {
     ReportAt(text.c_str(), ReportMode::Error, behaviour.GetInstanceId());
-}
-
-uint32_t StructBytes(Kind kind)
-{
-    switch (kind) {
-    case Kind::Player: return PlayerBytes;
-    case Kind::ViewId: return ViewIdBytes;
-    case Kind::Vector: return VectorBytes;
-    case Kind::Quaternion: return QuaternionBytes;
-    default: return 0;
-    }
 }
 
 void WriteStruct(StateSyncSerializer& out, Kind kind, const uint8_t* value)
@@ -181,17 +90,17 @@ bool ReadStruct(StateSyncSerializer& in, Kind kind, uint8_t* value)
 }
 
 // Checks one argument against its parameter and, with write, appends it.
-bool WriteArgument(StateSyncSerializer& out, ScriptMethodPtr method, uint32_t index, ScriptTypePtr parameterType,
-                   const Shape& shape, ScriptObjectPtr argument, const Behaviour& behaviour, bool write)
+bool WriteArgument(StateSyncSerializer& out, ScriptMethodPtr method, uint32_t index, const Shape& shape,
+                   ScriptObjectPtr argument, const Behaviour& behaviour, bool write)
 {
     const ScriptClassPtr argumentClass = ScriptObject::Class(argument);
     const ScriptTypePtr argumentType = argumentClass != nullptr ? ScriptClass::Type(argumentClass) : nullptr;
-    const int32_t parameterCode = ScriptType::Code(parameterType);
+    const int32_t parameterCode = shape.typeCode;
     if (argumentType == nullptr || ScriptType::Code(argumentType) != parameterCode) {
         Refuse(behaviour, FormatString("Remote call %s: argument %u is a %s where the method takes a %s",
                                        MethodText(method).c_str(), index,
                                        argumentType != nullptr ? ScriptType::Name(argumentType).c_str() : "?",
-                                       ScriptType::Name(parameterType).c_str()));
+                                       ScriptType::Name(shape.type).c_str()));
         return false;
     }
     const ScriptObjectLayout& layout = GetScriptObjectLayout();
@@ -265,7 +174,7 @@ bool WriteArgument(StateSyncSerializer& out, ScriptMethodPtr method, uint32_t in
     }
     Refuse(behaviour, FormatString("Remote call %s: argument %u, a %s, cannot be sent", MethodText(method).c_str(),
                                    index,
-                                   ScriptType::Name(parameterType).c_str()));
+                                   ScriptType::Name(shape.type).c_str()));
     return false;
 }
 
@@ -279,16 +188,15 @@ int32_t FindCallMethod(const char* name, Component& component, ScriptMethodHandl
         return -1;
     }
     const ScriptClassPtr klass = behaviour->ScriptClass();
-    method = klass != nullptr ? ScriptClass::FindMethod(klass, name, -1, ScriptMethodFilter::InstanceOnly)
-                              : ScriptMethodHandle{};
+    const RemoteCallMethodCache::CallMethod& found = RemoteCallMethodCache::Find(klass, name);
+    method = found.method;
     if (method.method == nullptr) {
         if (behaviour->Instance() != nullptr)
             return 0;
         Refuse(*behaviour, FormatString("Remote call %s: the behaviour has no script instance", name));
         return -1;
     }
-    const ScriptClassPtr attribute = ScriptCore::CoreClasses().RemoteCallAttribute();
-    if (attribute == nullptr || !ScriptMethod::HasAttribute(method.method, attribute)) {
+    if (!found.isRemoteCall) {
         Refuse(*behaviour, FormatString("Remote call %s: the method of %s does not carry the remote-call attribute",
                                         name, ScriptClass::Name(klass)));
         return -1;
@@ -299,7 +207,8 @@ int32_t FindCallMethod(const char* name, Component& component, ScriptMethodHandl
 bool WriteCallArguments(ScriptMethodPtr method, PacketBitStream& stream, ScriptArrayPtr arguments,
                         const Behaviour& behaviour, bool write)
 {
-    const uint32_t parameters = ScriptMethod::ParameterCount(method);
+    const std::span<const Shape> shapes = RemoteCallMethodCache::Parameters(method);
+    const auto parameters = static_cast<uint32_t>(shapes.size());
     const uint32_t count = ScriptArray::Length(arguments);
     if (count != parameters && count + 1 != parameters) {
         Refuse(behaviour, FormatString("Remote call %s takes %u parameters, but %u arguments were given",
@@ -308,8 +217,7 @@ bool WriteCallArguments(ScriptMethodPtr method, PacketBitStream& stream, ScriptA
     }
     StateSyncSerializer out(stream, false);
     for (uint32_t i = 0; i < parameters; ++i) {
-        const ScriptTypePtr parameterType = ScriptMethod::ParameterType(method, static_cast<int32_t>(i));
-        const Shape shape = ShapeOf(parameterType);
+        const Shape& shape = shapes[i];
         if (i == count) {
             if (shape.kind != Kind::Info) {
                 Refuse(behaviour, FormatString("Remote call %s takes %u parameters, but %u arguments were given, and "
@@ -324,7 +232,7 @@ bool WriteCallArguments(ScriptMethodPtr method, PacketBitStream& stream, ScriptA
             Refuse(behaviour, FormatString("Remote call %s: argument %u is null", MethodText(method).c_str(), i));
             return false;
         }
-        if (!WriteArgument(out, method, i, parameterType, shape, argument, behaviour, write))
+        if (!WriteArgument(out, method, i, shape, argument, behaviour, write))
             return false;
     }
     if (!out.IsOk()) {
@@ -337,13 +245,14 @@ bool WriteCallArguments(ScriptMethodPtr method, PacketBitStream& stream, ScriptA
 bool ReadCallArgumentsAndInvoke(Behaviour& behaviour, ScriptMethodPtr method, PacketBitStream& stream,
                                 const RemoteCallInfo& info)
 {
-    const uint32_t parameters = ScriptMethod::ParameterCount(method);
+    const std::span<const Shape> shapes = RemoteCallMethodCache::Parameters(method);
+    const auto parameters = static_cast<uint32_t>(shapes.size());
     CallArgumentArena arena;
     std::vector<void*> values(parameters, nullptr);
     StateSyncSerializer in(stream, true);
     bool valid = true;
     for (uint32_t i = 0; i < parameters && valid; ++i) {
-        const Shape shape = ShapeOf(ScriptMethod::ParameterType(method, static_cast<int32_t>(i)));
+        const Shape& shape = shapes[i];
         switch (shape.kind) {
         case Kind::Bool: {
             bool value = false;

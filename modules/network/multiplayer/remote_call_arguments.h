@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "modules/network/multiplayer/network_view_id.h"
+#include "modules/network/multiplayer/remote_call_parameter_shape.h"
 #include "platform/packet/packet_bit_stream.h"
 #include "platform/script_runtime/script_runtime_api.h"
 
@@ -36,11 +37,6 @@ static_assert(sizeof(RemoteCallInfo) == 24);
 
 namespace RemoteCallArguments {
 
-// Bytes of each struct and array element in a script value and on the wire.
-constexpr uint32_t PlayerBytes = 4;
-constexpr uint32_t ViewIdBytes = 12;
-constexpr uint32_t VectorBytes = 12;
-constexpr uint32_t QuaternionBytes = 16;
 // The longest text sent whole.
 constexpr uint32_t MaxTextBytes = 4095;
 

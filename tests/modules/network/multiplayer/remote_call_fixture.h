@@ -16,6 +16,7 @@
 #include "modules/network/multiplayer/network_manager.h"
 #include "modules/network/multiplayer/network_view.h"
 #include "modules/network/multiplayer/remote_call_arguments.h"
+#include "modules/network/multiplayer/remote_call_method_cache.h"
 #include "platform/packet/packet_frames.h"
 #include "platform/packet/packet_message_ids.h"
 #include "platform/packet/packet_string_codec.h"
@@ -35,6 +36,8 @@ protected:
         ScriptBehaviourTest::SetUp();
         if (HasFatalFailure())
             return;
+        // The cached methods belong to the fake classes of the test before.
+        RemoteCallMethodCache::Drop();
         DeclareNetworkClasses();
         NetworkManager::SetPeerMaker(&RecordingPacketPeer::Make, &RecordingPacketPeer::Destroy);
         NetworkManager::SetEventSink([](const MessageDescriptor&, bool, int32_t) {});
@@ -52,6 +55,7 @@ protected:
         NetworkManager::SetPeerMaker(nullptr, nullptr);
         NetworkManager::SetEventSink(nullptr);
         ScriptClassInfo::SetMethodAttributeHook(nullptr);
+        RemoteCallMethodCache::Drop();
         ScriptBehaviourTest::TearDown();
     }
     void RegisterMoreClasses() override { MultiplayerModule::RegisterClasses(); }
