@@ -122,6 +122,7 @@ MessageDescriptor CanvasGroupChangedMessage{"OnCanvasGroupChanged", nullptr, Unn
 MessageDescriptor CanvasHierarchyChangedMessage{"OnCanvasHierarchyChanged", nullptr, Unnumbered, NoPayload, Default};
 MessageDescriptor Collider2DEventMessage{"OnCollider2DEvent", nullptr, Unnumbered, Collider2DRecordPayload, 0};
 MessageDescriptor MeshChangedMessage{"OnMeshChanged", nullptr, Unnumbered, NoPayload, Default};
+MessageDescriptor CanvasSettingsChangedMessage{"OnCanvasSettingsChanged", nullptr, Unnumbered, NoPayload, Default};
 
 namespace {
 
@@ -197,6 +198,7 @@ MessageDescriptor* const catalogue[MessageCatalogueCount] = {
     &CanvasHierarchyChangedMessage,
     &Collider2DEventMessage,
     &MeshChangedMessage,
+    &CanvasSettingsChangedMessage,
 };
 
 bool registered = false;

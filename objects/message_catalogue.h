@@ -21,7 +21,7 @@ inline TypeRecord Mesh{};        // class 43
 }  // namespace MessagePayloadClass
 
 // Number of descriptors RegisterMessageDescriptors appends.
-constexpr uint32_t MessageCatalogueCount = 71;
+constexpr uint32_t MessageCatalogueCount = 72;
 
 // Appends the catalogue to MessageDescriptorList, in catalogue order; runs once, from the
 // catalogue's static initialiser (a second call does nothing).
@@ -110,3 +110,5 @@ extern MessageDescriptor CanvasGroupChangedMessage;       // 67
 extern MessageDescriptor CanvasHierarchyChangedMessage;   // 68
 extern MessageDescriptor Collider2DEventMessage;          // 69 the 2D collider record
 extern MessageDescriptor MeshChangedMessage;              // 70
+// A canvas's scale, pixel snapping or camera changed; sent to its subtree.
+extern MessageDescriptor CanvasSettingsChangedMessage;    // 71

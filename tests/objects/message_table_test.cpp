@@ -65,19 +65,19 @@ void Renumber()
 
 }  // namespace
 
-TEST(MessageDescriptorList, HoldsTheSeventyOneMessagesOfTheCatalogueUnderDistinctNames)
+TEST(MessageDescriptorList, HoldsTheSeventyTwoMessagesOfTheCatalogueUnderDistinctNames)
 {
-    static_assert(MessageCatalogueCount == 71);
-    ASSERT_GE(GetMessageDescriptorList().Count(), 71u);
+    static_assert(MessageCatalogueCount == 72);
+    ASSERT_GE(GetMessageDescriptorList().Count(), 72u);
     const std::vector<const MessageDescriptor*> catalogue = Catalogue();
-    ASSERT_EQ(catalogue.size(), 71u);
+    ASSERT_EQ(catalogue.size(), 72u);
     std::set<std::string> names;
     for (const MessageDescriptor* descriptor : catalogue) {
         ASSERT_NE(descriptor->name, nullptr);
         EXPECT_NE(descriptor->name[0], '\0');
         names.insert(descriptor->name);
     }
-    EXPECT_EQ(names.size(), 71u);
+    EXPECT_EQ(names.size(), 72u);
 }
 
 TEST(MessageDescriptorList, NamedMessagesStandAtTheirOrdinals)
@@ -105,6 +105,7 @@ TEST(MessageDescriptorList, NamedMessagesStandAtTheirOrdinals)
         {58, &AnchoredTransformNotifyMessage},
         {65, &AnchoredRectChangedMessage},
         {70, &MeshChangedMessage},
+        {71, &CanvasSettingsChangedMessage},
     };
     for (const auto& c : cases)
         EXPECT_EQ(catalogue[c.ordinal], c.descriptor)

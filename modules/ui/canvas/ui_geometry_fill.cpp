@@ -1,0 +1,209 @@
+#include "modules/ui/canvas/ui_geometry_fill.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "math/color.h"
+#include "math/color_space.h"
+
+namespace UIBatching {
+
+namespace {
+
+constexpr float ByteScale = 255.0f;
+
+static_assert(sizeof(UIMeshVertex) == 60, "the canvas vertex stream is 60 bytes a vertex");
+
+// One source channel: its first vertex's bytes and the stride, or null when the mesh lacks it
+// in a form this fill reads.
+struct SourceChannel {
+    const uint8_t* data = nullptr;
+    uint32_t stride = 0;
+    uint8_t format = 0;
+};
+
+SourceChannel FloatChannel(const VertexData& vertexData, int32_t channel, uint32_t minimumDimension)
+{
+    SourceChannel source;
+    if (!vertexData.HasChannel(channel))
+        return source;
+    const ChannelInfo& info = vertexData.channels[channel];
+    if (info.format != VertexChannelFormat::Float32 || info.dimension < minimumDimension)
+        return source;
+    source.data = vertexData.GetChannelData(channel);
+    source.stride = vertexData.GetChannelStride(channel);
+    source.format = info.format;
+    return source;
+}
+
+SourceChannel ColourChannel(const VertexData& vertexData)
+{
+    SourceChannel source;
+    if (!vertexData.HasChannel(VertexChannel::Color))
+        return source;
+    const ChannelInfo& info = vertexData.channels[VertexChannel::Color];
+    const bool bytes = info.format == VertexChannelFormat::UNorm8 && info.dimension == 4;
+    const bool floats = info.format == VertexChannelFormat::Float32 && info.dimension == 4;
+    if (!bytes && !floats)
+        return source;
+    source.data = vertexData.GetChannelData(VertexChannel::Color);
+    source.stride = vertexData.GetChannelStride(VertexChannel::Color);
+    source.format = info.format;
+    return source;
+}
+
+void ReadFloats(const SourceChannel& channel, uint32_t vertex, float* out, uint32_t count)
+{
+    std::memcpy(out, channel.data + size_t(vertex) * channel.stride, count * sizeof(float));
+}
+
+// The colour word in the device's byte order.
+uint32_t ColourWord(const SourceChannel& channel, uint32_t vertex, bool swizzle)
+{
+    if (channel.data == nullptr)
+        return 0xFFFFFFFFu;
+    const uint8_t* at = channel.data + size_t(vertex) * channel.stride;
+    uint8_t bytes[4];
+    if (channel.format == VertexChannelFormat::UNorm8) {
+        std::memcpy(bytes, at, 4);
+    } else {
+        float rgba[4];
+        std::memcpy(rgba, at, sizeof(rgba));
+        bytes[0] = FloatToIntRounded(swizzle ? rgba[2] : rgba[0]);
+        bytes[1] = FloatToIntRounded(rgba[1]);
+        bytes[2] = FloatToIntRounded(swizzle ? rgba[0] : rgba[2]);
+        bytes[3] = FloatToIntRounded(rgba[3]);
+    }
+    uint32_t word;
+    std::memcpy(&word, bytes, 4);
+    return word;
+}
+
+ColorRGBA32 TintColour(uint32_t word, const float (&tint)[4], const FillSettings& settings)
+{
+    uint8_t bytes[4];
+    std::memcpy(bytes, &word, 4);
+    // Byte position of red, green, blue and alpha.
+    const int32_t red = settings.swizzle != 0 ? 2 : 0;
+    const int32_t blue = settings.swizzle != 0 ? 0 : 2;
+    const int32_t positions[4] = {red, 1, blue, 3};
+    uint8_t out[4];
+    for (int32_t c = 0; c < 4; ++c) {
+        float value = float(bytes[positions[c]]) / ByteScale;
+        if (settings.linearColour != 0 && c < 3)
+            value = GammaToLinear(value);
+        out[positions[c]] = FloatToIntRounded(value * tint[c]);
+    }
+    return ColorRGBA32(out[0], out[1], out[2], out[3]);
+}
+
+Vector3f Transform3(const float (&n)[9], const float* v)
+{
+    return Vector3f(n[0] * v[0] + n[3] * v[1] + n[6] * v[2], n[1] * v[0] + n[4] * v[1] + n[7] * v[2],
+                    n[2] * v[0] + n[5] * v[1] + n[8] * v[2]);
+}
+
+bool EntryInsideMesh(const UIMeshVertexJobEntry& entry)
+{
+    const SharedMeshData& mesh = *entry.meshData;
+    const uint64_t vertexEnd = uint64_t(entry.firstVertex) + entry.vertexCount;
+    const uint64_t indexEnd = uint64_t(entry.firstIndexByte) + uint64_t(entry.indexCount) * 2;
+    return vertexEnd <= mesh.vertexData.vertexCount && indexEnd <= mesh.indexBytes.Size() &&
+           (entry.firstIndexByte & 1u) == 0;
+}
+
+}  // namespace
+
+void FillVertices(const UIMeshVertexJobEntry& entry, uint32_t firstOutputVertex, UIMeshVertex* vertices,
+                  const FillSettings& settings)
+{
+    UIMeshVertex* out = vertices + firstOutputVertex;
+    if (entry.meshData == nullptr || !EntryInsideMesh(entry)) {
+        std::memset(static_cast<void*>(out), 0, size_t(entry.vertexCount) * sizeof(UIMeshVertex));
+        return;
+    }
+    const VertexData& vertexData = entry.meshData->vertexData;
+    const SourceChannel position = FloatChannel(vertexData, VertexChannel::Position, 3);
+    const SourceChannel normal = FloatChannel(vertexData, VertexChannel::Normal, 3);
+    const SourceChannel colour = ColourChannel(vertexData);
+    const SourceChannel uv0 = FloatChannel(vertexData, VertexChannel::TexCoord0, 2);
+    const SourceChannel uv1 = FloatChannel(vertexData, VertexChannel::TexCoord1, 2);
+    const SourceChannel tangent = FloatChannel(vertexData, VertexChannel::Tangent, 4);
+
+    const float* m = entry.matrix.data;
+    const float columnLength = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
+    const float k = columnLength > NormalScaleEpsilon ? 1.0f / columnLength : 1.0f;
+    const float normalMatrix[9] = {k * m[0], k * m[1], k * m[2], k * m[4], k * m[5],
+                                   k * m[6], k * m[8], k * m[9], k * m[10]};
+    const float defaultNormal[3] = {0.0f, 0.0f, DefaultNormalZ};
+    const float defaultTangent[4] = {1.0f, 0.0f, 0.0f, DefaultNormalZ};
+
+    for (uint32_t n = 0; n < entry.vertexCount; ++n) {
+        const uint32_t s = entry.firstVertex + n;
+        UIMeshVertex& v = out[n];
+        if (position.data != nullptr) {
+            float p[3];
+            ReadFloats(position, s, p, 3);
+            v.position = Vector3f(m[0] * p[0] + m[4] * p[1] + m[8] * p[2] + m[12],
+                                  m[1] * p[0] + m[5] * p[1] + m[9] * p[2] + m[13],
+                                  m[2] * p[0] + m[6] * p[1] + m[10] * p[2] + m[14]);
+        } else {
+            v.position = Vector3f(0.0f, 0.0f, 0.0f);
+        }
+        float nv[3] = {defaultNormal[0], defaultNormal[1], defaultNormal[2]};
+        if (normal.data != nullptr)
+            ReadFloats(normal, s, nv, 3);
+        v.normal = Transform3(normalMatrix, nv);
+        v.colour = TintColour(ColourWord(colour, s, settings.swizzle != 0), entry.colour, settings);
+        float uv[2] = {0.0f, 0.0f};
+        if (uv0.data != nullptr)
+            ReadFloats(uv0, s, uv, 2);
+        v.uv0 = Vector2f(uv[0], uv[1]);
+        uv[0] = uv[1] = 0.0f;
+        if (uv1.data != nullptr)
+            ReadFloats(uv1, s, uv, 2);
+        v.uv1 = Vector2f(uv[0], uv[1]);
+        float t[4] = {defaultTangent[0], defaultTangent[1], defaultTangent[2], defaultTangent[3]};
+        if (tangent.data != nullptr)
+            ReadFloats(tangent, s, t, 4);
+        const Vector3f turned = Transform3(normalMatrix, t);
+        v.tangent = Vector4f(turned.x, turned.y, turned.z, t[3]);
+    }
+}
+
+FillTotals FillEntries(UIMeshVertexJobEntry* entries, int32_t count, void* vertexPointer, void* indexPointer,
+                       const FillSettings& settings)
+{
+    FillTotals totals;
+    if (vertexPointer != nullptr && indexPointer != nullptr) {
+        UIMeshVertex* vertices = static_cast<UIMeshVertex*>(vertexPointer);
+        uint8_t* indices = static_cast<uint8_t*>(indexPointer);
+        for (int32_t e = 0; e < count; ++e) {
+            const UIMeshVertexJobEntry& entry = entries[e];
+            if (entry.active == 0)
+                continue;
+            FillVertices(entry, totals.vertices, vertices, settings);
+            const bool readable = entry.meshData != nullptr && EntryInsideMesh(entry);
+            const uint8_t* source = readable ? entry.meshData->indexBytes.Data() + entry.firstIndexByte : nullptr;
+            const uint32_t shift = totals.vertices - uint32_t(entry.batchBaseVertex) - entry.firstVertex;
+            for (uint32_t j = 0; j < entry.indexCount; ++j) {
+                uint16_t index = 0;
+                if (source != nullptr) {
+                    std::memcpy(&index, source + size_t(j) * 2, 2);
+                    index = uint16_t(index + shift);
+                }
+                std::memcpy(indices + size_t(totals.indices + j) * 2, &index, 2);
+            }
+            totals.vertices += entry.vertexCount;
+            totals.indices += entry.indexCount;
+        }
+    }
+    for (int32_t e = 0; e < count; ++e)
+        if (entries[e].active != 0 && entries[e].meshData != nullptr) {
+            entries[e].meshData->Release();
+            entries[e].meshData = nullptr;
+        }
+    return totals;
+}
+
+}  // namespace UIBatching
