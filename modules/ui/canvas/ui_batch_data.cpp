@@ -1,8 +1,16 @@
 #include "modules/ui/canvas/ui_batch_data.h"
 
+#include "graphics/graphics_device.h"
+#include "graphics/graphics_device_access.h"
 #include "graphics/shaders/property_sheet.h"
 
-UIBatchData::~UIBatchData() { ReleaseBatchSlots(); }
+UICanvasBuffer::~UICanvasBuffer()
+{
+    if (GraphicsDevice* device = GetThreadOrRealGraphicsDevice())
+        device->DeleteBuffer(buffer);
+}
+
+UIBatchData::~UIBatchData() { Release(); }
 
 void UIBatchData::ReleaseBatchSlots()
 {
@@ -18,5 +26,27 @@ void UIBatchData::ResetForRun()
 {
     drawGroups.Resize(0);
     batchesUsed = 0;
+    bounds = EmptyCanvasBounds();
+}
+
+void UIBatchData::WaitForFill()
+{
+    fence.Sync();
+    if (deviceJobHandle != 0) {
+        if (GraphicsDevice* device = GetThreadOrRealGraphicsDevice())
+            device->FinishGeometryWriteJob(deviceJobHandle);
+        deviceJobHandle = 0;
+    }
+}
+
+void UIBatchData::Release()
+{
+    WaitForFill();
+    ReleaseBatchSlots();
+    for (UICanvasBuffer** holder : {&vertexBuffer, &indexBuffer})
+        if (*holder != nullptr) {
+            (*holder)->Release();
+            *holder = nullptr;
+        }
     bounds = EmptyCanvasBounds();
 }

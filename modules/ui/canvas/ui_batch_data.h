@@ -10,11 +10,14 @@
 
 #include "core/containers/dynamic_array.h"
 #include "core/memory/memory_label.h"
+#include "core/memory/ref_counted_object.h"
+#include "core/threads/job_fence.h"
 #include "graphics/graphics_device_types.h"
 #include "math/minmax_aabb.h"
 #include "modules/ui/canvas/ui_render_instruction.h"
 
 class PropertySheet;
+class VertexFormat;
 
 // The label of the canvas's draw group and batch arrays and of its instruction arrays.
 constexpr MemoryLabel CanvasArrayLabel = Label68;
@@ -30,6 +33,21 @@ struct UIDrawGroup {
     int32_t batchCount = 0;
 };
 
+// A counted holder of one of a canvas's dynamic device buffers: render nodes of cameras hold
+// it while they draw, and the canvas replaces (never writes) a buffer someone else still
+// holds. The last release deletes the device buffer on the thread's device.
+class UICanvasBuffer : public RefCountedObject {
+public:
+    static constexpr MemoryLabel HolderLabel = Label16;
+    UICanvasBuffer(MemoryLabel label, GraphicsBuffer* deviceBuffer) : RefCountedObject(label), buffer(deviceBuffer) {}
+
+    GraphicsBuffer* buffer = nullptr;
+    uint32_t byteSize = 0;  // what the device was last asked to hold
+
+protected:
+    ~UICanvasBuffer() override;
+};
+
 struct UIDrawBatch {
     PropertySheet* sheet = nullptr;  // counted reference
     DeviceDrawRange range;
@@ -41,13 +59,24 @@ struct UIBatchData {
     UIBatchData& operator=(const UIBatchData&) = delete;
     ~UIBatchData();
 
+
     // Releases every slot's property sheet and frees both arrays.
     void ReleaseBatchSlots();
     // Empties the groups, sets batches used to 0 and the bounds to empty (slots stay).
     void ResetForRun();
+    // Waits for the batch fence and for the device's fill job.
+    void WaitForFill();
+    // The slots' sheets, the fill job, both buffers and the arrays, all released.
+    void Release();
 
     DynamicArray<UIDrawGroup> drawGroups{CanvasArrayLabel};
     DynamicArray<UIDrawBatch> drawBatches{CanvasArrayLabel};
     int32_t batchesUsed = 0;
     MinMaxAABB bounds = EmptyCanvasBounds();
+    UICanvasBuffer* vertexBuffer = nullptr;  // counted
+    UICanvasBuffer* indexBuffer = nullptr;   // counted
+    int32_t vertexStride = 0;
+    VertexFormat* vertexFormat = nullptr;  // owned by the vertex format cache
+    JobFence fence;                        // of the last batch-building job
+    uint32_t deviceJobHandle = 0;          // of the last fill job; 0 for none
 };

@@ -498,6 +498,7 @@ void UICanvas::RemoveFromManager() { Detach(); }
 
 void UICanvas::Detach()
 {
+    WaitForBatches();
     LeavePlace();
     if (UICanvasManager* manager = UICanvasManager::Get())
         manager->DropCanvasSet(this);

@@ -173,6 +173,16 @@ public:
     void NumberInstructions(int32_t& counter);
     // The product of the group alphas from this canvas up to the root.
     float GroupAlpha();
+    // The per-frame step of a root (recursing into its nested canvases): fitted when asked, the
+    // list gathered again when marked, the dirty renderers synced, and the draw data rebuilt on
+    // the job queue when marked.
+    void UpdateBatches(bool fit);
+    // 120 without a rect transform, else truncate(sorting grid size x its larger side), at least 1.
+    int32_t MinimumGridCellSize();
+    // Waits until the batching jobs no longer read the list and the fill has written the buffers.
+    void WaitForBatches() { batchData.WaitForFill(); }
+    // Marks the content bounds stale here and on every ancestor.
+    void MarkBoundsDirty();
 
     UIInstructionList& Instructions() { return instructions; }
     UIBatchData& BatchData() { return batchData; }

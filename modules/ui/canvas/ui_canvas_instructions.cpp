@@ -4,7 +4,9 @@
 #include <algorithm>
 
 #include "modules/ui/canvas/ui_canvas.h"
+#include "modules/ui/canvas/ui_geometry_jobs.h"
 #include "modules/ui/canvas/ui_canvas_group.h"
+#include "modules/ui/canvas/ui_canvas_manager.h"
 #include "modules/ui/canvas/ui_canvas_renderer.h"
 #include "objects/entity.h"
 #include "objects/transform/anchored_transform.h"
@@ -97,6 +99,7 @@ void UICanvas::RebuildInstructions()
 {
     if (!instructions.IsDirty(UIInstructionDirty::List))
         return;
+    batchData.fence.Sync();
     instructions.Clear();
     for (UICanvas* child : nested)
         child->siblingIndex = UnsetSiblingIndex;
@@ -134,4 +137,48 @@ void UICanvas::NumberInstructions(int32_t& counter)
     }
     while (nextNested < nested.Size())
         nested[nextNested++]->NumberInstructions(counter);
+}
+
+int32_t UICanvas::MinimumGridCellSize()
+{
+    Entity* entity = GetEntity();
+    Transform* transform = entity != nullptr ? entity->GetTransform() : nullptr;
+    if (!AnchoredTransform::IsAnchored(transform))
+        return 120;
+    const AnchoredRect rect = static_cast<AnchoredTransform*>(transform)->GetRect();
+    const float side = rect.width > rect.height ? rect.width : rect.height;
+    const double cell = double(SortingGridSizeRoot()) * double(side);
+    if (!(cell >= 1.0))
+        return 1;
+    return cell >= 2147483647.0 ? 2147483647 : int32_t(cell);
+}
+
+void UICanvas::MarkBoundsDirty()
+{
+    for (UICanvas* canvas = this; canvas != nullptr; canvas = canvas->parent)
+        canvas->boundsDirty = 1;
+}
+
+void UICanvas::UpdateBatches(bool fit)
+{
+    batchData.fence.Sync();
+    if (fit)
+        FitRootToScreen(false);
+    const float alpha = GroupAlpha();
+    RebuildInstructions();
+    if (UICanvasManager* manager = UICanvasManager::Get())
+        manager->SyncDirtyRenderers(this);
+    if (instructions.IsDirty(UIInstructionDirty::DrawData)) {
+        UIBatching::CanvasBatchSettings settings;
+        settings.requireArea = RootRenderMode() != UICanvasRenderMode::WorldSpace ? 1 : 0;
+        settings.sortingGridSize = SortingGridSizeRoot();
+        settings.minimumCellSize = MinimumGridCellSize();
+        UIBatching::ScheduleCanvasBatch(batchData, alpha > 0.0f ? int32_t(instructions.Size()) : 0,
+                                        instructions.instructions.Data(), alpha, instructions.vertexTotal,
+                                        instructions.indexTotal, settings);
+        instructions.ClearDirty(UIInstructionDirty::DrawData);
+        MarkBoundsDirty();
+    }
+    for (UICanvas* child : nested)
+        child->UpdateBatches(false);
 }

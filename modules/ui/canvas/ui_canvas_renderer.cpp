@@ -540,6 +540,8 @@ void UICanvasRenderer::OnLoaded(LoadMode mode)
 
 void UICanvasRenderer::WillBeDestroyed()
 {
+    if (canvas != nullptr)
+        canvas->WaitForBatches();
     if (mainSlot.list != nullptr)
         mainSlot.list->Detach(mainSlot);
     if (popSlot.list != nullptr)

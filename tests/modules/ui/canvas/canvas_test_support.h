@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "graphics/texture/screen_manager.h"
+#include "graphics/graphics_device_access.h"
 #include "graphics/materials/material.h"
+#include "graphics/recording_graphics_device.h"
 #include "graphics/mesh/mesh.h"
 #include "modules/ui/canvas/ui_canvas.h"
 #include "modules/ui/canvas/ui_canvas_group.h"
@@ -38,6 +40,8 @@ protected:
 
     void SetUp() override
     {
+        device = CreateRecordingGraphicsDevice();
+        SetRealGraphicsDevice(device);
         EngineTestStartupOptions options;
         options.libraries = {SerializeTestLibrary(), RuntimeTestLibrary(), RenderTestLibrary(), CanvasTestLibrary()};
         startup.Start(EngineTestStage::MessageMatrix, std::move(options));
@@ -63,6 +67,8 @@ protected:
         else
             ScreenManager::Get()->ApplyResolution(savedWidth, savedHeight, false, 0);
         startup.Stop();
+        SetRealGraphicsDevice(nullptr);
+        DestroyGraphicsDevice(device);
     }
 
     // An active entity with a rect transform and a canvas, below parent when given.
@@ -147,6 +153,17 @@ protected:
         return std::vector<UICanvas*>(roots.begin(), roots.end());
     }
 
+    // The bytes a device buffer holds (the null device keeps them in memory).
+    template <class T>
+    std::vector<T> BufferContents(UICanvasBuffer* holder, uint32_t count)
+    {
+        const T* bytes = static_cast<const T*>(device->BeginBufferWrite(holder->buffer, 0, count * sizeof(T)));
+        std::vector<T> out(bytes, bytes + count);
+        device->EndBufferWrite(holder->buffer, 0);
+        return out;
+    }
+
+    RecordingGraphicsDevice* device = nullptr;
     EngineTestStartup startup;
     std::vector<NativeObject*> assets;
     std::vector<Entity*> entities;

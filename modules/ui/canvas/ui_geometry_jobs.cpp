@@ -1,0 +1,353 @@
+#include "modules/ui/canvas/ui_geometry_jobs.h"
+
+#include <cstring>
+#include <new>
+
+#include "core/memory/memory_manager.h"
+#include "core/threads/job_queue.h"
+#include "core/threads/job_ranges.h"
+#include "graphics/graphics_caps.h"
+#include "graphics/graphics_device.h"
+#include "graphics/graphics_device_access.h"
+#include "graphics/mesh/vertex_data.h"
+#include "graphics/mesh/vertex_format_cache.h"
+#include "math/color.h"
+#include "math/color_space.h"
+#include "modules/ui/canvas/ui_batching.h"
+#include "modules/ui/canvas/ui_geometry_fill.h"
+
+namespace UIBatching {
+
+namespace {
+
+constexpr uint32_t RunAlignment = 16;
+constexpr float ByteScale = 255.0f;
+
+// ======== Run blocks ========
+
+struct BatchResult {
+    int32_t totalVertices = 0;
+    int32_t totalIndices = 0;
+    int32_t recordCount = 0;
+    UIBatchRecord* records = nullptr;  // room for RecordsPerInstruction per instruction
+    UIBatchRecord* sorted = nullptr;
+    UIMeshVertexJobEntry* entries = nullptr;
+    int32_t entryCount = 0;
+    MinMaxAABB bounds = EmptyCanvasBounds();
+};
+
+struct RangeTotals {
+    int32_t records = 0;
+    int32_t vertices = 0;
+    int32_t indices = 0;
+    MinMaxAABB bounds = EmptyCanvasBounds();
+};
+
+struct RangeBlock {
+    JobRange ranges[MaxRanges] = {};
+    RangeTotals totals[MaxRanges];
+    int32_t rangeCount = 0;
+    uint8_t requireArea = 1;
+    BatchResult* result = nullptr;
+    const UIRenderInstruction* instructions = nullptr;
+};
+
+struct SortArguments {
+    BatchResult* result;
+    float sortingGridSize;
+    int32_t minimumCellSize;
+};
+
+struct BuildArguments {
+    uint32_t colourWord;
+    BatchResult* result;
+    UIBatchData* batchData;
+};
+
+// The device fills output before the job runs; it must stay the block's first member, since
+// the job receives the output's address.
+struct FillBlock {
+    BufferWriteOutput output;
+    JobFence batchFence;
+    BatchResult* result;
+    FillSettings settings;
+};
+static_assert(offsetof(FillBlock, output) == 0, "the fill job finds its block from the output record");
+
+template <class T>
+T* NewRun()
+{
+    void* storage = MemAlloc(sizeof(T), RunAlignment, CanvasRunLabel, 0);
+    return storage != nullptr ? new (storage) T() : nullptr;
+}
+
+template <class T>
+void DeleteRun(T* block)
+{
+    if (block == nullptr)
+        return;
+    block->~T();
+    MemFree(block, CanvasRunLabel);
+}
+
+template <class T>
+T* NewRunArray(int32_t count)
+{
+    if (count <= 0)
+        return nullptr;
+    void* storage = MemAlloc(sizeof(T) * size_t(count), RunAlignment, CanvasRunLabel, 0);
+    if (storage == nullptr)
+        return nullptr;
+    T* array = static_cast<T*>(storage);
+    for (int32_t i = 0; i < count; ++i)
+        new (array + i) T();
+    return array;
+}
+
+void DeleteRunArray(void* array)
+{
+    if (array != nullptr)
+        MemFree(array, CanvasRunLabel);
+}
+
+void ReleaseRecordMeshes(UIBatchRecord* records, int32_t count)
+{
+    for (int32_t i = 0; records != nullptr && i < count; ++i)
+        if (records[i].meshData != nullptr) {
+            records[i].meshData->Release();
+            records[i].meshData = nullptr;
+        }
+}
+
+// ======== The jobs ========
+
+void BuildRecordsForRange(void* userData, uint32_t rangeIndex)
+{
+    RangeBlock& block = *static_cast<RangeBlock*>(userData);
+    const JobRange& range = block.ranges[rangeIndex];
+    RangeTotals& totals = block.totals[rangeIndex];
+    UIBatchRecord* area = block.result->records + size_t(range.startIndex) * RecordsPerInstruction;
+    int32_t packed = 0;
+    for (int32_t i = 0; i < range.count; ++i) {
+        const UIRenderInstruction& instruction = block.instructions[range.startIndex + i];
+        const int32_t submeshes = instruction.activeCount > 1 ? instruction.activeCount : 1;
+        for (int32_t k = 0; k < submeshes && k < RecordsPerInstruction; ++k) {
+            UIBatchRecord& record = area[packed];
+            BuildRecord(k, instruction, record, block.requireArea != 0);
+            if (record.visible == 0)
+                continue;
+            record.recordIndex = packed++;
+            totals.vertices += int32_t(record.submesh.vertexCount);
+            totals.indices += int32_t(record.submesh.indexCount);
+            MergeCanvasBounds(totals.bounds, record.bounds);
+        }
+    }
+    totals.records = packed;
+}
+
+void CombineRanges(void* userData)
+{
+    RangeBlock* block = static_cast<RangeBlock*>(userData);
+    BatchResult& result = *block->result;
+    int32_t count = 0;
+    for (int32_t r = 0; r < block->rangeCount; ++r) {
+        const RangeTotals& totals = block->totals[r];
+        UIBatchRecord* area = result.records + size_t(block->ranges[r].startIndex) * RecordsPerInstruction;
+        if (area != result.records + count && totals.records > 0)
+            std::memmove(static_cast<void*>(result.records + count), area, sizeof(UIBatchRecord) * size_t(totals.records));
+        count += totals.records;
+        result.totalVertices += totals.vertices;
+        result.totalIndices += totals.indices;
+        if (totals.vertices > 0)
+            MergeCanvasBounds(result.bounds, totals.bounds);
+    }
+    for (int32_t i = 0; i < count; ++i)
+        result.records[i].recordIndex = i;
+    result.recordCount = count;
+    DeleteRun(block);
+}
+
+void SortJob(void* userData)
+{
+    SortArguments* arguments = static_cast<SortArguments*>(userData);
+    BatchResult& result = *arguments->result;
+    result.sorted = NewRunArray<UIBatchRecord>(result.recordCount);
+    if (result.sorted != nullptr) {
+        const int32_t cell =
+            ComputeCellSize(result.recordCount, result.bounds, arguments->sortingGridSize, arguments->minimumCellSize);
+        SortRecords(result.records, result.recordCount, result.sorted, cell, result.bounds);
+    } else {
+        ReleaseRecordMeshes(result.records, result.recordCount);
+        result.recordCount = 0;
+    }
+    DeleteRunArray(result.records);
+    result.records = nullptr;
+    DeleteRun(arguments);
+}
+
+void BuildBatchesJob(void* userData)
+{
+    BuildArguments* arguments = static_cast<BuildArguments*>(userData);
+    BatchResult& result = *arguments->result;
+    result.entries = NewRunArray<UIMeshVertexJobEntry>(result.recordCount);
+    const ColorRGBA32 colour = ColorRGBA32::FromWord(arguments->colourWord);
+    if (result.entries != nullptr)
+        result.entryCount = BuildGroups(*arguments->batchData, result.sorted, result.entries, result.recordCount,
+                                        float(colour.r) / ByteScale, float(colour.g) / ByteScale,
+                                        float(colour.b) / ByteScale, float(colour.a) / ByteScale);
+    // Records the walk did not take (a batch slot that could not be made) keep their references.
+    ReleaseRecordMeshes(result.sorted, result.recordCount);
+    DeleteRunArray(result.sorted);
+    result.sorted = nullptr;
+    DeleteRun(arguments);
+}
+
+void FillGeometry(void* outputRecord)
+{
+    FillBlock* block = static_cast<FillBlock*>(outputRecord);
+    block->batchFence.Sync();
+    BatchResult* result = block->result;
+    FillEntries(result->entries, result->entryCount, block->output.firstPointer, block->output.secondPointer,
+                block->settings);
+    DeleteRunArray(result->entries);
+    DeleteRun(result);
+    DeleteRun(block);
+}
+
+// Runs the job now, or schedules it on the main queue after dependency.
+void RunOrSchedule(JobFence& fence, JobFunction job, void* data, const JobFence& dependency)
+{
+    if (JobQueue* queue = JobQueue::Get()) {
+        queue->ScheduleJob(fence, job, data, dependency, 0);
+        return;
+    }
+    job(data);
+}
+
+UICanvasBuffer* NewBuffer(GraphicsDevice& device, bool index)
+{
+    GraphicsBuffer* made = index ? device.CreateIndexBuffer() : device.CreateVertexBuffer();
+    if (made == nullptr)
+        return nullptr;
+    UICanvasBuffer* holder = CreateRefCounted<UICanvasBuffer>(UICanvasBuffer::HolderLabel, made);
+    if (holder == nullptr)
+        device.DeleteBuffer(made);
+    return holder;
+}
+
+void EnsureBuffer(GraphicsDevice& device, UICanvasBuffer*& holder, bool index, uint32_t bytes)
+{
+    if (holder != nullptr && holder->RefCount() > 1) {
+        // Another holder still draws from it: it keeps the old buffer.
+        holder->Release();
+        holder = nullptr;
+    }
+    if (holder == nullptr)
+        holder = NewBuffer(device, index);
+    if (holder == nullptr || holder->byteSize >= bytes)
+        return;
+    // Grown through the device; the contents are rewritten by every fill.
+    device.UpdateBuffer(holder->buffer, 0, 1, bytes, nullptr, 0);
+    holder->byteSize = bytes;
+}
+
+}  // namespace
+
+void EnsureBuffers(UIBatchData& batchData, int32_t vertexCount, int32_t indexCount)
+{
+    if (batchData.vertexFormat == nullptr) {
+        ChannelFormatDim formats[VertexChannel::Count];
+        std::memcpy(formats, DefaultChannelFormats, sizeof(formats));
+        ChannelInfo layout[VertexChannel::Count] = {};
+        batchData.vertexStride = int32_t(BuildInterleavedChannels(CanvasVertexChannelMask, formats, layout));
+        batchData.vertexFormat = GetVertexFormatCache().GetFormat(layout);
+    }
+    GraphicsDevice* device = GetThreadOrRealGraphicsDevice();
+    if (device == nullptr)
+        return;
+    const uint64_t vertexBytes = uint64_t(vertexCount > 0 ? vertexCount : 0) * CanvasVertexStride;
+    const uint64_t indexBytes = uint64_t(indexCount > 0 ? indexCount : 0) * 2;
+    if (vertexBytes > UINT32_MAX || indexBytes > UINT32_MAX)
+        return;
+    EnsureBuffer(*device, batchData.vertexBuffer, false, uint32_t(vertexBytes));
+    EnsureBuffer(*device, batchData.indexBuffer, true, uint32_t(indexBytes));
+}
+
+void ScheduleCanvasBatch(UIBatchData& batchData, int32_t instructionCount, const UIRenderInstruction* instructions,
+                         float canvasAlpha, int32_t vertexCount, int32_t indexCount,
+                         const CanvasBatchSettings& settings)
+{
+    batchData.WaitForFill();
+    batchData.ResetForRun();
+    EnsureBuffers(batchData, vertexCount, indexCount);
+    GraphicsDevice* device = GetThreadOrRealGraphicsDevice();
+    if (instructionCount <= 0 || vertexCount <= 0 || indexCount <= 0 || device == nullptr ||
+        batchData.vertexBuffer == nullptr || batchData.indexBuffer == nullptr)
+        return;
+
+    const uint8_t alphaByte = uint8_t(FloatToIntRounded(canvasAlpha));
+    const uint32_t colourWord = ColorRGBA32(255, 255, 255, alphaByte).Word();
+    BatchResult* result = NewRun<BatchResult>();
+    RangeBlock* block = NewRun<RangeBlock>();
+    if (result != nullptr)
+        result->records = NewRunArray<UIBatchRecord>(instructionCount * RecordsPerInstruction);
+    if (result == nullptr || block == nullptr || result->records == nullptr) {
+        if (result != nullptr)
+            DeleteRunArray(result->records);
+        DeleteRun(result);
+        DeleteRun(block);
+        return;
+    }
+    block->rangeCount = ComputeJobRangesForWorkers(block->ranges, instructionCount, MinInstructionsPerRange);
+    block->requireArea = settings.requireArea;
+    block->result = result;
+    block->instructions = instructions;
+
+    JobFence recordsFence;
+    if (JobQueue* queue = JobQueue::Get()) {
+        queue->ScheduleJobForEach(recordsFence, &BuildRecordsForRange, block, block->rangeCount, &CombineRanges, 0);
+    } else {
+        for (int32_t r = 0; r < block->rangeCount; ++r)
+            BuildRecordsForRange(block, uint32_t(r));
+        CombineRanges(block);
+    }
+    JobFence sortFence;
+    SortArguments* sortArguments = NewRun<SortArguments>();
+    BuildArguments* buildArguments = NewRun<BuildArguments>();
+    FillBlock* fill = NewRun<FillBlock>();
+    if (sortArguments == nullptr || buildArguments == nullptr || fill == nullptr) {
+        // Nothing can follow: wait for the records and let go of everything of the run.
+        recordsFence.Sync();
+        ReleaseRecordMeshes(result->records, result->recordCount);
+        DeleteRunArray(result->records);
+        DeleteRun(result);
+        DeleteRun(sortArguments);
+        DeleteRun(buildArguments);
+        DeleteRun(fill);
+        return;
+    }
+    *sortArguments = SortArguments{result, settings.sortingGridSize, settings.minimumCellSize};
+    RunOrSchedule(sortFence, &SortJob, sortArguments, recordsFence);
+    *buildArguments = BuildArguments{colourWord, result, &batchData};
+    RunOrSchedule(batchData.fence, &BuildBatchesJob, buildArguments, sortFence);
+
+    fill->batchFence = batchData.fence;
+    fill->result = result;
+    fill->settings.linearColour = ColorSpace::GetActive() == ColorSpace::Linear ? 1 : 0;
+    fill->settings.swizzle = GetGraphicsCaps().needsSwappedVertexColors;
+    batchData.deviceJobHandle = device->GetHandleAllocator().Allocate();
+    BufferWriteEntry entry;
+    entry.handleId = batchData.deviceJobHandle;
+    entry.output = &fill->output;
+    entry.firstSource = batchData.vertexBuffer->buffer;
+    entry.firstSize = uint32_t(vertexCount) * CanvasVertexStride;
+    entry.secondSource = batchData.indexBuffer->buffer;
+    entry.secondSize = uint32_t(indexCount) * 2;
+    device->ScheduleBufferWriteJobs(&FillGeometry, &entry, 1);
+    // The local fences are dropped without waiting: the batch fence and the device job carry the
+    // chain.
+    recordsFence.ZeroWord();
+    sortFence.ZeroWord();
+}
+
+}  // namespace UIBatching
