@@ -184,6 +184,12 @@ public:
     // Marks the content bounds stale here and on every ancestor.
     void MarkBoundsDirty();
 
+    // ---- Overlay drawing (ui_canvas_drawing.cpp) -----------------------------------------------
+    // Ortho over the target display times the root's local-to-world matrix.
+    Matrix4x4f OverlayMatrix();
+    // Draws the batches group by group, nested canvases at their groups' places.
+    void DrawOverlay();
+
     UIInstructionList& Instructions() { return instructions; }
     UIBatchData& BatchData() { return batchData; }
 
@@ -216,6 +222,7 @@ private:
     void JoinPlace();
     void LeavePlace();
     void GatherInstructions(Transform* node, int32_t& counter);
+    void DrawGroupPasses(const UIDrawGroup& group);
     void AddNestedMarker(UICanvas* child);
 
     int32_t renderMode = int32_t(UICanvasRenderMode::WorldSpace);

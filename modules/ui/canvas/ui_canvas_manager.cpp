@@ -3,6 +3,15 @@
 #include <algorithm>
 
 #include "core/memory/labelled_new.h"
+#include "graphics/builtin_property_tables.h"
+#include "graphics/graphics_device.h"
+#include "graphics/graphics_device_access.h"
+#include "graphics/pixel_rect.h"
+#include "graphics/shaders/global_shader_properties.h"
+#include "graphics/shaders/shader_property_id.h"
+#include "math/color.h"
+#include "math/rect.h"
+#include "runtime/frame_hook_table.h"
 #include "modules/ui/canvas/ui_canvas.h"
 #include "modules/ui/canvas/ui_canvas_renderer.h"
 #include "objects/entity.h"
@@ -10,6 +19,36 @@
 namespace {
 
 UICanvasManager* instance = nullptr;
+
+constexpr uint32_t OverlayClearFlags = 4;
+constexpr const char* ScreenParamsName = "eg_ScreenParams";
+
+void FitAllRootsHook()
+{
+    if (instance != nullptr)
+        instance->FitAllRoots();
+}
+void PlaceCameraCanvasesHook()
+{
+    if (instance != nullptr)
+        instance->PlaceCameraCanvases();
+}
+void UpdateAllCanvasesHook()
+{
+    if (instance != nullptr)
+        instance->UpdateAllCanvases();
+}
+void RenderOverlaysHook(int32_t display)
+{
+    if (instance != nullptr)
+        instance->RenderOverlays(display);
+}
+
+void SetSpaceProperty(float value)
+{
+    if (GlobalShaderProperties* globals = GlobalShaderProperties::Get())
+        globals->sheet.SetFloat(ShaderPropertyNameToID(UICanvasManager::SpacePropertyName), value);
+}
 
 void MarkSubtreeDirty(UICanvas* canvas)
 {
@@ -24,12 +63,22 @@ UICanvasManager* UICanvasManager::Get() { return instance; }
 
 void UICanvasManager::Create()
 {
-    if (instance == nullptr)
-        instance = NewLabelled<UICanvasManager>(Label52);
+    if (instance != nullptr)
+        return;
+    instance = NewLabelled<UICanvasManager>(Label52);
+    FrameHookTable& table = FrameHookTable::Get();
+    table.FillHook(FrameHookSlot::CanvasFitting, &FitAllRootsHook, HookFiller);
+    table.FillHook(FrameHookSlot::CanvasFittingLate, &FitAllRootsHook, HookFiller);
+    table.FillHook(FrameHookSlot::CanvasHook100, &PlaceCameraCanvasesHook, HookFiller);
+    table.FillHook(FrameHookSlot::CanvasHook101, &UpdateAllCanvasesHook, HookFiller);
+    table.FillDisplayHook(FrameHookSlot::DisplayPrepare, &RenderOverlaysHook, HookFiller);
 }
 
 void UICanvasManager::Destroy()
 {
+    if (instance == nullptr)
+        return;
+    FrameHookTable::Get().ClearHooksOf(HookFiller);
     DeleteLabelled(instance, Label52);
     instance = nullptr;
 }
@@ -123,4 +172,46 @@ void UICanvasManager::FitAllRoots()
 {
     for (uint32_t i = 0; i < roots.Size(); ++i)
         roots[i]->FitRootToScreen(false);
+}
+
+void UICanvasManager::PlaceCameraCanvases()
+{
+    for (uint32_t i = 0; i < roots.Size(); ++i)
+        if (roots[i]->RootRenderMode() == UICanvasRenderMode::ScreenSpaceCamera)
+            roots[i]->ApplyCameraPlacement();
+}
+
+void UICanvasManager::UpdateAllCanvases()
+{
+    if (scriptUpdate != nullptr)
+        scriptUpdate();
+    for (uint32_t i = 0; i < roots.Size(); ++i)
+        roots[i]->UpdateBatches(false);
+}
+
+void UICanvasManager::RenderOverlays(int32_t display)
+{
+    GraphicsDevice* device = GetThreadOrRealGraphicsDevice();
+    if (device == nullptr)
+        return;
+    const ColorRGBAf clear(0.0f, 0.0f, 0.0f, 0.0f);
+    device->Clear(OverlayClearFlags, &clear, 1.0f, 0);
+    int32_t width = 0;
+    int32_t height = 0;
+    UICanvas::GetDisplaySize(display, width, height);
+    device->SetViewport(RoundRectToPixels(Rectf(0.0f, 0.0f, float(width), float(height))));
+    int32_t screenParams = 0;
+    if (width > 0 && height > 0 && FindBuiltinVector(ScreenParamsName, screenParams)) {
+        float* vector = device->GetBuiltinValues().vectors[screenParams];
+        vector[0] = float(width);
+        vector[1] = float(height);
+        vector[2] = 1.0f + 1.0f / float(width);
+        vector[3] = 1.0f + 1.0f / float(height);
+    }
+    SetSpaceProperty(OverlaySpaceValue);
+    for (uint32_t i = 0; i < roots.Size(); ++i) {
+        UICanvas* root = roots[i];
+        if (root->TargetDisplayRoot() == display && root->RootRenderMode() == UICanvasRenderMode::ScreenSpaceOverlay)
+            root->DrawOverlay();
+    }
 }

@@ -41,6 +41,22 @@ public:
     void MarkAllDirty();
     // Frame hook: every root fitted to its screen, without notices.
     void FitAllRoots();
+    // Camera-step hooks: mode-1 roots placed before their cameras, then every root updated
+    // (the script side's update first, when the bindings filled its slot).
+    void PlaceCameraCanvases();
+    void UpdateAllCanvases();
+    // Per-display hook: cleared, sized, then every overlay root of the display drawn.
+    void RenderOverlays(int32_t display);
+
+    // The script side's update, invoked before the canvases update; filled by the bindings.
+    void (*scriptUpdate)() = nullptr;
+
+    // The global float property that tells canvas shaders whether they draw as an overlay.
+    static constexpr const char* SpacePropertyName = "_CanvasSpace";
+    static constexpr float OverlaySpaceValue = 0.0f;
+    static constexpr float CameraSpaceValue = 1.0f;
+    // The name under which the manager fills its frame hook slots.
+    static constexpr const char* HookFiller = "canvases";
 
 private:
     using RendererSet = std::set<UICanvasRenderer*, std::less<UICanvasRenderer*>, StlAllocator<UICanvasRenderer*, Label52>>;

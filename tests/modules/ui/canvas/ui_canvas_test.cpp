@@ -227,3 +227,62 @@ TEST_F(UICanvasTest, StoredFormReadsInBothByteOrdersAndByName)
 }
 
 }  // namespace
+
+namespace {
+
+struct StoredGroup {
+    float alpha = 0.25f;
+    uint8_t bytes[3] = {0, 1, 1};  // flag A, flag B, ignore parent groups
+};
+
+std::vector<uint8_t> GroupImage(bool bigEndian, const StoredGroup& s)
+{
+    ByteImage image(bigEndian);
+    image.U32(0).U64(0);   // entity
+    image.U8(1).Zeros(3);  // enabled, aligned
+    image.U32(std::bit_cast<uint32_t>(s.alpha));
+    for (const uint8_t byte : s.bytes)
+        image.U8(byte);
+    image.Zeros(1);  // aligned
+    return image.bytes;
+}
+
+TEST_F(UICanvasTest, GroupStoredFormReadsInBothByteOrdersAndByName)
+{
+    const StoredGroup stored;
+    for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped ? "swapped" : "native");
+        auto* group = static_cast<UICanvasGroup*>(ProduceObject(&UICanvasGroup::typeRecord, 0, Label50, CreateMode::Normal));
+        group->Reset();
+        const std::vector<uint8_t> bytes = GroupImage(swapped, stored);
+        BoundReader reader(bytes);
+        if (swapped)
+            group->TransferReadSwapped(reader.transfer);
+        else
+            group->TransferRead(reader.transfer);
+        EXPECT_EQ(reader.End(), uint32_t(bytes.size()));
+        EXPECT_EQ(group->GetAlpha(), 0.25f);
+        EXPECT_FALSE(group->GetFlagA());
+        EXPECT_TRUE(group->GetFlagB());
+        EXPECT_TRUE(group->GetIgnoreParentGroups());
+
+        BoundWriter writer;
+        group->TransferWrite(writer.transfer);
+        EXPECT_EQ(writer.Complete(), GroupImage(false, stored));
+
+        StoredForm form;
+        StoreObject(form, *group);
+        auto* byName = static_cast<UICanvasGroup*>(ProduceObject(&UICanvasGroup::typeRecord, 0, Label50, CreateMode::Normal));
+        byName->Reset();
+        {
+            BoundByName context(form);
+            byName->TransferByName(context.transfer);
+        }
+        EXPECT_EQ(byName->GetAlpha(), 0.25f);
+        EXPECT_TRUE(byName->GetIgnoreParentGroups());
+        NativeObject::Destroy(byName);
+        NativeObject::Destroy(group);
+    }
+}
+
+}  // namespace
