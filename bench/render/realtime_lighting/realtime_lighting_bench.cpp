@@ -1,5 +1,6 @@
-// Realtime lighting data: reading many small typed files through FileReader against fread of
-// the same files, and the content hash plus difference of a reconciliation frame (5,000 keys
+// Realtime lighting data: the input image steps (two dilation passes and one 2 x 2 reduction
+// of a 512 x 512 RGBA8 image) against memcpy of the same bytes touched as often; reading many
+// small typed files through FileReader against fread of the same files; and the content hash plus difference of a reconciliation frame (5,000 keys
 // added, 5,000 removed) against std::sort plus std::set_difference of the same keys.
 
 #include <benchmark/benchmark.h>
@@ -17,11 +18,13 @@
 #include "files/file_system.h"
 #include "render/lighting/realtime/gi_data_file_readers.h"
 #include "render/lighting/realtime/gi_file_reader.h"
+#include "render/lighting/realtime/gi_input_image_steps.h"
 #include "render/lighting/realtime/sorted_hash_vector.h"
 
 namespace {
 
 constexpr int32_t FileCount = 10000;
+constexpr int32_t InputSize = 512;
 
 // 10^4 probe-set record files of 8 + 128 + 5 x (8 + 32) bytes in a temporary folder.
 struct DataFiles {
@@ -162,5 +165,49 @@ void BM_ReconciliationSortAndSetDifference(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ReconciliationSortAndSetDifference)->Unit(benchmark::kMicrosecond);
+
+// Half the texels covered in stripes, so that dilation has gaps to fill.
+std::vector<uint8_t> StripedInput()
+{
+    std::vector<uint8_t> image(size_t(InputSize) * InputSize * 4, 0);
+    for (int32_t y = 0; y < InputSize; ++y)
+        for (int32_t x = 0; x < InputSize; ++x)
+            if ((x / 4) % 2 == 0)
+                for (int32_t c = 0; c < 4; ++c)
+                    image[(size_t(y) * InputSize + size_t(x)) * 4 + size_t(c)] = uint8_t(x + y + c * 40 + 1);
+    return image;
+}
+
+void BM_InputDilateTwiceAndDownsample(benchmark::State& state)
+{
+    EnsureMainThreadMemory();
+    const std::vector<uint8_t> image = StripedInput();
+    std::vector<uint8_t> out(image.size() / 4);
+    for (auto _ : state) {
+        PostProcessGIInput(image.data(), InputSize, InputSize, out.data(), 1, 2, true, nullptr);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(image.size()));
+}
+BENCHMARK(BM_InputDilateTwiceAndDownsample)->Unit(benchmark::kMicrosecond);
+
+// Baseline: the same bytes copied as often as the steps touch them (in, two passes, the
+// reduction and out).
+void BM_InputMemcpyBaseline(benchmark::State& state)
+{
+    const std::vector<uint8_t> image = StripedInput();
+    std::vector<uint8_t> a(image.size());
+    std::vector<uint8_t> b(image.size());
+    for (auto _ : state) {
+        std::memcpy(a.data(), image.data(), image.size());
+        std::memcpy(b.data(), a.data(), image.size());
+        std::memcpy(a.data(), b.data(), image.size());
+        std::memcpy(b.data(), a.data(), image.size());
+        std::memcpy(a.data(), b.data(), image.size() / 4);
+        benchmark::DoNotOptimize(a.data());
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(image.size()));
+}
+BENCHMARK(BM_InputMemcpyBaseline)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
