@@ -32,8 +32,10 @@ bool InstanceIdMap::Insert(int32_t instanceId, NativeObject* object)
 void InstanceIdMap::Erase(int32_t instanceId, const NativeObject* object)
 {
     auto found = entries.find(instanceId);
-    if (found != entries.end() && found->second == object)
-        entries.erase(found);
+    if (found == entries.end() || found->second != object)
+        return;
+    entries.erase(found);
+    erasures.fetch_add(1, std::memory_order_release);
 }
 
 void InstanceIdMap::FindObjectsOfType(const TypeRecord& record, DynamicArray<NativeObject*>& out, bool sorted)

@@ -9,7 +9,12 @@
 // objects, so that loading a large scene does not rehash; freed by ObjectSystem::Teardown.
 // Erasing leaves the deleted key in the bucket; iteration visits buckets in bucket order and
 // skips empty and deleted ones.
+//
+// The map counts its erasures: a holder of many ids that it found alive at one count knows
+// they are all still alive while the count is unchanged, since ids are never reused and an
+// id leaves the map only by erasure.
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/containers/dense_hash_map.h"
@@ -56,6 +61,8 @@ public:
     bool Insert(int32_t instanceId, NativeObject* object);
     // Erases the id when it names this object; its bucket takes the deleted key.
     void Erase(int32_t instanceId, const NativeObject* object);
+    // How many ids have left the map since it was made.
+    uint64_t EraseCount() const { return erasures.load(std::memory_order_acquire); }
 
     uint32_t Size() const { return static_cast<uint32_t>(entries.size()); }
     const Map& Entries() const { return entries; }
@@ -70,5 +77,6 @@ private:
     static InstanceIdMap* instance;
 
     Map entries;
+    std::atomic<uint64_t> erasures{0};
 };
 

@@ -50,7 +50,9 @@ TEST_F(InstanceIdMapTest, ADestroyedObjectIsSkippedByIterationAndFindsNothing)
     Widget* gone = MakeWidget(500);
     const size_t buckets = InstanceIdMap::Get()->Entries().bucket_count();
     EXPECT_TRUE(MapVisits(500));
+    const uint64_t erased = InstanceIdMap::Get()->EraseCount();
     NativeObject::Destroy(gone);
+    EXPECT_EQ(InstanceIdMap::Get()->EraseCount(), erased + 1) << "a destruction counts as one erasure";
     EXPECT_FALSE(MapVisits(500));
     EXPECT_TRUE(MapVisits(kept->GetInstanceId()));
     EXPECT_EQ(InstanceIdMap::Get()->Find(500), nullptr);
@@ -74,9 +76,13 @@ TEST_F(InstanceIdMapTest, InsertRefusesReservedKeysNullAndTakenIds)
     EXPECT_TRUE(map.Insert(600, widget));  // the same pair again changes nothing
     EXPECT_EQ(reports.Count(), 5u);
     EXPECT_EQ(map.Find(600), widget);
-    // Erasing names the object: another object's entry is left alone.
+    // Erasing names the object: another object's entry is left alone, and nothing counts as
+    // erased, neither then nor by the refused insertions.
+    const uint64_t erased = map.EraseCount();
     map.Erase(600, other);
+    map.Erase(9999, widget);
     EXPECT_EQ(map.Find(600), widget);
+    EXPECT_EQ(map.EraseCount(), erased);
     EXPECT_EQ(map.Find(-1), nullptr);
     EXPECT_EQ(map.Find(-2), nullptr);
     NativeObject::Destroy(widget);

@@ -439,6 +439,7 @@ void Animation::BindKeys(AnimationBindingSet& set, Transform& root)
 {
     boundProperties.Resize(0);
     boundProperties.ResizeZeroFilled(set.Count(), GetMemoryLabel());
+    bindingsAliveAtErasures = BindingsNotChecked;
     animatedRoots.Resize(0);
     transformChangeFlags = 0;
     DynamicArray<Transform*> marked(LabelTempThread);
@@ -521,6 +522,10 @@ void Animation::RebuildBindings()
 void Animation::CheckBindingsAlive()
 {
     const InstanceIdMap* map = InstanceIdMap::Get();
+    // Taken before the lookups, so that an erasure during them is seen by the next check.
+    const uint64_t erasures = map != nullptr ? map->EraseCount() : BindingsNotChecked;
+    if (map != nullptr && erasures == bindingsAliveAtErasures)
+        return;
     // The lookups miss the cache in a large map: their first probes are fetched together.
     if (map != nullptr)
         for (const AnimationBoundProperty& entry : boundProperties)
@@ -542,4 +547,5 @@ void Animation::CheckBindingsAlive()
             return;
         }
     }
+    bindingsAliveAtErasures = erasures;
 }

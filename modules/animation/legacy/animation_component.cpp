@@ -141,6 +141,7 @@ void Animation::StopAndUnbind()
 void Animation::FreeBoundProperties()
 {
     boundProperties.ClearAndFree();
+    bindingsAliveAtErasures = BindingsNotChecked;
     dirtyFlags |= AnimationDirty::Bindings;
 }
 

@@ -314,6 +314,10 @@ private:
     uint32_t transformChangeFlags = 0;
     DynamicArray<Renderer*> renderers{Label25};
     DynamicArray<AnimationBoundProperty> boundProperties;
+    // The instance-id map's erasure count at which every bound target was last found alive;
+    // while the count stays there, no target can have gone.
+    static constexpr uint64_t BindingsNotChecked = UINT64_MAX;
+    uint64_t bindingsAliveAtErasures = BindingsNotChecked;
     AnimationState* trackedStates[LegacyAnimationTrackedCapacity] = {};
     int32_t trackedCount = 0;
     ObjectRef defaultClip;

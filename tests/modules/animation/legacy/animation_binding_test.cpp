@@ -147,6 +147,8 @@ TEST_F(AnimationBindingTest, DestroyingAnAnimatedChildRebuildsTheBindings)
     animation->Play(CoreString("walk"), 0);
     animation->SampleNow();
     ASSERT_EQ(animation->GetBoundProperties().Size(), 2u);
+    // A second sample finds every target alive and checks no more until an object goes.
+    animation->SampleNow();
     DestroyObjectChecked(leaf, true);
     animation->SampleNow();
     uint32_t bound = 0;
