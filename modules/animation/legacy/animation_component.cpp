@@ -14,6 +14,7 @@
 #include "core/text/format_string.h"
 #include "modules/animation/clips/animation_clip.h"
 #include "modules/animation/legacy/animation_manager.h"
+#include "modules/animation/legacy/animation_network_adapter.h"
 #include "objects/entity.h"
 #include "objects/instance_id_map.h"
 #include "objects/native_class_registration.h"
@@ -28,6 +29,24 @@
 namespace {
 
 AnimationAuxInterface* moduleInterface = nullptr;
+AnimationNetworkAdapter* networkInterface = nullptr;
+
+template <class T>
+T* NewInterface()
+{
+    void* storage = MemAlloc(sizeof(T), alignof(T), Label35, 0);
+    return storage != nullptr ? new (storage) T() : nullptr;
+}
+
+template <class T>
+void DeleteInterface(T*& object)
+{
+    if (object == nullptr)
+        return;
+    object->~T();
+    MemFree(object, Label35);
+    object = nullptr;
+}
 
 template <class T>
 void EraseAt(DynamicArray<T>& array, uint32_t index)
@@ -68,12 +87,12 @@ void Animation::ClassInitialise()
     AnimationClip::SetClipChangedHook(&AnimationState::OnClipChangedHook);
     AnimationClip::SetClipDestroyedHook(&AnimationState::OnClipDestroyedHook);
     AnimationManager::Create();
-    if (moduleInterface == nullptr) {
-        void* storage = MemAlloc(sizeof(AnimationAuxInterface), alignof(AnimationAuxInterface), Label35, 0);
-        if (storage != nullptr)
-            moduleInterface = new (storage) AnimationAuxInterface();
-    }
+    if (moduleInterface == nullptr)
+        moduleInterface = NewInterface<AnimationAuxInterface>();
     SetAnimationAuxInterface(moduleInterface);
+    if (networkInterface == nullptr)
+        networkInterface = NewInterface<AnimationNetworkAdapter>();
+    SetAnimationNetworkInterface(networkInterface);
     TransferRename::RegisterRenamedField(typeRecord.name, FormerAnimateInFixedStepName, AnimateInFixedStepFieldName);
     TransferRename::RegisterRenamedField(typeRecord.name, FormerVisibleOnlyName, VisibleOnlyFieldName);
 }
@@ -84,11 +103,9 @@ void Animation::ClassCleanup()
     AnimationClip::SetClipDestroyedHook(nullptr);
     AnimationManager::Destroy();
     SetAnimationAuxInterface(nullptr);
-    if (moduleInterface != nullptr) {
-        moduleInterface->~AnimationAuxInterface();
-        MemFree(moduleInterface, Label35);
-        moduleInterface = nullptr;
-    }
+    DeleteInterface(moduleInterface);
+    SetAnimationNetworkInterface(nullptr);
+    DeleteInterface(networkInterface);
 }
 
 // ---- Life --------------------------------------------------------------------------------------

@@ -2,6 +2,10 @@
 // and destroys, its state snapshots, and its place in the manager's lists with culling.
 
 #include <cstring>
+#include <limits>
+
+#include "core/services/animation_network_interface.h"
+#include "core/services/module_interface_slots.h"
 
 #include "render/renderers/mesh_renderer.h"
 #include "serialize/field_visitors/field_tree_visitor.h"
@@ -225,6 +229,62 @@ TEST_F(AnimationComponentTest, SnapshotsCoverAtMostTheStates)
     EXPECT_FALSE(state->IsEnabled());
     EXPECT_FLOAT_EQ(state->GetWeight(), 0.25f);
     EXPECT_FLOAT_EQ(state->GetWrappedTime(), 0.5f);
+}
+
+// Network views reach the states through the core's slot: the records are the enabled bit,
+// the weight and the time, in state order, over at most the states there are.
+TEST_F(AnimationComponentTest, NetworkViewsReadAndApplyTheStatesThroughTheSlot)
+{
+    AnimationNetworkInterface* network = GetAnimationNetworkInterface();
+    ASSERT_NE(network, nullptr);
+    Animation* animation = MakeHierarchy();
+    Add(*animation, MakeClip("walk", 1.0f));
+    Add(*animation, MakeClip("run", 2.0f));
+    EXPECT_TRUE(network->IsAnimation(*animation));
+    EXPECT_FALSE(network->IsAnimation(*root->GetTransform()));
+    EXPECT_EQ(network->StateCount(*root->GetTransform()), 0);
+
+    ASSERT_EQ(animation->BuiltStateCount(), 0u);
+    EXPECT_EQ(network->StateCount(*animation), 2) << "the count builds the states";
+    animation->Play(CoreString("run"), 0);
+    animation->GetState(CoreString("run"))->SetTime(0.75f);
+
+    AnimationNetworkState read[3];
+    read[2].first = -5.0f;
+    network->GetStates(*animation, read, 3);
+    EXPECT_EQ(read[0].enabled, 0);
+    EXPECT_EQ(read[1].enabled, 1);
+    EXPECT_FLOAT_EQ(read[1].first, 1.0f) << "weight first";
+    EXPECT_FLOAT_EQ(read[1].second, 0.75f) << "time second";
+    EXPECT_FLOAT_EQ(read[2].first, -5.0f) << "past the states nothing is written";
+
+    struct Case {
+        const char* what;
+        AnimationNetworkState record;
+        bool enabled;
+        float weight;
+        float time;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {"a finite record applies", {1, 0.5f, 0.25f}, true, 0.5f, 0.25f},
+        {"a NaN weight leaves the state", {0, nan, 0.1f}, true, 0.5f, 0.25f},
+        {"an infinite time leaves the state", {0, 0.2f, infinity}, true, 0.5f, 0.25f},
+        {"a disabling record applies", {0, 0.0f, 1.5f}, false, 0.0f, 1.5f},
+    };
+    AnimationState* walk = animation->GetState(CoreString("walk"));
+    for (const Case& c : cases) {
+        const AnimationNetworkState records[3] = {c.record, {1, 1.0f, 1.0f}, {1, 1.0f, 1.0f}};
+        network->SetStates(*animation, records, 3);
+        EXPECT_EQ(walk->IsEnabled(), c.enabled) << c.what;
+        EXPECT_FLOAT_EQ(walk->GetWeight(), c.weight) << c.what;
+        EXPECT_FLOAT_EQ(float(walk->GetTime()), c.time) << c.what;
+    }
+    const AnimationNetworkState ignored{1, 0.9f, 0.9f};
+    network->SetStates(*animation, &ignored, -1);
+    network->GetStates(*animation, read, -1);
+    EXPECT_FALSE(walk->IsEnabled()) << "a negative count applies nothing";
 }
 
 TEST_F(AnimationComponentTest, LinkingFollowsClipsCullingAndTheFixedStepFlag)

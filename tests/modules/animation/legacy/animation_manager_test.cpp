@@ -148,12 +148,15 @@ TEST_F(AnimationManagerTest, APassSkipsWhatUnlinksDuringItAndKeepsTheOrder)
 TEST_F(AnimationManagerTest, TheClassCallbacksPublishAndWithdrawTheModuleInterface)
 {
     EXPECT_NE(GetAnimationAuxInterface(), nullptr);
+    EXPECT_NE(GetAnimationNetworkInterface(), nullptr);
     EXPECT_NE(AnimationManager::Get(), nullptr);
     EXPECT_NE(FrameHookTable::Get().GetHook(FrameHookSlot::AnimationFixedStep), nullptr);
     Animation::ClassCleanup();
     EXPECT_EQ(GetAnimationAuxInterface(), nullptr);
+    EXPECT_EQ(GetAnimationNetworkInterface(), nullptr);
     EXPECT_EQ(AnimationManager::Get(), nullptr);
     EXPECT_EQ(FrameHookTable::Get().GetHook(FrameHookSlot::AnimationUpdate), nullptr);
     Animation::ClassInitialise();
     EXPECT_NE(GetAnimationAuxInterface(), nullptr);
+    EXPECT_NE(GetAnimationNetworkInterface(), nullptr);
 }
