@@ -51,7 +51,9 @@ constexpr const char* VectorNames[BuiltinVectorCount] = {
     "eg_ReflectionProbeHdr1", "eg_ReflectionProbeBoxMax1", "eg_ReflectionProbeBoxMin1",
     "eg_ReflectionProbePosition1", "eg_ProbesOcclusion", "eg_ExposureParams",
     "eg_ProbeVolumeMax", "eg_ProbeVolumeMin", "eg_ProbeVolumeSizeInv",
-    "eg_ProbeVolumeParams", "eg_DepthRange",
+    "eg_ProbeVolumeParams", "eg_DepthRange", "eg_LightPositionRange",
+    "eg_ShadowOffsets0", "eg_ShadowOffsets1", "eg_ShadowOffsets2",
+    "eg_ShadowOffsets3",
 };
 constexpr const char* MatrixNames[BuiltinMatrixCount] = {
     "eg_MatrixMVP", "eg_MatrixMV", "eg_MatrixTransposeMV",

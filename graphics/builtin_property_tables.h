@@ -1,6 +1,6 @@
 #pragma once
 // The built-in shader properties: values the device keeps in fixed tables instead of property
-// sheets (110 vectors, 19 matrices, 22 textures) and 6 special program parameters bound to
+// sheets (115 vectors, 19 matrices, 22 textures) and 6 special program parameters bound to
 // dedicated slots. BuiltinPropertyTables holds their names, sorted for binary search, with the
 // alias names (16 vector, 17 matrix) that give an existing index a second name and the array
 // names (7 vector, 1 matrix) that also set the element count of their index. A built-in
@@ -17,7 +17,7 @@
 #include "math/matrix4x4.h"
 
 constexpr int32_t BuiltinSpecialCount = 6;
-constexpr int32_t BuiltinVectorCount = 110;
+constexpr int32_t BuiltinVectorCount = 115;
 constexpr int32_t BuiltinMatrixCount = 19;
 constexpr int32_t BuiltinTextureCount = 22;
 // What a name lookup by index answers past the last index.
@@ -95,7 +95,7 @@ struct BuiltinFogValues {
     float color[4];
 };
 
-// The device's built-in values: 110 vectors of 16 bytes, 19 matrices, 22 texture slots, then the
+// The device's built-in values: 115 vectors of 16 bytes, 19 matrices, 22 texture slots, then the
 // fog block and the indirect specular colour (after the tables, so no table offset moves).
 struct BuiltinValueBlock {
     float vectors[BuiltinVectorCount][4];

@@ -10,6 +10,7 @@
 #include "core/memory/memory_manager.h"
 #include "graphics/gl/gl_device_textures.h"
 #include "graphics/image/texture_format.h"
+#include "graphics/texture/render_texture_format.h"
 
 namespace {
 
@@ -29,18 +30,34 @@ bool MakeRenderbuffer(GLSurface* surface, GLenum format)
     return glGetError() == GL_NO_ERROR;
 }
 
+// A cube surface (dimension 4) is a cube map whose faces are drawn one at a time.
+constexpr int32_t CubeDimension = 4;
+
+bool IsCube(const RenderSurface* record) { return record->dimension == CubeDimension; }
+
 bool MakeTexture(GLSurface* surface, GLenum format, int32_t levels, GLDeviceTextures& textures)
 {
-    glCreateTextures(GL_TEXTURE_2D, 1, &surface->texture);
+    const GLenum target = IsCube(surface) ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+    glCreateTextures(target, 1, &surface->texture);
     glTextureStorage2D(surface->texture, levels, format, surface->width, surface->height);
     glTextureParameteri(surface->texture, GL_TEXTURE_MIN_FILTER, levels > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
     glTextureParameteri(surface->texture, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTextureParameteri(surface->texture, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTextureParameteri(surface->texture, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTextureParameteri(surface->texture, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
     if (glGetError() != GL_NO_ERROR)
         return false;
-    textures.Adopt(surface->textureId, surface->texture);
+    textures.Adopt(surface->textureId, surface->texture, target);
     return textures.Find(surface->textureId) == surface->texture;
+}
+
+// The colour format of a render-texture format: one float channel for RFloat (point lights'
+// distance cubes), else 8-bit RGBA, sRGB-encoded when asked.
+GLenum ColorFormatOf(const RenderSurface* record, int32_t renderTextureFormat)
+{
+    if (renderTextureFormat == static_cast<int32_t>(RenderTextureFormat::RFloat))
+        return GL_R32F;
+    return (record->flags & ColorSurfaceFlag::SRGB) != 0 ? GL_SRGB8_ALPHA8 : GL_RGBA8;
 }
 
 }  // namespace
@@ -98,12 +115,15 @@ void GLDeviceSurfaces::BindBackBuffer()
 
 uint32_t GLDeviceSurfaces::RecordSize() { return sizeof(GLSurface); }
 
-bool GLDeviceSurfaces::CreateColor(RenderSurface* record, GLDeviceTextures& textures)
+bool GLDeviceSurfaces::CreateColor(RenderSurface* record, int32_t renderTextureFormat, GLDeviceTextures& textures)
 {
     if (!HasSize(record))
         return false;
     GLSurface* surface = AsGL(record);
-    const GLenum format = (record->flags & ColorSurfaceFlag::SRGB) != 0 ? GL_SRGB8_ALPHA8 : GL_RGBA8;
+    const GLenum format = ColorFormatOf(record, renderTextureFormat);
+    // A cube is drawn and sampled as a texture; it has no renderbuffer form.
+    if (IsCube(record) && !IsTextureSurface(record))
+        return false;
     if (!IsTextureSurface(record))
         return MakeRenderbuffer(surface, format);
     const bool mips = (record->flags & ColorSurfaceFlag::Mips) != 0;
@@ -149,10 +169,13 @@ void GLDeviceSurfaces::Destroy(RenderSurface* record, GLDeviceTextures& textures
     }
 }
 
-void GLDeviceSurfaces::Attach(uint32_t target, uint32_t attachment, const RenderSurface* surface, int32_t mipLevel)
+void GLDeviceSurfaces::Attach(uint32_t target, uint32_t attachment, const RenderSurface* surface, int32_t mipLevel,
+                              int32_t cubeFace)
 {
     const GLSurface* gl = surface != nullptr ? AsGL(surface) : nullptr;
-    if (gl != nullptr && gl->texture != 0)
+    if (gl != nullptr && gl->texture != 0 && IsCube(surface))
+        glNamedFramebufferTextureLayer(target, attachment, gl->texture, mipLevel, std::clamp(cubeFace, 0, 5));
+    else if (gl != nullptr && gl->texture != 0)
         glNamedFramebufferTexture(target, attachment, gl->texture, mipLevel);
     else
         glNamedFramebufferRenderbuffer(target, attachment, GL_RENDERBUFFER, gl != nullptr ? gl->renderbuffer : 0);
@@ -180,7 +203,7 @@ void GLDeviceSurfaces::BindTargets(const RenderTargetSetup& setup)
     GLenum drawBuffers[RenderTargetSetup::MaxColorSurfaces] = {};
     for (int32_t index = 0; index < RenderTargetSetup::MaxColorSurfaces; ++index) {
         const RenderSurface* surface = index < setup.colorCount ? setup.colorSurfaces[index] : nullptr;
-        Attach(targetFramebuffer, GL_COLOR_ATTACHMENT0 + GLenum(index), surface, setup.mipLevel);
+        Attach(targetFramebuffer, GL_COLOR_ATTACHMENT0 + GLenum(index), surface, setup.mipLevel, setup.cubeFace);
         drawBuffers[index] = surface != nullptr ? GL_COLOR_ATTACHMENT0 + GLenum(index) : GL_NONE;
     }
     glNamedFramebufferDrawBuffers(targetFramebuffer, RenderTargetSetup::MaxColorSurfaces, drawBuffers);
@@ -188,7 +211,7 @@ void GLDeviceSurfaces::BindTargets(const RenderTargetSetup& setup)
     // the target then draws without depth.
     const RenderSurface* depth = setup.depthSurface;
     const bool fits = depth != nullptr && depth->width == first->width && depth->height == first->height;
-    Attach(targetFramebuffer, GL_DEPTH_STENCIL_ATTACHMENT, fits ? depth : nullptr, 0);
+    Attach(targetFramebuffer, GL_DEPTH_STENCIL_ATTACHMENT, fits ? depth : nullptr, 0, 0);
     current = targetFramebuffer;
     glBindFramebuffer(GL_FRAMEBUFFER, targetFramebuffer);
 }
@@ -197,8 +220,8 @@ void GLDeviceSurfaces::Resolve(RenderSurface* color, RenderSurface* resolved)
 {
     if (color == nullptr || resolved == nullptr || color == resolved || AsGL(resolved)->texture == 0)
         return;
-    Attach(readFramebuffer, GL_COLOR_ATTACHMENT0, color, 0);
-    Attach(drawFramebuffer, GL_COLOR_ATTACHMENT0, resolved, 0);
+    Attach(readFramebuffer, GL_COLOR_ATTACHMENT0, color, 0, 0);
+    Attach(drawFramebuffer, GL_COLOR_ATTACHMENT0, resolved, 0, 0);
     const int32_t width = std::min(color->width, resolved->width);
     const int32_t height = std::min(color->height, resolved->height);
     glBlitNamedFramebuffer(readFramebuffer, drawFramebuffer, 0, 0, width, height, 0, 0, width, height,
@@ -216,11 +239,11 @@ void GLDeviceSurfaces::CopyCurrentRect(RenderSurface* destination, RenderSurface
     if (width <= 0 || height <= 0)
         return;
     GLbitfield mask = GL_COLOR_BUFFER_BIT;
-    Attach(drawFramebuffer, GL_COLOR_ATTACHMENT0, destination, 0);
+    Attach(drawFramebuffer, GL_COLOR_ATTACHMENT0, destination, 0, 0);
     const bool depthFits = depth != nullptr && depth->deviceOwned == 0 && depth->width >= width &&
                            depth->height >= height &&
                            (AsGL(depth)->texture != 0 || AsGL(depth)->renderbuffer != 0);
-    Attach(drawFramebuffer, GL_DEPTH_STENCIL_ATTACHMENT, depthFits ? depth : nullptr, 0);
+    Attach(drawFramebuffer, GL_DEPTH_STENCIL_ATTACHMENT, depthFits ? depth : nullptr, 0, 0);
     if (depthFits)
         mask |= GL_DEPTH_BUFFER_BIT;
     glBlitNamedFramebuffer(current, drawFramebuffer, rect.x, rect.y, rect.x + width, rect.y + height, 0, 0, width,
@@ -242,7 +265,7 @@ void GLDeviceSurfaces::Discard(RenderSurface* surface)
     } else if (gl->renderbuffer != 0) {
         const GLenum attachment =
             surface->kind == RenderSurfaceKind::Color ? GL_COLOR_ATTACHMENT0 : GL_DEPTH_STENCIL_ATTACHMENT;
-        Attach(drawFramebuffer, attachment, surface, 0);
+        Attach(drawFramebuffer, attachment, surface, 0, 0);
         glInvalidateNamedFramebufferData(drawFramebuffer, 1, &attachment);
     }
 }

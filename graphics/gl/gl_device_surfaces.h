@@ -4,8 +4,10 @@
 // the device's back-buffer surface records describe. Every other surface record carries a GL
 // object of its own:
 // - a single-sampled surface with a texture id is a texture object registered under that id
-//   (colour RGBA8 or sRGB with the levels its mip flag asks; depth 24-bit with stencil, compared
-//   against a reference when it is a shadow map), so that draws sample it by the id;
+//   (colour RGBA8 or sRGB with the levels its mip flag asks, or one 32-bit float channel for
+//   RFloat; depth 24-bit with stencil, compared against a reference when it is a shadow map), so
+//   that draws sample it by the id; a cube surface is a cube map, drawn one face at a time
+//   beside a 2D depth renderbuffer;
 // - a multisampled surface, or one without a texture id, is a renderbuffer; multisampled colour
 //   reaches its texture by a resolve (glBlitFramebuffer into the resolved surface);
 // - a depth surface created without depth has no object.
@@ -42,8 +44,9 @@ public:
 
     // The size of the device's surface records.
     static uint32_t RecordSize();
-    // The record's GL object, colour or depth; false for a record without a size or when GL fails.
-    static bool CreateColor(RenderSurface* record, GLDeviceTextures& textures);
+    // The record's GL object, colour (of the render-texture format the record was made for) or
+    // depth; false for a record without a size or when GL fails.
+    static bool CreateColor(RenderSurface* record, int32_t renderTextureFormat, GLDeviceTextures& textures);
     static bool CreateDepth(RenderSurface* record, GLDeviceTextures& textures);
     // A bound surface is first forgotten as bound.
     void Destroy(RenderSurface* record, GLDeviceTextures& textures);
@@ -66,8 +69,10 @@ public:
     bool ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, void* destination) const;
 
 private:
-    // Attaches the surface's object (or nothing) to a framebuffer's attachment point.
-    static void Attach(uint32_t framebuffer, uint32_t attachment, const RenderSurface* surface, int32_t mipLevel);
+    // Attaches the surface's object (or nothing) to a framebuffer's attachment point; of a cube,
+    // the one face.
+    static void Attach(uint32_t framebuffer, uint32_t attachment, const RenderSurface* surface, int32_t mipLevel,
+                       int32_t cubeFace);
 
     uint32_t framebuffer = 0;
     // Render-texture targets, and the two framebuffers of copies and resolves.

@@ -140,10 +140,10 @@ void GLDeviceTextures::Forget(uint32_t textureId)
         map->Erase(textureId);
 }
 
-void GLDeviceTextures::Adopt(uint32_t textureId, uint32_t name)
+void GLDeviceTextures::Adopt(uint32_t textureId, uint32_t name, uint32_t target)
 {
     Forget(textureId);
-    Keep(textureId, name, true, GL_TEXTURE_2D);
+    Keep(textureId, name, true, target);
 }
 
 void GLDeviceTextures::Disown(uint32_t textureId, uint32_t name)

@@ -70,8 +70,9 @@ public:
     // The GL name of the id, 0 when it has no storage here.
     uint32_t Find(uint32_t textureId) const;
     // A texture object another helper owns (a render surface's) is sampled under the id until
-    // Disown; the helper never deletes it.
-    void Adopt(uint32_t textureId, uint32_t name);
+    // Disown; the helper never deletes it. The target is the object's kind (a 2D texture or a
+    // cube map, as GL enumerates them).
+    void Adopt(uint32_t textureId, uint32_t name, uint32_t target);
     // The id stops naming the object; nothing when the id names another one by now.
     void Disown(uint32_t textureId, uint32_t name);
 

@@ -142,9 +142,10 @@ public:
         caps.blendSupport[BlendSupportSubtract] = 1;
         caps.blendSupport[BlendSupportMinMax] = 1;
         caps.supportsComputePrograms = GLDeviceCompute::Supported() ? 1 : 0;
-        // Shadow maps are depth textures sampled with comparison. Cube render textures are not
-        // made here, so point lights cast no shadow on this device.
+        // Shadow maps are depth textures sampled with comparison; point lights' cube maps hold
+        // the distance in one float channel.
         caps.supportsShadows = 1;
+        caps.supportsRFloatCubeShadows = 1;
         caps.supportsNativeShadowComparison = 1;
         caps.largerShadowMapsValue = 2;
         caps.supportsScreenSpaceShadows = 1;
@@ -173,7 +174,8 @@ public:
         caps.versionText = text(GL_VERSION);
     }
 
-    // Render textures are framebuffer objects: RGBA8 colour (also sRGB) and 24-bit depth,
+    // Render textures are framebuffer objects: RGBA8 colour (also sRGB, and 32-bit float for
+    // RFloat; 2D or cube) and 24-bit depth,
     // multisampled up to the device's sample count and then resolved into a texture before they
     // are sampled; the depth of a single-sampled texture is sampled under its second id. Textures
     // and the back buffer share GL's lower-left origin, so what is drawn into a texture samples
@@ -184,7 +186,7 @@ public:
         rt = RenderTextureCaps{};
         std::fill(std::begin(rt.supportsFormat), std::end(rt.supportsFormat), uint8_t(0));
         std::fill(std::begin(rt.supportsExtendedUsage), std::end(rt.supportsExtendedUsage), uint8_t(0));
-        rt.supportsCube = 0;
+        rt.supportsCube = 1;
         rt.supportsVolume = 0;
         rt.supportsVolumeWithoutExtendedUsage = 0;
         rt.supports2DArray = 0;
@@ -201,7 +203,8 @@ public:
         for (int32_t count = 2; count <= 8 && count <= value; count *= 2)
             samples |= 1u << count;
         for (RenderTextureFormat format : {RenderTextureFormat::ARGB32, RenderTextureFormat::Default,
-                                           RenderTextureFormat::Depth, RenderTextureFormat::Shadowmap}) {
+                                           RenderTextureFormat::Depth, RenderTextureFormat::Shadowmap,
+                                           RenderTextureFormat::RFloat}) {
             const int32_t code = static_cast<int32_t>(format);
             rt.supportsFormat[code] = 1;
             rt.colorSampleMasks[code] = samples;
@@ -359,9 +362,9 @@ public:
     uint32_t GetRenderSurfaceRecordSize(int32_t) override { return GLDeviceSurfaces::RecordSize(); }
     RenderSurface* AllocateRenderSurfaceRecord(int32_t kind) override { return AllocSurfaceRecord(kind); }
     void FreeRenderSurfaceRecord(RenderSurface* record) override { FreeSurfaceRecord(record); }
-    bool CreateColorSurfaceResource(RenderSurface* record, intptr_t) override
+    bool CreateColorSurfaceResource(RenderSurface* record, intptr_t format) override
     {
-        return GLDeviceSurfaces::CreateColor(record, textures);
+        return GLDeviceSurfaces::CreateColor(record, int32_t(format), textures);
     }
     bool CreateDepthSurfaceResource(RenderSurface* record, intptr_t) override
     {

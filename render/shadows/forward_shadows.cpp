@@ -153,6 +153,22 @@ void BindForwardShadow(const ForwardShadowMap* map, bool receives, uint32_t& key
     slot.words[0] = int32_t(map->texture->GetTextureId());
     slot.words[1] = job.cube != 0 ? TextureDimensionCube : TextureDimension2D;
     std::memcpy(block.vectors[ShadowBuiltin::ShadowStrength], map->fade, sizeof map->fade);
+    SetShadowTexelOffsets(block, map->texture->GetWidth(), map->texture->GetHeight());
+}
+
+void SetShadowTexelOffsets(BuiltinValueBlock& block, int32_t width, int32_t height)
+{
+    using ForwardShadowConstants::TexelOffsetFactor;
+    const float x = width > 0 ? TexelOffsetFactor / float(width) : 0.0f;
+    const float y = height > 0 ? TexelOffsetFactor / float(height) : 0.0f;
+    const float offsets[ShadowBuiltin::ShadowOffsetCount][2] = {{-x, -y}, {x, -y}, {-x, y}, {x, y}};
+    for (int32_t k = 0; k < ShadowBuiltin::ShadowOffsetCount; ++k) {
+        float* v = block.vectors[ShadowBuiltin::ShadowOffsets0 + k];
+        v[0] = offsets[k][0];
+        v[1] = offsets[k][1];
+        v[2] = 0.0f;
+        v[3] = 0.0f;
+    }
 }
 
 void FinishForwardShadows(ForwardShadows& shadows)

@@ -17,6 +17,7 @@
 class CameraCullingResults;
 class GlobalShaderProperties;
 class GraphicsDevice;
+struct BuiltinValueBlock;
 class RenderTexture;
 class ShadowMapJob;
 struct ActiveLight;
@@ -52,6 +53,9 @@ namespace ForwardShadowConstants {
 // The main light's receiver box grows by this on every side, so that receivers on its faces
 // stay inside the map.
 inline constexpr float ReceiverBoundsEpsilon = 0.01f;
+// The receiver's texel offsets reach this many texels from the sample point: four taps half a
+// texel away each cover the 2 x 2 block bilinear comparison would.
+inline constexpr float TexelOffsetFactor = 0.5f;
 }  // namespace ForwardShadowConstants
 
 // Whether the node takes shadows (its receive-shadows flag).
@@ -75,6 +79,10 @@ bool RenderForwardShadowMaps(ForwardShadows& shadows, GlobalShaderProperties& gl
 // map, the fade and the texel offsets; without a map (or for a node that takes no shadows)
 // clears the keyword bits.
 void BindForwardShadow(const ForwardShadowMap* map, bool receives, uint32_t& keywordWord, GraphicsDevice& device);
+
+// The four texel offsets of a width x height map: (-x, -y), (x, -y), (-x, y), (x, y) with
+// x = TexelOffsetFactor / width and y = TexelOffsetFactor / height (0 for a side of 0).
+void SetShadowTexelOffsets(BuiltinValueBlock& block, int32_t width, int32_t height);
 
 // Hands the maps back to the pool and releases the jobs.
 void FinishForwardShadows(ForwardShadows& shadows);

@@ -44,6 +44,14 @@ struct ShadowDrawItem {
     int32_t subShaderIndex = 0;
     Shader* shader = nullptr;
     MaterialSharedData* materialData = nullptr;
+    // What the draws read of the node, made once per map for all its cascades and faces: the
+    // sort key but for its depth (a batched item's is whole: it sorts by its batch), the node's
+    // index, and whether it is drawn without normal bias and mirrored.
+    uint64_t sortKeyBase = 0;
+    int32_t nodeIndex = 0;
+    uint8_t sortsByDepth = 1;
+    uint8_t unbiased = 0;
+    int8_t transformSign = 1;
 };
 
 // What a job reads of the settings, read once on the main thread by Create.

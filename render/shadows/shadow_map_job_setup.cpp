@@ -11,6 +11,7 @@
 #include "render/shadows/shadow_caster_masks.h"
 #include "render/shadows/shadow_light_matrices.h"
 #include "render/shadows/shadow_map_job.h"
+#include "render/shadows/shadow_map_render.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ void ShadowMapJob::CollectCasters()
             if (node.staticBatch.submeshCount != 0)
                 subMesh = std::min<uint32_t>(subMesh, node.staticBatch.submeshCount - 1u);
             subMesh += node.staticBatch.firstSubmesh;
-            drawItems.PushBack(ShadowDrawItem{int32_t(subMesh), subShader, shader, materialData});
+            drawItems.PushBack(MakeShadowDrawItem(node, int32_t(index), int32_t(subMesh), subShader, shader, materialData));
         }
         if (int32_t(drawItems.Size()) == firstItem)
             continue;

@@ -72,6 +72,19 @@ bool IsTwoSided(const RenderNode& node)
 
 int32_t TransformSign(const RenderNode& node) { return (node.transformType & MirroredTransformBit) != 0 ? -1 : 1; }
 
+// How many sorted items ahead the draw loop asks for a node's lines (and twice as far ahead for
+// a draw item's).
+constexpr int32_t PrefetchDistance = 8;
+
+// The lines of a node a caster's draw reads: its matrix at the start, and its draw functions
+// and batch words.
+void PrefetchNode(const RenderNode& node)
+{
+    __builtin_prefetch(&node);
+    __builtin_prefetch(reinterpret_cast<const char*>(&node) + 64);
+    __builtin_prefetch(&node.batchWord);
+}
+
 // Soft cascades gathered into a filtered screen-space mask read a wider footprint.
 bool WidensNormalBias(const ShadowMapJob& job)
 {
@@ -178,6 +191,7 @@ void SetShadowLightValues(GraphicsDevice& device, const ShadowMapJob& job)
     }
     SetVector(device, ShadowBuiltin::LightPosition, p.x, p.y, p.z, 1.0f);
     if (job.IsPointLight()) {
+        SetVector(device, ShadowBuiltin::LightPositionRange, p.x, p.y, p.z, job.range > 0.0f ? 1.0f / job.range : 0.0f);
         const float bias[4] = {
             job.bias * (GetGraphicsCaps().clipDepthMinusOneToOne != 0 ? FullRangeDepthBiasFactor : 1.0f), 0.0f, 0.0f,
             0.0f};
@@ -251,28 +265,39 @@ void RunShadowRenderJob(DeviceCallbackValue* value, void* userData)
 
 // ---- Caster draws ---------------------------------------------------------------------------
 
+ShadowDrawItem MakeShadowDrawItem(const RenderNode& node, int32_t nodeIndex, int32_t subMeshIndex,
+                                  int32_t subShaderIndex, Shader* shader, MaterialSharedData* materialData)
+{
+    ShadowDrawItem item{subMeshIndex, subShaderIndex, shader, materialData};
+    item.nodeIndex = nodeIndex;
+    const bool batched = node.staticBatch.submeshCount != 0;
+    const uint32_t itemByte = batched ? 0u : uint32_t(subMeshIndex);
+    const uint32_t materialId = materialData != nullptr ? uint32_t(materialData->ownerMaterialId) : 0u;
+    item.sortKeyBase = MakeShadowSortKey(batched ? node.staticBatch.firstSubmesh : 0u, itemByte,
+                                         node.sortKey & 0xFFFFu, materialId, IsTwoSided(node));
+    item.sortsByDepth = batched ? 0 : 1;
+    item.unbiased = IsUnbiasedKind(node) ? 1 : 0;
+    item.transformSign = int8_t(TransformSign(node));
+    return item;
+}
+
 int32_t BuildShadowSortKeys(const ShadowMapJob& job, uint32_t maskBit, const ShadowCasterEntry* entries,
                             int32_t entryCount, DynamicArray<ShadowSortItem>& out)
 {
     out.Resize(0);
-    const RenderNode* nodes = job.nodeQueue.Nodes();
+    out.Reserve(uint32_t(std::max(entryCount, 0)));
     const uint32_t bit = 1u << (maskBit & 31u);
     for (int32_t index = 0; index < entryCount; ++index) {
         const ShadowCasterEntry& entry = entries[index];
         if ((entry.cascadeMask & bit) == 0)
             continue;
-        const RenderNode& node = nodes[entry.nodeIndex];
-        const bool batched = node.staticBatch.submeshCount != 0;
-        const uint32_t depth =
-            batched ? node.staticBatch.firstSubmesh
-                    : QuantizeShadowDepth(TransformedDepth(job.context.shadowWorldToClip, entry.bounds->center));
-        const bool twoSided = IsTwoSided(node);
+        const ShadowDrawItem* drawItems = job.drawItems.Data();
+        uint64_t depth = 0;
+        if (drawItems[entry.firstDrawItem].sortsByDepth != 0)
+            depth = QuantizeShadowDepth(TransformedDepth(job.context.shadowWorldToClip, entry.bounds->center));
         for (int32_t item = entry.firstDrawItem; item < entry.endDrawItem; ++item) {
-            const ShadowDrawItem& drawItem = job.drawItems[uint32_t(item)];
-            const uint32_t itemByte = batched ? 0u : uint32_t(drawItem.subMeshIndex);
-            const uint32_t materialId =
-                drawItem.materialData != nullptr ? uint32_t(drawItem.materialData->ownerMaterialId) : 0u;
-            out.PushBack(ShadowSortItem{MakeShadowSortKey(depth, itemByte, node.sortKey & 0xFFFFu, materialId, twoSided),
+            const ShadowDrawItem& drawItem = drawItems[item];
+            out.PushBack(ShadowSortItem{drawItem.sortKeyBase | (drawItem.sortsByDepth != 0 ? depth : 0u),
                                         MakeShadowSortValue(uint32_t(index), uint32_t(item))});
         }
     }
@@ -300,17 +325,27 @@ void DrawShadowCasters(GraphicsDevice& device, const ShadowMapJob& job, uint32_t
     // Made when the first two-sided caster is met: most maps have none.
     DeviceStateHandle noCullingState = 0;
 
-    for (const ShadowSortItem& item : items) {
-        const ShadowCasterEntry& entry = entries[ShadowSortCasterIndex(item.value)];
-        const ShadowDrawItem& drawItem = job.drawItems[ShadowSortDrawItemIndex(item.value)];
-        const RenderNode& node = queue.Nodes()[entry.nodeIndex];
-        const int32_t wantedBias = IsUnbiasedKind(node) ? 1 : 0;
+    const ShadowSortItem* sorted = items.Data();
+    const int32_t itemCount = int32_t(items.Size());
+    const ShadowDrawItem* drawItems = job.drawItems.Data();
+    const RenderNode* nodes = queue.Nodes();
+    for (int32_t index = 0; index < itemCount; ++index) {
+        // Sorted by material and depth, the items reach their draw items and nodes in no
+        // order the caches foresee: their lines are asked for some items ahead.
+        if (index + 2 * PrefetchDistance < itemCount)
+            __builtin_prefetch(&drawItems[ShadowSortDrawItemIndex(sorted[index + 2 * PrefetchDistance].value)]);
+        if (index + PrefetchDistance < itemCount)
+            PrefetchNode(nodes[drawItems[ShadowSortDrawItemIndex(sorted[index + PrefetchDistance].value)].nodeIndex]);
+        const ShadowSortItem& item = sorted[index];
+        const ShadowDrawItem& drawItem = drawItems[ShadowSortDrawItemIndex(item.value)];
+        const RenderNode& node = nodes[drawItem.nodeIndex];
+        const int32_t wantedBias = drawItem.unbiased;
         if (wantedBias != biasInUse) {
             context.Flush();
             SetBiasBlock(device, wantedBias == 1 ? unbiased : biasBlock);
             biasInUse = wantedBias;
         }
-        const int32_t sign = TransformSign(node);
+        const int32_t sign = drawItem.transformSign;
         const bool samePass = !first && (item.key & ShadowSortKeyBits::PassBits) == (previousKey & ShadowSortKeyBits::PassBits);
         if (!(samePass && sign == previousSign && context.CanExtendBatch(node, node.batchWord))) {
             context.Flush();
@@ -334,7 +369,7 @@ void DrawShadowCasters(GraphicsDevice& device, const ShadowMapJob& job, uint32_t
                 device.SetRasterState(noCullingState);
             }
         }
-        context.AddNode(BatchItem{uint32_t(entry.nodeIndex), uint32_t(drawItem.subMeshIndex)});
+        context.AddNode(BatchItem{uint32_t(drawItem.nodeIndex), uint32_t(drawItem.subMeshIndex)});
         previousKey = item.key;
         previousSign = sign;
         first = false;

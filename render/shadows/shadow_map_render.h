@@ -20,6 +20,10 @@
 #include "render/shadows/shadow_sort_keys.h"
 
 class GraphicsDevice;
+class MaterialSharedData;
+class Shader;
+struct RenderNode;
+struct ShadowDrawItem;
 class RenderTexture;
 class ShadowMapJob;
 
@@ -48,6 +52,11 @@ inline constexpr int32_t ShadowFadeCentre = 80;
 inline constexpr int32_t ShadowStrength = 81;
 inline constexpr int32_t LightPosition = 24;
 inline constexpr int32_t WorldToShadow0 = 12;
+// A point light's position and 1 / range, which its cube map's distances are scaled by.
+inline constexpr int32_t LightPositionRange = 110;
+// Four texel offsets into the bound map, for programs that filter several taps.
+inline constexpr int32_t ShadowOffsets0 = 111;
+inline constexpr int32_t ShadowOffsetCount = 4;
 }  // namespace ShadowBuiltin
 
 namespace ShadowRenderConstants {
@@ -92,6 +101,11 @@ int32_t CreateShadowRenderJobs(ShadowRenderJob** out, int32_t count, const Shado
 
 // The body of a render job on its device; userData is the ShadowMapJob.
 void RunShadowRenderJob(DeviceCallbackValue* value, void* userData);
+
+// A caster's draw item of the node's sub-mesh with the parts of its sort key and draw state the
+// node fixes.
+ShadowDrawItem MakeShadowDrawItem(const RenderNode& node, int32_t nodeIndex, int32_t subMeshIndex,
+                                  int32_t subShaderIndex, Shader* shader, MaterialSharedData* materialData);
 
 // The sort items of the entries whose mask has bit maskBit, sorted; answers their count.
 int32_t BuildShadowSortKeys(const ShadowMapJob& job, uint32_t maskBit, const ShadowCasterEntry* entries,

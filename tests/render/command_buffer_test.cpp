@@ -10,6 +10,7 @@
 #include <new>
 
 #include "core/memory/block_bump_buffer.h"
+#include "graphics/builtin_property_tables.h"
 #include "graphics/graphics_device_operations.h"
 #include "graphics/mesh/mesh_render_data.h"
 #include "graphics/shaders/property_sheet.h"
@@ -527,8 +528,8 @@ TEST_F(CommandBufferTest, TaggedIdsGoToTheDeviceTablesOnlyWhenExecutingAndWithin
         bool inTable;
     } cases[] = {
         {ShaderPropertyId(ShaderPropertyTag::Vector | 5), false, true},
-        {ShaderPropertyId(ShaderPropertyTag::Vector | 109), false, true},
-        {ShaderPropertyId(ShaderPropertyTag::Vector | 110), false, false},
+        {ShaderPropertyId(ShaderPropertyTag::Vector | uint32_t(BuiltinVectorCount - 1)), false, true},
+        {ShaderPropertyId(ShaderPropertyTag::Vector | uint32_t(BuiltinVectorCount)), false, false},
         {ShaderPropertyId(ShaderPropertyTag::Vector | 0x3FFFFFFF), false, false},
         {ShaderPropertyId(ShaderPropertyTag::Matrix | 18), true, true},
         {ShaderPropertyId(ShaderPropertyTag::Matrix | 19), true, false},

@@ -60,7 +60,8 @@ TEST_F(ShaderPropertyIdTest, BuiltinNamesAndAliasesGiveTaggedIdsThatNameThePrima
     EXPECT_EQ(ShaderPropertyNameToID(GetBuiltinTextureName(21)), static_cast<ShaderPropertyId>(0xC0000015u));
     // Built-ins take no user id.
     EXPECT_EQ(ShaderPropertyNextUserId(), 0);
-    EXPECT_STREQ(ShaderPropertyIDToName(static_cast<ShaderPropertyId>(0x40000000u + 110)), BuiltinNameFallback);
+    EXPECT_STREQ(ShaderPropertyIDToName(static_cast<ShaderPropertyId>(0x40000000u + uint32_t(BuiltinVectorCount))),
+                 BuiltinNameFallback);
 }
 
 TEST_F(ShaderPropertyIdTest, ConversionsBeforeStartUpResolveInOrderToTheIdsTheyWouldHaveGot)

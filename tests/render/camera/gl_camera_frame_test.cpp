@@ -611,7 +611,7 @@ protected:
         SetGlobalManager(QualitySettings::Slot, quality);
         shadowShader = MakeShader(ShadowLitShaderDescription(), ShadowLitProgramData());
         cubeMaterial->SetShader(shadowShader);
-        Material* groundMaterial = MakeLitMaterial(*shadowShader, GroundAlbedo);
+        groundMaterial = MakeLitMaterial(*shadowShader, GroundAlbedo);
         MeshRenderer* ground =
             MakeRenderer(*cubeMesh, *groundMaterial, Vector3f(0, GroundTop - 0.05f, 1.0f), Quaternionf::Identity());
         GetTransformOfObject(ground)->SetLocalScale(Vector3f(8.0f, 0.1f, 8.0f));
@@ -642,6 +642,7 @@ protected:
 
     QualitySettings* quality = nullptr;
     Shader* shadowShader = nullptr;
+    Material* groundMaterial = nullptr;
 };
 
 TEST_F(GLShadowFrameTest, ACubeCastsAHardShadowOnTheGroundBelowIt)
@@ -743,6 +744,123 @@ TEST_F(GLShadowFrameTest, ASpotLightCastsTheCubesShadowWithinItsCone)
     ExpectColor(frame, PixelOf(*camera, shadowed), shadowColor, "the ground in the spot's shadow");
     ExpectColor(frame, PixelOf(*camera, open), openColor, "the ground lit by the spot");
     const std::string mismatch = Compare("shadowed_cube_spot", frame);
+    EXPECT_TRUE(mismatch.empty()) << mismatch;
+}
+
+// A point light's programs. Its caster writes the fragment's distance from the light, scaled
+// by 1 / range (eg_LightPositionRange), into the cube map's one float channel; its additional
+// pass compares its own scaled distance, less a constant bias, with the cube's in the direction
+// from the light. The main pass is the sample's plain lit one: no map is bound for it.
+const char* const PointCasterVertex =
+    "#version 450 core\n"
+    "layout(location = 0) uniform mat4 modelViewProjection;\n"
+    "layout(location = 4) uniform mat4 objectToWorld;\n"
+    "layout(location = 0) in vec3 inPosition;\n"
+    "out vec3 worldPosition;\n"
+    "void main() {\n"
+    "    worldPosition = (objectToWorld * vec4(inPosition, 1.0)).xyz;\n"
+    "    gl_Position = modelViewProjection * vec4(inPosition, 1.0);\n"
+    "}\n";
+const char* const PointCasterFragment =
+    "#version 450 core\n"
+    "layout(location = 12) uniform vec4 lightPositionRange;\n"
+    "in vec3 worldPosition;\n"
+    "out vec4 fragment;\n"
+    "void main() { fragment = vec4(length(worldPosition - lightPositionRange.xyz) * lightPositionRange.w); }\n";
+const char* const PointAddFragment =
+    "#version 450 core\n"
+    "layout(location = 8) uniform vec4 lightPosition;\n"
+    "layout(location = 9) uniform vec4 lightColor;\n"
+    "layout(location = 11) uniform vec4 albedo;\n"
+    "layout(location = 12) uniform vec4 lightPositionRange;\n"
+    "layout(binding = 0) uniform samplerCube shadowMap;\n"
+    "in vec3 worldNormal;\n"
+    "in vec3 worldPosition;\n"
+    "out vec4 fragment;\n"
+    "void main() {\n"
+    "    vec3 fromLight = worldPosition - lightPositionRange.xyz;\n"
+    "    float facing = max(0.0, dot(normalize(worldNormal), normalize(lightPosition.xyz - worldPosition)));\n"
+    "    float stored = texture(shadowMap, fromLight).r;\n"
+    "    float visible = length(fromLight) * lightPositionRange.w - 0.01 <= stored ? 1.0 : 0.0;\n"
+    "    fragment = vec4(albedo.rgb * lightColor.rgb * facing * visible, 0.0);\n"
+    "}\n";
+
+std::vector<uint8_t> PointShadowProgramData()
+{
+    CompiledProgramRecipe lit;
+    lit.programType = OpenGLProgramType;
+    lit.code = GlslStageCode(LitScene::LitVertex, LitScene::LitFragment);
+    lit.channels = {{0, 12}, {1, 13}};
+    lit.constantBuffers = {{"$Globals",
+                            0,
+                            {LitScene::Matrix("eg_MatrixMVP", 0), LitScene::Matrix("eg_ObjectToWorld", 4),
+                             LitScene::Vector("eg_MainLightPosition", 8), LitScene::Vector("eg_MainLightColor", 9),
+                             LitScene::Vector("eg_AmbientSky", 10), LitScene::Vector(LitScene::AlbedoProperty, 11)}}};
+    CompiledProgramRecipe caster;
+    caster.programType = OpenGLProgramType;
+    caster.code = GlslStageCode(PointCasterVertex, PointCasterFragment);
+    caster.channels = {{0, 12}};
+    caster.constantBuffers = {{"$Globals",
+                               0,
+                               {LitScene::Matrix("eg_MatrixMVP", 0), LitScene::Matrix("eg_ObjectToWorld", 4),
+                                LitScene::Vector("eg_LightPositionRange", 12)}}};
+    CompiledProgramRecipe additive = lit;
+    additive.code = GlslStageCode(ShadowLitVertex, PointAddFragment);
+    additive.constantBuffers = {{"$Globals",
+                                 0,
+                                 {LitScene::Matrix("eg_MatrixMVP", 0), LitScene::Matrix("eg_ObjectToWorld", 4),
+                                  LitScene::Vector("eg_MainLightPosition", 8), LitScene::Vector("eg_MainLightColor", 9),
+                                  LitScene::Vector(LitScene::AlbedoProperty, 11),
+                                  LitScene::Vector("eg_LightPositionRange", 12)}}};
+    constexpr int32_t CubeDimension = 4;
+    additive.resources = {
+        {"eg_ShadowMapTexture", CompiledProgramResourceKind::Texture, 0, CompiledTextureExtra(0, CubeDimension)}};
+    return WriteProgramData({WriteCompiledProgram(lit), WriteCompiledProgram(caster), WriteCompiledProgram(additive)});
+}
+
+TEST_F(GLShadowFrameTest, APointLightCastsTheCubesShadowThroughItsCubeMap)
+{
+    sceneLight->SetEnabled(false);
+    quality->CurrentLevel()->countOption = 2;
+    ShaderDescription description = ShadowLitShaderDescription();
+    description.name = "Test/PointShadowLit";
+    Shader* pointShader = MakeShader(std::move(description), PointShadowProgramData());
+    cubeMaterial->SetShader(pointShader);
+    groundMaterial->SetShader(pointShader);
+    // Above the cube and a little towards the camera.
+    const Vector3f lightAt{0.0f, 3.0f, -0.6f};
+    Entity* entity = MakeEntity(lightAt, Quaternionf::Identity());
+    auto* point = Produce<Light>();
+    point->Reset();
+    entity->AddComponentInternal(point);
+    point->SetType(int32_t(LightType::Point));
+    point->SetColor(LightColor);
+    point->SetIntensity(1.0f);
+    point->SetRange(10.0f);
+    point->SetShadowType(1);
+    if (LightSharedData* data = point->UnshareData())
+        data->renderMode = int32_t(LightRenderMode::AlwaysPixel);
+    point->OnTransformChanged();
+    Camera* camera = MakeSceneCamera(2);
+    const GoldenFrame frame = RenderFrame();
+    ExpectNoReport();
+
+    const Vector3f shadowed{0.0f, GroundTop, -0.4f};
+    const Vector3f open{-1.1f, GroundTop, -0.9f};
+    const auto expected = [&](const Vector3f& place, bool lit, int32_t (&out)[3]) {
+        const float facing = lit ? std::max(0.0f, Normalize(lightAt - place).y) : 0.0f;
+        const float base[3] = {GroundAlbedo.r * Ambient.r, GroundAlbedo.g * Ambient.g, GroundAlbedo.b * Ambient.b};
+        const float added[3] = {GroundAlbedo.r * facing, GroundAlbedo.g * facing, GroundAlbedo.b * facing};
+        for (int32_t c = 0; c < 3; ++c)
+            out[c] = std::min(255, ToByte(base[c]) + ToByte(added[c]));
+    };
+    int32_t shadowColor[3];
+    int32_t openColor[3];
+    expected(shadowed, false, shadowColor);
+    expected(open, true, openColor);
+    ExpectColor(frame, PixelOf(*camera, shadowed), shadowColor, "the ground in the point light's shadow");
+    ExpectColor(frame, PixelOf(*camera, open), openColor, "the ground lit by the point light");
+    const std::string mismatch = Compare("shadowed_cube_point", frame);
     EXPECT_TRUE(mismatch.empty()) << mismatch;
 }
 

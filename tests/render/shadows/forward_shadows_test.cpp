@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "graphics/builtin_property_tables.h"
 #include "graphics/texture/render_texture.h"
 #include "graphics/texture/render_texture_pool.h"
 #include "render/lighting/active_light.h"
@@ -76,7 +77,7 @@ TEST_F(ForwardShadowsTest, OnlyReceiversGetTheLightsMapMatrixAndFade)
     shadows.main.entry.light = &sun;
     job.Retain();
     shadows.main.job = &job;
-    TemporaryTextureDescriptor descriptor{64, 64, 1, 3, 0, 1, 0, 1};
+    TemporaryTextureDescriptor descriptor{64, 32, 1, 3, 0, 1, 0, 1};
     shadows.main.texture = RenderTexturePool::Get()->GetTemporary(descriptor);
     ASSERT_NE(shadows.main.texture, nullptr);
     const float fade[4] = {0.25f, 2.0f, 0.0f, 1.0f};
@@ -99,6 +100,13 @@ TEST_F(ForwardShadowsTest, OnlyReceiversGetTheLightsMapMatrixAndFade)
                            std::end(block.matrices[ShadowBuiltin::WorldToShadow0].data),
                            std::begin(job.cascadeWorldToShadow[0].data)));
     EXPECT_TRUE(std::equal(fade, fade + 4, block.vectors[ShadowBuiltin::ShadowStrength]));
+    // Half a texel each way, by the map's own width and height.
+    const float offsets[ShadowBuiltin::ShadowOffsetCount][2] = {
+        {-0.5f / 64, -0.5f / 32}, {0.5f / 64, -0.5f / 32}, {-0.5f / 64, 0.5f / 32}, {0.5f / 64, 0.5f / 32}};
+    for (int32_t k = 0; k < ShadowBuiltin::ShadowOffsetCount; ++k) {
+        EXPECT_FLOAT_EQ(block.vectors[ShadowBuiltin::ShadowOffsets0 + k][0], offsets[k][0]) << k;
+        EXPECT_FLOAT_EQ(block.vectors[ShadowBuiltin::ShadowOffsets0 + k][1], offsets[k][1]) << k;
+    }
 
     BindForwardShadow(nullptr, true, word, *device);
     EXPECT_EQ(word, lightBits) << "a light without a map";
@@ -107,6 +115,30 @@ TEST_F(ForwardShadowsTest, OnlyReceiversGetTheLightsMapMatrixAndFade)
     EXPECT_EQ(shadows.main.texture, nullptr);
     if (!hadPool)
         RenderTexturePool::DestroyGlobal();
+}
+
+// A point light's receivers read its position and 1 / range, which its cube map's distances are
+// scaled by; the named entries of the value block carry them.
+TEST_F(ForwardShadowsTest, APointLightsMapCarriesItsPositionAndInverseRange)
+{
+    ShadowMapJob& job = MakeJob(LightType::Point);
+    job.lightPosition = Vector3f(1.0f, 2.0f, 3.0f);
+    job.range = 4.0f;
+    BuiltinValueBlock& block = device->GetBuiltinValues();
+    SetShadowLightValues(*device, job);
+    const float expected[4] = {1.0f, 2.0f, 3.0f, 0.25f};
+    EXPECT_TRUE(std::equal(expected, expected + 4, block.vectors[ShadowBuiltin::LightPositionRange]));
+    const bool hadTables = BuiltinPropertyTables::IsBuilt();
+    BuiltinPropertyTables::Build();
+    int32_t index = -1;
+    EXPECT_TRUE(FindBuiltinVector("eg_LightPositionRange", index));
+    EXPECT_EQ(index, ShadowBuiltin::LightPositionRange);
+    EXPECT_TRUE(FindBuiltinVector("eg_ShadowOffsets0", index));
+    EXPECT_EQ(index, ShadowBuiltin::ShadowOffsets0);
+    EXPECT_TRUE(FindBuiltinVector("eg_ShadowOffsets3", index));
+    EXPECT_EQ(index, ShadowBuiltin::ShadowOffsets0 + ShadowBuiltin::ShadowOffsetCount - 1);
+    if (!hadTables)
+        BuiltinPropertyTables::Destroy();
 }
 
 }  // namespace

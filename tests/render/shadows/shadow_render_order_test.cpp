@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "render/shadows/shadow_render_split.h"
@@ -54,6 +56,36 @@ TEST(ShadowRenderOrderTest, TwoSidedCastersSortAfterOneSidedOnesAndMaterialsRunT
     EXPECT_EQ(order, (std::vector<uint64_t>{5, 2, 4, 1, 3, 0}));
     EXPECT_EQ(items[1].key & ShadowSortKeyBits::PassBits, items[2].key & ShadowSortKeyBits::PassBits);
     EXPECT_NE(items[3].key & ShadowSortKeyBits::PassBits, items[4].key & ShadowSortKeyBits::PassBits);
+}
+
+// Maps of many casters take the digit passes: the order equals a comparison sort's, whether the
+// keys differ in a few bytes (a real map's, where the shared bytes are skipped) or in all of them.
+TEST(ShadowRenderOrderTest, ManyItemsSortAsAComparisonSortWouldWhicheverBytesDiffer)
+{
+    std::mt19937_64 random(20261230u);
+    const struct {
+        const char* what;
+        uint64_t varyingBits;
+        int32_t count;
+    } cases[] = {
+        {"depth and material vary", 0xFFFFull | (0x1Full << ShadowSortKeyBits::MaterialShift), 10'000},
+        {"every bit varies", ~0ull, 3'000},
+        {"only the two-sided bit varies", 1ull << ShadowSortKeyBits::TwoSidedShift, 500},
+        {"every key equal", 0ull, 300},
+    };
+    for (const auto& c : cases) {
+        std::vector<ShadowSortItem> items(size_t(c.count));
+        for (size_t index = 0; index < items.size(); ++index)
+            items[index] = {(random() & c.varyingBits) | (0x5Aull << ShadowSortKeyBits::SortingOrderShift), index};
+        std::vector<ShadowSortItem> expected = items;
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const ShadowSortItem& a, const ShadowSortItem& b) { return a.key < b.key; });
+        SortShadowItems(items.data(), int32_t(items.size()));
+        bool same = true;
+        for (size_t index = 0; index < items.size() && same; ++index)
+            same = items[index].key == expected[index].key && items[index].value == expected[index].value;
+        EXPECT_TRUE(same) << c.what;
+    }
 }
 
 TEST(ShadowRenderOrderTest, DepthIsClampedAndTruncatedTo16Bits)
