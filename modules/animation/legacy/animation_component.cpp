@@ -15,6 +15,7 @@
 #include "modules/animation/clips/animation_clip.h"
 #include "modules/animation/legacy/animation_manager.h"
 #include "modules/animation/legacy/animation_network_adapter.h"
+#include "modules/animation/legacy/animation_update_list.h"
 #include "objects/entity.h"
 #include "objects/instance_id_map.h"
 #include "objects/native_class_registration.h"
@@ -112,7 +113,6 @@ void Animation::ClassCleanup()
 
 Animation::Animation(MemoryLabel label, CreateMode mode) : EnabledComponent(label, mode), boundProperties(label)
 {
-    managerNode.owner = this;
 }
 
 Animation::~Animation()
@@ -120,8 +120,8 @@ Animation::~Animation()
     UnregisterRendererListeners();
     FreeBoundProperties();
     DeleteStates();
-    if (managerNode.IsLinked())
-        managerNode.Unlink();
+    if (updateList != nullptr)
+        updateList->Remove(*this);
 }
 
 void Animation::WillBeDestroyed()
@@ -134,8 +134,8 @@ void Animation::ReleaseRuntimeData()
 {
     DeleteStates();
     queue.Resize(0);
-    if (managerNode.IsLinked())
-        managerNode.Unlink();
+    if (updateList != nullptr)
+        updateList->Remove(*this);
     DestroyCreatedClips();
 }
 
@@ -393,13 +393,13 @@ void Animation::LinkInto(bool fixedStep)
     AnimationManager* manager = AnimationManager::Get();
     if (manager == nullptr)
         return;
-    (fixedStep ? manager->FixedStepList() : manager->FrameTimeList()).Append(managerNode);
+    (fixedStep ? manager->FixedStepList() : manager->FrameTimeList()).Append(*this);
 }
 
 void Animation::AddToManager()
 {
-    if (managerNode.IsLinked())
-        managerNode.Unlink();
+    if (updateList != nullptr)
+        updateList->Remove(*this);
     Entity* entity = GetEntity();
     if (GetGlobalFlag()) {
         if (!IsEnabled())
@@ -416,15 +416,15 @@ void Animation::AddToManager()
 
 void Animation::RemoveFromManager()
 {
-    if (managerNode.IsLinked())
-        managerNode.Unlink();
+    if (updateList != nullptr)
+        updateList->Remove(*this);
 }
 
 void Animation::SetAnimateInFixedStep(bool value)
 {
     animateInFixedStep = value ? 1 : 0;
-    if (managerNode.IsLinked()) {
-        managerNode.Unlink();
+    if (updateList != nullptr) {
+        updateList->Remove(*this);
         LinkInto(value);
     }
 }
@@ -439,7 +439,7 @@ void Animation::SetCullingMode(int32_t mode)
     cullingMode = mode;
     if (mode == CullingMode::BasedOnRenderers && !states.Empty())
         ReRegisterRenderersAndRecompute();
-    if (mode == CullingMode::AlwaysAnimate && !managerNode.IsLinked())
+    if (mode == CullingMode::AlwaysAnimate && !IsLinked())
         AddToManager();
 }
 
@@ -479,9 +479,9 @@ void Animation::RelinkAndCatchUp()
 {
     if (!GetGlobalFlag())
         return;
-    const bool wasLinked = managerNode.IsLinked();
+    const bool wasLinked = IsLinked();
     AddToManager();
-    if (managerNode.IsLinked() && !wasLinked)
+    if (IsLinked() && !wasLinked)
         UpdateAnimation(LegacyAnimationNow());
 }
 

@@ -59,37 +59,6 @@ struct AnimationBoundProperty {
     uint32_t stateMask = 0;
 };
 
-// A component's link in one of the manager's lists; a head points at itself when empty.
-struct AnimationManagerNode {
-    AnimationManagerNode* next = this;
-    AnimationManagerNode* previous = this;
-    class Animation* owner = nullptr;
-
-    bool IsLinked() const { return next != this; }
-    void Unlink()
-    {
-        previous->next = next;
-        next->previous = previous;
-        next = this;
-        previous = this;
-    }
-    // Links node before this head, at the end of its list.
-    void Append(AnimationManagerNode& node)
-    {
-        node.next = this;
-        node.previous = previous;
-        previous->next = &node;
-        previous = &node;
-    }
-    void Prepend(AnimationManagerNode& node)
-    {
-        node.previous = this;
-        node.next = next;
-        next->previous = &node;
-        next = &node;
-    }
-};
-
 namespace PlayMode {
 inline constexpr int32_t SameLayer = 0;
 inline constexpr int32_t AllLayers = 4;
@@ -239,8 +208,9 @@ public:
     bool GetPlayOnStart() const { return playOnStart != 0; }
     void SetPlayOnStart(bool value) { playOnStart = value ? 1 : 0; }
     bool IsVisible() const { return visible != 0; }
-    bool IsLinked() const { return managerNode.IsLinked(); }
-    AnimationManagerNode& GetManagerNode() { return managerNode; }
+    bool IsLinked() const { return updateList != nullptr; }
+    // The first of the fields a pass of the manager reads of an idle component.
+    const void* PassFields() const { return &updateList; }
     const DynamicArray<Renderer*>& GetRenderers() const { return renderers; }
 
     // ---- Renderer culling --------------------------------------------------------------------
@@ -297,9 +267,11 @@ private:
     void AssignStateCurves(class AnimationBindingSet& set, AnimationClip& clip, AnimationState& state);
     void FreeBoundProperties();
 
+    friend class AnimationUpdateList;
     // What the manager's pass reads of every linked component, side by side, so that an idle
     // component costs the pass as few cache lines as its fields fill, besides its states.
-    AnimationManagerNode managerNode;
+    class AnimationUpdateList* updateList = nullptr;  // the list the component is linked in
+    uint32_t updateSlot = 0;                            // its place there
     DynamicArray<AnimationState*> states{Label25};
     DynamicArray<int32_t> syncLayers{LabelNewDelete};
     DynamicArray<QueuedAnimation> queue{Label25};

@@ -33,10 +33,9 @@ void AnimationManager::Destroy()
     FrameHookTable::Get().ClearHooksOf(HookFiller);
     if (instance == nullptr)
         return;
-    // Components still linked keep nodes that point at the heads: unlink them first.
-    for (AnimationManagerNode* head : {&instance->frameTimeList, &instance->fixedStepList})
-        while (head->IsLinked())
-            head->next->Unlink();
+    // Components still linked point at the lists: unlink them first.
+    instance->frameTimeList.Clear();
+    instance->fixedStepList.Clear();
     DeleteLabelled(instance, Label25);
     instance = nullptr;
 }
@@ -53,23 +52,7 @@ void AnimationManager::UpdateList()
     const TimeManager* time = TimeManager::Get();
     const double now = time != nullptr ? time->GetActiveTime() : 0.0;
     const bool fixed = time != nullptr && time->IsInFixedStep();
-    AnimationManagerNode& list = fixed ? fixedStepList : frameTimeList;
-    if (!list.IsLinked())
-        return;
-    // The pass's own list: the real one is empty while the components update.
-    AnimationManagerNode local;
-    local.next = list.next;
-    local.previous = list.previous;
-    local.next->previous = &local;
-    local.previous->next = &local;
-    list.next = &list;
-    list.previous = &list;
-    while (local.IsLinked()) {
-        AnimationManagerNode* node = local.previous;
-        node->Unlink();
-        list.Prepend(*node);
-        node->owner->UpdateAnimation(now);
-    }
+    (fixed ? fixedStepList : frameTimeList).UpdateAll(now);
 }
 
 uint32_t AnimationAuxInterface::GetStateCount(Animation& component) { return component.GetStateCount(); }

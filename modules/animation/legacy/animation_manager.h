@@ -4,10 +4,9 @@
 // hook slot AnimationUpdate), and the fixed-step list, updated inside every fixed step with
 // the fixed time (slot AnimationFixedStep). A component is in at most one list.
 //
-// A pass moves the list aside and takes its components from the last linked to the first,
-// putting each back at the front before it updates; a component that unlinks itself (or
-// another) during the pass is not updated again, and one linked during the pass waits for
-// the next. After a pass the list has its old order.
+// A pass updates a list's components from the last linked to the first; a component that
+// unlinks itself (or another) during the pass is not updated again, and one linked during the
+// pass waits for the next. After a pass the list has its old order (AnimationUpdateList).
 //
 // AnimationAuxInterface: what modules outside the animation module read and set of a
 // component's states (published in the core's AnimationAuxInterface slot, Label35).
@@ -17,6 +16,7 @@
 #include <cstdint>
 
 #include "modules/animation/legacy/animation_component.h"
+#include "modules/animation/legacy/animation_update_list.h"
 
 class AnimationManager {
 public:
@@ -25,15 +25,15 @@ public:
     static AnimationManager* Create();
     static void Destroy();
 
-    AnimationManagerNode& FrameTimeList() { return frameTimeList; }
-    AnimationManagerNode& FixedStepList() { return fixedStepList; }
+    AnimationUpdateList& FrameTimeList() { return frameTimeList; }
+    AnimationUpdateList& FixedStepList() { return fixedStepList; }
 
     static void FrameHook();
     void UpdateList();
 
 private:
-    AnimationManagerNode frameTimeList;
-    AnimationManagerNode fixedStepList;
+    AnimationUpdateList frameTimeList;
+    AnimationUpdateList fixedStepList;
 };
 
 class AnimationAuxInterface {

@@ -20,14 +20,18 @@ namespace {
 
 class AnimationComponentTest : public LegacyAnimationTest {
 protected:
-    static bool Linked(AnimationManagerNode& head, Animation& animation)
+    static bool Linked(const AnimationUpdateList& list, Animation& animation)
     {
-        for (AnimationManagerNode* node = head.next; node != &head; node = node->next)
-            if (node->owner == &animation)
+        for (Animation* linked : list.Components())
+            if (linked == &animation)
                 return true;
         return false;
     }
-    static Animation* LastOf(AnimationManagerNode& head) { return head.IsLinked() ? head.previous->owner : nullptr; }
+    static Animation* LastOf(const AnimationUpdateList& list)
+    {
+        const DynamicArray<Animation*> linked = list.Components();
+        return linked.Empty() ? nullptr : linked[linked.Size() - 1];
+    }
 };
 
 // The fields a version-2 tree held, by name.

@@ -57,12 +57,10 @@ protected:
         animation->Play(CoreString("clip"), 0);
         return animation;
     }
-    static std::vector<Animation*> ListOf(AnimationManagerNode& head)
+    static std::vector<Animation*> ListOf(const AnimationUpdateList& list)
     {
-        std::vector<Animation*> list;
-        for (AnimationManagerNode* node = head.next; node != &head; node = node->next)
-            list.push_back(node->owner);
-        return list;
+        const DynamicArray<Animation*> linked = list.Components();
+        return std::vector<Animation*>(linked.begin(), linked.end());
     }
     // One frame as the frame loop runs it: the clock, every due fixed step, then the frame.
     int RunFrame(double clock)
@@ -121,7 +119,7 @@ TEST_F(AnimationManagerTest, APassSkipsWhatUnlinksDuringItAndKeepsTheOrder)
     Animation* a = Linked(false);
     Animation* b = Linked(false);
     Animation* c = Linked(false);
-    AnimationManagerNode& list = AnimationManager::Get()->FrameTimeList();
+    AnimationUpdateList& list = AnimationManager::Get()->FrameTimeList();
     ASSERT_EQ(ListOf(list), (std::vector<Animation*>{a, b, c}));
     RunFrame(0.0);
     RunFrame(0.05);
@@ -132,17 +130,22 @@ TEST_F(AnimationManagerTest, APassSkipsWhatUnlinksDuringItAndKeepsTheOrder)
     unlinker = b;
     other = a;
     Handler() = [](AnimationEvent&, AnimationState& state) {
-        if (unlinker->GetState(CoreString("clip")) == &state) {
+        if (unlinker->GetState(CoreString("clip")) == &state && unlinker->IsLinked()) {
             unlinker->RemoveFromManager();
             other->RemoveFromManager();
+            // Linked again during the pass: at the end, and first updated by the next pass.
+            other->AddToManager();
         }
     };
     const double aTime = a->GetState(CoreString("clip"))->GetTime();
     const double cTime = c->GetState(CoreString("clip"))->GetTime();
     RunFrame(0.1);
-    EXPECT_EQ(ListOf(list), std::vector<Animation*>{c});
+    EXPECT_EQ(ListOf(list), (std::vector<Animation*>{c, a}));
     EXPECT_DOUBLE_EQ(a->GetState(CoreString("clip"))->GetTime(), aTime) << "unlinked before its turn";
     EXPECT_GT(c->GetState(CoreString("clip"))->GetTime(), cTime);
+    RunFrame(0.15);
+    EXPECT_GT(a->GetState(CoreString("clip"))->GetTime(), aTime) << "the next pass updates it";
+    EXPECT_EQ(ListOf(list), (std::vector<Animation*>{c, a}));
 }
 
 TEST_F(AnimationManagerTest, TheClassCallbacksPublishAndWithdrawTheModuleInterface)
