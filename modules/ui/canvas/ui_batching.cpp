@@ -412,14 +412,9 @@ void AssignDepths(const UIBatchRecord* records, int32_t count, double cellSize, 
     }
 }
 
-void SortRecords(const UIBatchRecord* records, int32_t count, UIBatchRecord* sortedOut, int32_t cellSize,
-                 const MinMaxAABB& bounds)
+void SortKeys(UIBatchSortKey* keys, int32_t count)
 {
-    if (count <= 0)
-        return;
-    std::vector<UIBatchSortKey, StlAllocator<UIBatchSortKey, LabelNewDelete>> keys(static_cast<size_t>(count));
-    AssignDepths(records, count, double(cellSize), bounds, keys.data());
-    std::sort(keys.begin(), keys.end(), [](const UIBatchSortKey& a, const UIBatchSortKey& b) {
+    std::sort(keys, keys + (count > 0 ? count : 0), [](const UIBatchSortKey& a, const UIBatchSortKey& b) {
         if (a.depth != b.depth)
             return a.depth < b.depth;
         if (a.material != b.material)
@@ -428,6 +423,16 @@ void SortRecords(const UIBatchRecord* records, int32_t count, UIBatchRecord* sor
             return a.texture < b.texture;
         return a.recordIndex < b.recordIndex;
     });
+}
+
+void SortRecords(const UIBatchRecord* records, int32_t count, UIBatchRecord* sortedOut, int32_t cellSize,
+                 const MinMaxAABB& bounds)
+{
+    if (count <= 0)
+        return;
+    std::vector<UIBatchSortKey, StlAllocator<UIBatchSortKey, LabelNewDelete>> keys(static_cast<size_t>(count));
+    AssignDepths(records, count, double(cellSize), bounds, keys.data());
+    SortKeys(keys.data(), count);
     for (int32_t i = 0; i < count; ++i) {
         sortedOut[i] = records[keys[size_t(i)].recordIndex];
         sortedOut[i].recordIndex = i;

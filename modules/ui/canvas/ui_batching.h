@@ -62,6 +62,8 @@ double GridCellSize(double cellSize, const MinMaxAABB& bounds);
 // ComputeCellSize and bounds the run's combined bounds (the grid is laid over them).
 void AssignDepths(const UIBatchRecord* records, int32_t count, double cellSize, const MinMaxAABB& bounds,
                   UIBatchSortKey* keys);
+// The draw order of keys: depth, then material (signed), texture (unsigned), record index.
+void SortKeys(UIBatchSortKey* keys, int32_t count);
 // Depths, then the sort by (depth, material, texture unsigned, record index), then the records
 // copied into sortedOut in key order (record indices renumbered to their new places).
 void SortRecords(const UIBatchRecord* records, int32_t count, UIBatchRecord* sortedOut, int32_t cellSize,

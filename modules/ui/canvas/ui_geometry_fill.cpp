@@ -138,6 +138,12 @@ void FillVertices(const UIMeshVertexJobEntry& entry, uint32_t firstOutputVertex,
     const float defaultNormal[3] = {0.0f, 0.0f, DefaultNormalZ};
     const float defaultTangent[4] = {1.0f, 0.0f, 0.0f, DefaultNormalZ};
 
+    // What does not vary per vertex is computed once per entry: the normal and tangent of a
+    // mesh without them, and the tinted colour of a mesh without colours.
+    const Vector3f fixedNormal = Transform3(normalMatrix, defaultNormal);
+    const Vector3f fixedTangent = Transform3(normalMatrix, defaultTangent);
+    const ColorRGBA32 fixedColour = TintColour(0xFFFFFFFFu, entry.colour, settings);
+    const bool swizzle = settings.swizzle != 0;
     for (uint32_t n = 0; n < entry.vertexCount; ++n) {
         const uint32_t s = entry.firstVertex + n;
         UIMeshVertex& v = out[n];
@@ -150,11 +156,15 @@ void FillVertices(const UIMeshVertexJobEntry& entry, uint32_t firstOutputVertex,
         } else {
             v.position = Vector3f(0.0f, 0.0f, 0.0f);
         }
-        float nv[3] = {defaultNormal[0], defaultNormal[1], defaultNormal[2]};
-        if (normal.data != nullptr)
+        if (normal.data != nullptr) {
+            float nv[3];
             ReadFloats(normal, s, nv, 3);
-        v.normal = Transform3(normalMatrix, nv);
-        v.colour = TintColour(ColourWord(colour, s, settings.swizzle != 0), entry.colour, settings);
+            v.normal = Transform3(normalMatrix, nv);
+        } else {
+            v.normal = fixedNormal;
+        }
+        v.colour = colour.data != nullptr ? TintColour(ColourWord(colour, s, swizzle), entry.colour, settings)
+                                          : fixedColour;
         float uv[2] = {0.0f, 0.0f};
         if (uv0.data != nullptr)
             ReadFloats(uv0, s, uv, 2);
@@ -163,11 +173,14 @@ void FillVertices(const UIMeshVertexJobEntry& entry, uint32_t firstOutputVertex,
         if (uv1.data != nullptr)
             ReadFloats(uv1, s, uv, 2);
         v.uv1 = Vector2f(uv[0], uv[1]);
-        float t[4] = {defaultTangent[0], defaultTangent[1], defaultTangent[2], defaultTangent[3]};
-        if (tangent.data != nullptr)
+        if (tangent.data != nullptr) {
+            float t[4];
             ReadFloats(tangent, s, t, 4);
-        const Vector3f turned = Transform3(normalMatrix, t);
-        v.tangent = Vector4f(turned.x, turned.y, turned.z, t[3]);
+            const Vector3f turned = Transform3(normalMatrix, t);
+            v.tangent = Vector4f(turned.x, turned.y, turned.z, t[3]);
+        } else {
+            v.tangent = Vector4f(fixedTangent.x, fixedTangent.y, fixedTangent.z, defaultTangent[3]);
+        }
     }
 }
 
