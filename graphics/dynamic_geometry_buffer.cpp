@@ -1,6 +1,8 @@
 #include "graphics/dynamic_geometry_buffer.h"
 
 #include <cstring>
+#include <new>
+#include <type_traits>
 
 #include "core/log/report.h"
 #include "core/memory/memory_manager.h"
@@ -13,6 +15,11 @@ namespace {
 constexpr uint32_t MaxGeneratedQuadVertices = 65536;
 // Up to this many ranges live on the stack in DrawChunk.
 constexpr int32_t StackRangeLimit = 2000 / sizeof(GeometryDrawRange) - 3;
+
+bool SameChunk(const ChunkHandle& a, const ChunkHandle& b)
+{
+    return a.allocationId == b.allocationId && a.frameId == b.frameId;
+}
 
 }  // namespace
 
@@ -53,7 +60,7 @@ bool FillChunkRecords(DynamicArray<ChunkRecord>& records, uint32_t count)
 DynamicGeometryBuffer::DynamicGeometryBuffer()
     : records{DynamicArray<ChunkRecord>(Label52), DynamicArray<ChunkRecord>(Label52),
               DynamicArray<ChunkRecord>(Label52)},
-      blocks(LabelTempShared), quadIndices(LabelTempThread),
+      arena(Label52), quadIndices(LabelTempThread),
       // Before the main thread is recorded (tools, tests) every thread counts as the main one.
       offMainThread(GetMainThreadIdentity() != 0 && !CurrentThreadIsMainThread() ? 1 : 0)
 {
@@ -63,12 +70,8 @@ DynamicGeometryBuffer::DynamicGeometryBuffer()
 
 DynamicGeometryBuffer::~DynamicGeometryBuffer()
 {
-    FreeBlocks();
-    if (spare.memory != nullptr)
-        MemFree(spare.memory, LabelTempShared);
     for (DynamicArray<ChunkRecord>& list : records)
         list.ClearAndFree();
-    blocks.ClearAndFree();
     quadIndices.ClearAndFree();
 }
 
@@ -116,26 +119,11 @@ const ChunkRecord* DynamicGeometryBuffer::GetChunkRecord(const ChunkHandle& chun
     return const_cast<DynamicGeometryBuffer*>(this)->RecordOf(chunk, false);
 }
 
-void* DynamicGeometryBuffer::AllocateBlock(uint64_t bytes)
+void* DynamicGeometryBuffer::AllocateBlock(uint64_t bytes, const ChunkHandle& chunk)
 {
-    if (bytes > UINT32_MAX)
-        return nullptr;
-    // The spare serves a request it fits without wasting more than half of itself.
-    if (spare.memory != nullptr && bytes <= spare.bytes && bytes >= spare.bytes / 2) {
-        if (!blocks.PushBack(spare))
-            return nullptr;
-        void* reused = spare.memory;
-        spare = Block{nullptr, 0};
-        return reused;
-    }
-    void* block = MemAlloc(static_cast<size_t>(bytes), 16, LabelTempShared, AllocOptionAllowFailure);
-    if (block == nullptr)
-        return nullptr;
-    if (!blocks.PushBack(Block{block, bytes})) {
-        MemFree(block, LabelTempShared);
-        return nullptr;
-    }
-    return block;
+    if (!SameChunk(chunk, latestChunk))
+        latestChunk = ChunkHandle{};
+    return arena.Allocate(bytes);
 }
 
 void DynamicGeometryBuffer::RetireChunk(const ChunkHandle& chunk)
@@ -144,23 +132,26 @@ void DynamicGeometryBuffer::RetireChunk(const ChunkHandle& chunk)
     ChunkRecord* record = RecordOf(chunk, false);
     if (record == nullptr)
         return;
-    // Only the latest block can be the chunk's own from this arena: a back end's AllocateVertices
-    // may hand out memory the arena does not own.
-    const uint32_t last = blocks.Size() - 1;
-    if (record->vertexMemory != nullptr && !blocks.Empty() && blocks[last].memory == record->vertexMemory) {
-        if (spare.memory != nullptr)
-            MemFree(spare.memory, LabelTempShared);
-        spare = blocks[last];
-        blocks.Resize(last);
+    // Only the latest chunk's pieces lie at the arena's top; a back end's AllocateVertices hands
+    // out memory the arena does not own and never moves the top.
+    if (record->vertexMemory != nullptr && SameChunk(chunk, latestChunk)) {
+        arena.RollBack(latestChunkStart);
+        record->indexMemory = nullptr;
+        latestChunk = ChunkHandle{};
     }
     record->vertexMemory = nullptr;
     record->vertexCount = 0;
 }
 
-void* DynamicGeometryBuffer::AllocateVertices(uint64_t bytes, const ChunkHandle&) { return AllocateBlock(bytes); }
+void* DynamicGeometryBuffer::AllocateVertices(uint64_t bytes, const ChunkHandle& chunk)
+{
+    return AllocateBlock(bytes, chunk);
+}
 
-void* DynamicGeometryBuffer::AllocateIndices(uint64_t bytes, const ChunkHandle&) { return AllocateBlock(bytes); }
-
+void* DynamicGeometryBuffer::AllocateIndices(uint64_t bytes, const ChunkHandle& chunk)
+{
+    return AllocateBlock(bytes, chunk);
+}
 bool DynamicGeometryBuffer::BeginChunk(uint32_t stride, uint32_t vertexCount, uint32_t indexCount, int32_t topology,
                                        ChunkHandle& chunk)
 {
@@ -179,6 +170,8 @@ bool DynamicGeometryBuffer::BeginChunk(uint32_t stride, uint32_t vertexCount, ui
         } else {
             *record = ChunkRecord{static_cast<uint8_t>(indexCount != 0 ? 1 : 0), stride, vertexCount,
                                                  indexCount, topology, nullptr, nullptr};
+            latestChunk = chunk;
+            latestChunkStart = arena.Top();
             if (vertexBytes != 0) {
                 record->vertexMemory = AllocateVertices(vertexBytes, chunk);
                 ok = record->vertexMemory != nullptr;
@@ -280,7 +273,10 @@ void DynamicGeometryBuffer::DrawChunk(const ChunkHandle& chunk, uint32_t availab
         subRanges = &whole;
         subRangeCount = 1;
     }
-    GeometryDrawRange stackRanges[StackRangeLimit];
+    // Raw storage: a typed array would zero all of its entries on every draw, most draws using one.
+    static_assert(std::is_trivially_copyable_v<GeometryDrawRange>);
+    alignas(GeometryDrawRange) unsigned char stackStorage[sizeof(GeometryDrawRange) * StackRangeLimit];
+    auto* const stackRanges = reinterpret_cast<GeometryDrawRange*>(stackStorage);
     GeometryDrawRange* ranges = stackRanges;
     if (subRangeCount > StackRangeLimit) {
         ranges = static_cast<GeometryDrawRange*>(MemAlloc(sizeof(GeometryDrawRange) * size_t(subRangeCount), 16,
@@ -293,10 +289,10 @@ void DynamicGeometryBuffer::DrawChunk(const ChunkHandle& chunk, uint32_t availab
     for (int32_t index = 0; index < subRangeCount; ++index) {
         const ChunkSubRange& sub = subRanges[index];
         if (record.hasIndices != 0)
-            ranges[index] = GeometryDrawRange{record.topology, sub.firstIndexByte, sub.indexCount, sub.vertexStart,
-                                              0, sub.vertexCount, 0, 0};
+            new (&ranges[index]) GeometryDrawRange{record.topology, sub.firstIndexByte, sub.indexCount,
+                                                   sub.vertexStart, 0, sub.vertexCount, 0, 0};
         else
-            ranges[index] = GeometryDrawRange{record.topology, 0, 0, 0, sub.vertexStart, sub.vertexCount, 0, 0};
+            new (&ranges[index]) GeometryDrawRange{record.topology, 0, 0, 0, sub.vertexStart, sub.vertexCount, 0, 0};
     }
     DrawRanges(chunk, record, availableChannels, neededChannels, declaration, ranges, subRangeCount,
                subRanges[0].stride);
@@ -328,7 +324,8 @@ void DynamicGeometryBuffer::ClearRecordsOfFrame(uint32_t mainFrameId)
 uint32_t DynamicGeometryBuffer::BeginFrame()
 {
     MutexLock held(lock);
-    FreeBlocks();
+    arena.Reset();
+    latestChunk = ChunkHandle{};
     const uint32_t ended = AdvanceMainFrame();
     // Every record of the arena names memory just freed: none may be found again.
     records[0].Resize(0);
@@ -341,11 +338,4 @@ void DynamicGeometryBuffer::BeginRenderThreadFrame(uint32_t frameIndex)
 {
     secondSet.allocations.store(0, std::memory_order_relaxed);
     secondSet.frameId.store((frameIndex + 1) & ~ChunkFrameSecondSetBit, std::memory_order_relaxed);
-}
-
-void DynamicGeometryBuffer::FreeBlocks()
-{
-    for (const Block& block : blocks)
-        MemFree(block.memory, LabelTempShared);
-    blocks.Resize(0);
 }

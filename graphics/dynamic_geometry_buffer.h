@@ -4,17 +4,18 @@
 // vertex and index pointers, writes, ends the chunk with the counts it really wrote, and draws
 // it any number of times while the chunk's frame lasts.
 //
-// This form keeps the memory in a CPU arena: each chunk's vertices and indices are blocks under
-// LabelTempShared that live until BeginFrame, which frees them and advances the frame counter,
-// so a handle kept from an earlier frame is recognised as stale. Back ends that draw for real
+// This form keeps the memory in a CPU arena (ChunkMemoryArena): each chunk's vertices and indices
+// are pieces of pages that live until BeginFrame, which empties them for the next frame and
+// advances the frame counter, so a handle kept from an earlier frame is recognised as stale. The
+// pages stay from frame to frame, so a frame like the last one allocates nothing. Back ends that draw for real
 // derive from it and override DrawRanges (the recording device to copy what it would draw, the
 // OpenGL device to upload the chunk). DeviceGeometryBuffer (graphics/device_geometry_buffer.h)
 // keeps chunks in pooled device buffers instead. A device makes its buffer through operation 225
 // and owns it.
 //
 // Back ends read a chunk's memory only inside DrawRanges. So a producer that holds the only handle
-// of a drawn chunk and will not draw it again may retire it: its vertex block then serves the next
-// chunk of the same size instead of fresh pages (immediate mode fills thousands of equal chunks a
+// of a drawn chunk and will not draw it again may retire it: when nothing was taken from the arena
+// after it, its memory serves the next chunk (immediate mode fills thousands of equal chunks a
 // frame, and fresh memory for each costs more in page faults than the writes themselves).
 //
 // Quads: where the capability record says quads cannot be drawn natively, BeginChunk hands out
@@ -36,6 +37,7 @@
 
 #include "core/base/mutex.h"
 #include "core/containers/dynamic_array.h"
+#include "graphics/chunk_memory_arena.h"
 #include "graphics/graphics_device_types.h"
 
 struct VertexDeclaration;
@@ -103,7 +105,7 @@ public:
     DynamicGeometryBuffer& operator=(const DynamicGeometryBuffer&) = delete;
 
     // The producer will not draw the chunk again: a draw of it does nothing from now on, and its
-    // vertex block, when it is the arena's latest, serves a later chunk. Nothing for a stale handle.
+    // memory, when it is the arena's latest, serves a later chunk. Nothing for a stale handle.
     void RetireChunk(const ChunkHandle& chunk);
     // A fresh handle of the current frame of the buffer's counter set: no memory, the next
     // allocation id.
@@ -139,7 +141,7 @@ public:
 
 protected:
     // Memory for a chunk's vertices and indices, living until the frame ends; null refuses the
-    // chunk. The CPU arena takes a block per request (none over 4 GB). Called under the lock.
+    // chunk. The CPU arena bumps a piece per request (none over 4 GB). Called under the lock.
     virtual void* AllocateVertices(uint64_t bytes, const ChunkHandle& chunk);
     virtual void* AllocateIndices(uint64_t bytes, const ChunkHandle& chunk);
     // Draws the ranges of a chunk; the CPU arena draws nothing.
@@ -166,20 +168,17 @@ private:
     DynamicArray<ChunkRecord>& RecordListOf(uint32_t handleFrameId);
     const CounterSet& Counters() const { return offMainThread != 0 ? secondSet : mainSet; }
     CounterSet& Counters() { return offMainThread != 0 ? secondSet : mainSet; }
-    void* AllocateBlock(uint64_t bytes);
+    void* AllocateBlock(uint64_t bytes, const ChunkHandle& chunk);
     void ConvertQuadsToTriangles(ChunkRecord& record, const ChunkHandle& chunk);
-    void FreeBlocks();
-
-    struct Block {
-        void* memory;
-        uint64_t bytes;
-    };
 
     mutable Mutex lock;
     // By allocation id: even main frames, odd main frames, the second set.
     DynamicArray<ChunkRecord> records[3];
-    DynamicArray<Block> blocks;          // of the current frame
-    Block spare{nullptr, 0};             // of a retired chunk, for the next request
+    ChunkMemoryArena arena;
+    // The chunk whose pieces are the arena's latest, and the arena's top before its first one:
+    // retiring it rolls the arena back there. Cleared when another chunk takes a piece.
+    ChunkHandle latestChunk;
+    ChunkMemoryArena::Mark latestChunkStart;
     DynamicArray<uint16_t> quadIndices;  // the open emulated-quads chunk's indices
     CounterSet mainSet;
     CounterSet secondSet;

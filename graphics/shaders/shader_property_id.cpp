@@ -13,6 +13,7 @@
 #include "core/memory/memory_manager.h"
 #include "core/memory/stl_allocator.h"
 #include "graphics/builtin_property_tables.h"
+#include "graphics/shaders/shader_property_registry_generation.h"
 
 namespace {
 
@@ -109,6 +110,9 @@ struct DeferredConversion {
 // Read by every conversion and written only at start-up and clean-up: kept off the lines of
 // whatever mutable statics the linker would place beside it.
 alignas(64) std::atomic<Registry*> registry{nullptr};
+// Counts the registry's starts; 0 while it is down.
+std::atomic<uint32_t> registryStarts{0};
+std::atomic<uint32_t> currentGeneration{0};
 // Serialises start-up and clean-up (ShaderPropertyNameToID may start the registry from any
 // thread).
 Mutex& LifecycleLock()
@@ -201,6 +205,7 @@ Registry* StartRegistry()
     for (const DeferredConversion& conversion : deferred)
         *conversion.location = Convert(*table, conversion.name);
     deferred.ClearAndFree();
+    currentGeneration.store(registryStarts.fetch_add(1, std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     registry.store(table, std::memory_order_release);
     return table;
 }
@@ -273,6 +278,7 @@ void CleanupShaderPropertyIds()
 {
     MutexLock held(LifecycleLock());
     Registry* table = registry.exchange(nullptr, std::memory_order_acq_rel);
+    currentGeneration.store(0, std::memory_order_relaxed);
     if (table == nullptr)
         return;
     for (const auto& entry : table->nameMap)
@@ -292,3 +298,5 @@ int32_t ShaderPropertyNextUserId()
     ReadSpinLockScope held(table->lock);
     return table->nextUserId;
 }
+
+uint32_t ShaderPropertyRegistryGeneration() { return currentGeneration.load(std::memory_order_relaxed); }

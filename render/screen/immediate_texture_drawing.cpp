@@ -16,14 +16,47 @@
 #include "graphics/shaders/shader_draw_passes.h"
 #include "graphics/shaders/shader_name_lookup.h"
 #include "graphics/shaders/shader_property_id.h"
+#include "graphics/shaders/shader_property_registry_generation.h"
 #include "graphics/texture/texture.h"
 #include "graphics/vertex_format.h"
 #include "objects/object_ref.h"
 
 namespace {
 
-// Looked up on each use: the ids start again when the shader system does.
-ShaderPropertyId MainTextureProperty() { return ShaderPropertyNameToID("_MainTex"); }
+constexpr const char* MainTextureName = "_MainTex";
+
+// The id of the main texture's name, kept for one start of the property registry: the ids start
+// again when the shader system does, and a kept id may then name another property.
+ShaderPropertyId MainTextureProperty()
+{
+    thread_local uint32_t keptGeneration = 0;
+    thread_local ShaderPropertyId kept = NoShaderPropertyId;
+    const uint32_t generation = ShaderPropertyRegistryGeneration();
+    if (generation == 0 || generation != keptGeneration) {
+        kept = ShaderPropertyNameToID(MainTextureName);
+        keptGeneration = ShaderPropertyRegistryGeneration();
+    }
+    return kept;
+}
+
+// The declaration of the immediate format for the last channel mask drawn on the thread's device.
+// The device owns its declarations for its lifetime and every device has its own serial number,
+// so the serial and the mask name the declaration; the format's own look-up hashes the key and
+// searches its sorted list under a lock on every call.
+VertexDeclaration* ImmediateDeclaration(const GraphicsDevice& device, uint32_t channelMask)
+{
+    struct Kept {
+        bool valid = false;
+        uint32_t deviceSerial = 0;
+        uint32_t channelMask = 0;
+        VertexDeclaration* declaration = nullptr;  // null too on a device that makes none
+    };
+    thread_local Kept kept;
+    if (!kept.valid || kept.deviceSerial != device.GetSerialNumber() || kept.channelMask != channelMask)
+        kept = Kept{true, device.GetSerialNumber(), channelMask,
+                    ImmediateTextureVertexFormat().GetDeclaration(channelMask)};
+    return kept.declaration;
+}
 
 // Two triangles per cell of the 4 x 4 grid (vertex 4 x row + column), each turning the same way.
 constexpr uint16_t NineSliceIndices[NineSliceIndexCount] = {
@@ -223,16 +256,23 @@ void SetMainTextureAndScale(PropertySheet& sheet, const Texture& texture)
 
 namespace {
 
-// True when the material's sheet already holds the texture as its main texture, at the scale
-// and no offset. Setting them again would clear the material's cached pass bindings, which the
-// next draw then builds anew: draws of one texture in a row keep theirs.
-bool HoldsMainTexture(const Material& material, const Texture& texture, const Vector2f& scale)
+// True when setting the texture as the material's main texture, at the scale and no offset, would
+// change nothing. Setting them again would clear the material's cached pass bindings, which the
+// next draw then builds anew: draws of one texture in a row keep theirs. block is the material's
+// prepared block, whose shader is the one its values are set against.
+bool HoldsMainTexture(const Material& material, const MaterialSharedData& block, ShaderPropertyId id,
+                      const Texture& texture, const Vector2f& scale)
 {
-    const MaterialSharedData* block = material.PeekSharedData();
-    if (block == nullptr)
-        return false;
-    const PropertySheet& sheet = block->sheet;
-    const int32_t position = sheet.Find(PropertyKind::Texture, MainTextureProperty());
+    const PropertySheet& sheet = block.sheet;
+    if (block.shader != nullptr && block.shader->GetRuntime() == nullptr) {
+        // A shader without a runtime has no sheet to reach: the texture goes to the saved entry only.
+        if (sheet.HasProperty(id))
+            return false;
+        const auto& saved = material.GetSavedProperties().textures;
+        const auto entry = saved.find(id);
+        return entry == saved.end() || entry->second.texture.instanceId == texture.GetInstanceId();
+    }
+    const int32_t position = sheet.Find(PropertyKind::Texture, id);
     if (position < 0 || sheet.GetTextureAt(position).textureId != texture.GetTextureId())
         return false;
     const int32_t scaleOffset = sheet.GetTextureAt(position).auxiliary[0];
@@ -269,7 +309,6 @@ void DrawTextureWithSourceRect(const Rectf& rect, Texture* texture, const Rectf&
 void DrawTextureFull(const Rectf& rect, Texture* texture, const Rectf& source, const TextureBorders& borders,
                      float texelScale, ColorRGBA32 color, Material* material, int32_t pass)
 {
-    Material* defaultMaterial = GetDefaultTextureMaterial();
     if (texture == nullptr) {
         ReportAt("Graphics.DrawTexture: the texture is null, nothing is drawn", ReportMode::Error);
         return;
@@ -278,32 +317,41 @@ void DrawTextureFull(const Rectf& rect, Texture* texture, const Rectf& source, c
     DynamicGeometryBuffer* buffer = device != nullptr ? device->GetDynamicGeometryBuffer() : nullptr;
     if (buffer == nullptr)
         return;
+    Material* drawn = material != nullptr ? material : GetDefaultTextureMaterial();
+    if (drawn == nullptr)
+        return;
     ChunkHandle chunk;
     uint32_t triangles = 0;
     if (!BuildTextureRectGeometry(*buffer, *texture, rect, source, borders, texelScale, DeviceVertexColor(color),
                                   triangles, chunk))
         return;
-    Material* drawn = material != nullptr ? material : defaultMaterial;
-    if (drawn == nullptr)
-        return;
-    // The material keeps the texture afterwards: callers that pass their own rely on it.
+    // The material keeps the texture afterwards: callers that pass their own rely on it. The block
+    // is let go before any change, as a block with a second holder would be copied for it.
+    const ShaderPropertyId mainTexture = MainTextureProperty();
     const Vector2f scale = MainTextureScale(*texture, texture->GetDataWidth(), texture->GetDataHeight());
-    if (!HoldsMainTexture(*drawn, *texture, scale)) {
-        drawn->SetTexture(MainTextureProperty(), texture);
-        if (drawn->HasProperty(MainTextureProperty()))
-            drawn->SetTextureScaleAndOffset(MainTextureProperty(), scale, Vector2f(0.0f, 0.0f));
-    }
     GlobalShaderProperties* globals = GlobalShaderProperties::Get();
-    MaterialSharedData* block = globals != nullptr ? drawn->AcquireSharedData() : nullptr;
+    MaterialSharedData* block = drawn->AcquireSharedData();
+    if (block == nullptr || !HoldsMainTexture(*drawn, *block, mainTexture, *texture, scale)) {
+        if (block != nullptr)
+            block->Release();
+        drawn->SetTexture(mainTexture, texture);
+        if (drawn->HasProperty(mainTexture))
+            drawn->SetTextureScaleAndOffset(mainTexture, scale, Vector2f(0.0f, 0.0f));
+        block = globals != nullptr ? drawn->AcquireSharedData() : nullptr;
+    }
     if (block == nullptr)
         return;
+    if (globals == nullptr) {
+        block->Release();
+        return;
+    }
     const uint32_t passCount = block->shader != nullptr ? GetShaderDrawPassCount(*block->shader) : 0;
     if (pass >= 0 && uint32_t(pass) >= passCount)
         ReportAt(FormatString("Graphics.DrawTexture: pass %d of material %s does not exist (it has %u)", pass,
                               drawn->GetName(), passCount)
                      .c_str(),
                  ReportMode::Error, drawn->GetInstanceId());
-    VertexFormat& format = ImmediateTextureVertexFormat();
+    const uint32_t formatChannels = ImmediateTextureVertexFormat().GetChannelMask();
     const ShaderKeywordScope keywords(block->keywords, *globals);
     for (uint32_t index = 0; index < passCount; ++index) {
         if (pass >= 0 && index != uint32_t(pass))
@@ -313,8 +361,8 @@ void DrawTextureFull(const Rectf& rect, Texture* texture, const Rectf& source, c
             *device, *block->shader, index, block->parameterState, &block->sheet, globals, nullptr, bound);
         if (applied == nullptr)
             continue;
-        buffer->DrawChunk(chunk, applied->channelMask, format.GetChannelMask(),
-                          format.GetDeclaration(applied->channelMask), nullptr, 0);
+        buffer->DrawChunk(chunk, applied->channelMask, formatChannels,
+                          ImmediateDeclaration(*device, applied->channelMask), nullptr, 0);
     }
     block->Release();
 }

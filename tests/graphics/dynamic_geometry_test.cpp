@@ -121,17 +121,17 @@ TEST(DynamicGeometryChunks, SubRangesBecomeDrawRanges)
     DestroyGraphicsDevice(device);
 }
 
-TEST(DynamicGeometryChunks, ARetiredChunkDrawsNothingAndLendsItsBlockToTheNextThatFits)
+TEST(DynamicGeometryChunks, ARetiredLatestChunkGivesItsMemoryToTheNextAndPagesOutliveTheFrame)
 {
     RecordingGraphicsDevice* device = CreateRecordingGraphicsDevice();
     DynamicGeometryBuffer& buffer = *device->GetDynamicGeometryBuffer();
-    const auto begin = [&](uint32_t vertices) {
+    const auto begin = [&](uint32_t vertices, uint32_t indices) {
         ChunkHandle chunk;
-        EXPECT_TRUE(buffer.BeginChunk(88, vertices, 0, GeometryTopology::Points, chunk));
-        buffer.EndChunk(chunk, vertices, 0);
+        EXPECT_TRUE(buffer.BeginChunk(88, vertices, indices, GeometryTopology::Points, chunk));
+        buffer.EndChunk(chunk, vertices, indices);
         return chunk;
     };
-    const ChunkHandle first = begin(768);
+    const ChunkHandle first = begin(768, 6);
     std::memset(first.vertices, 1, 88 * 768);
     buffer.DrawChunk(first, 1, 1, nullptr, nullptr, 0);
     buffer.RetireChunk(first);
@@ -139,22 +139,24 @@ TEST(DynamicGeometryChunks, ARetiredChunkDrawsNothingAndLendsItsBlockToTheNextTh
     EXPECT_EQ(device->draws.size(), 1u) << "a retired chunk draws nothing";
     EXPECT_EQ(device->draws[0].bytes, std::vector<unsigned char>(88 * 768, 1)) << "drawn before retiring";
 
-    // A request of less than half the spare's size takes fresh memory and leaves the spare.
-    const ChunkHandle small = begin(100);
-    EXPECT_NE(small.vertices, first.vertices);
-    const ChunkHandle same = begin(700);
-    EXPECT_EQ(same.vertices, first.vertices);
-    EXPECT_NE(begin(768).vertices, first.vertices) << "the spare serves once";
+    // The retired chunk was the arena's latest: its vertices and indices serve the next, whatever its size.
+    const ChunkHandle larger = begin(1000, 0);
+    EXPECT_EQ(larger.vertices, first.vertices);
 
-    // Only the latest block is lent: an older chunk keeps its memory to the frame's end.
-    buffer.RetireChunk(same);
-    EXPECT_NE(begin(768).vertices, same.vertices);
-    // A stale handle changes nothing; the spare outlives the frame.
-    const ChunkHandle last = begin(768);
-    buffer.RetireChunk(last);
+    // Only the latest chunk gives memory back: an older one keeps its memory to the frame's end.
+    const ChunkHandle after = begin(10, 0);
+    buffer.RetireChunk(larger);
+    const ChunkHandle next = begin(10, 0);
+    EXPECT_NE(next.vertices, larger.vertices);
+    EXPECT_NE(next.vertices, after.vertices);
+    std::memset(after.vertices, 2, 88 * 10);
+    buffer.DrawChunk(after, 1, 1, nullptr, nullptr, 0);
+    EXPECT_EQ(device->draws.back().bytes, std::vector<unsigned char>(88 * 10, 2)) << "the older chunk is intact";
+
+    // A stale handle changes nothing; the next frame writes into the pages the last one used.
     buffer.BeginFrame();
-    buffer.RetireChunk(last);
-    EXPECT_EQ(begin(768).vertices, last.vertices);
+    buffer.RetireChunk(next);
+    EXPECT_EQ(begin(768, 0).vertices, first.vertices);
     DestroyGraphicsDevice(device);
 }
 

@@ -1,7 +1,8 @@
 // TextureDraws: 10,000 Graphics::DrawTextureWithBorders calls (16 vertices and 54 indices each)
 // on the null device with the default texture material, beside the baseline RawChunkWrites:
 // 10,000 dynamic-chunk writes of the same 16 vertices and 54 indices, each drawn once. Both end
-// the frame after each iteration, freeing the chunks. Target: at most 1.5 times the baseline.
+// the frame after each iteration, which empties the chunks' pages for the next. Target: at most
+// 1.5 times the baseline.
 
 #include <benchmark/benchmark.h>
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "graphics/materials/material.h"
+#include "graphics/shaders/shader_property_id.h"
 #include "tests/render/screen/screen_test_support.h"
 #include "tests/support/report_capture.h"
 
@@ -119,6 +120,27 @@ TEST_F(ImmediateTextureDrawingTest, ImagesInLargerStorageGetAMainTextureScaleBel
     const Vector2f unit = MainTextureScale(*square, 32, 32);
     EXPECT_EQ(unit.x, 1.0f);
     EXPECT_EQ(unit.y, 1.0f);
+}
+
+TEST_F(ImmediateTextureDrawingTest, TheMaterialKeepsTheLastTextureDrawnWithIt)
+{
+    // The plain-pass shaders here have no runtime: the texture reaches only the saved entry.
+    Texture2D* first = MakeTexture(8, 8);
+    Texture2D* second = MakeTexture(16, 16);
+    Material* material = MakeMaterial(1);
+    const ShaderPropertyId mainTexture = ShaderPropertyNameToID("_MainTex");
+    material->EditSavedProperties().textures[mainTexture].texture = ObjectRef{first->GetInstanceId()};
+    for (Texture2D* drawn : {first, second, second, first}) {
+        Graphics::DrawTexture(Rectf(0, 0, 8, 8), drawn, Opaque, material, -1);
+        EXPECT_EQ(material->GetTexture(mainTexture), drawn);
+    }
+    EXPECT_EQ(device->draws.size(), 4u);
+    // Without a saved entry there is nothing to keep, and every draw still happens.
+    Material* bare = MakeMaterial(1);
+    Graphics::DrawTexture(Rectf(0, 0, 8, 8), first, Opaque, bare, -1);
+    Graphics::DrawTexture(Rectf(0, 0, 8, 8), second, Opaque, bare, -1);
+    EXPECT_EQ(bare->GetTexture(mainTexture), nullptr);
+    EXPECT_EQ(device->draws.size(), 6u);
 }
 
 }  // namespace
