@@ -259,6 +259,24 @@ public:
     // indices. The mesh's first submesh replaces the empty one it starts with.
     bool AddSubMesh(int32_t topology, const uint16_t* indices, uint32_t count);
 
+    // ---- Skin (graphics/mesh/mesh_skin.cpp) --------------------------------------------------
+    // Replaces the skin weights, one record per vertex, after dropping the skinning caches, and
+    // lays the channels out again for the stream assignment that then applies; count 0 removes
+    // them (no message). Another count than the vertex count reports, answers false and keeps
+    // the skin.
+    bool SetBoneWeights(const BoneWeights4* weights, uint32_t count);
+    // Replaces the bind poses; no cache is dropped and no user is told.
+    void SetBindPoses(const Matrix4x4f* matrices, uint32_t count);
+    // The skin in the form of bonesPerVertex influences (SharedMeshData::GetSkin).
+    const void* GetSkin(uint32_t bonesPerVertex) { return sharedData->GetSkin(bonesPerVertex); }
+    // A vertex buffer of the skin's form (32, 16 or 4 bytes a vertex for 4, 2 or 1 influences),
+    // made on the calling thread's device on first request and kept until the skinning caches
+    // or the device buffers go. Null without that form or without an index buffer on the device.
+    GraphicsBuffer* GetSkinBuffer(uint32_t bonesPerVertex);
+    // One box per bind pose in that bone's bind space, cached while the number of bind poses
+    // stays. A bone index that is negative or not below the bind poses reports and answers none.
+    const DynamicArray<MinMaxAABB>& GetBoneBounds();
+
     // ---- Fields ---------------------------------------------------------------------------
     uint32_t GetChannelMask() const { return sharedData->vertexData.ChannelMask(); }
     uint32_t GetVertexCount() const { return sharedData->vertexData.vertexCount; }

@@ -67,6 +67,8 @@ SharedMeshData::SharedMeshData(const SharedMeshData& source)
     CopyArrayExactly(source.skin, skin);
     CopyArrayExactly(source.skin2, skin2);
     CopyArrayExactly(source.skin1, skin1);
+    derivedSkinBuilt.store(uint8_t((skin2.Size() != 0 ? DerivedSkin2 : 0) | (skin1.Size() != 0 ? DerivedSkin1 : 0)),
+                           std::memory_order_relaxed);
     keepsCpuVertices = source.keepsCpuVertices;
     vertexRangeStart = source.vertexRangeStart;
 }
@@ -78,8 +80,69 @@ SharedMeshData* SharedMeshData::Create(MemoryLabel arrayLabel)
 
 void SharedMeshData::ClearDerivedSkin()
 {
+    MutexLock held(derivedSkinLock);
+    derivedSkinBuilt.store(0, std::memory_order_relaxed);
     skin2.ClearAndFree();
     skin1.ClearAndFree();
+}
+
+const void* SharedMeshData::GetSkin(uint32_t bonesPerVertex)
+{
+    if (skin.Size() == 0)
+        return nullptr;
+    if (bonesPerVertex == 4)
+        return skin.Data();
+    if (bonesPerVertex != 2 && bonesPerVertex != 1)
+        return nullptr;
+    const bool two = bonesPerVertex == 2;
+    const uint8_t bit = two ? DerivedSkin2 : DerivedSkin1;
+    // Built once under the lock, then read without it: the flag is set after the array is full.
+    // A form of another size than the skin (a vertex count change resized the skin) is built
+    // again rather than read past its end.
+    const auto complete = [&](std::memory_order order) {
+        return (derivedSkinBuilt.load(order) & bit) != 0 && (two ? skin2.Size() : skin1.Size()) == skin.Size();
+    };
+    if (!complete(std::memory_order_acquire)) {
+        MutexLock held(derivedSkinLock);
+        if (!complete(std::memory_order_relaxed)) {
+            if (two ? !BuildSkin2() : !BuildSkin1())
+                return nullptr;
+            derivedSkinBuilt.fetch_or(bit, std::memory_order_release);
+        }
+    }
+    return two ? static_cast<const void*>(skin2.Data()) : static_cast<const void*>(skin1.Data());
+}
+
+bool SharedMeshData::BuildSkin2()
+{
+    if (!skin2.Resize(skin.Size()))
+        return false;
+    for (uint32_t vertex = 0; vertex < skin.Size(); ++vertex) {
+        const BoneWeights4& four = skin[vertex];
+        const float sum = four.weight[0] + four.weight[1];
+        BoneWeights2& two = skin2[vertex];
+        // Two kept weights that sum to 0 would divide by zero: the first bone takes the vertex.
+        if (sum == 0.0f) {
+            two.weight[0] = 1.0f;
+            two.weight[1] = 0.0f;
+        } else {
+            const float scale = 1.0f / sum;
+            two.weight[0] = four.weight[0] * scale;
+            two.weight[1] = four.weight[1] * scale;
+        }
+        two.boneIndex[0] = four.boneIndex[0];
+        two.boneIndex[1] = four.boneIndex[1];
+    }
+    return true;
+}
+
+bool SharedMeshData::BuildSkin1()
+{
+    if (!skin1.Resize(skin.Size()))
+        return false;
+    for (uint32_t vertex = 0; vertex < skin.Size(); ++vertex)
+        skin1[vertex] = skin[vertex].boneIndex[0];
+    return true;
 }
 
 const uint16_t* SharedMeshData::GetSubMeshIndexData(uint32_t subMesh) const

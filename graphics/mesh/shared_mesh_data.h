@@ -11,8 +11,10 @@
 // holders on job threads release blocks while the mesh replaces them. Both blocks live under
 // Label14, 16-byte aligned; the release that brings a count to 0 destroys and frees the block.
 
+#include <atomic>
 #include <cstdint>
 
+#include "core/base/mutex.h"
 #include "core/containers/dynamic_array.h"
 #include "core/memory/ref_counted_object.h"
 #include "graphics/graphics_device_types.h"
@@ -104,6 +106,13 @@ public:
     uint32_t IndexCount() const { return indexBytes.Size() / 2; }
     // Empties the arrays derived from skin (skin2, skin1).
     void ClearDerivedSkin();
+    // The skin with bonesPerVertex influences a vertex: 4 the records of skin; 2 skin2, each
+    // vertex's first two influences with their weights rescaled to sum 1 (a vertex whose two
+    // weights sum to 0 gets (1, 0)); 1 skin1, each vertex's first bone index. The two derived
+    // forms are built on first request under the block's lock, so jobs that share a block may
+    // ask at once, and again when the skin changed its size. Null without skin, for any other
+    // count, or when memory runs out.
+    const void* GetSkin(uint32_t bonesPerVertex);
 
     VertexData vertexData;
     DynamicArray<uint8_t> indexBytes{MeshDataLabel};  // 16-bit indices; always an even length
@@ -120,6 +129,16 @@ public:
 
 protected:
     ~SharedMeshData() override = default;
+
+private:
+    static constexpr uint8_t DerivedSkin2 = 1u << 0;
+    static constexpr uint8_t DerivedSkin1 = 1u << 1;
+    bool BuildSkin2();
+    bool BuildSkin1();
+
+    // Which derived forms are complete: set after the array is filled, read before it is used.
+    std::atomic<uint8_t> derivedSkinBuilt{0};
+    Mutex derivedSkinLock;
 };
 
 // What the upload needs of a VertexData, copied: the layout, the streams, the block and its size.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -472,6 +473,177 @@ TEST_F(MeshFixture, SkinBoneIndexCheckRemembersANegativeIndex)
     EXPECT_FALSE(mesh->SkinBoneIndicesBelow(100));
     mesh->ClearSkinningCaches();
     EXPECT_TRUE(mesh->SkinBoneIndicesBelow(100));
+}
+
+// ---- Skin ---------------------------------------------------------------------------------------
+
+BoneWeights4 Influences(std::initializer_list<float> weights, std::initializer_list<int32_t> bones)
+{
+    BoneWeights4 record;
+    std::copy(weights.begin(), weights.end(), record.weight);
+    std::copy(bones.begin(), bones.end(), record.boneIndex);
+    return record;
+}
+
+TEST_F(MeshFixture, TheSkinInFourTwoAndOneInfluences)
+{
+    Mesh* mesh = MakeMesh();
+    EXPECT_EQ(mesh->GetSkin(4), nullptr) << "no skin: no form";
+    const std::vector<Vector3f> positions = Positions(3);
+    ASSERT_TRUE(mesh->SetVertices(positions.data(), 3));
+    const BoneWeights4 weights[3] = {
+        Influences({0.5f, 0.3f, 0.2f, 0.0f}, {1, 2, 3, 0}),
+        Influences({0.0f, 0.7f, 0.3f, 0.0f}, {4, 5, 6, 0}),
+        // The first two weights sum to 0: the first bone takes the vertex instead of a division by 0.
+        Influences({0.0f, 0.0f, 1.0f, 0.0f}, {7, 8, 9, 0}),
+    };
+    ASSERT_TRUE(mesh->SetBoneWeights(weights, 3));
+    const auto* four = static_cast<const BoneWeights4*>(mesh->GetSkin(4));
+    ASSERT_NE(four, nullptr);
+    EXPECT_EQ(std::memcmp(four, weights, sizeof(weights)), 0);
+
+    const auto* two = static_cast<const BoneWeights2*>(mesh->GetSkin(2));
+    ASSERT_NE(two, nullptr);
+    const float expected[3][2] = {{0.625f, 0.375f}, {0.0f, 1.0f}, {1.0f, 0.0f}};
+    const int32_t bones[3][2] = {{1, 2}, {4, 5}, {7, 8}};
+    for (int32_t vertex = 0; vertex < 3; ++vertex) {
+        SCOPED_TRACE(vertex);
+        EXPECT_FLOAT_EQ(two[vertex].weight[0], expected[vertex][0]);
+        EXPECT_FLOAT_EQ(two[vertex].weight[1], expected[vertex][1]);
+        EXPECT_EQ(two[vertex].boneIndex[0], bones[vertex][0]);
+        EXPECT_EQ(two[vertex].boneIndex[1], bones[vertex][1]);
+    }
+    EXPECT_EQ(mesh->GetSkin(2), two) << "built once";
+
+    const auto* one = static_cast<const int32_t*>(mesh->GetSkin(1));
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(std::vector<int32_t>(one, one + 3), (std::vector<int32_t>{1, 4, 7})) << "the first bone at weight 0 too";
+    for (uint32_t unsupported : {0u, 3u, 5u})
+        EXPECT_EQ(mesh->GetSkin(unsupported), nullptr) << unsupported;
+
+    // A vertex count change resizes the skin: the derived forms follow it, never read past it.
+    mesh->ResizeVertices(4, mesh->GetChannelMask());
+    const auto* grown = static_cast<const int32_t*>(mesh->GetSkin(1));
+    ASSERT_NE(grown, nullptr);
+    EXPECT_EQ(mesh->GetSharedData().skin1.Size(), 4u);
+    EXPECT_EQ(grown[3], 0);
+}
+
+TEST_F(MeshFixture, DerivedSkinFormsAreBuiltOnceWhenSeveralThreadsAskAtOnce)
+{
+    Mesh* mesh = MakeMesh();
+    const std::vector<Vector3f> positions = Positions(2000);
+    ASSERT_TRUE(mesh->SetVertices(positions.data(), 2000));
+    std::vector<BoneWeights4> weights(2000, Influences({0.25f, 0.75f, 0.0f, 0.0f}, {3, 4, 0, 0}));
+    ASSERT_TRUE(mesh->SetBoneWeights(weights.data(), 2000));
+    SharedMeshData* block = mesh->AcquireSharedData();
+    std::vector<const void*> seen(4, nullptr);
+    std::vector<std::thread> readers;
+    for (size_t reader = 0; reader < seen.size(); ++reader)
+        readers.emplace_back([&, reader] { seen[reader] = block->GetSkin(reader % 2 == 0 ? 2 : 1); });
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(seen[0], seen[2]);
+    EXPECT_EQ(seen[1], seen[3]);
+    const auto* two = static_cast<const BoneWeights2*>(seen[0]);
+    ASSERT_NE(two, nullptr);
+    EXPECT_FLOAT_EQ(two[1999].weight[1], 0.75f);
+    ReleaseRefCounted(block);
+}
+
+TEST_F(MeshFixture, BoneWeightsOfAnotherCountAreRefusedAndRemovingThemSendsNoMessage)
+{
+    Mesh* mesh = MakeWatchedMesh();
+    const std::vector<Vector3f> positions = Positions(4);
+    ASSERT_TRUE(mesh->SetVertices(positions.data(), 4));
+    const float uvs[8] = {0, 0, 1, 0, 0, 1, 1, 1};
+    ASSERT_TRUE(mesh->SetUVs(0, uvs, 2, 4));
+    ASSERT_EQ(mesh->GetVertexData().channels[VertexChannel::TexCoord0].stream, 0);
+    std::vector<BoneWeights4> weights(4, Influences({1.0f}, {2}));
+    TakeMessages();
+    ASSERT_TRUE(mesh->SetBoneWeights(weights.data(), 4));
+    EXPECT_EQ(TakeMessages(), (std::vector<int32_t>{Modified}));
+    // Skin weights move the channels into the deformable streams: positions stay, coordinates go.
+    EXPECT_EQ(mesh->GetVertexData().channels[VertexChannel::Position].stream, 0);
+    EXPECT_EQ(mesh->GetVertexData().channels[VertexChannel::TexCoord0].stream, 1);
+    float read[8] = {};
+    mesh->ExtractTexCoords(0, read, 2);
+    EXPECT_EQ(std::memcmp(read, uvs, sizeof(uvs)), 0) << "the coordinates move with their values";
+
+    std::vector<BoneWeights4> shorter(3, Influences({1.0f}, {9}));
+    {
+        ReportCapture reports;
+        EXPECT_FALSE(mesh->SetBoneWeights(shorter.data(), 3));
+        EXPECT_EQ(reports.CountContaining({"number of bone weights must equal the number of vertices"}), 1u);
+    }
+    ASSERT_EQ(mesh->GetSharedData().skin.Size(), 4u);
+    EXPECT_EQ(mesh->GetSharedData().skin[0].boneIndex[0], 2) << "the skin stays";
+    EXPECT_TRUE(TakeMessages().empty());
+
+    EXPECT_TRUE(mesh->SetBoneWeights(nullptr, 0));
+    EXPECT_EQ(mesh->GetSharedData().skin.Size(), 0u);
+    EXPECT_EQ(mesh->GetSkin(4), nullptr);
+    EXPECT_TRUE(TakeMessages().empty()) << "removing sends no message";
+}
+
+TEST_F(MeshFixture, SkinBuffersAreMadeOnceAtTheirFormsSizeUntilTheCachesGo)
+{
+    Mesh* mesh = MakeMesh();
+    const std::vector<Vector3f> positions = Positions(5);
+    ASSERT_TRUE(mesh->SetVertices(positions.data(), 5));
+    SetIndices(*mesh, {0, 1, 2, 2, 3, 4});
+    EXPECT_EQ(mesh->GetSkinBuffer(2), nullptr) << "no skin";
+    std::vector<BoneWeights4> weights(5, Influences({0.5f, 0.5f}, {0, 1}));
+    ASSERT_TRUE(mesh->SetBoneWeights(weights.data(), 5));
+    struct Case {
+        uint32_t bonesPerVertex;
+        uint32_t bytes;
+    };
+    for (const Case& c : {Case{4, 32 * 5}, Case{2, 16 * 5}, Case{1, 4 * 5}}) {
+        SCOPED_TRACE(c.bonesPerVertex);
+        GraphicsBuffer* buffer = mesh->GetSkinBuffer(c.bonesPerVertex);
+        ASSERT_NE(buffer, nullptr);
+        EXPECT_EQ(buffer->byteSize, c.bytes);
+        EXPECT_EQ(mesh->GetSkinBuffer(c.bonesPerVertex), buffer) << "the same buffer again";
+    }
+    EXPECT_EQ(mesh->GetSkinBuffer(3), nullptr);
+    const uint32_t live = device->LiveBufferCount();
+    mesh->ClearSkinningCaches();
+    EXPECT_EQ(device->LiveBufferCount(), live - 3) << "the three skin buffers are released";
+    EXPECT_NE(mesh->GetSkinBuffer(2), nullptr) << "and made again on request";
+}
+
+TEST_F(MeshFixture, BoneBoundsNeedEveryBoneBelowTheBindPosesAndAreKnownByTheirCount)
+{
+    Mesh* mesh = MakeMesh();
+    const std::vector<Vector3f> positions = Positions(3);
+    ASSERT_TRUE(mesh->SetVertices(positions.data(), 3));
+    std::vector<BoneWeights4> weights(3, Influences({1.0f}, {0}));
+    weights[2] = Influences({1.0f}, {5});
+    ASSERT_TRUE(mesh->SetBoneWeights(weights.data(), 3));
+    std::vector<Matrix4x4f> poses(5);
+    mesh->SetBindPoses(poses.data(), 5);
+    {
+        ReportCapture reports;
+        EXPECT_EQ(mesh->GetBoneBounds().Size(), 0u);
+        EXPECT_EQ(reports.CountContaining({"bind poses"}), 1u);
+    }
+    poses.resize(6);
+    poses[5].data[12] = 100.0f;  // bone 5 moves x by 100
+    mesh->SetBindPoses(poses.data(), 6);
+    const DynamicArray<MinMaxAABB>& boxes = mesh->GetBoneBounds();
+    ASSERT_EQ(boxes.Size(), 6u);
+    EXPECT_EQ(boxes[0].min, Vector3f(0, 0, -1));
+    EXPECT_EQ(boxes[0].max, Vector3f(1, 1, 0));
+    for (uint32_t unused = 1; unused < 5; ++unused) {
+        EXPECT_EQ(boxes[unused].min, EmptyMinMaxAABB().min) << unused;
+        EXPECT_EQ(boxes[unused].max, EmptyMinMaxAABB().max) << unused;
+    }
+    EXPECT_EQ(boxes[5].min, Vector3f(102, 2, -2));
+    // Other bind poses of the same count keep the boxes: the cache is known by its size.
+    poses[5].data[12] = 0.0f;
+    mesh->SetBindPoses(poses.data(), 6);
+    EXPECT_EQ(mesh->GetBoneBounds()[5].min, Vector3f(102, 2, -2));
 }
 
 TEST_F(MeshFixture, PhysicsShapesAreMadeOnceAndReleasedInOrder)
