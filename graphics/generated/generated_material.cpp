@@ -6,8 +6,11 @@
 
 #include "core/log/report.h"
 #include "core/startup/global_run_flag.h"
+#include "graphics/generated/generated_material_host.h"
+#include "graphics/generated/generated_texture.h"
 #include "graphics/generated/generator_archive.h"
 #include "graphics/generated/material_job_manager.h"
+#include "graphics/texture/texture_service_slots.h"
 #include "objects/native_class_registration.h"
 #include "serialize/class_transfer_table.h"
 #include "scripting/script_exception.h"
@@ -23,7 +26,29 @@ constexpr int32_t StoredPixelsMode = 3;
 
 }  // namespace
 
-void GeneratedMaterial::RegisterClass() { RegisterNativeClass<GeneratedMaterial, Material>("GeneratedMaterial"); }
+namespace {
+
+// The class's start-up and clean-up: the job manager lives from the one to the other, and the
+// texture reload regenerates every generated material meanwhile.
+void StartJobManager()
+{
+    MaterialJobManager::Create(GeneratedMaterialHost::Instance());
+    GetTextureServiceSlots().ReloadGeneratedTextures = &GeneratedMaterial::RegenerateAll;
+}
+
+void StopJobManager()
+{
+    GetTextureServiceSlots().ReloadGeneratedTextures = nullptr;
+    MaterialJobManager::DestroyInstance();
+}
+
+}  // namespace
+
+void GeneratedMaterial::RegisterClass()
+{
+    RegisterNativeClass<GeneratedMaterial, Material>("GeneratedMaterial",
+                                                     {.postInitialise = &StartJobManager, .cleanup = &StopJobManager});
+}
 
 void GeneratedMaterial::RegisterTransfers()
 {
@@ -99,6 +124,8 @@ void GeneratedMaterial::OnLoaded(LoadMode mode)
     Material::OnLoaded(mode);
     state.ownerId = GetInstanceId();
     PrepareGeneratorState();
+    Bind();
+    ResolveAlphaSources();
     state.flags |= GeneratorStateFlags::RegenerateAll;
     if (RegeneratesOnLoad(state.generationMode))
         QueueRegeneration("Load", false);
@@ -143,8 +170,10 @@ void GeneratedMaterial::ThrowIfReleased(const char* operation)
 bool GeneratedMaterial::HasLiveOutput(uint32_t textureId)
 {
     for (const ObjectRef& output : outputs) {
-        if (uint32_t(output.instanceId) == textureId)
-            return output.Dereference() != nullptr;
+        if (uint32_t(output.instanceId) != textureId)
+            continue;
+        const GeneratedTexture* texture = GeneratedTexture::FromInstanceId(output.instanceId);
+        return texture != nullptr && texture->HasContent() && texture->UploadedSize().width != 0;
     }
     return false;
 }

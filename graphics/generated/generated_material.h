@@ -90,10 +90,44 @@ public:
     GeneratorState& State() override { return state; }
     std::atomic<int32_t>& PendingJobs() override { return pendingJobs; }
     void ThrowIfReleased(const char* operation) override;
+    // The output texture is alive and shows content of its own.
     bool HasLiveOutput(uint32_t textureId) override;
-    void RefreshTextureSlots() override {}
+    void RefreshTextureSlots() override { RefreshOutputRecords(); }
     void RefreshGeneratorState() override;
-    void UpdateForTime(float) override {}
+    void UpdateForTime(float time) override { UpdateTime(time); }
+
+    // ---- Operations (generated_material_operations.cpp) ----
+    // The time input's name; UpdateTime feeds it.
+    static constexpr const char* TimeInputName = GeneratorInputConstants::TimeInputName;
+    // Appended to the names of output textures made for one material.
+    static constexpr const char* RecreatedSuffix = "_runtime";
+    // The update interval counts milliseconds.
+    static constexpr float UpdateIntervalUnits = 1000.0f;
+    // Archive content, image slots and output records from the references; a material without
+    // outputs, with an output that does not resolve, or without archive outside generation
+    // mode 3 is disabled (the records before the bad output stay filled).
+    void Bind();
+    // Outputs naming another by key as alpha source take its archive id.
+    void ResolveAlphaSources();
+    // Each output texture takes the state's record of it; the record's enabled byte follows
+    // the texture's content.
+    void RefreshOutputRecords();
+    // New output textures owned by this material replace the shared ones, and a regeneration
+    // is requested.
+    void RecreateOutputTextures(bool rename);
+    void Rebuild();
+    void RebuildAndWait();
+    void UpdateTime(float time);
+    float LastUpdateTime() const { return lastUpdateTime; }
+    // Every generated material regenerated (the texture reload's slot): with resetTextures
+    // their generated or stored contents are dropped first; a material with an output that
+    // shows neither is not regenerated.
+    static void RegenerateAll(bool resetTextures, bool regenerate);
+    static void SetThreadMode(int32_t mode);
+    static int32_t GetThreadMode();
+    static void StopProcessing(bool wait);
+    // Whether every output is in the content cache (modes 4 and 5).
+    bool IsFullyCached() const { return state.IsFullyCached(); }
 
     // ---- Settings ----
     ObjectRef Archive() const { return archive; }
@@ -138,6 +172,7 @@ private:
     // Raises the pending-job count and queues, unless the material is disabled (its count
     // would never fall) or released (raises first).
     void QueueRegeneration(const char* operation, bool immediate);
+    void RebuildWith(bool duplicateOutputs);
 
     std::atomic<int32_t> pendingJobs{0};
     ObjectRef archive;
@@ -150,6 +185,7 @@ private:
     int32_t loadEpoch = 0;
     // The generation mode goes through this copy: data of older forms leave it to the flags.
     int32_t storedMode = 1;
+    float lastUpdateTime = 0.0f;
 };
 
 template <class Visitor>

@@ -10,6 +10,7 @@
 // Threads: the material's own state on the main thread; copies on the job manager's thread.
 
 #include <cstdint>
+#include <set>
 #include <vector>
 
 #include "core/containers/core_string.h"
@@ -38,6 +39,11 @@ constexpr uint32_t Released = 0x40000;
 constexpr uint32_t RegenerateAll = 0x80000;
 }  // namespace GeneratorStateFlags
 
+class MaterialJobManager;
+
+// Output archive ids of one generation run, ascending.
+using GeneratorOutputIdSet = std::set<uint32_t, std::less<uint32_t>, StlAllocator<uint32_t, Label77>>;
+
 class GeneratorState {
 public:
     GeneratorState() = default;
@@ -53,6 +59,30 @@ public:
     void ShareContent(GeneratorArchiveContent* content);
     void AttachPackage(LinkedPackage* linked);
     void FreeSlotImages();
+
+    // ---- Generation run (manager thread, on a job copy; generation_run.cpp) ----
+    // Brings the outputs up to date: from the content cache when it holds them all, otherwise
+    // by sending the changed inputs and computing the outputs they affect. False when nothing
+    // was computed. Errors are posted to the main thread and the run goes on.
+    bool Generate(MaterialJobManager& manager);
+    void ApplyInputs(MaterialJobManager& manager, bool& dirty, bool hintPass, GeneratorOutputIdSet& requested);
+    void SelectOutputs(MaterialJobManager& manager, bool& dirty, bool secondPass, GeneratorOutputIdSet& requested,
+                       const GeneratorOutputIdSet& loaded);
+
+    // ---- Content cache (generated_content_cache.cpp) ----
+    // Modes 4 and 5 keep their outputs in a folder of the local file cache named from the
+    // content hash; each output is one cache file named from its archive id. Every path is
+    // built from the cache root, the hash and the id; names read from the folder's info file
+    // are kept only when they are plain names of this folder's files.
+    // The folder's path (made when create is set); empty without a file cache folder.
+    CoreString CacheFolderPath(bool create) const;
+    // Whether every output's file is there with a valid header (main thread, for scripts).
+    bool IsFullyCached() const;
+    // Every output with a texture read from the cache into the manager's run images; false
+    // (the bad files deleted) unless all were read.
+    bool LoadFromCache(MaterialJobManager& manager, GeneratorOutputIdSet& loaded);
+    // The run's images written to the cache, except those loaded from it.
+    void StoreInCache(MaterialJobManager& manager, const GeneratorOutputIdSet& loaded);
 
     int32_t ownerId = 0;
     LinkedPackage* package = nullptr;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/memory/labelled_new.h"
+#include "graphics/generated/grey_pixel_rows.h"
 
 namespace {
 
@@ -122,7 +123,9 @@ void ImageSlot::ConvertPixels(const ImageLayoutInfo& info)
     for (int64_t y = 0; y < height; ++y) {
         const uint8_t* source = image->Pixel(0, y);
         const uint64_t rowStart = uint64_t(y) * uint64_t(width);
-        if (info.grey && !info.sixteenBits) {
+        if (info.grey && !info.sixteenBits && sourceBytes == 3) {
+            GreyRowFromRgb(source, ownedBuffer + rowStart, width);
+        } else if (info.grey && !info.sixteenBits) {
             uint8_t* target = ownedBuffer + rowStart;
             for (int64_t x = 0; x < width; ++x, source += sourceBytes)
                 target[x] = uint8_t((uint32_t(source[0]) + source[1] + source[2]) / 3);

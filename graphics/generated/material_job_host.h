@@ -27,7 +27,8 @@ public:
     virtual std::atomic<int32_t>& PendingJobs() = 0;
     // Raises the script error of a released material naming the operation.
     virtual void ThrowIfReleased(const char* operation) = 0;
-    // Whether the texture is still one of the material's outputs and still alive.
+    // Whether the texture is still one of the material's outputs, alive and showing content of
+    // its own (a job's enabled byte: outputs without it are computed).
     virtual bool HasLiveOutput(uint32_t textureId) = 0;
     // A job was applied to the state: the material's texture properties follow its outputs.
     virtual void RefreshTextureSlots() = 0;

@@ -113,6 +113,9 @@ public:
     void RequestReadback(GeneratorState& job, uint32_t textureId, ImageBuffer& image);
     // The running job's images become a copy of images (a cache load).
     void SetCachedImages(const ImageMap& images);
+    // The running job's images (texture id -> image), for the cache store after the run's
+    // workers are done; the manager keeps ownership.
+    const ImageMap& RunImages() const { return currentOutputs; }
     void SetActiveContext(LinkedPackage* package);
     void ConfigureContext(LinkedPackage& package, bool foreground, bool raise);
     // The running job's output table: runtime output id -> its output record.

@@ -2,6 +2,7 @@
 
 #include "graphics/compute/compute_shader_asset.h"
 #include "graphics/generated/generated_material.h"
+#include "graphics/generated/generated_texture.h"
 #include "graphics/generated/generator_archive.h"
 #include "graphics/graphics_engine_slots.h"
 #include "graphics/materials/material.h"
@@ -36,6 +37,7 @@ void RegisterGraphicsClasses()
     ComputeShaderAsset::RegisterClass();
     GeneratorArchive::RegisterClass();
     GeneratedMaterial::RegisterClass();
+    GeneratedTexture::RegisterClass();
     // The quality settings reach the texture system through the library's runtime services.
     InstallGraphicsRuntimeServices();
 }
@@ -57,4 +59,5 @@ void RegisterGraphicsClassTransfers()
     ComputeShaderAsset::RegisterTransfers();
     GeneratorArchive::RegisterTransfers();
     GeneratedMaterial::RegisterTransfers();
+    GeneratedTexture::RegisterTransfers();
 }

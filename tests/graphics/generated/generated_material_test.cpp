@@ -13,6 +13,7 @@
 #include "core/startup/global_run_flag.h"
 #include "core/threads/thread_identity.h"
 #include "files/cache/byte_array_cache_providers.h"
+#include "graphics/generated/generated_texture.h"
 #include "graphics/generated/generator_archive.h"
 #include "graphics/generated/material_job_manager.h"
 #include "graphics/image_buffer.h"
@@ -188,6 +189,29 @@ TEST_F(GeneratedMaterialTest, AReadMovesTheOldModeBitAndNamesAnUnnamedGenerator)
     EXPECT_EQ(read->State().generationMode, 2);
     EXPECT_EQ(read->State().flags, GeneratorStateFlags::Quick);
     EXPECT_STREQ(read->State().generatorName.c_str(), "Stored/Moss");
+}
+
+// Data of a form without the mode field, read by name: the old bit gives mode 1 and goes.
+TEST_F(GeneratedMaterialTest, AByNameReadWithoutAModeFieldTakesModeOneFromTheOldBit)
+{
+    GeneratedMaterial* material = Material();
+    material->SetName("Stored/Moss");
+    material->State().flags = GeneratorStateFlags::StoredModeBit | GeneratorStateFlags::Quick;
+    material->State().generationMode = 2;
+    DynamicArray<uint8_t> written(LabelTempThread);
+    ASSERT_TRUE(WriteObjectToBuffer(written, *material, 0));
+    FieldTree tree(LabelTempThread);
+    FieldTree::BuildForObject(*material, tree, 0);
+    const FieldTreeIterator mode = FieldTree::FindByPath(tree.Root(), "generationMode");
+    ASSERT_FALSE(mode.IsEnd());
+    tree.InternName("formerMode", mode.Node().fieldName);
+
+    GeneratedMaterial* read = Material();
+    read->State().generationMode = 5;
+    ByteArrayReadProvider provider(written);
+    EXPECT_LE(ReadObjectByName(*read, tree, provider, 0, written.Size(), 0), written.Size());
+    EXPECT_EQ(read->State().generationMode, 1);
+    EXPECT_EQ(read->State().flags, GeneratorStateFlags::Quick);
 }
 
 TEST_F(GeneratedMaterialTest, ACloneSharesTheArchiveAndMarksItsOutputsForCopying)
@@ -370,14 +394,18 @@ TEST_F(GeneratedMaterialTest, LoadingQueuesTheModesThatRegenerateAndDisablesAMat
         bool withArchive;
         bool queued;
         bool failed;
+        bool withOutput = true;
     };
+    // A material without outputs is disabled whatever its mode.
     for (const Case& c : {Case{1, true, true, false}, Case{4, true, true, false}, Case{2, true, false, false},
-                          Case{1, false, false, true}, Case{3, false, false, false}}) {
+                          Case{1, false, false, true}, Case{3, false, false, false}, Case{1, true, false, true, false}}) {
         SCOPED_TRACE(c.mode);
         GeneratedMaterial* material = Material();
         material->State().generationMode = c.mode;
         if (c.withArchive)
             material->SetArchive(ObjectRef{archive->GetInstanceId()});
+        if (c.withOutput)
+            material->EditOutputs().PushBack(ObjectRef{Make<GeneratedTexture>()->GetInstanceId()});
         const int32_t before = single->QueuedCommands();
         material->OnLoaded(LoadMode::AfterRead);
         EXPECT_EQ(material->State().ownerId, material->GetInstanceId());

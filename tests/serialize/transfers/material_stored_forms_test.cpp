@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "graphics/generated/generated_material.h"
+#include "graphics/generated/generated_texture.h"
 #include "graphics/generated/generator_archive.h"
 #include "graphics/materials/material.h"
 #include "graphics/shader.h"
@@ -90,9 +91,36 @@ NativeObject* BuildGeneratedMaterial(StoredFormsTest& test)
     return material;
 }
 
+// A generated texture of its material, with its ids, keys, options, a kind outside 0..3 (written
+// as 0), sampler settings, stored pixels and both sizes.
+NativeObject* BuildGeneratedTexture(StoredFormsTest& test)
+{
+    GeneratedMaterial* material = test.Make<GeneratedMaterial>();
+    GeneratedTexture* texture = test.Make<GeneratedTexture>();
+    texture->SetName("Stored/Albedo");
+    texture->SetOwnerIfUnset(*material);
+    OutputRecord& record = texture->EditRecord();
+    record.idPair = (uint64_t(10) << 32) | 3;
+    record.outputKey = 5;
+    record.alphaSource = 6;
+    record.alphaSourceIdPair = (uint64_t(11) << 32) | 4;
+    record.alphaFromRed = 0;
+    record.invertAlpha = 1;
+    record.outputOption = 2;
+    record.kind = 7;
+    texture->GetSettings().filterMode = 2;
+    texture->GetSettings().wrapMode = 1;
+    const uint8_t pixels[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    texture->SetStoredPixels(pixels, 8, TextureSize4{2, 1, 1, 4});
+    texture->SetUsageMode(2);
+    texture->SetSRGBWord(1);
+    return texture;
+}
+
 const ObjectUnit Units[] = {
     {"Material", &BuildMaterial, {}, true, false, true},
     {"GeneratedMaterial", &BuildGeneratedMaterial, {}, true, false, true},
+    {"GeneratedTexture", &BuildGeneratedTexture, {}, true, false, true},
 };
 
 class MaterialStoredForms : public ObjectStoredFormsTest {
