@@ -183,6 +183,17 @@ public:
     void AddSyncLayer(int32_t layer);
     void SampleNow();
     void UpdateAnimation(double now);
+    // Nothing synchronised, queued or playing, and no state with bits to hand over: an update
+    // would change nothing.
+    bool HasNothingToUpdate() const
+    {
+        if (!syncLayers.Empty() || !queue.Empty())
+            return false;
+        for (const AnimationState* state : states)
+            if (state->NeedsComponentUpdate())
+                return false;
+        return true;
+    }
     uint32_t GetQueueSize() const { return queue.Size(); }
     const QueuedAnimation& GetQueued(uint32_t index) const { return queue[index]; }
 
@@ -209,7 +220,8 @@ public:
     void SetPlayOnStart(bool value) { playOnStart = value ? 1 : 0; }
     bool IsVisible() const { return visible != 0; }
     bool IsLinked() const { return updateList != nullptr; }
-    // The first of the fields a pass of the manager reads of an idle component.
+    // The first of the fields a pass of the manager reads of an idle component, for the pass
+    // to fetch ahead.
     const void* PassFields() const { return &updateList; }
     const DynamicArray<Renderer*>& GetRenderers() const { return renderers; }
 

@@ -328,11 +328,7 @@ void Animation::RemainingPlayTime(int32_t layer, float& all, float& inLayer) con
 
 void Animation::UpdateAnimation(double now)
 {
-    // Nothing synchronised, queued or playing, and no state with bits to hand over: the
-    // passes below would change nothing.
-    if (syncLayers.Empty() && queue.Empty() &&
-        std::none_of(states.begin(), states.end(),
-                     [](const AnimationState* state) { return state->NeedsComponentUpdate(); }))
+    if (HasNothingToUpdate())
         return;
     for (uint32_t i = 0; i < syncLayers.Size(); ++i)
         SynchronizeLayer(syncLayers[i]);

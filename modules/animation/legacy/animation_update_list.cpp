@@ -4,9 +4,10 @@
 
 namespace {
 
-// How many components ahead the pass asks for the component's fields, so that the misses
-// of several idle components are in flight at once.
-constexpr uint32_t PrefetchDistance = 8;
+// How many components ahead the pass asks for a component's fields, so that the misses of
+// several idle components are in flight at once. Fetching their state arrays and first
+// states ahead as well measured slower: the line fill buffers are already full.
+constexpr uint32_t FieldsAhead = 12;
 
 }  // namespace
 
@@ -51,10 +52,13 @@ void AnimationUpdateList::UpdateAll(double now)
     // Read at every step: an update may link components (at the end, past the pass) and so
     // move the array.
     for (uint32_t i = slots.Size(); i-- > 0;) {
-        if (i >= PrefetchDistance)
-            if (const Animation* ahead = slots[i - PrefetchDistance])
+        if (i >= FieldsAhead)
+            if (const Animation* ahead = slots[i - FieldsAhead])
                 __builtin_prefetch(ahead->PassFields());
-        if (Animation* component = slots[i])
+        // The idle test inline: most linked components rest, and a call per component would
+        // cost the pass more than the test.
+        Animation* component = slots[i];
+        if (component != nullptr && !component->HasNothingToUpdate())
             component->UpdateAnimation(now);
     }
     if (--passDepth == 0 && linkedCount != slots.Size())
