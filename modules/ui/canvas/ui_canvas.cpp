@@ -7,6 +7,7 @@
 #include "math/quaternion.h"
 #include "math/rect.h"
 #include "modules/ui/canvas/ui_canvas_manager.h"
+#include "modules/ui/canvas/ui_canvas_renderer.h"
 #include "objects/class_message_handlers.h"
 #include "objects/component_adding.h"
 #include "objects/entity.h"
@@ -78,6 +79,21 @@ bool IsAncestorOf(const Transform* ancestor, const Transform* transform)
         if (at == ancestor)
             return true;
     return false;
+}
+
+// Every canvas renderer of the subtree learns that its canvas moved, down to entities that hold
+// a canvas of their own.
+void MarkRenderersMoved(Transform* node, bool isCanvasNode)
+{
+    Entity* entity = node->GetEntity();
+    if (entity == nullptr)
+        return;
+    if (!isCanvasNode && entity->QueryComponentByTypeRange(UICanvas::typeRecord) != nullptr)
+        return;
+    if (auto* renderer = static_cast<UICanvasRenderer*>(entity->QueryComponentByTypeRange(UICanvasRenderer::typeRecord)))
+        renderer->SetCanvasMoved();
+    for (uint32_t i = 0; i < node->GetChildCount(); ++i)
+        MarkRenderersMoved(node->GetChild(i), false);
 }
 
 void HandleTransformChanged(NativeObject* receiver, int32_t, MessageData* data)
@@ -517,6 +533,8 @@ void UICanvas::OnTransformMessage(uint32_t changeBits)
         UpdateParent();
     if ((changeBits & ChildrenChanged) != 0 && parent != nullptr)
         parent->MarkDirty(UIInstructionDirty::List);
+    if (Transform* transform = TransformOf(this))
+        MarkRenderersMoved(transform, true);
     RecomputeCanvasMatrix();
     MarkDirty(UIInstructionDirty::Both);
 }

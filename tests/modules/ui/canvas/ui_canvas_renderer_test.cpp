@@ -163,3 +163,29 @@ TEST_F(UICanvasRendererTest, RendererBesideANestedCanvasBelongsToIt)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UICanvasRendererTest, MovingTheCanvasTellsEachRendererThroughItsOwnCanvas)
+{
+    UICanvas* nested = MakeCanvas("nested", canvas);
+    UICanvasRenderer* inNested = MakeRenderer("in nested", TransformOf(nested));
+    Refresh(canvas);
+    Refresh(nested);
+    UICanvasManager::Get()->SyncDirtyRenderers(canvas);
+    UICanvasManager::Get()->SyncDirtyRenderers(nested);
+    ASSERT_EQ(renderer->GetChangeBits(), 0);
+    canvas->SetRenderMode(UICanvasRenderMode::WorldSpace);
+    TransformOf(canvas)->SetPosition(Vector3f(5.0f, 0.0f, 0.0f));
+    // The renderer's matrix and canvas bounds are written again at the next sync.
+    // Told by its canvas first, the renderer rewrites its matrix, bounds and clip, and the move
+    // alone does not mark the draw data relative to the canvas.
+    EXPECT_EQ(renderer->GetChangeBits(), 0x013);
+    EXPECT_EQ(inNested->GetChangeBits(), 0x013) << "told by its own canvas";
+    EXPECT_TRUE(UICanvasManager::Get()->IsDirty(canvas, renderer));
+    UICanvasManager::Get()->SyncDirtyRenderers(canvas);
+    EXPECT_FLOAT_EQ(renderer->InstructionOf(renderer->MainSlot())->matrix.data[12], 0.0f)
+        << "the renderer did not move relative to its canvas";
+}
+
+}  // namespace
