@@ -5,10 +5,10 @@
 #include <cstring>
 #include <vector>
 
-#include "objects/component_adding.h"
-
+#include "core/threads/job_queue.h"
 #include "graphics/ui_mesh_vertex.h"
 #include "modules/ui/canvas/ui_geometry_fill.h"
+#include "objects/component_adding.h"
 #include "tests/modules/ui/canvas/canvas_test_support.h"
 
 namespace {
@@ -104,6 +104,77 @@ TEST_F(UIGeometryJobsTest, EmptyOrInvisibleCanvasDrawsNothing)
     canvas->MarkDirty(UIInstructionDirty::DrawData);
     Update();
     EXPECT_EQ(canvas->BatchData().drawGroups.Size(), 0u) << "a canvas of alpha 0 schedules nothing";
+}
+
+}  // namespace
+
+namespace {
+
+// The draw data a canvas of many renderers gets, as groups, batch ranges and buffer bytes.
+struct DrawDataImage {
+    std::vector<int32_t> groups;
+    std::vector<uint32_t> ranges;
+    std::vector<UIMeshVertex> vertices;
+    std::vector<uint16_t> indices;
+};
+
+class UIGeometryJobsOnWorkersTest : public UIGeometryJobsTest {
+protected:
+    static constexpr int32_t RendererCount = 2600;  // three ranges of at least 1024 instructions
+
+    void BuildCanvas()
+    {
+        Mesh* mesh = MakeQuadMesh(1, 0.0f, 12.0f);
+        Material* second = MakeMaterial();
+        for (int32_t i = 0; i < RendererCount; ++i) {
+            UICanvasRenderer* renderer = MakeRenderer("quad", TransformOf(canvas));
+            renderer->SetMesh(mesh);
+            renderer->SetMaterialCount(1);
+            renderer->SetMaterial(i % 3 == 0 ? second : material, 0);
+            TransformOf(renderer)->SetLocalPosition(Vector3f(float((i * 37) % 900), float((i * 53) % 500), 0.0f));
+        }
+    }
+    DrawDataImage Capture()
+    {
+        canvas->MarkDirty(UIInstructionDirty::List);
+        Update();
+        DrawDataImage image;
+        const UIBatchData& data = canvas->BatchData();
+        for (const UIDrawGroup& group : data.drawGroups) {
+            image.groups.push_back(group.material);
+            image.groups.push_back(group.batchCount);
+        }
+        uint32_t vertexCount = 0;
+        uint32_t indexCount = 0;
+        for (int32_t b = 0; b < data.batchesUsed; ++b) {
+            const DeviceDrawRange& range = data.drawBatches[uint32_t(b)].range;
+            image.ranges.insert(image.ranges.end(), {range.firstIndexByte, range.indexCount, range.baseVertex,
+                                                     range.vertexCount});
+            vertexCount += range.vertexCount;
+            indexCount += range.indexCount;
+        }
+        image.vertices = BufferContents<UIMeshVertex>(data.vertexBuffer, vertexCount);
+        image.indices = BufferContents<uint16_t>(data.indexBuffer, indexCount);
+        return image;
+    }
+};
+
+TEST_F(UIGeometryJobsOnWorkersTest, TheChainOnWorkersGivesWhatOneThreadGives)
+{
+    BuildCanvas();
+    ASSERT_EQ(JobQueue::Get(), nullptr);
+    const DrawDataImage oneThread = Capture();
+    ASSERT_GT(oneThread.ranges.size(), 4u);
+    JobQueue::CreateMain("canvas test", 3);
+    const DrawDataImage workers = Capture();
+    // The buffers are read back before the queue goes.
+    DestroyMainJobQueue();
+    EXPECT_EQ(workers.groups, oneThread.groups);
+    EXPECT_EQ(workers.ranges, oneThread.ranges);
+    EXPECT_EQ(workers.indices, oneThread.indices);
+    ASSERT_EQ(workers.vertices.size(), oneThread.vertices.size());
+    EXPECT_EQ(std::memcmp(workers.vertices.data(), oneThread.vertices.data(), workers.vertices.size() * sizeof(UIMeshVertex)),
+              0);
 }
 
 }  // namespace
