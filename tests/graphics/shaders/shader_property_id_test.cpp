@@ -15,6 +15,7 @@
 
 #include "core/hash/crc32.h"
 #include "graphics/builtin_property_tables.h"
+#include "graphics/shaders/shader_property_registry_generation.h"
 
 namespace {
 
@@ -38,6 +39,23 @@ TEST_F(ShaderPropertyIdTest, UserIdsCountUpInFirstConversionOrderAndRepeatsMoveN
     EXPECT_EQ(ShaderPropertyNameToID(NoShaderPropertyName), NoShaderPropertyId);
     EXPECT_EQ(ShaderPropertyNameToID(""), NoShaderPropertyId);
     EXPECT_EQ(ShaderPropertyNextUserId(), 2);
+}
+
+TEST_F(ShaderPropertyIdTest, EachStartOfTheRegistryHasItsOwnGeneration)
+{
+    EXPECT_EQ(ShaderPropertyRegistryGeneration(), 0u) << "down";
+    EXPECT_EQ(ShaderPropertyNameToID("kept"), 0);
+    const uint32_t first = ShaderPropertyRegistryGeneration();
+    EXPECT_NE(first, 0u) << "a conversion starts the registry";
+    InitShaderPropertyIds();
+    EXPECT_EQ(ShaderPropertyRegistryGeneration(), first) << "a start of a running registry changes nothing";
+    CleanupShaderPropertyIds();
+    EXPECT_EQ(ShaderPropertyRegistryGeneration(), 0u);
+    // The next start gives the old id to another name: an id kept across starts is recognised by
+    // its generation.
+    EXPECT_EQ(ShaderPropertyNameToID("other"), 0);
+    EXPECT_NE(ShaderPropertyRegistryGeneration(), first);
+    EXPECT_NE(ShaderPropertyRegistryGeneration(), 0u);
 }
 
 TEST_F(ShaderPropertyIdTest, BuiltinNamesAndAliasesGiveTaggedIdsThatNameThePrimary)
