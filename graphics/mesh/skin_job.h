@@ -1,0 +1,42 @@
+#pragma once
+// SkinJob: the record of one mesh's deformation, filled by the skinned mesh renderer or by the
+// sampling of single skinned vertices: the rest-pose source, where the deformed vertices go, the
+// skin records of one influence count with their bone matrices, and the blend-shape weights
+// applied before the bones. Source and destination share the normal and tangent offsets.
+
+#include <cstdint>
+
+#include "core/threads/job_fence.h"
+#include "math/matrix4x4.h"
+
+struct BlendShapeSet;
+struct GraphicsBuffer;
+class SharedMeshData;
+
+struct SkinJob {
+    // Replaces destination at run time when set (the device's mapped target buffer).
+    void* destinationOverride = nullptr;
+    int32_t bonesPerVertex = 0;        // 1, 2 or 4
+    const void* boneWeights = nullptr;  // the mesh's skin records of bonesPerVertex influences
+    int32_t boneCount = 0;             // 0: no bones move the vertices
+    const uint8_t* source = nullptr;
+    uint8_t* destination = nullptr;    // null: nothing is written
+    int32_t sourceStride = 0;          // bytes a vertex
+    int32_t destinationStride = 0;
+    int32_t normalOffset = 0;          // bytes into a vertex
+    int32_t tangentOffset = 0;
+    uint8_t hasNormals = 0;
+    uint8_t hasTangents = 0;
+    int32_t vertexCount = 0;
+    const Matrix4x4f* boneMatrices = nullptr;  // boneCount column-major skin matrices
+    const float* blendShapeWeights = nullptr;  // blendShapeCount channel weights
+    int32_t blendShapeCount = 0;               // 0: no blend shapes
+    const BlendShapeSet* blendShapeData = nullptr;
+    // The job that computes boneMatrices; empty when there is none.
+    JobFence dependency;
+    uint8_t freeAfterRun = 0;
+    uint8_t gpuSkinning = 0;
+    GraphicsBuffer* gpuBoneWeights = nullptr;
+    // Kept while a deferred job reads the mesh.
+    SharedMeshData* sharedDataRef = nullptr;
+};
