@@ -1,5 +1,6 @@
 // The core's default frame hooks, the frame start and the render-and-present protocol.
 #include "core/log/report.h"
+#include "core/services/module_interface_slots.h"
 #include "core/memory/memory_manager.h"
 #include "core/startup/command_line.h"
 #include "core/threads/background_object_worker.h"
@@ -446,7 +447,10 @@ void FrameLoop::FrameStart()
     }
     TimeManager* time = TimeManager::Get();
     const float rate = ChooseFrameRateLimit();
-    if (time != nullptr && rate >= 0.0f)
+    // A slave in lock step is paced by its master: limiting it too would only add latency.
+    const FrameSyncNode* sync = GetFrameSyncNode();
+    const bool pacedByMaster = sync != nullptr && !sync->IsMaster() && !sync->IsDesynchronised();
+    if (time != nullptr && rate >= 0.0f && !pacedByMaster)
         time->LimitFrameRate(rate);
     Run(RenderServices().ApplyPendingRenderableChanges);
     if (time != nullptr)

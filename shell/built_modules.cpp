@@ -8,7 +8,9 @@
 #include "modules/audio/audio_module.h"
 #include "modules/navigation/navigation_module.h"
 #include "modules/network/bindings/net_bind.h"
+#include "modules/network/cluster/cluster_sync_module.h"
 #include "modules/network/multiplayer/multiplayer_module.h"
+#include "modules/network/peripheral/peripheral_module.h"
 #include "modules/particles/particles_module.h"
 #include "modules/physics2d/physics2d_module.h"
 #include "modules/physics3d/cloth_system.h"
@@ -18,6 +20,7 @@
 #include "modules/terrain/terrain_module.h"
 #include "modules/text/font_module.h"
 #include "modules/visibility/visibility_runtime.h"
+#include "modules/vr/mirror/screen_input_mirror.h"
 #include "modules/web/analytics/analytics_module.h"
 #include "modules/web/web_module.h"
 #include "scripting/json/script_json.h"
@@ -32,7 +35,10 @@ struct BuiltModule {
 // In the order of their places, which is the order the static initialisers run in. The web
 // module's initialise only sets libcurl up; no transfer starts before a script sends one.
 constexpr BuiltModule BuiltModules[] = {
+    {ModuleStaticInitialiser::MultiInstanceFrameSync, &ClusterSyncModule::StaticInit},
+    {ModuleStaticInitialiser::VrPeripheralClient, &PeripheralModule::StaticInitialise},
     {ModuleStaticInitialiser::NetworkTransport, &TransportClassRecord::StaticInitialise},
+    {ModuleStaticInitialiser::ScreenInputMirror, &ScreenInputMirror::StaticInit},
     {ModuleStaticInitialiser::WebRequests, &WebModule::RegisterStatics},
     {ModuleStaticInitialiser::Animation, &AnimationModule::StaticInitialise},
     {ModuleStaticInitialiser::Particles, &ParticlesModule::StaticInit},

@@ -172,6 +172,8 @@ enum class MemoryLabel : int32_t {
     Label80 = 80,
     // The multi-instance frame synchronisation node.
     Label81 = 81,
+    // The VR peripheral client: its registry, its remotes and their value holders.
+    Label82 = 82,
     // The web request module: its requests, handlers, operations, job queue and header maps.
     Label86 = 86,
     // The VR manager.

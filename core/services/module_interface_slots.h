@@ -29,7 +29,6 @@ class PauseInterface;
 class ApplicationEventsInterface;
 class StreamSource;
 class ClothInterface;
-class FrameSyncNode;
 class LightingDataManager;
 class ImmediateGuiInterface;
 class NativeObject;
@@ -149,7 +148,16 @@ ClothInterface* GetClothInterface();
 void SetClothInterface(ClothInterface* interface);
 
 // The multi-instance frame synchronisation node (Label81); created only when the build
-// configuration enables it.
+// configuration enables it. The frame loop asks it whether this instance is paced by a master.
+class FrameSyncNode {
+public:
+    virtual ~FrameSyncNode() = default;
+    // True for the master, and for a node that runs neither role.
+    virtual bool IsMaster() const = 0;
+    // True once a slave has lost lock step, and for a node that runs neither role.
+    virtual bool IsDesynchronised() const = 0;
+};
+
 FrameSyncNode* GetFrameSyncNode();
 void SetFrameSyncNode(FrameSyncNode* node);
 

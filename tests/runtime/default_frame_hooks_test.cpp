@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/services/module_interface_slots.h"
 #include "objects/behaviour_update_list.h"
 #include "objects/delayed_call_scheduler.h"
 #include "objects/enabled_component.h"
@@ -13,6 +14,7 @@
 #include "runtime/frame_service_slots.h"
 #include "runtime/input_manager.h"
 #include "runtime/quality_settings.h"
+#include "runtime/time_manager.h"
 #include "tests/objects/test_class_registration.h"
 #include "tests/support/engine_test_libraries.h"
 #include "tests/support/report_capture.h"
@@ -269,6 +271,57 @@ TEST_F(DefaultFrameHooksTest, FrameStartChoosesTheRateLimit)
         EXPECT_FLOAT_EQ(FrameLoop::ChooseFrameRateLimit(), c.expected)
             << c.levelVSync << " " << c.deviceVSync << " " << c.refreshRate << " " << c.targetRate;
     }
+}
+
+// A synchronisation node with fixed answers.
+class FixedSyncNode : public FrameSyncNode {
+public:
+    FixedSyncNode(bool master, bool desynchronised) : master(master), desynchronised(desynchronised) {}
+    bool IsMaster() const override { return master; }
+    bool IsDesynchronised() const override { return desynchronised; }
+
+private:
+    bool master;
+    bool desynchronised;
+};
+
+TEST_F(DefaultFrameHooksTest, FrameStartLeavesTheLimitToTheMasterOnlyForASlaveInLockStep)
+{
+    Manager<TimeManager>(TimeManager::GlobalManagerSlot);
+    static double clock = 0.0;
+    static int32_t sleeps = 0;
+    const TimePlatformSlots saved = GetTimePlatformSlots();
+    GetTimePlatformSlots() = TimePlatformSlots{[] { return clock; },
+                                               [](double seconds) {
+                                                   ++sleeps;
+                                                   clock += seconds + 0.001;
+                                               },
+                                               [] { return false; }};
+    SetTargetFrameRate(10);
+    struct Case {
+        const char* node;
+        bool present;
+        bool master;
+        bool desynchronised;
+        int32_t expectedSleeps;
+    };
+    const Case cases[] = {
+        {"none", false, false, false, 1},
+        {"master", true, true, false, 1},
+        {"slave in lock step", true, false, false, 0},
+        {"slave that lost step", true, false, true, 1},
+    };
+    for (const Case& c : cases) {
+        FixedSyncNode node(c.master, c.desynchronised);
+        SetFrameSyncNode(c.present ? &node : nullptr);
+        clock += 10.0;
+        FrameLoop::FrameStart();  // a long frame: no wait, the cadence restarts
+        sleeps = 0;
+        FrameLoop::FrameStart();  // at once: the limit waits for the period
+        EXPECT_EQ(sleeps, c.expectedSleeps) << c.node;
+    }
+    SetFrameSyncNode(nullptr);
+    GetTimePlatformSlots() = saved;
 }
 
 TEST_F(DefaultFrameHooksTest, FrameGateWhoseQueriesRefuseSkipsTheFrameStart)

@@ -168,6 +168,7 @@ void FlipGlobalFlag()
 
 TEST_F(FrameLoopTest, TheFrameActiveFlagIsTakenOnceAndHoldsForTheWholeFrame)
 {
+    const bool formerFlag = GetGlobalFlag();
     TimeManager& time = InstallTimeManager(1.0f / 64.0f);
     FrameHookTable::Get().SetHook(FrameHookSlot::FrameStart, &FlipGlobalFlag);
     SetGlobalFlag(true);
@@ -179,6 +180,7 @@ TEST_F(FrameLoopTest, TheFrameActiveFlagIsTakenOnceAndHoldsForTheWholeFrame)
     activeSeen.clear();
     RunFrame();  // the next frame takes the flipped value
     EXPECT_EQ(activeSeen, std::vector<bool>(activeSeen.size(), false));
+    SetGlobalFlag(formerFlag);
 }
 
 TEST_F(FrameLoopTest, SlotsOutsideTheTableOrOfTheWrongKindAreRefused)
