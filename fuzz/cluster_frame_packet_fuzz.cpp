@@ -2,8 +2,7 @@
 //
 // Input: one packet. It is read into a fresh input manager, time manager and device manager
 // (two script-fed devices) and a random state. A refused packet leaves every one of them as it
-// was; an accepted one writes an image of the same length
-// that reads back to itself.
+// was; an accepted one writes an image that reads back to itself.
 
 #include <cstddef>
 #include <cstdint>
@@ -98,9 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         __builtin_trap();
     if (!accepted)
         return 0;
-    // What was taken writes an image that reads back, whole, to itself.
-    if (after.size() != packet.size() ||
-        !ClusterFramePacket::Read(reader.States(), after.data(), uint32_t(after.size())) || reader.Image() != after)
+    // What was taken writes an image that reads back, whole, to itself. Its length may differ
+    // from the packet's: the owners' states write what they hold, not what they were sent.
+    if (!ClusterFramePacket::Read(reader.States(), after.data(), uint32_t(after.size())) || reader.Image() != after)
         __builtin_trap();
     return 0;
 }
