@@ -3,6 +3,10 @@
 // sampling of single skinned vertices: the rest-pose source, where the deformed vertices go, the
 // skin records of one influence count with their bone matrices, and the blend-shape weights
 // applied before the bones. Source and destination share the normal and tangent offsets.
+//
+// One block holds the record, its bone matrices and its blend-shape weights (Allocate), under the
+// per-frame rendering label; Free waits for the job computing the matrices and lets go of the
+// mesh block the record keeps.
 
 #include <cstdint>
 
@@ -14,6 +18,15 @@ struct GraphicsBuffer;
 class SharedMeshData;
 
 struct SkinJob {
+    // A record with every field empty and freeAfterRun set, followed in the same 64-byte aligned
+    // block by boneCount matrices (boneMatrices, 64-byte aligned; one spare matrix when boneCount
+    // is 0 and wantSpareMatrix is set) and blendShapeCount weights (blendShapeWeights); each
+    // pointer stays null for a count of 0. The caller fills every other field. Null when memory
+    // runs out or the counts are negative.
+    static SkinJob* Allocate(int32_t boneCount, int32_t blendShapeCount, bool wantSpareMatrix);
+    // Syncs the dependency, releases sharedDataRef and frees the block; nothing for null.
+    static void Free(SkinJob* job);
+
     // Replaces destination at run time when set (the device's mapped target buffer).
     void* destinationOverride = nullptr;
     int32_t bonesPerVertex = 0;        // 1, 2 or 4
@@ -28,8 +41,8 @@ struct SkinJob {
     uint8_t hasNormals = 0;
     uint8_t hasTangents = 0;
     int32_t vertexCount = 0;
-    const Matrix4x4f* boneMatrices = nullptr;  // boneCount column-major skin matrices
-    const float* blendShapeWeights = nullptr;  // blendShapeCount channel weights
+    Matrix4x4f* boneMatrices = nullptr;  // boneCount column-major skin matrices
+    float* blendShapeWeights = nullptr;  // blendShapeCount channel weights
     int32_t blendShapeCount = 0;               // 0: no blend shapes
     const BlendShapeSet* blendShapeData = nullptr;
     // The job that computes boneMatrices; empty when there is none.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/hash/crc32.h"
+#include "graphics/mesh/shared_mesh_data.h"
 #include "graphics/mesh/skin_job.h"
 
 namespace {
@@ -54,8 +55,9 @@ protected:
         job.tangentOffset = offsetof(Vertex, tangent);
         job.hasNormals = 1;
         job.hasTangents = 1;
-        job.blendShapeWeights = weights.data();
-        job.blendShapeCount = int32_t(weights.size());
+        heldWeights = weights;
+        job.blendShapeWeights = heldWeights.data();
+        job.blendShapeCount = int32_t(heldWeights.size());
         job.blendShapeData = &set;
         return job;
     }
@@ -68,6 +70,7 @@ protected:
     }
 
     BlendShapeSet set;
+    std::vector<float> heldWeights;  // the weights of the last job made
     Vertex source[VertexCount] = {
         {{1, 2, 3}, {0, 0, 1}, {1, 0, 0, -1}},
         {{4, 5, 6}, {0, 1, 0}, {0, 1, 0, 1}},
@@ -164,6 +167,54 @@ TEST_F(BlendShapesTest, TheFourVertexFormFindsEachLanesRecordByBisection)
     ApplyBlendShapesAt4(job, lanes, positions, noNormals);
     EXPECT_EQ(std::vector<float>(noNormals, noNormals + 12), std::vector<float>(12, 0.0f));
     EXPECT_FLOAT_EQ(positions[1], 1.0f);
+}
+
+// ---- The skin job's block ------------------------------------------------------------------------
+
+TEST(SkinJobBlock, MatricesAndWeightsFollowTheRecordInOneAlignedBlock)
+{
+    struct Case {
+        int32_t bones, weights;
+        bool spare;
+        bool hasMatrices, hasWeights;
+    };
+    for (const Case& c : {Case{3, 2, false, true, true}, Case{0, 0, true, true, false}, Case{0, 0, false, false, false},
+                          Case{0, 4, false, false, true}}) {
+        SCOPED_TRACE(c.bones * 100 + c.weights * 10 + int32_t(c.spare));
+        SkinJob* job = SkinJob::Allocate(c.bones, c.weights, c.spare);
+        ASSERT_NE(job, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(job) % 64, 0u);
+        EXPECT_EQ(job->freeAfterRun, 1);
+        EXPECT_EQ(job->boneCount, 0) << "the caller fills the counts";
+        EXPECT_EQ(job->boneMatrices != nullptr, c.hasMatrices);
+        EXPECT_EQ(job->blendShapeWeights != nullptr, c.hasWeights);
+        const auto* end = reinterpret_cast<const uint8_t*>(job) + ((sizeof(SkinJob) + 63) / 64) * 64;
+        if (job->boneMatrices != nullptr) {
+            EXPECT_EQ(reinterpret_cast<const uint8_t*>(job->boneMatrices), end);
+            end += (c.bones == 0 ? 1 : c.bones) * sizeof(Matrix4x4f);
+        }
+        if (job->blendShapeWeights != nullptr) {
+            EXPECT_EQ(reinterpret_cast<const uint8_t*>(job->blendShapeWeights), end);
+            job->blendShapeWeights[c.weights - 1] = 1.0f;  // the last weight is inside the block
+        }
+        SkinJob::Free(job);
+    }
+    EXPECT_EQ(SkinJob::Allocate(-1, 0, false), nullptr);
+    SkinJob::Free(nullptr);
+}
+
+TEST(SkinJobBlock, FreeLetsGoOfTheMeshBlockTheRecordKeeps)
+{
+    SharedMeshData* block = SharedMeshData::Create();
+    ASSERT_NE(block, nullptr);
+    block->Retain();
+    SkinJob* job = SkinJob::Allocate(1, 0, false);
+    ASSERT_NE(job, nullptr);
+    job->sharedDataRef = block;
+    EXPECT_EQ(block->RefCount(), 2);
+    SkinJob::Free(job);
+    EXPECT_EQ(block->RefCount(), 1);
+    ReleaseRefCounted(block);
 }
 
 }  // namespace
