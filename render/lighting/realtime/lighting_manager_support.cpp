@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/memory/labelled_new.h"
+#include "render/lighting/light_shader_setup.h"
 #include "render/lighting/lighting_settings.h"
 
 int32_t HalvingLowerBound(const Hash128* ids, int32_t count, const Hash128& key)
@@ -57,4 +59,37 @@ int32_t LookUpSystemPosition(const GIUpdateObject& update, const Hash128& id)
 int32_t LookUpProbeSetPosition(const GIUpdateObject& update, const Hash128& id)
 {
     return LookUp(update.ProbeSetIds(), update.ProbeSetPositions(), update.ProbeSetCount(), id);
+}
+
+float FalloffSamplePosition(int32_t index) { return float(index) / float(FalloffSampleCount - 1); }
+
+GIFalloffTable* CreateFalloffTable()
+{
+    GIFalloffTable* table = NewLabelled<GIFalloffTable>(MemoryLabel::LabelNewDelete);
+    std::fill(table->values, table->values + 16, 0.0f);
+    for (int32_t i = 0; i < FalloffSampleCount; ++i) {
+        const float x = FalloffSamplePosition(i);
+        table->values[2 + i] = LightAttenuation(x * x);
+    }
+    return table;
+}
+
+void DestroyFalloffTable(GIFalloffTable* table) { DeleteLabelled(table, MemoryLabel::LabelNewDelete); }
+
+bool ReserveIntArray(GIIntArray& array, int32_t count)
+{
+    if (count < 1) {
+        array = {nullptr, nullptr, nullptr};
+        return true;
+    }
+    const size_t bytes = size_t(count) * sizeof(int32_t);
+    auto* block = static_cast<int32_t*>(GIAllocate(bytes, 4, "lighting_manager_support", __LINE__, "int array"));
+    if (block == nullptr) {
+        GIReportError(GIErrorLevel, "Could not allocate %zu bytes for %d ints", bytes, count);
+        array.start = nullptr;
+        array.limit = nullptr;
+        return false;
+    }
+    array = {block, block + count, block};
+    return true;
 }

@@ -24,6 +24,34 @@ int32_t ComputeWorkerCount(int32_t processorCount);
 int32_t LookUpSystemPosition(const GIUpdateObject& update, const Hash128& id);
 int32_t LookUpProbeSetPosition(const GIUpdateObject& update, const Hash128& id);
 
+// The light falloff table handed to the library: a 64-byte object whose first two floats are 0
+// and whose next 13 are the light attenuation at the squares of FalloffSamplePositions.
+struct GIFalloffTable {
+    float values[16];
+};
+static_assert(sizeof(GIFalloffTable) == 64);
+constexpr int32_t FalloffSampleCount = 13;
+// The sample positions x_i = i / 12 over the light's range.
+float FalloffSamplePosition(int32_t index);
+// Built under label 8 (the engine's new); the caller owns it.
+GIFalloffTable* CreateFalloffTable();
+void DestroyFalloffTable(GIFalloffTable* table);
+
+// An int array of the library: start, limit and write position.
+struct GIIntArray {
+    int32_t* start;
+    int32_t* limit;
+    int32_t* write;
+};
+// n < 1: all null, true. Otherwise n ints from the library allocator (start = write, limit =
+// start + n); a failed allocation is reported at level 16 and leaves start and limit null.
+bool ReserveIntArray(GIIntArray& array, int32_t count);
+
+struct GIVector4 {
+    float x, y, z, w;
+};
+inline GIVector4 MakeVector4(float x, float y, float z, float w) { return {x, y, z, w}; }
+
 // Queued in the asynchronous mode (constructed by copy in the update object's buffer, then
 // committed and the consumer woken once), else run at once on the calling thread.
 template <typename Command>

@@ -9,6 +9,9 @@
 #include <random>
 #include <vector>
 
+#include "render/lighting/light_shader_setup.h"
+#include "tests/render/lighting/realtime/gi_data_fixture.h"
+
 namespace {
 
 Hash128 Id(uint8_t value)
@@ -96,6 +99,39 @@ TEST(LightingManagerSupportTest, APositionLookUpAnswersZeroForAnUnknownId)
     EXPECT_EQ(LookUpSystemPosition(backend.UpdateObject(), Id(2)), 1);
     EXPECT_EQ(LookUpSystemPosition(backend.UpdateObject(), Id(3)), 0);
     EXPECT_EQ(LookUpProbeSetPosition(backend.UpdateObject(), Id(4)), 0);
+}
+
+TEST(LightingManagerSupportTest, TheFalloffTableStartsWithTwoZerosThenTheAttenuationCurve)
+{
+    GIFalloffTable* table = CreateFalloffTable();
+    EXPECT_EQ(table->values[0], 0.0f);
+    EXPECT_EQ(table->values[1], 0.0f);
+    EXPECT_EQ(table->values[2], LightAttenuation(0.0f));
+    EXPECT_EQ(table->values[14], LightAttenuation(1.0f));
+    EXPECT_EQ(table->values[8], LightAttenuation(0.25f));  // x = 6 / 12
+    EXPECT_EQ(table->values[15], 0.0f);
+    DestroyFalloffTable(table);
+}
+
+TEST(LightingManagerSupportTest, ReserveIntArrayGivesAnEmptyArrayOrNBlocksOrAReportedFailure)
+{
+    gi_fixture::GIReportCollector collector;
+    const int64_t live = GILiveBlockCount();
+    GIIntArray array = {};
+    EXPECT_TRUE(ReserveIntArray(array, 0));
+    EXPECT_EQ(array.start, nullptr);
+    ASSERT_TRUE(ReserveIntArray(array, 5));
+    EXPECT_EQ(array.limit - array.start, 5);
+    EXPECT_EQ(array.write, array.start);
+    GIFree(array.start, "test", __LINE__, "int array");
+    GISetRefusal(GIRefusal::Allocate, true);
+    EXPECT_FALSE(ReserveIntArray(array, 3));
+    GIClearRefusals();
+    EXPECT_EQ(array.start, nullptr);
+    EXPECT_EQ(array.limit, nullptr);
+    ASSERT_EQ(collector.reports.size(), 1u);
+    EXPECT_NE(collector.reports[0].text.find("12 bytes"), std::string::npos);
+    EXPECT_EQ(GILiveBlockCount(), live);
 }
 
 }  // namespace
