@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "math/aabb_transform.h"
+#include "modules/particles/particle_system.h"
 #include "objects/entity.h"
 #include "objects/message_catalogue.h"
 #include "objects/message_table.h"
@@ -23,6 +24,24 @@ void HandleMeshMessage(NativeObject* receiver, int32_t, MessageData* data)
 {
     const Mesh* mesh = data != nullptr ? reinterpret_cast<const Mesh*>(data->value) : nullptr;
     static_cast<ParticleRenderer*>(receiver)->OnMeshMessage(mesh);
+}
+
+void HandleBecameVisible(NativeObject* receiver, int32_t, MessageData*)
+{
+    static_cast<ParticleRenderer*>(receiver)->OnVisibilityMessage(true);
+}
+
+void HandleBecameInvisible(NativeObject* receiver, int32_t, MessageData*)
+{
+    static_cast<ParticleRenderer*>(receiver)->OnVisibilityMessage(false);
+}
+
+ParticleSystem* SystemOf(const ParticleRenderer& renderer)
+{
+    Entity* entity = renderer.GetEntity();
+    return entity != nullptr
+               ? static_cast<ParticleSystem*>(entity->QueryComponentByTypeRange(ParticleSystem::typeRecord))
+               : nullptr;
 }
 
 // A channel the kernels read with a fixed shape: absent, or stored in that shape.
@@ -57,6 +76,8 @@ void ParticleRenderer::InitializeClass()
     MessageTable& table = MessageTable::Get();
     table.RegisterHandler(typeRecord, MeshModifiedMessage, &HandleMeshMessage, nullptr);
     table.RegisterHandler(typeRecord, MeshDeletedMessage, &HandleMeshMessage, nullptr);
+    table.RegisterHandler(typeRecord, BecameVisibleMessage, &HandleBecameVisible, nullptr);
+    table.RegisterHandler(typeRecord, BecameInvisibleMessage, &HandleBecameInvisible, nullptr);
 }
 
 ParticleRenderer::ParticleRenderer(MemoryLabel label, CreateMode mode) : Renderer(label, mode, RendererKind)
@@ -112,6 +133,24 @@ void ParticleRenderSettings::Validate()
         normalDirection = 0.0f;
     else if (normalDirection > NormalDirectionBound)
         normalDirection = NormalDirectionBound;
+}
+
+void ParticleRenderer::UpdateRenderer()
+{
+    drawable = SystemOf(*this) != nullptr ? 1 : 0;
+    MarkDirty();
+    Renderer::UpdateRenderer();
+}
+
+void ParticleRenderer::OnVisibilityMessage(bool visible)
+{
+    ParticleSystem* system = SystemOf(*this);
+    if (system == nullptr)
+        return;
+    if (visible)
+        system->OnRendererVisible();
+    else
+        system->OnRendererInvisible();
 }
 
 void ParticleRenderer::SetBounds(const AABB& worldBox)

@@ -19,6 +19,10 @@
 // coordinates floats, colour four bytes). A mesh's changed or deleted message clears every
 // cached pointer to it until the references resolve again.
 //
+// Visibility: the renderer is drawable only beside a particle system. The base's
+// became-visible and became-invisible messages reach the renderer as well, which passes them
+// on to that system (its culling and catch-up).
+//
 // Threads: main thread; the settings and the render node are read by the geometry jobs only
 // between the preparation and their completion, while the main thread leaves them alone.
 
@@ -70,6 +74,12 @@ public:
     void ResetSettings();
     void OnLoaded(LoadMode mode) override;
     int32_t PrepareRenderNode(RenderNodeQueue& queue, const RenderNodeBuildContext& context) override;
+    // Drawable only while the entity has a particle system; the entry is marked dirty, then the
+    // base's scene refresh.
+    void UpdateRenderer() override;
+    // The became-visible and became-invisible messages the base sends reach the renderer too:
+    // it passes them on to its entity's particle system, which culls or catches up.
+    void OnVisibilityMessage(bool visible);
 
     // The world box of the system's particles, handed in after each update.
     void SetBounds(const AABB& worldBox);

@@ -12,34 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "graphics/gl/gl_graphics_device.h"
-#include "graphics/graphics_backends.h"
-#include "graphics/graphics_caps.h"
-#include "graphics/graphics_device.h"
-#include "graphics/graphics_device_access.h"
 #include "graphics/materials/material.h"
 #include "graphics/mesh/mesh.h"
-#include "graphics/mesh/vertex_format_cache.h"
-#include "graphics/null_graphics_device.h"
 #include "graphics/shader.h"
-#include "graphics/shaders/global_shader_properties.h"
-#include "graphics/shaders/shader_name_table.h"
-#include "graphics/shaders/shader_property_id.h"
 #include "graphics/shaders/shader_runtime.h"
-#include "graphics/shaders/shader_system.h"
-#include "graphics/texture/render_texture_pool.h"
-#include "graphics/texture/screen_manager.h"
-#include "objects/object_destruction.h"
-#include "render/camera/camera.h"
-#include "render/camera/camera_frame_render.h"
-#include "render/camera/camera_registry.h"
 #include "render/lighting/light.h"
-#include "render/render_settings.h"
 #include "render/renderers/mesh_holder.h"
 #include "render/renderers/mesh_renderer.h"
-#include "tests/graphics/golden_image.h"
-#include "tests/modules/particles/particle_system_test_support.h"
-#include "tests/support/report_capture.h"
+#include "tests/modules/particles/gl_particle_frame_fixture.h"
 #include "tools/lit_scene.h"
 
 namespace {
@@ -137,35 +117,15 @@ ShaderDescription GroundShaderDescription()
     return description;
 }
 
-class GLParticleLightsFrameTest : public ParticleSystemTest {
+class GLParticleLightsFrameTest : public GLParticleFrameTest {
 protected:
+    GLParticleLightsFrameTest() : GLParticleFrameTest(FrameWidth, FrameHeight) {}
+
     void SetUp() override
     {
-        ownsScreen = ScreenManager::Get() == nullptr;
-        if (ownsScreen)
-            ScreenManager::Create(FrameWidth, FrameHeight);
-        ParticleSystemTest::SetUp();
-        ASSERT_EQ(ScreenManager::Get()->GetWidth(), FrameWidth);
-        ASSERT_EQ(ScreenManager::Get()->GetHeight(), FrameHeight);
-        GetCameraRegistry()->Clear();
-        previousDevice = GetThreadGraphicsDevice();
-        PrepareOpenGLTestEnvironment();
-        hadPropertyIds = ShaderPropertyIdsStarted();
-        gl = CreateGraphicsDeviceOfType(GraphicsDeviceType::OpenGLCore, 0);
-        if (gl == nullptr)
-            GTEST_SKIP() << "no OpenGL context could be made: " << GetOpenGLContextFailure();
-        SetRealGraphicsDevice(gl);
-        SetThreadGraphicsDevice(gl);
-        ResizeOpenGLBackBuffer(gl, FrameWidth, FrameHeight);
-        hadTables = ShaderNameTable::Exists();
-        if (!hadTables)
-            InitShaderSystem();
-        hadGlobals = GlobalShaderProperties::Get() != nullptr;
-        if (!hadGlobals)
-            GlobalShaderProperties::Create();
-        RenderTexturePool::CreateGlobal();
-        InstallCameraRenderSteps();
-
+        GLParticleFrameTest::SetUp();
+        if (gl == nullptr || HasFatalFailure())
+            return;
         // Only the particles light the ground: the flat ambient is black.
         settings = Make<RenderSettings>();
         settings->Reset();
@@ -176,76 +136,6 @@ protected:
         MakeGround();
         MakeCamera();
         reports.Clear();
-    }
-
-    void TearDown() override
-    {
-        if (gl != nullptr) {
-            // What the frames made on the device goes while the device exists.
-            SetGlobalManager(RenderSettings::Slot, nullptr);
-            GetCameraRegistry()->Clear();
-            for (Entity* entity : entities)
-                DestroyEntityHierarchy(entity);
-            entities.clear();
-            for (auto object = made.rbegin(); object != made.rend(); ++object)
-                NativeObject::Destroy(*object);
-            made.clear();
-            RenderTexturePool::Get()->DestroyAll();
-            RenderTexturePool::DestroyGlobal();
-            gl->ApplyShaderParameters(nullptr, nullptr, nullptr);
-            DestroyVertexFormatCache();
-            if (!hadGlobals)
-                GlobalShaderProperties::Destroy();
-            if (!hadTables)
-                CleanupShaderSystem();
-            SetRealGraphicsDevice(nullptr);
-            SetThreadGraphicsDevice(previousDevice);
-            DestroyGraphicsDevice(gl);
-            gl = nullptr;
-            if (!hadPropertyIds)
-                CleanupShaderPropertyIds();
-            // Creating the device filled the process's capability record; it goes back as it was.
-            GetGraphicsCaps() = savedCaps;
-        }
-        ParticleSystemTest::TearDown();
-        if (ownsScreen)
-            ScreenManager::Destroy();
-    }
-
-    template <class T>
-    T* Make()
-    {
-        T* object = static_cast<T*>(ProduceObject(&T::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
-        made.push_back(object);
-        return object;
-    }
-
-    template <class T>
-    static T* Component(Entity& entity)
-    {
-        return static_cast<T*>(entity.QueryComponentByTypeRange(T::typeRecord));
-    }
-
-    // An active entity at the placement with a reset transform.
-    Entity* MakeEntity(const Vector3f& position, const Quaternionf& rotation)
-    {
-        auto* entity = Make<Entity>();
-        entity->SetActive(true);
-        auto* transform = static_cast<Transform*>(ProduceObject(&Transform::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
-        transform->Reset();
-        entity->AddComponentInternal(transform);
-        transform->SetPosition(position);
-        transform->SetRotation(rotation);
-        return entity;
-    }
-
-    // A reset component, not yet on an entity.
-    template <class T>
-    static T* Reset()
-    {
-        auto* component = static_cast<T*>(ProduceObject(&T::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
-        component->Reset();
-        return component;
     }
 
     // The lit scene's quad (side 1, facing -z) turned to face +y, at the origin.
@@ -352,45 +242,7 @@ protected:
         ASSERT_TRUE(Manager().IsLightCullingRegistered());
     }
 
-    GoldenFrame RenderFrame()
-    {
-        Renderer::ProcessPendingUpdates(true);
-        gl->BeginFrameRendering();
-        GetCameraRegistry()->RenderDisplayCameras(0);
-        gl->PresentFrame();
-        GoldenFrame frame;
-        EXPECT_TRUE(ReadGoldenFrame(*gl, FrameWidth, FrameHeight, frame));
-        return frame;
-    }
-
-    // The frame's pixel under a world point (rows from the top).
-    const uint8_t* PixelAt(const GoldenFrame& frame, const Vector3f& world) const
-    {
-        bool ok = false;
-        const Vector3f screen = camera->WorldToScreenPoint(world, &ok);
-        EXPECT_TRUE(ok);
-        const int32_t x = int32_t(std::floor(screen.x));
-        const int32_t y = FrameHeight - 1 - int32_t(std::floor(screen.y));
-        EXPECT_TRUE(x >= 0 && y >= 0 && x < FrameWidth && y < FrameHeight);
-        if (x < 0 || y < 0 || x >= FrameWidth || y >= FrameHeight || frame.pixels.empty())
-            return nullptr;
-        return &frame.pixels[(size_t(y) * FrameWidth + size_t(x)) * 4];
-    }
-
-    std::string Compare(const char* name, const GoldenFrame& frame) { return CompareWithGolden(name, frame); }
-
-    ReportCapture reports;
-    GraphicsDevice* gl = nullptr;
-    GraphicsDevice* previousDevice = nullptr;
-    const GraphicsCaps savedCaps = GetGraphicsCaps();
-    bool hadTables = false;
-    bool hadPropertyIds = false;
-    bool hadGlobals = false;
-    bool ownsScreen = false;
-    std::vector<NativeObject*> made;
-    std::vector<Entity*> entities;
     RenderSettings* settings = nullptr;
-    Camera* camera = nullptr;
 };
 
 uint8_t ToByte(float value) { return uint8_t(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f)); }

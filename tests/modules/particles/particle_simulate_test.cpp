@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+#include "objects/object_destruction.h"
+#include "render/pipeline/renderer_scene.h"
 #include "tests/modules/particles/particle_system_test_support.h"
 #include "tests/support/report_capture.h"
 
@@ -194,6 +196,51 @@ TEST_F(ParticleSimulateTest, ACulledLoopingSystemCatchesUpTheWrappedTimeWhenShow
     EXPECT_TRUE(system->GetState().IsPlaying());
     EXPECT_TRUE(system->IsRegistered());
     EXPECT_GT(system->ParticleCount(), 0u);
+}
+
+// The scene's notifications reach the system through its renderer: unseen for a frame it is
+// culled, seen again it catches up. Seen or not, the renderer is in the scene only beside a
+// system.
+TEST_F(ParticleSimulateTest, TheScenesVisibilityNotificationsCullAndCatchUpTheSystem)
+{
+    RendererScene* scene = RendererScene::Get();
+    ASSERT_NE(scene, nullptr);
+    ParticleSystem* system = SystemWith(5.0f, true, 2.0f);
+    system->Play();
+    ParticleRenderer* renderer = system->GetRenderer();
+    ASSERT_NE(renderer, nullptr);
+    Renderer::ProcessPendingUpdates(true);
+    const int32_t entry = renderer->GetSceneIndex();
+    ASSERT_GE(entry, 0);
+
+    scene->MarkVisibleAndNotify(&entry, 1, nullptr, 0);
+    EXPECT_TRUE(renderer->IsVisible());
+    EXPECT_FALSE(system->IsCulled());
+    // The frame after the last one seen: became-invisible, and the system is culled.
+    scene->UpdateVisibilityStates();
+    EXPECT_FALSE(system->IsCulled());
+    scene->UpdateVisibilityStates();
+    EXPECT_FALSE(renderer->IsVisible());
+    ASSERT_TRUE(system->IsCulled());
+    EXPECT_FALSE(system->IsRegistered());
+
+    AdvanceSeconds(1.5f);
+    scene->MarkVisibleAndNotify(&entry, 1, nullptr, 0);
+    EXPECT_TRUE(renderer->IsVisible());
+    EXPECT_FALSE(system->IsCulled());
+    EXPECT_TRUE(system->IsRegistered());
+    EXPECT_GT(system->ParticleCount(), 0u);
+
+    // Without its system the renderer leaves the scene at its next update.
+    Entity* bare = Entity::CreateWithComponents("bare", {"Transform", "ParticleRenderer"});
+    auto* alone = static_cast<ParticleRenderer*>(bare->QueryComponentByTypeRange(ParticleRenderer::typeRecord));
+    ASSERT_NE(alone, nullptr);
+    alone->SetPendingUpdate(true);
+    Renderer::ProcessPendingUpdates(true);
+    EXPECT_EQ(alone->GetSceneIndex(), -1);
+    EXPECT_FALSE(alone->GetDrawable());
+    EXPECT_GE(renderer->GetSceneIndex(), 0);
+    DestroyEntityHierarchy(bare);
 }
 
 TEST_F(ParticleSimulateTest, ANonLoopingSystemWhoseParticlesDiedWhileCulledIsStoppedWhenShown)

@@ -25,6 +25,7 @@
 #include "core/containers/common_string_set.h"
 #include "files/cache/byte_array_cache_providers.h"
 #include "modules/audio/audio_manager.h"
+#include "modules/particles/render/particle_renderer.h"
 #include "modules/terrain/data/terrain_data.h"
 #include "objects/component.h"
 #include "objects/core_classes/register_core_classes.h"
@@ -122,6 +123,7 @@ protected:
         StoredRenderer::RegisterClass();
         AudioManager::RegisterClass();
         TerrainData::RegisterClass();
+        ParticleRenderer::RegisterClass();
         TypeRegistry::Finalise();
         MessageTable::Get().Initialise(NativeObject::typeRecord);
         GlobalManagerTable::InitialiseSlotTypes();
@@ -134,6 +136,7 @@ protected:
         RegisterRenderClassTransfers();
         AudioManager::RegisterTransfers();
         TerrainData::RegisterTransfers();
+        ParticleRenderer::RegisterTransfers();
 
         ObjectStoreSlots& store = GetObjectStoreSlots();
         store.ToFileReference = [](const NativeObject* object, FileReference& out) {
