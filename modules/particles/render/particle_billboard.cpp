@@ -3,10 +3,12 @@
 #include <cmath>
 #include <cstring>
 #include <xmmintrin.h>
+#include <emmintrin.h>
 
 #include "math/matrix3x3.h"
 #include "modules/particles/particle_data.h"
 #include "modules/particles/particle_random.h"
+#include "modules/particles/render/particle_simd4.h"
 #include "modules/particles/render/particle_vertex_writer.h"
 
 namespace ParticleBillboard {
@@ -427,6 +429,197 @@ void BuildQuad(const DrawSetup& setup, const ParticleDrawData& draw, const M3& s
     }
 }
 
+// ======== Four particles at a time: the centred one-angle kernels in the default layout ========
+//
+// The same formulas as BuildQuad and SetNormals, in the same order of operations, on four
+// lanes; only the sine and cosine come from ParticleSimd4::SinCos (within a few units in the
+// last place of the C library's). A group's 16 vertices are assembled in a block that then
+// streams out in whole 16-byte stores.
+
+constexpr uint32_t DefaultVertexFloats = 9;
+constexpr uint32_t GroupFloats = 4 * 4 * DefaultVertexFloats;
+
+struct Lanes3 {
+    __m128 x, y, z;
+};
+
+inline __m128 Splat(float value) { return _mm_set1_ps(value); }
+
+inline __m128 GatherFloats(const float* stream, const uint32_t (&index)[4])
+{
+    return _mm_setr_ps(stream[index[0]], stream[index[1]], stream[index[2]], stream[index[3]]);
+}
+
+inline Lanes3 Add(const Lanes3& a, const Lanes3& b)
+{
+    return {_mm_add_ps(a.x, b.x), _mm_add_ps(a.y, b.y), _mm_add_ps(a.z, b.z)};
+}
+inline Lanes3 Sub(const Lanes3& a, const Lanes3& b)
+{
+    return {_mm_sub_ps(a.x, b.x), _mm_sub_ps(a.y, b.y), _mm_sub_ps(a.z, b.z)};
+}
+// a * v + b * w per lane, with v and w the same in every lane.
+inline Lanes3 Combine(__m128 a, V3 v, __m128 b, V3 w)
+{
+    return {_mm_add_ps(_mm_mul_ps(a, Splat(v.x)), _mm_mul_ps(b, Splat(w.x))),
+            _mm_add_ps(_mm_mul_ps(a, Splat(v.y)), _mm_mul_ps(b, Splat(w.y))),
+            _mm_add_ps(_mm_mul_ps(a, Splat(v.z)), _mm_mul_ps(b, Splat(w.z)))};
+}
+inline Lanes3 UnitLanes(const Lanes3& a)
+{
+    const __m128 squared = _mm_add_ps(_mm_add_ps(_mm_mul_ps(a.x, a.x), _mm_mul_ps(a.y, a.y)), _mm_mul_ps(a.z, a.z));
+    const __m128 inverse = _mm_div_ps(Splat(1.0f), _mm_sqrt_ps(squared));
+    const __m128 valid = _mm_cmpgt_ps(squared, Splat(LengthSquaredEpsilon));
+    return {_mm_and_ps(valid, _mm_mul_ps(inverse, a.x)), _mm_and_ps(valid, _mm_mul_ps(inverse, a.y)),
+            _mm_and_ps(valid, _mm_mul_ps(inverse, a.z))};
+}
+inline Lanes3 Bend(const DrawSetup& setup, const Lanes3& unit, bool towards)
+{
+    const __m128 factor = Splat(setup.bendFactor);
+    const auto side = [&](float direction, __m128 component) {
+        const __m128 scaled = _mm_mul_ps(factor, component);
+        return towards ? _mm_add_ps(Splat(direction), scaled) : _mm_sub_ps(Splat(direction), scaled);
+    };
+    return {side(setup.bendDirection.x, unit.x), side(setup.bendDirection.y, unit.y),
+            side(setup.bendDirection.z, unit.z)};
+}
+
+template <bool Shared>
+void WriteCentredDefaultGroups(const DrawSetup& setup, const ParticleDrawData& draw, const M3& sharedRotation,
+                               const ParticleTextureSheet* sheet, const GeometryScratch& scratch,
+                               const ParticleData& data, uint32_t count, uint32_t room, uint8_t* cursor)
+{
+    const float* m = draw.simulationToWorld.data;
+    const float* row = draw.viewDepthRow;
+    [[maybe_unused]] const V3 r = setup.s.c[0];
+    [[maybe_unused]] const V3 u = setup.s.c[1];
+    [[maybe_unused]] const M3 rotated = setup.s * sharedRotation;
+    const bool perParticleUVs = (draw.drawFlags & ParticleDrawFlags::SheetFrames) != 0 ||
+                                ((draw.drawFlags & ParticleDrawFlags::Flips) != 0 && sheet != nullptr);
+    const float* positions[3] = {data.position[0].Floats(), data.position[1].Floats(), data.position[2].Floats()};
+    const float* rotations = data.rotation[2].Floats();
+    const float* ages = data.ageFraction.Floats();
+    const ParticleSortEntry* order = scratch.sortEntries;
+    // Without bending every normal is the bend direction (the normalised offsets, finite, add
+    // nothing), which spares the four square roots of a group.
+    const bool bends = setup.bendFactor != 0.0f;
+    const Lanes3 facing{Splat(setup.bendDirection.x), Splat(setup.bendDirection.y), Splat(setup.bendDirection.z)};
+    alignas(16) float block[GroupFloats];
+    alignas(16) float uv[4][2][4];
+    for (uint32_t corner = 0; corner < 4; ++corner)
+        for (uint32_t lane = 0; lane < 4; ++lane) {
+            uv[corner][0][lane] = CornerUV[corner][0];
+            uv[corner][1][lane] = CornerUV[corner][1];
+        }
+    for (uint32_t base = 0; base < count && base + 4 <= room; base += 4, cursor += sizeof(block)) {
+        uint32_t index[4] = {base, base + 1, base + 2, base + 3};
+        Lanes3 p;
+        __m128 sizeX, sizeY, age, angle, colors;
+        if (order != nullptr) {
+            for (uint32_t lane = 0; lane < 4; ++lane)
+                index[lane] = order[base + lane].index;
+            p = {GatherFloats(positions[0], index), GatherFloats(positions[1], index), GatherFloats(positions[2], index)};
+            sizeX = GatherFloats(scratch.sizesX, index);
+            sizeY = GatherFloats(scratch.sizesY, index);
+            age = GatherFloats(ages, index);
+            angle = GatherFloats(rotations, index);
+            colors = _mm_castsi128_ps(_mm_setr_epi32(int32_t(scratch.colors[index[0]]), int32_t(scratch.colors[index[1]]),
+                                                     int32_t(scratch.colors[index[2]]), int32_t(scratch.colors[index[3]])));
+        } else {
+            p = {_mm_loadu_ps(positions[0] + base), _mm_loadu_ps(positions[1] + base), _mm_loadu_ps(positions[2] + base)};
+            sizeX = _mm_loadu_ps(scratch.sizesX + base);
+            sizeY = _mm_loadu_ps(scratch.sizesY + base);
+            age = _mm_loadu_ps(ages + base);
+            angle = _mm_loadu_ps(rotations + base);
+            colors = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(scratch.colors + base)));
+        }
+        const auto affine = [&](int rowIndex) {
+            return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(Splat(m[rowIndex]), p.x), _mm_mul_ps(Splat(m[4 + rowIndex]), p.y)),
+                                         _mm_mul_ps(Splat(m[8 + rowIndex]), p.z)),
+                              Splat(m[12 + rowIndex]));
+        };
+        const Lanes3 centre{affine(0), affine(1), affine(2)};
+        const __m128 depth = _mm_add_ps(
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(Splat(row[0]), p.x), _mm_mul_ps(Splat(row[1]), p.y)), _mm_mul_ps(Splat(row[2]), p.z)),
+            Splat(row[3]));
+        const __m128 lo = _mm_add_ps(_mm_mul_ps(depth, Splat(draw.minSizePerspective)), Splat(draw.minSizeOrthographic));
+        const __m128 hi = _mm_add_ps(_mm_mul_ps(depth, Splat(draw.maxSizePerspective)), Splat(draw.maxSizeOrthographic));
+        const __m128 largest = ParticleSimd4::FMax(ParticleSimd4::FMax(sizeX, sizeY), Splat(SizeEpsilon));
+        __m128 t = _mm_and_ps(_mm_cmpge_ps(lo, _mm_setzero_ps()), _mm_mul_ps(_mm_max_ps(largest, lo), Splat(HalfExtent)));
+        t = ParticleSimd4::Select(_mm_cmpge_ps(hi, _mm_setzero_ps()), _mm_min_ps(t, _mm_mul_ps(hi, Splat(HalfExtent))), t);
+        const __m128 scale = _mm_div_ps(t, largest);
+        const __m128 alive = _mm_cmplt_ps(age, Splat(EndOfLife));
+        const __m128 hx = _mm_and_ps(alive, _mm_mul_ps(sizeX, scale));
+        const __m128 hy = _mm_and_ps(alive, _mm_mul_ps(sizeY, scale));
+
+        Lanes3 o0, o1;
+        if constexpr (Shared) {
+            const __m128 negativeHx = _mm_xor_ps(hx, Splat(-0.0f));
+            o0 = Combine(negativeHx, rotated.c[0], hy, rotated.c[1]);
+            o1 = Combine(hx, rotated.c[0], hy, rotated.c[1]);
+        } else {
+            __m128 sine, cosine;
+            if (ParticleSimd4::InSinCosRange(angle)) {
+                ParticleSimd4::SinCos(angle, sine, cosine);
+            } else {
+                alignas(16) float a[4], sv[4], cv[4];
+                _mm_store_ps(a, angle);
+                for (uint32_t lane = 0; lane < 4; ++lane) {
+                    sv[lane] = std::sin(a[lane]);
+                    cv[lane] = std::cos(a[lane]);
+                }
+                sine = _mm_load_ps(sv);
+                cosine = _mm_load_ps(cv);
+            }
+            const __m128 sineHx = _mm_mul_ps(sine, hx);
+            const __m128 cosineHy = _mm_mul_ps(cosine, hy);
+            const __m128 sum = _mm_add_ps(sineHx, cosineHy);
+            o0 = Combine(_mm_sub_ps(sineHx, cosineHy), r, sum, u);
+            o1 = Combine(sum, r, _mm_sub_ps(cosineHy, sineHx), u);
+        }
+        const Lanes3 corners[4] = {Add(centre, o0), Add(centre, o1), Sub(centre, o0), Sub(centre, o1)};
+        Lanes3 normals[4];
+        if (bends) {
+            const Lanes3 unit0 = UnitLanes(o0);
+            const Lanes3 unit1 = UnitLanes(o1);
+            normals[0] = Bend(setup, unit0, true);
+            normals[1] = Bend(setup, unit1, true);
+            normals[2] = Bend(setup, unit0, false);
+            normals[3] = Bend(setup, unit1, false);
+        } else {
+            for (Lanes3& normal : normals)
+                normal = facing;
+        }
+        if (perParticleUVs)
+            for (uint32_t lane = 0; lane < 4; ++lane) {
+                const uint32_t i = index[lane];
+                Quad quad;
+                ComputeUVs(setup, draw, sheet, data.randomSeed.Words()[i],
+                           scratch.sheetFrames != nullptr ? scratch.sheetFrames[i] : 0.0f, quad);
+                for (uint32_t corner = 0; corner < 4; ++corner) {
+                    uv[corner][0][lane] = quad.uv0[corner][0];
+                    uv[corner][1][lane] = quad.uv0[corner][1];
+                }
+            }
+        for (uint32_t corner = 0; corner < 4; ++corner) {
+            __m128 a0 = corners[corner].x, a1 = corners[corner].y, a2 = corners[corner].z, a3 = normals[corner].x;
+            __m128 b0 = normals[corner].y, b1 = normals[corner].z, b2 = colors, b3 = _mm_load_ps(uv[corner][0]);
+            _MM_TRANSPOSE4_PS(a0, a1, a2, a3);
+            _MM_TRANSPOSE4_PS(b0, b1, b2, b3);
+            const __m128 first[4] = {a0, a1, a2, a3};
+            const __m128 second[4] = {b0, b1, b2, b3};
+            for (uint32_t lane = 0; lane < 4; ++lane) {
+                float* vertex = block + (lane * 4 + corner) * DefaultVertexFloats;
+                _mm_storeu_ps(vertex, first[lane]);
+                _mm_storeu_ps(vertex + 4, second[lane]);
+                vertex[8] = uv[corner][1][lane];
+            }
+        }
+        ParticleSimd4::StoreBlocks(cursor, block, GroupFloats / 4);
+    }
+    _mm_sfence();
+}
+
 template <Kernel K>
 void WriteKernel(const ParticleDrawData& draw, uint8_t* cursor, uint32_t vertexCount, const GeometryScratch& scratch,
                  const ParticleData& data)
@@ -451,6 +644,13 @@ void WriteKernel(const ParticleDrawData& draw, uint8_t* cursor, uint32_t vertexC
     const ParticleTextureSheet* sheet = draw.share.spriteFrame;
     const uint32_t* colors = scratch.colors;
     const ParticleSortEntry* order = scratch.sortEntries;
+    if constexpr (K == Kernel::Centred2D || K == Kernel::Centred2DShared) {
+        if (mask == ParticleVertexStream::BillboardDefault) {
+            WriteCentredDefaultGroups<traits.shared>(setup, draw, sharedRotation, sheet, scratch, data, count, room,
+                                                     cursor);
+            return;
+        }
+    }
     ParticleVertexWriter writer{cursor, mask};
     for (uint32_t base = 0; base < count && base + 4 <= room; base += 4) {
         for (uint32_t lane = 0; lane < 4; ++lane) {

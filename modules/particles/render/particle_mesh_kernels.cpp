@@ -7,6 +7,7 @@
 #include "math/quaternion.h"
 #include "modules/particles/particle_data.h"
 #include "modules/particles/particle_random.h"
+#include "modules/particles/render/particle_simd4.h"
 #include "modules/particles/render/particle_vertex_writer.h"
 
 namespace ParticleMesh {
@@ -80,6 +81,19 @@ void Rotate(const float (&r)[9], const float* v, float* out)
     out[2] = r[2] * v[0] + r[5] * v[1] + r[8] * v[2];
 }
 
+// The mesh colour times the particle colour, byte by byte: ((mesh + 1) x particle) / 256.
+inline uint32_t MixColors(const uint8_t* meshBytes, uint32_t particleColor)
+{
+    uint8_t particleBytes[4];
+    std::memcpy(particleBytes, &particleColor, 4);
+    uint8_t mixed[4];
+    for (int k = 0; k < 4; ++k)
+        mixed[k] = uint8_t(((uint32_t(meshBytes[k]) + 1) * particleBytes[k]) >> 8);
+    uint32_t word;
+    std::memcpy(&word, mixed, 4);
+    return word;
+}
+
 template <bool Sheet, bool WithNormal, bool WithColor, bool WithTangent>
 void WriteVertices(const MeshChannels& channels, const ParticleDrawData& draw, const ParticleFrame& frame,
                    uint32_t mask, uint32_t uvCount, uint8_t*& cursor)
@@ -93,33 +107,29 @@ void WriteVertices(const MeshChannels& channels, const ParticleDrawData& draw, c
     const Matrix4x4f& m = frame.transform;
     // Mended: a tile count of 0 in the flags is taken as 1 for the column and row.
     const int32_t tilesX = int32_t(ParticleDrawFlags::TilesX(draw.drawFlags) > 0 ? ParticleDrawFlags::TilesX(draw.drawFlags) : 1);
+    // The matrix columns and rotation columns, lane 3 of the rotation zero; the position and
+    // normal products are the scalar formulas' sums in the same order, four lanes at once.
+    const __m128 c0 = _mm_loadu_ps(m.data);
+    const __m128 c1 = _mm_loadu_ps(m.data + 4);
+    const __m128 c2 = _mm_loadu_ps(m.data + 8);
+    const __m128 c3 = _mm_loadu_ps(m.data + 12);
+    const __m128 pivot = _mm_setr_ps(frame.pivotOffset[0], frame.pivotOffset[1], frame.pivotOffset[2], 0.0f);
+    const __m128 r0 = ParticleSimd4::Load3(frame.rotation);
+    const __m128 r1 = ParticleSimd4::Load3(frame.rotation + 3);
+    const __m128 r2 = ParticleSimd4::Load3(frame.rotation + 6);
+    // A mesh without colours mixes one constant white with the particle's colour.
+    [[maybe_unused]] const uint32_t constantColor = MixColors(reinterpret_cast<const uint8_t*>(&WhiteColor), frame.color);
     ParticleVertexWriter writer{cursor, mask};
     for (uint32_t vertex = 0; vertex < channels.vertexCount; ++vertex) {
-        const float p[3] = {ReadFloat(position.data, 0) + frame.pivotOffset[0],
-                            ReadFloat(position.data, 1) + frame.pivotOffset[1],
-                            ReadFloat(position.data, 2) + frame.pivotOffset[2]};
-        const float out[3] = {m.data[0] * p[0] + m.data[4] * p[1] + m.data[8] * p[2] + m.data[12],
-                              m.data[1] * p[0] + m.data[5] * p[1] + m.data[9] * p[2] + m.data[13],
-                              m.data[2] * p[0] + m.data[6] * p[1] + m.data[10] * p[2] + m.data[14]};
-        writer.Floats(out, 3);
+        const __m128 p = _mm_add_ps(ParticleSimd4::Load3(position.data), pivot);
+        ParticleSimd4::Store3(writer.cursor, _mm_add_ps(ParticleSimd4::Linear(c0, c1, c2, p), c3));
+        writer.cursor += 12;
         if constexpr (WithNormal) {
-            const float n[3] = {ReadFloat(normal.data, 0), ReadFloat(normal.data, 1), ReadFloat(normal.data, 2)};
-            float rotated[3];
-            Rotate(frame.rotation, n, rotated);
-            writer.Floats(rotated, 3);
+            ParticleSimd4::Store3(writer.cursor, ParticleSimd4::Linear(r0, r1, r2, ParticleSimd4::Load3(normal.data)));
+            writer.cursor += 12;
         }
-        if constexpr (WithColor) {
-            uint8_t meshBytes[4];
-            std::memcpy(meshBytes, color.data, 4);
-            uint8_t particleBytes[4];
-            std::memcpy(particleBytes, &frame.color, 4);
-            uint8_t mixed[4];
-            for (int k = 0; k < 4; ++k)
-                mixed[k] = uint8_t(((uint32_t(meshBytes[k]) + 1) * particleBytes[k]) >> 8);
-            uint32_t word;
-            std::memcpy(&word, mixed, 4);
-            writer.Word(word);
-        }
+        if constexpr (WithColor)
+            writer.Word(color.stride == 0 ? constantColor : MixColors(color.data, frame.color));
         for (uint32_t set = 0; set < uvCount; ++set) {
             float u = ReadFloat(uv[set].data, 0);
             float v = ReadFloat(uv[set].data, 1);
@@ -314,7 +324,12 @@ void Generate(const ParticleDrawData& draw, const ParticleData& data, const Geom
         kernel(channels[mesh], draw, frame, settings.appliedStreamMask, uvCount, cursor);
         if (indices != nullptr && entry.indices != nullptr) {
             const uint32_t whole = entry.indexCount / 3 * 3;
-            for (uint32_t k = 0; k < whole; ++k)
+            const __m128i offset = _mm_set1_epi16(int16_t(uint16_t(base)));
+            uint32_t k = 0;
+            for (; k + 8 <= whole; k += 8)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(indices + k),
+                                 _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(entry.indices + k)), offset));
+            for (; k < whole; ++k)
                 indices[k] = uint16_t(entry.indices[k] + base);
             // Mended: the slots of a list that is not a multiple of 3 get a degenerate index
             // inside the chunk instead of whatever the buffer held.
