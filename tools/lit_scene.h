@@ -1,10 +1,11 @@
 #pragma once
 // The sample's lit scene as the sample writer stores it and as the lit-frame tests and benchmark
 // draw it: its placements and colours, a forward-lit shader (one pass of the main light with the
-// ambient sky colour, the albedo a material colour), a six-pass skybox shader whose pass f paints
-// face f one flat colour, and the cube. The programs are OpenGL blobs of the GLSL below. Build
+// ambient sky colour, the albedo a material colour) and its variant that takes the main light's
+// shadow, a six-pass skybox shader whose pass f paints face f one flat colour, and the cube. The programs are OpenGL blobs of the GLSL below. Build
 // tooling, tests and benchmarks only.
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -15,10 +16,12 @@
 #include "graphics/shaders/pass_render_state.h"
 #include "graphics/shaders/shader_description.h"
 #include "graphics/shaders/shader_name_to_index.h"
+#include "graphics/shaders/shader_name_table.h"
 #include "graphics/shaders/shader_pass_runtime.h"
 #include "math/color.h"
 #include "math/quaternion.h"
 #include "math/vector3.h"
+#include "render/shadows/shadow_map_render.h"
 #include "tools/compiled_program_writer.h"
 
 namespace LitScene {
@@ -190,6 +193,98 @@ inline ShaderDescription LitShaderDescription(bool transparent = false)
     description.name = transparent ? TransparentLitShaderName : LitShaderName;
     description.propertyBlock.properties = {albedo};
     description.subShaders.push_back(subShader);
+    return description;
+}
+
+// The lit shader with the main light's shadow: the forward pass picks its shadowed variant when
+// it binds a directional light's map (the keyword of the pass's directional-shadow bit), whose
+// main light term is darkened by the map's comparison (through eg_WorldToShadow0, with a
+// constant bias) weighted by the light's strength; otherwise the plain variant above. A second
+// pass, typed as the shadow caster, writes depth alone. Without shadows it draws as the lit
+// shader does.
+constexpr const char* ShadowedLitShaderName = "Sample/ForwardLitShadowed";
+constexpr int32_t DirectionalShadowKeyword = std::countr_zero(ShadowKeywordBits::CascadedDirectional);
+// The caster pass's type (the typed pass).
+constexpr int32_t CasterPassType = TypedPassType;
+
+inline const char* const ShadowedLitVertex =
+    "#version 450 core\n"
+    "layout(location = 0) uniform mat4 modelViewProjection;\n"
+    "layout(location = 4) uniform mat4 objectToWorld;\n"
+    "layout(location = 0) in vec3 inPosition;\n"
+    "layout(location = 1) in vec3 inNormal;\n"
+    "out vec3 worldNormal;\n"
+    "out vec3 worldPosition;\n"
+    "void main() {\n"
+    "    worldNormal = mat3(objectToWorld) * inNormal;\n"
+    "    worldPosition = (objectToWorld * vec4(inPosition, 1.0)).xyz;\n"
+    "    gl_Position = modelViewProjection * vec4(inPosition, 1.0);\n"
+    "}\n";
+inline const char* const ShadowedLitFragment =
+    "#version 450 core\n"
+    "layout(location = 8) uniform vec4 mainLightPosition;\n"
+    "layout(location = 9) uniform vec4 mainLightColor;\n"
+    "layout(location = 10) uniform vec4 ambientSky;\n"
+    "layout(location = 11) uniform vec4 albedo;\n"
+    "layout(location = 12) uniform mat4 worldToShadow;\n"
+    "layout(location = 16) uniform vec4 shadowStrength;\n"
+    "layout(binding = 0) uniform sampler2DShadow shadowMap;\n"
+    "in vec3 worldNormal;\n"
+    "in vec3 worldPosition;\n"
+    "out vec4 fragment;\n"
+    "void main() {\n"
+    "    float facing = max(0.0, dot(normalize(worldNormal), normalize(mainLightPosition.xyz)));\n"
+    "    vec4 s = worldToShadow * vec4(worldPosition, 1.0);\n"
+    "    float visible = texture(shadowMap, vec3(s.xy / s.w, s.z / s.w - 0.006));\n"
+    "    float attenuation = mix(1.0, visible, 1.0 - shadowStrength.x);\n"
+    "    vec3 light = ambientSky.rgb + mainLightColor.rgb * facing * attenuation;\n"
+    "    fragment = vec4(albedo.rgb * light, albedo.a);\n"
+    "}\n";
+inline const char* const DepthOnlyFragment = "#version 450 core\nvoid main() {}\n";
+
+// Three blobs: the plain lit program, its shadowed variant, and the caster's depth program.
+inline std::vector<uint8_t> ShadowedLitProgramData()
+{
+    CompiledProgramRecipe plain;
+    plain.programType = OpenGLProgramType;
+    plain.code = GlslStageCode(LitVertex, LitFragment);
+    plain.channels = {{0, 12}, {1, 13}};
+    plain.constantBuffers = {{"$Globals",
+                              0,
+                              {Matrix("eg_MatrixMVP", 0), Matrix("eg_ObjectToWorld", 4),
+                               Vector("eg_MainLightPosition", 8), Vector("eg_MainLightColor", 9),
+                               Vector("eg_AmbientSky", 10), Vector(AlbedoProperty, 11)}}};
+    CompiledProgramRecipe shadowed = plain;
+    shadowed.code = GlslStageCode(ShadowedLitVertex, ShadowedLitFragment);
+    shadowed.keywords = {BuiltinShaderKeywords[DirectionalShadowKeyword]};
+    shadowed.constantBuffers[0].parameters.push_back(Matrix("eg_WorldToShadow0", 12));
+    shadowed.constantBuffers[0].parameters.push_back(Vector("eg_ShadowStrength", 16));
+    shadowed.resources = {{"eg_ShadowMapTexture", CompiledProgramResourceKind::Texture, 0, CompiledTextureExtra(0, 2)}};
+    CompiledProgramRecipe caster;
+    caster.programType = OpenGLProgramType;
+    caster.code = GlslStageCode(SkyVertex, DepthOnlyFragment);
+    caster.channels = {{0, 12}};
+    caster.constantBuffers = {{"$Globals", 0, {Matrix("eg_MatrixMVP", 0)}}};
+    return WriteProgramData({WriteCompiledProgram(plain), WriteCompiledProgram(shadowed), WriteCompiledProgram(caster)});
+}
+
+inline ShaderDescription ShadowedLitShaderDescription()
+{
+    ShaderDescription description = LitShaderDescription();
+    description.name = ShadowedLitShaderName;
+    ShaderPassDescription& main = description.subShaders[0].passes[0];
+    for (int32_t slot : {VertexStageSlot, FragmentStageSlot}) {
+        SubProgramDescription variant = main.programs[slot].subPrograms[0];
+        variant.blobIndex = 1;
+        main.programs[slot].subPrograms.push_back(variant);
+    }
+    ShaderPassDescription caster = BlobPass(2);
+    caster.state.name = "SHADOWCASTER";
+    caster.state.cullMode = ShaderStateValue{float(RenderStateCode::CullBack), NoShaderPropertyId};
+    caster.state.depthCompare = ShaderStateValue{CompareLessEqual, NoShaderPropertyId};
+    caster.state.depthWrite = ShaderStateValue{1.0f, NoShaderPropertyId};
+    caster.state.tags.tags[ShaderTagWord::PassType] = ShaderNameToIndex(PassTypeNames[CasterPassType]);
+    description.subShaders[0].passes.push_back(caster);
     return description;
 }
 

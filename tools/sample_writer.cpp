@@ -56,6 +56,7 @@
 #include "render/render_settings.h"
 #include "render/renderers/mesh_holder.h"
 #include "render/renderers/mesh_renderer.h"
+#include "runtime/quality_settings.h"
 #include "modules/network/multiplayer/network_view.h"
 #include "modules/particles/particle_system.h"
 #include "modules/particles/render/particle_renderer.h"
@@ -121,7 +122,19 @@ constexpr int64_t LitShader = 23;
 constexpr int64_t LitMaterial = 24;
 constexpr int64_t SkyboxShader = 25;
 constexpr int64_t SkyboxMaterial = 26;
+constexpr int64_t GroundEntity = 27;
+constexpr int64_t GroundTransform = 28;
+constexpr int64_t GroundHolder = 29;
+constexpr int64_t GroundRenderer = 30;
+constexpr int64_t GroundMaterial = 31;
 }  // namespace LitSceneId
+// The ground under the cube: the cube's mesh flattened into a slab whose top lies half a unit
+// below the cube, wide enough to catch the cube's whole shadow.
+constexpr float GroundTop = -1.0f;
+constexpr float GroundThickness = 0.1f;
+constexpr float GroundWidth = 8.0f;
+const ColorRGBAf GroundAlbedo{0.60f, 0.60f, 0.60f, 1.0f};
+constexpr float SampleShadowDistance = 10.0f;
 // The root's child carries the web behaviour, which fetches the block archive that the sample
 // keeps in its Web folder from the server the player's test starts.
 constexpr const char* WebScriptClass = "WebFetcher";
@@ -432,15 +445,31 @@ void MakeFountain(SampleFile& scene, Entity& root)
     fountain->AddComponentInternal(static_cast<Component*>(scene.Make(ParticleRenderer::typeRecord, FountainRendererLocalId)));
 }
 
-// The lit scene (tools/lit_scene.h): a camera whose clear is the sky, a cube with the forward-lit
-// material, a warm directional light, and render settings of a flat ambient whose sky is the
-// six-face skybox and whose sun is that light.
+// A mesh renderer of the mesh and material on a new entity.
+Entity* MakeMeshEntity(SampleFile& scene, int64_t entityId, int64_t transformId, int64_t holderId, int64_t rendererId,
+                       const Mesh& mesh, const Material& material)
+{
+    Entity* entity = MakeEntityWithTransform(scene, entityId, transformId);
+    auto* holder = static_cast<MeshHolder*>(scene.Make(MeshHolder::typeRecord, holderId));
+    holder->mesh = ObjectRef{mesh.GetInstanceId()};
+    entity->AddComponentInternal(holder);
+    auto* renderer = static_cast<MeshRenderer*>(scene.Make(MeshRenderer::typeRecord, rendererId));
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterialRefAt(material.GetInstanceId(), 0);
+    entity->AddComponentInternal(renderer);
+    return entity;
+}
+
+// The lit scene (tools/lit_scene.h): a camera whose clear is the sky, a cube above a ground slab,
+// both with the forward-lit material that takes the main light's shadow, a warm directional
+// light casting hard shadows, and render settings of a flat ambient whose sky is the six-face
+// skybox and whose sun is that light.
 bool MakeLitScene(SampleFile& scene)
 {
     bool written = true;
     auto* litShader = static_cast<Shader*>(scene.MakeStoredShader(
-        LitSceneId::LitShader, LitScene::LitShaderName, LitScene::LitShaderDescription(),
-        LitScene::LitProgramData(), written));
+        LitSceneId::LitShader, LitScene::ShadowedLitShaderName, LitScene::ShadowedLitShaderDescription(),
+        LitScene::ShadowedLitProgramData(), written));
     auto* skyShader = static_cast<Shader*>(scene.MakeStoredShader(
         LitSceneId::SkyboxShader, LitScene::SkyboxShaderName, LitScene::SkyboxShaderDescription(),
         LitScene::SkyboxProgramData(), written));
@@ -465,17 +494,22 @@ bool MakeLitScene(SampleFile& scene)
               written;
     mesh->RecalculateBounds();
 
-    Entity* cube = MakeEntityWithTransform(scene, LitSceneId::CubeEntity, LitSceneId::CubeTransform);
+    Entity* cube = MakeMeshEntity(scene, LitSceneId::CubeEntity, LitSceneId::CubeTransform, LitSceneId::CubeHolder,
+                                  LitSceneId::CubeRenderer, *mesh, *litMaterial);
     cube->SetName("cube");
     cube->GetTransform()->SetLocalRotation(LitScene::CubeRotation());
-    auto* holder = static_cast<MeshHolder*>(scene.Make(MeshHolder::typeRecord, LitSceneId::CubeHolder));
-    holder->mesh = ObjectRef{mesh->GetInstanceId()};
-    cube->AddComponentInternal(holder);
-    auto* renderer = static_cast<MeshRenderer*>(scene.Make(MeshRenderer::typeRecord, LitSceneId::CubeRenderer));
-    renderer->SetMaterialCount(1);
-    renderer->SetMaterialRefAt(litMaterial->GetInstanceId(), 0);
-    cube->AddComponentInternal(renderer);
     cube->Activate();
+
+    auto* groundMaterial = static_cast<Material*>(scene.Make(Material::typeRecord, LitSceneId::GroundMaterial));
+    groundMaterial->SetName("GroundMaterial");
+    groundMaterial->SetShader(litShader);
+    groundMaterial->EditSavedProperties().colours[ShaderPropertyNameToID(LitScene::AlbedoProperty)] = GroundAlbedo;
+    Entity* ground = MakeMeshEntity(scene, LitSceneId::GroundEntity, LitSceneId::GroundTransform,
+                                    LitSceneId::GroundHolder, LitSceneId::GroundRenderer, *mesh, *groundMaterial);
+    ground->SetName("ground");
+    ground->GetTransform()->SetLocalPosition(Vector3f(0.0f, GroundTop - 0.5f * GroundThickness, 0.0f));
+    ground->GetTransform()->SetLocalScale(Vector3f(GroundWidth, GroundThickness, GroundWidth));
+    ground->Activate();
 
     Entity* sun = MakeEntityWithTransform(scene, LitSceneId::LightEntity, LitSceneId::LightTransform);
     sun->SetName("sun");
@@ -484,6 +518,7 @@ bool MakeLitScene(SampleFile& scene)
     light->SetType(int32_t(LightType::Directional));
     light->SetColor(LitScene::SunColor);
     light->SetIntensity(1.0f);
+    light->SetShadowType(1);
     sun->AddComponentInternal(light);
     sun->Activate();
 
@@ -543,6 +578,14 @@ bool WriteSample(const std::string& folder, bool withScriptCore)
             configuration->scenePaths.push_back(FirstScenePath);
             for (const int32_t type : SampleGraphicsApis)
                 configuration->graphicsApis.PushBack(type);
+        }
+        if (slot == QualitySettings::Slot) {
+            // Hard shadows of one cascade, which the lit shader's shadowed variant reads, over
+            // a distance that keeps the map's texels small beside the cube.
+            auto* quality = static_cast<QualitySettings*>(manager);
+            quality->SetShadowMode(1);
+            quality->SetShadowCascades(1);
+            quality->SetShadowDistance(SampleShadowDistance);
         }
         if (slot == ScriptCore::GlobalManagerSlot) {
             ScriptCore::AssemblyNames names;

@@ -612,8 +612,7 @@ protected:
         shadowShader = MakeShader(ShadowLitShaderDescription(), ShadowLitProgramData());
         cubeMaterial->SetShader(shadowShader);
         groundMaterial = MakeLitMaterial(*shadowShader, GroundAlbedo);
-        MeshRenderer* ground =
-            MakeRenderer(*cubeMesh, *groundMaterial, Vector3f(0, GroundTop - 0.05f, 1.0f), Quaternionf::Identity());
+        ground = MakeRenderer(*cubeMesh, *groundMaterial, Vector3f(0, GroundTop - 0.05f, 1.0f), Quaternionf::Identity());
         GetTransformOfObject(ground)->SetLocalScale(Vector3f(8.0f, 0.1f, 8.0f));
     }
 
@@ -643,6 +642,7 @@ protected:
     QualitySettings* quality = nullptr;
     Shader* shadowShader = nullptr;
     Material* groundMaterial = nullptr;
+    MeshRenderer* ground = nullptr;
 };
 
 TEST_F(GLShadowFrameTest, ACubeCastsAHardShadowOnTheGroundBelowIt)
@@ -744,6 +744,42 @@ TEST_F(GLShadowFrameTest, ASpotLightCastsTheCubesShadowWithinItsCone)
     ExpectColor(frame, PixelOf(*camera, shadowed), shadowColor, "the ground in the spot's shadow");
     ExpectColor(frame, PixelOf(*camera, open), openColor, "the ground lit by the spot");
     const std::string mismatch = Compare("shadowed_cube_spot", frame);
+    EXPECT_TRUE(mismatch.empty()) << mismatch;
+}
+
+// The sample's shadowed lit shader picks its shadowed variant by the keyword of the forward
+// pass's directional-shadow bit: under a sun casting hard shadows the ground below the cube is
+// darkened as by the test shader above, and under a light without shadows the plain variant draws
+// the lit cube's golden frame exactly.
+TEST_F(GLShadowFrameTest, TheSamplesShadowedLitShaderTakesTheSunsShadowOnlyWhenItCastsOne)
+{
+    Shader* sampleShader = MakeShader(LitScene::ShadowedLitShaderDescription(), LitScene::ShadowedLitProgramData());
+    cubeMaterial->SetShader(sampleShader);
+    groundMaterial->SetShader(sampleShader);
+    sceneLight->SetEnabled(false);
+    const float strength = 0.8f;
+    Light* sun = MakeShadowedSun(strength);
+    Camera* camera = MakeSceneCamera(2);
+    const GoldenFrame frame = RenderFrame();
+    ExpectNoReport();
+    const Vector3f toLight =
+        -Quaternionf::RotateVector(LitScene::AxisAngle(Vector3f(1, 0, 0), SunDownDegrees), Vector3f(0, 0, 1));
+    const float facing = std::max(0.0f, toLight.y);
+    const float kept = facing * (1.0f - strength);
+    const ColorRGBAf openColor{GroundAlbedo.r * (Ambient.r + facing), GroundAlbedo.g * (Ambient.g + facing),
+                               GroundAlbedo.b * (Ambient.b + facing), 1.0f};
+    const ColorRGBAf shadowColor{GroundAlbedo.r * (Ambient.r + kept), GroundAlbedo.g * (Ambient.g + kept),
+                                 GroundAlbedo.b * (Ambient.b + kept), 1.0f};
+    ExpectColor(frame, PixelOf(*camera, Vector3f(-1.4f, GroundTop, -0.8f)), openColor, "the open ground");
+    ExpectColor(frame, PixelOf(*camera, Vector3f(0.0f, GroundTop, -0.8f)), shadowColor, "the ground in the shadow");
+
+    // The sun gone and the scene's own light back, without shadows: the plain variant.
+    sun->SetEnabled(false);
+    sceneLight->SetEnabled(true);
+    ground->SetEnabled(false);
+    const GoldenFrame plain = RenderFrame();
+    ExpectNoReport();
+    const std::string mismatch = Compare("lit_cube", plain);
     EXPECT_TRUE(mismatch.empty()) << mismatch;
 }
 
