@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/modules/network/cluster_bench_startup.h"
+#include "bench/modules/network/loopback_udp_socket.h"
 #include "core/base/random_state.h"
 #include "core/memory/labelled_new.h"
 #include "modules/network/cluster/cluster_frame_packet.h"
@@ -37,7 +38,6 @@ namespace {
 
 constexpr int32_t SlaveCount = 3;
 constexpr uint32_t DeviceCount = 16;
-
 
 template <class T>
 T* Produce()
@@ -111,19 +111,6 @@ BENCHMARK(ClusterLockStep)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // ---- Baseline: raw UDP to three echo threads --------------------------------------------------
 
-int LoopbackSocket(uint16_t& port)
-{
-    const int handle = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(handle, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    socklen_t length = sizeof(address);
-    getsockname(handle, reinterpret_cast<sockaddr*>(&address), &length);
-    port = ntohs(address.sin_port);
-    return handle;
-}
-
 void RawUdpRoundTrip(benchmark::State& state)
 {
     StartClusterBenchObjectsOnce();
@@ -131,14 +118,14 @@ void RawUdpRoundTrip(benchmark::State& state)
     DynamicArray<uint8_t> packet(LabelTempThread);
     ClusterFramePacket::Write(masterStates.Frame(), packet);
     uint16_t masterPort = 0;
-    const int masterSocket = LoopbackSocket(masterPort);
+    const int masterSocket = BoundLoopbackSocket(masterPort);
     std::atomic<bool> stop{false};
     std::vector<int> echoSockets;
     std::vector<sockaddr_in> echoAddresses;
     std::vector<std::thread> echoes;
     for (int32_t index = 0; index < SlaveCount; ++index) {
         uint16_t port = 0;
-        echoSockets.push_back(LoopbackSocket(port));
+        echoSockets.push_back(BoundLoopbackSocket(port));
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(port);

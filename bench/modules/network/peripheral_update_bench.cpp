@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/modules/network/cluster_bench_startup.h"
+#include "bench/modules/network/loopback_udp_socket.h"
 #include "modules/network/peripheral/vrpn_device_manager.h"
 #include "modules/network/peripheral/vrpn_device_registry.h"
 #include "objects/global_manager_table.h"
@@ -24,20 +25,6 @@
 namespace {
 
 constexpr uint32_t PerKind = 16;
-
-
-int BoundSocket(uint16_t& port)
-{
-    const int handle = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(handle, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    socklen_t length = sizeof(address);
-    getsockname(handle, reinterpret_cast<sockaddr*>(&address), &length);
-    port = ntohs(address.sin_port);
-    return handle;
-}
 
 // One report datagram for each remote-backed device: button, analog and tracker.
 std::vector<std::vector<uint8_t>> Reports()
@@ -64,7 +51,7 @@ void PeripheralUpdate(benchmark::State& state)
 {
     StartClusterBenchObjectsOnce();
     uint16_t serverPort = 0;
-    const int server = BoundSocket(serverPort);
+    const int server = BoundLoopbackSocket(serverPort);
     auto* manager = static_cast<VrpnDeviceManager*>(
         ProduceObject(&VrpnDeviceManager::typeRecord, 0, Label50, CreateMode::Normal));
     SetGlobalManager(VrpnDeviceManager::GlobalManagerSlot, manager);
@@ -121,8 +108,8 @@ void RawRecvfromDrain(benchmark::State& state)
 {
     uint16_t receiverPort = 0;
     uint16_t senderPort = 0;
-    const int receiver = BoundSocket(receiverPort);
-    const int sender = BoundSocket(senderPort);
+    const int receiver = BoundLoopbackSocket(receiverPort);
+    const int sender = BoundLoopbackSocket(senderPort);
     sockaddr_in target{};
     target.sin_family = AF_INET;
     target.sin_port = htons(receiverPort);
