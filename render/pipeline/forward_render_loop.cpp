@@ -305,6 +305,7 @@ void RenderForward(CameraRenderLoop& renderLoop, const DynamicArray<RenderPassIt
     SetupForwardShadowJobs(loop->shadows, cullResults, *renderLoop.camera);
     GlobalShaderProperties* globals = GlobalShaderProperties::Get();
     if (globals != nullptr && RenderForwardShadowMaps(loop->shadows, *globals)) {
+        CollectForwardScreenSpaceShadows(loop->shadows, *renderLoop.camera, *globals);
         loop->flags |= ForwardLoopFlag::ShadowsPresent;
         renderLoop.camera->SetupRenderWithFlags(*globals, cameraSetupFlags | CameraRenderFlag::SetViewport);
     }

@@ -6,14 +6,20 @@
 #include <cstring>
 
 #include "graphics/graphics_device.h"
+#include "graphics/graphics_device_access.h"
+#include "graphics/shaders/global_shader_properties.h"
 #include "graphics/texture/render_texture.h"
 #include "graphics/texture/render_texture_pool.h"
 #include "render/lighting/active_light.h"
 #include "render/lighting/light_shared_data.h"
+#include "render/camera/camera.h"
 #include "render/render_node.h"
 #include "render/renderers/renderer_node.h"
+#include "render/shadows/screen_space_shadow_choice.h"
+#include "render/shadows/screen_space_shadow_mask.h"
 #include "render/shadows/shadow_map_job.h"
 #include "render/shadows/shadow_map_render.h"
+#include "render/shadows/shadow_settings.h"
 #include "render/shadows/shadow_sphere.h"
 
 namespace {
@@ -37,6 +43,10 @@ void ReleaseMap(ForwardShadowMap& map)
         if (RenderTexturePool* pool = RenderTexturePool::Get())
             pool->ReleaseTemporary(map.texture);
     map.texture = nullptr;
+    if (map.mask != nullptr)
+        if (RenderTexturePool* pool = RenderTexturePool::Get())
+            pool->ReleaseTemporary(map.mask);
+    map.mask = nullptr;
     if (map.job != nullptr)
         map.job->Release();
     map.job = nullptr;
@@ -51,10 +61,10 @@ const ForwardShadowMap* ForwardShadows::Find(const ActiveLight* light) const
     if (light == nullptr)
         return nullptr;
     if (main.entry.light == light)
-        return main.texture != nullptr ? &main : nullptr;
+        return main.texture != nullptr || main.mask != nullptr ? &main : nullptr;
     for (const ForwardShadowMap& map : others)
         if (map.entry.light == light)
-            return map.texture != nullptr ? &map : nullptr;
+            return map.texture != nullptr || map.mask != nullptr ? &map : nullptr;
     return nullptr;
 }
 
@@ -137,23 +147,50 @@ bool RenderForwardShadowMaps(ForwardShadows& shadows, GlobalShaderProperties& gl
     return any;
 }
 
+bool CollectForwardScreenSpaceShadows(ForwardShadows& shadows, Camera& camera, GlobalShaderProperties& globals)
+{
+    ForwardShadowMap& map = shadows.main;
+    GraphicsDevice* device = GetThreadGraphicsDevice();
+    if (map.job == nullptr || map.texture == nullptr || map.mask != nullptr || device == nullptr)
+        return false;
+    const ShadowMapJob& job = *map.job;
+    // The mask pass rebuilds positions from the camera's depth texture; a camera that drew none
+    // keeps its receivers on the map itself.
+    if (job.lightKind != ShadowMapJob::LightKindDirectional || job.cascadesAllowed == 0 ||
+        camera.GetDepthTexture() == nullptr || !UsesScreenSpaceShadows(CurrentScreenSpaceShadowInputs(), false))
+        return false;
+    // The mask pass reads the cascades as a receiver would.
+    camera.SetupRenderWithFlags(globals, 0);
+    uint32_t& keywordWord = globals.keywords.words[0];
+    BindForwardShadow(&map, true, keywordWord, *device);
+    const bool stereo = camera.IsStereoEnabled();
+    map.mask = CollectScreenSpaceShadows(camera, &job.light->commandBuffers, map.texture, job.shadowType,
+                                         job.lightKind, globals, keywordWord);
+    if (!stereo)
+        map.texture = nullptr;  // back in the pool
+    ClearShadowKeywordBits(keywordWord);
+    return map.mask != nullptr;
+}
+
 void BindForwardShadow(const ForwardShadowMap* map, bool receives, uint32_t& keywordWord, GraphicsDevice& device)
 {
-    if (map == nullptr || map->texture == nullptr || map->job == nullptr || !receives) {
+    const RenderTexture* bound = map != nullptr ? (map->mask != nullptr ? map->mask : map->texture) : nullptr;
+    if (bound == nullptr || map->job == nullptr || !receives) {
         ClearShadowKeywordBits(keywordWord);
         return;
     }
     const ShadowMapJob& job = *map->job;
-    SetShadowKeywordBits(keywordWord, job.lightKind, job.shadowType, job.lightKind, false, false);
+    SetShadowKeywordBits(keywordWord, job.lightKind, job.shadowType, job.lightKind, map->mask != nullptr,
+                         map->mask != nullptr);
     BuiltinValueBlock& block = device.GetBuiltinValues();
     block.matrices[ShadowBuiltin::WorldToShadow0] = job.cascadeWorldToShadow[0];
     SetCascadeShadowValues(device, job, keywordWord);
     SetShadowLightValues(device, job);
     BuiltinTextureSlot& slot = block.textures[ShadowMapTextureSlot];
-    slot.words[0] = int32_t(map->texture->GetTextureId());
-    slot.words[1] = job.cube != 0 ? TextureDimensionCube : TextureDimension2D;
+    slot.words[0] = int32_t(bound->GetTextureId());
+    slot.words[1] = job.cube != 0 && map->mask == nullptr ? TextureDimensionCube : TextureDimension2D;
     std::memcpy(block.vectors[ShadowBuiltin::ShadowStrength], map->fade, sizeof map->fade);
-    SetShadowTexelOffsets(block, map->texture->GetWidth(), map->texture->GetHeight());
+    SetShadowTexelOffsets(block, bound->GetWidth(), bound->GetHeight());
 }
 
 void SetShadowTexelOffsets(BuiltinValueBlock& block, int32_t width, int32_t height)

@@ -28,6 +28,10 @@ struct ForwardShadowMap {
     ForwardShadowEntry entry;
     ShadowMapJob* job = nullptr;  // one reference
     RenderTexture* texture = nullptr;
+    // A directional light's screen-space mask, which its receivers read in place of the map
+    // (returned to the pool after the pass). Outside stereo the map went back to the pool when
+    // the mask was collected, and texture is null.
+    RenderTexture* mask = nullptr;
     // The strength and fade values receivers read (ComputeShadowFadeParameters).
     float fade[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 };
@@ -68,6 +72,12 @@ void AddForwardShadowReceiver(ForwardShadows& shadows, const ActiveLight* mainLi
 
 class Camera;
 
+// The main directional light's map gathered into a screen-space mask, when the camera uses
+// masks (the slot-10 switch, the device, quality shadows), the graphics tier allows cascades and
+// the camera drew its depth texture; answers whether a mask was collected. Without the mask material the light loses its shadow
+// (outside stereo, where its map went back to the pool).
+bool CollectForwardScreenSpaceShadows(ForwardShadows& shadows, Camera& camera, GlobalShaderProperties& globals);
+
 // A job for every collected light, with its fade values for the camera; lights without a job
 // are dropped.
 void SetupForwardShadowJobs(ForwardShadows& shadows, CameraCullingResults& results, const Camera& camera);
@@ -76,7 +86,8 @@ void SetupForwardShadowJobs(ForwardShadows& shadows, CameraCullingResults& resul
 bool RenderForwardShadowMaps(ForwardShadows& shadows, GlobalShaderProperties& globals);
 
 // Binds the light's map for a receiver: the keyword bits, the world-to-shadow matrices, the
-// map, the fade and the texel offsets; without a map (or for a node that takes no shadows)
+// map (its mask when one was collected, with the collected keyword bit), the fade and the texel
+// offsets; without a map (or for a node that takes no shadows)
 // clears the keyword bits.
 void BindForwardShadow(const ForwardShadowMap* map, bool receives, uint32_t& keywordWord, GraphicsDevice& device);
 
