@@ -147,6 +147,31 @@ TEST_F(ScreenSpaceShadowMaskTest, TheMaskIsAClearedScreenQuadWhoseCornersCarryTh
     pool.ReleaseTemporary(mask);
 }
 
+// A camera that renders in stereo keeps its map after the mask (its receivers' stereo pass
+// returns it), with or without the material.
+TEST_F(ScreenSpaceShadowMaskTest, AStereoCameraLeavesItsMapToTheCaller)
+{
+    FakeVrManager vr;
+    SetVrManager(&vr);
+    ASSERT_TRUE(camera->IsStereoEnabled());
+    RenderTexturePool& pool = *RenderTexturePool::Get();
+    ReportCapture reports;
+    for (const bool withMaterial : {false, true}) {
+        if (withMaterial)
+            GiveMaskShader();
+        RenderTexture* map = TakeMap();
+        uint32_t word = 0;
+        RenderTexture* mask = CollectScreenSpaceShadows(*camera, nullptr, map, 1, Directional, *globals, word);
+        EXPECT_EQ(mask != nullptr, withMaterial);
+        EXPECT_EQ(pool.InUseCount(), withMaterial ? 2u : 1u) << "the map is still held, material " << withMaterial;
+        RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+        pool.ReleaseTemporary(map);
+        pool.ReleaseTemporary(mask);
+    }
+    EXPECT_EQ(reports.Count(), 1u) << "the missing material";
+    SetVrManager(nullptr);
+}
+
 TEST_F(ScreenSpaceShadowMaskTest, EveryWayOfMakingTheRaysGivesTheSameRays)
 {
     Vector3f fromViewport[4], fromFieldOfView[4], fromProjection[4];
