@@ -20,7 +20,9 @@
 #include "scripting/json/script_json.h"
 #include "modules/animation/animation_module.h"
 #include "modules/navigation/navigation_module.h"
+#include "modules/network/bindings/cluster_sync_bindings.h"
 #include "modules/network/bindings/multiplayer_bindings.h"
+#include "modules/network/bindings/peripheral_bindings.h"
 #include "modules/network/bindings/net_bind.h"
 #include "modules/network/multiplayer/network_bit_stream_object.h"
 #include "modules/network/multiplayer/state_sync_serializer.h"
@@ -122,6 +124,15 @@ protected:
                 callbacks->Register<ModuleList::NativeBindingRegistration>(&MultiplayerBindings::Register);
         });
         SetModuleStaticInitialiser(ModuleStaticInitialiser::NetworkTransportScriptBindings, &NetBind::StaticInitialise);
+        // And the frame synchronisation's and the peripheral client's calls, without their start-up.
+        SetModuleStaticInitialiser(ModuleStaticInitialiser::MultiInstanceFrameSync, [] {
+            if (ModuleCallbacks* callbacks = ModuleCallbacks::Get())
+                callbacks->Register<ModuleList::NativeBindingRegistration>(+[] { ClusterSyncBindings::RegisterAll(); });
+        });
+        SetModuleStaticInitialiser(ModuleStaticInitialiser::VrPeripheralClient, [] {
+            if (ModuleCallbacks* callbacks = ModuleCallbacks::Get())
+                callbacks->Register<ModuleList::NativeBindingRegistration>(&PeripheralBindings::Register);
+        });
         // And the analytics calls, without the module's classes and start-up.
         SetModuleStaticInitialiser(ModuleStaticInitialiser::AnalyticsStateAndConfiguration, [] {
             if (ModuleCallbacks* callbacks = ModuleCallbacks::Get()) {
