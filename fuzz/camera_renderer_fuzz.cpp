@@ -48,15 +48,6 @@ struct Started {
     FieldTree sky{LabelTempThread};
 };
 
-NativeObject* Produce(const TypeRecord& record)
-{
-    NativeObject* object = ProduceObject(&record, 0, LabelCoreRecords, CreateMode::Normal);
-    if (object == nullptr)
-        __builtin_trap();
-    object->Reset();
-    return object;
-}
-
 // Once per process: quiet logs, the object system with the core and render classes and their
 // transfers, a null device, the headless screen, and both stored trees.
 Started& StartOnce()
@@ -82,7 +73,7 @@ Started& StartOnce()
         for (auto [record, tree] : {std::pair{&Camera::typeRecord, &trees.camera},
                                     std::pair{&PolylineRenderer::typeRecord, &trees.polyline},
                                     std::pair{&SkyComponent::typeRecord, &trees.sky}}) {
-            NativeObject* object = Produce(*record);
+            NativeObject* object = ProduceResetObject(*record);
             FieldTree::BuildForObject(*object, *tree, 0);
             NativeObject::Destroy(object);
         }
@@ -104,9 +95,9 @@ void UseCamera(Camera& camera)
 // The sky component on an entity of its own with a camera, as the camera's sky step finds it.
 void UseSky(SkyComponent& sky)
 {
-    Entity* entity = static_cast<Entity*>(Produce(Entity::typeRecord));
+    Entity* entity = static_cast<Entity*>(ProduceResetObject(Entity::typeRecord));
     entity->SetActive(true);
-    Camera* camera = static_cast<Camera*>(Produce(Camera::typeRecord));
+    Camera* camera = static_cast<Camera*>(ProduceResetObject(Camera::typeRecord));
     entity->AddComponentInternal(camera);
     entity->AddComponentInternal(&sky);
     camera->GetSkyMaterial();
@@ -132,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                : polyline ? PolylineRenderer::typeRecord
                                           : Camera::typeRecord;
     FieldTree* tree = sky ? &trees.sky : polyline ? &trees.polyline : &trees.camera;
-    NativeObject* object = Produce(record);
+    NativeObject* object = ProduceResetObject(record);
     ReadObjectFromFuzzInput(*object, kind, tree, (options & 0x80) != 0, data + 1, size - 1);
     if (sky) {
         // The entity takes the component with it.

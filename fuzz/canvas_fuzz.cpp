@@ -9,12 +9,11 @@
 // 0 native stream read, 1 byte-swapped stream read, 2 read by name; with bit 0x80 the read by
 // name takes the data as stored in the other byte order.
 
-#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 
 #include "core/containers/common_string_set.h"
-#include "core/log/log.h"
+#include "fuzz/fuzz_log_capture.h"
 #include "fuzz/object_read_fuzz.h"
 #include "graphics/graphics_device_access.h"
 #include "graphics/null_graphics_device.h"
@@ -39,30 +38,17 @@ namespace {
 
 constexpr size_t MaximumInputSize = 1 << 16;
 
-bool QuietPrint(int32_t, const char*, va_list) { return false; }
-void IgnoreReport(const char*, int32_t, const char*, int32_t, uint32_t, int32_t, uint32_t, uint32_t) {}
-
 struct Started {
     FieldTree canvas{LabelTempThread};
     FieldTree group{LabelTempThread};
 };
-
-NativeObject* Produce(const TypeRecord& record)
-{
-    NativeObject* object = ProduceObject(&record, 0, LabelCoreRecords, CreateMode::Normal);
-    if (object == nullptr)
-        __builtin_trap();
-    object->Reset();
-    return object;
-}
 
 // Once per process: quiet logs, the object system with the core, render and canvas classes,
 // their messages and transfers, a null device, the headless screen, and both stored trees.
 Started& StartOnce()
 {
     static Started* started = [] {
-        Log::SetPrintHook(&QuietPrint);
-        Log::SetReportHook(&IgnoreReport);
+        FuzzLog::Capture();
         CommonStringSet::Create();
         ObjectSystem::Startup();
         RegisterCoreClasses();
@@ -82,7 +68,7 @@ Started& StartOnce()
         static Started trees;
         for (auto [record, tree] : {std::pair{&UICanvas::typeRecord, &trees.canvas},
                                     std::pair{&UICanvasGroup::typeRecord, &trees.group}}) {
-            NativeObject* object = Produce(*record);
+            NativeObject* object = ProduceResetObject(*record);
             FieldTree::BuildForObject(*object, *tree, 0);
             NativeObject::Destroy(object);
         }
@@ -129,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const FuzzReadContext kind = context == 2   ? FuzzReadContext::ByName
                                  : context == 1 ? FuzzReadContext::Swapped
                                                 : FuzzReadContext::Native;
-    NativeObject* object = Produce(group ? UICanvasGroup::typeRecord : UICanvas::typeRecord);
+    NativeObject* object = ProduceResetObject(group ? UICanvasGroup::typeRecord : UICanvas::typeRecord);
     ReadObjectFromFuzzInput(*object, kind, group ? &trees.group : &trees.canvas, (options & 0x80) != 0, data + 1,
                             size - 1);
     // The entity takes the component with it.

@@ -18,6 +18,16 @@
 
 enum class FuzzReadContext { Native, Swapped, ByName };
 
+// A new object of the class, reset to its defaults; traps when the class makes none.
+inline NativeObject* ProduceResetObject(const TypeRecord& record)
+{
+    NativeObject* object = ProduceObject(&record, 0, LabelCoreRecords, CreateMode::Normal);
+    if (object == nullptr)
+        __builtin_trap();
+    object->Reset();
+    return object;
+}
+
 // The context an input's option byte picks: its low seven bits modulo 3 (0 native, 1 swapped,
 // 2 by name); bit 7 says that by-name data is stored in the other byte order.
 inline FuzzReadContext FuzzReadContextOf(uint8_t options)
