@@ -13,6 +13,8 @@
 namespace {
 
 constexpr TextureFormatCode FormatRGBA32 = 4;
+// Bilinear: the image a generator asks for may have another size than the texture it reads.
+constexpr int32_t ReadbackBlitMode = 2;
 
 void BlitInto(ImageBuffer& image, int32_t width, int32_t height, uint8_t* pixels)
 {
@@ -21,7 +23,7 @@ void BlitInto(ImageBuffer& image, int32_t width, int32_t height, uint8_t* pixels
     ImageReference destination;
     destination.Init(int32_t(image.Width()), int32_t(image.Height()), int32_t(image.RowBytes()),
                      TextureFormatCode(int32_t(image.Format())), image.Data());
-    ImageReference::BlitWithMode(destination, source, 0);
+    ImageReference::BlitWithMode(destination, source, ReadbackBlitMode);
 }
 
 }  // namespace
@@ -52,7 +54,7 @@ TextureReadback GeneratedMaterialHost::ReadTexture(uint32_t textureId, ImageBuff
     if (object == nullptr || !object->IsDerivedFrom(Texture::typeRecord))
         return TextureReadback::Missing;
     if (object->IsDerivedFrom(GeneratedTexture::typeRecord))
-        return static_cast<GeneratedTexture*>(object)->ReadImage(image) ? TextureReadback::Read
+        return static_cast<GeneratedTexture*>(object)->ReadImage(image, ReadbackBlitMode) ? TextureReadback::Read
                                                                          : TextureReadback::UnreadableWithPixels;
     if (!object->IsDerivedFrom(Texture2D::typeRecord))
         return TextureReadback::Unreadable;

@@ -14,6 +14,7 @@
 #include "platform/generator/generator_library.h"
 #include "serialize/class_transfer_routines.h"
 #include "serialize/class_transfer_table.h"
+#include "serialize/object_store.h"
 
 namespace {
 
@@ -338,9 +339,8 @@ void GeneratedTexture::UnloadFromGfxDevice(bool) { ReleaseGpuTexture(); }
 void GeneratedTexture::ReloadToGfxDevice()
 {
     if ((outputRecord.flags & DeviceTextureFlag) == 0) {
-        if (storedSize.width != 0 && !storedPixels.Empty())
-            UploadStoredPixels();
-        else
+        OnCreated();
+        if ((outputRecord.flags & DeviceTextureFlag) == 0)
             UploadPlaceholder();
         return;
     }
@@ -358,6 +358,20 @@ void GeneratedTexture::OnLoaded(LoadMode mode)
         UploadPlaceholder();
     }
     UpdateColorSpaceFormat();
+}
+
+void GeneratedTexture::OnCreated()
+{
+    if (storedSize.width == 0)
+        return;
+    if (storedPixels.Empty() && IsPersistent()) {
+        // The read in place runs the load callback, which uploads the pixels it brought back.
+        ObjectStore* store = ObjectStore::Get();
+        if (store != nullptr && store->CanReload(GetInstanceId()))
+            store->ReloadObject(*this);
+    }
+    if (!storedPixels.Empty())
+        UploadStoredPixels();
 }
 
 // ======== Read-back ========
@@ -388,20 +402,27 @@ bool GeneratedTexture::ReadPixels(uint8_t* buffer)
     return false;
 }
 
-bool GeneratedTexture::ReadImage(ImageBuffer& image)
+bool GeneratedTexture::ReadImage(ImageBuffer& image, int32_t mode)
 {
+    const bool direct = image.Format() == ImageFormat::RGBA32 && int64_t(image.Width()) == storedSize.width &&
+                        int64_t(image.Height()) == storedSize.height &&
+                        image.RowBytes() == uint64_t(storedSize.width) * 4;
     ImageBuffer read;
-    if (storedSize.width <= 0 || storedSize.height <= 0 ||
-        !read.Allocate(storedSize.width, storedSize.height, ImageFormat::RGBA32) || !ReadPixels(read.Data())) {
+    const bool readable = storedSize.width > 0 && storedSize.height > 0 &&
+                          (direct || read.Allocate(storedSize.width, storedSize.height, ImageFormat::RGBA32)) &&
+                          ReadPixels(direct ? image.Data() : read.Data());
+    if (!readable) {
         ReportAt(FormatString("The generated texture '%s' could not be read into an image", GetName()).c_str(),
                  ReportMode::Error, GetInstanceId());
         return false;
     }
+    if (direct)
+        return true;
     ImageReference source;
     source.Init(storedSize.width, storedSize.height, int32_t(read.RowBytes()), FormatRGBA32, read.Data());
     ImageReference destination;
     destination.Init(int32_t(image.Width()), int32_t(image.Height()), int32_t(image.RowBytes()),
                      TextureFormatCode(int32_t(image.Format())), image.Data());
-    ImageReference::BlitWithMode(destination, source, 0);
+    ImageReference::BlitWithMode(destination, source, mode);
     return true;
 }

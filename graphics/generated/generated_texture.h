@@ -111,8 +111,10 @@ public:
     // The stored pixels as RGBA32 at the stored size into buffer (width x height x 4 bytes);
     // false, with a report, when the texture keeps no readable pixels.
     bool ReadPixels(uint8_t* buffer);
-    // The readable pixels into image, converted to its format; false with a report.
-    bool ReadImage(ImageBuffer& image);
+    // The readable pixels into image: straight in when image is RGBA32 of the stored size,
+    // else through a temporary converted with the blit mode (ImageReference::BlitWithMode);
+    // false with a report.
+    bool ReadImage(ImageBuffer& image, int32_t mode);
 
     // ---- Texture operations ----------------------------------------------------------------
     uint32_t GetUnscaledTextureId() const override { return textureId; }
@@ -129,6 +131,10 @@ public:
     // and applies the sampler settings.
     void ReloadToGfxDevice() override;
     void OnLoaded(LoadMode mode) override;
+    // Brings the pixels stored with the object back onto the device: uploads them while they
+    // are held, else reads the object again from its file (the first upload let them go) and
+    // uploads what the read gave. Nothing without a stored size.
+    void OnCreated();
 
     // ---- Stored form ----------------------------------------------------------------------
     template <class Visitor>

@@ -1,7 +1,8 @@
 // GeneratedTexture on the recording device: the generator's pixel formats, result uploads that
 // keep or replace the device texture, the placeholder, stored pixels (and stored pixels that do
-// not fit their size), read-back, and the copy made for a material that re-binds the
-// material's texture property after its first result.
+// not fit their size), stored pixels read again from the object's file when the device texture
+// comes back, read-back into images of other formats and sizes, and the copy made for a
+// material that re-binds the material's texture property after its first result.
 
 #include "graphics/generated/generated_texture.h"
 
@@ -13,6 +14,7 @@
 #include "graphics/shaders/shader_name_table.h"
 #include "graphics/shaders/shader_system.h"
 #include "platform/generator/generator_library.h"
+#include "serialize/object_copy.h"
 #include "tests/graphics/texture/texture_test_support.h"
 #include "tests/support/report_capture.h"
 
@@ -168,6 +170,39 @@ TEST_F(GeneratedTextureTest, ReadBackNeedsAColourOutputOfAMaterialThatKeepsReada
     EXPECT_EQ(reports.CountContaining({"only colour outputs"}), 1u);
 }
 
+TEST_F(GeneratedTextureTest, ReadImageFillsImagesOfItsOwnShapeDirectlyAndConvertsOrScalesIntoOthers)
+{
+    GeneratedTexture* texture = MakeGenerated();
+    texture->EditRecord().kind = 1;
+    const std::vector<uint8_t> pixels{1, 2, 3, 4, 5, 6, 7, 8};
+    texture->SetStoredPixels(pixels.data(), uint32_t(pixels.size()), TextureSize4{2, 1, 1, 4});
+    struct Case {
+        const char* name;
+        int64_t width;
+        ImageFormat format;
+        int32_t mode;
+        std::vector<uint8_t> expected;
+    };
+    const Case cases[] = {
+        {"its own shape", 2, ImageFormat::RGBA32, 0, pixels},
+        {"three channels", 2, ImageFormat::RGB24, 0, {1, 2, 3, 5, 6, 7}},
+        {"twice as wide, nearest", 4, ImageFormat::RGBA32, 1, {1, 2, 3, 4, 1, 2, 3, 4, 5, 6, 7, 8, 5, 6, 7, 8}},
+    };
+    for (const Case& each : cases) {
+        ImageBuffer image;
+        ASSERT_TRUE(image.Allocate(each.width, 1, each.format)) << each.name;
+        ASSERT_TRUE(texture->ReadImage(image, each.mode)) << each.name;
+        EXPECT_EQ(std::vector<uint8_t>(image.Data(), image.Data() + each.expected.size()), each.expected) << each.name;
+    }
+
+    texture->EditRecord().kind = 0;
+    ImageBuffer image;
+    ASSERT_TRUE(image.Allocate(2, 1, ImageFormat::RGBA32));
+    ReportCapture reports;
+    EXPECT_FALSE(texture->ReadImage(image, 0));
+    EXPECT_EQ(reports.CountContaining({"could not be read into an image"}), 1u);
+}
+
 // The copy for a material takes the source's record and name and its owner; its first result
 // upload points the owner's texture property that showed the source at the copy.
 TEST_F(GeneratedTextureTest, ACopyForAMaterialRebindsTheMaterialsPropertyAfterItsFirstResult)
@@ -199,6 +234,63 @@ TEST_F(GeneratedTextureTest, ACopyForAMaterialRebindsTheMaterialsPropertyAfterIt
     copy->UploadResult(Result(4, 4, 0, 1, 9));
     EXPECT_EQ(base.GetTexture(property), copy);
     EXPECT_EQ(copy->Record().flags & GeneratedTexture::RebindOwnerFlag, 0u);
+}
+
+
+// A generated texture read from an object file lets its stored pixels go at the first upload;
+// when its device texture is released and brought back, the pixels are read again from the
+// file rather than lost to the placeholder.
+class GeneratedTextureFileTest : public TextureStoreTest {
+protected:
+    std::string WriteGeneratedTextureFile(const char* name)
+    {
+        auto* texture = static_cast<GeneratedTexture*>(
+            ProduceObject(&GeneratedTexture::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+        texture->SetName("Stored");
+        texture->EditRecord().kind = 1;
+        const std::vector<uint8_t> pixels(64, 0x5A);
+        texture->SetStoredPixels(pixels.data(), uint32_t(pixels.size()), TextureSize4{4, 4, 1, 4});
+        DynamicArray<uint8_t> written(LabelTempThread);
+        EXPECT_TRUE(WriteObjectToBuffer(written, *texture, 0));
+        NativeObject::Destroy(texture);
+
+        ObjectFileLayout layout(17, false);
+        layout.fieldTrees = false;
+        ObjectFileType type;
+        type.classId = GeneratedTexture::PersistentId;
+        layout.types = {type};
+        layout.AddObject(1, 0, std::vector<uint8_t>(written.begin(), written.end()));
+        const std::vector<uint8_t> bytes = layout.Build();
+        const std::string path = folder + "/" + name;
+        EXPECT_TRUE(FileSystem::WriteAllBytes(bytes.data(), bytes.size(), path.c_str()));
+        return path;
+    }
+};
+
+TEST_F(GeneratedTextureFileTest, StoredPixelsLetGoAtTheFirstUploadAreReadAgainFromTheFileWhenTheTextureComesBack)
+{
+    const std::string path = WriteGeneratedTextureFile("generated.bin");
+    NativeObject* object = store->LoadByInstanceId(store->InstanceIdOf(path, 1));
+    ASSERT_NE(object, nullptr);
+    ASSERT_TRUE(object->IsDerivedFrom(GeneratedTexture::typeRecord));
+    auto* texture = static_cast<GeneratedTexture*>(object);
+    EXPECT_EQ(texture->Record().uploadState, OutputUploadState::StoredPixels);
+    EXPECT_TRUE(texture->StoredPixels().Empty());
+
+    texture->UnloadFromGfxDevice(false);
+    size_t from = device->calls.size();
+    texture->ReloadToGfxDevice();
+    EXPECT_EQ(texture->Record().uploadState, OutputUploadState::StoredPixels) << "not the placeholder";
+    EXPECT_EQ(CallsOf(SlotUploadTexture, from).size(), 1u);
+    EXPECT_EQ(texture->UploadedSize().width, 4);
+    EXPECT_TRUE(texture->StoredPixels().Empty());
+
+    // Once the file no longer holds the object, the placeholder stands in.
+    store->Files().Slot(store->FileIndexForPath(path, false))->MarkDeleted(1);
+    texture->UnloadFromGfxDevice(false);
+    ReportCapture reports;
+    texture->ReloadToGfxDevice();
+    EXPECT_EQ(texture->Record().uploadState, OutputUploadState::Placeholder);
 }
 
 }  // namespace
