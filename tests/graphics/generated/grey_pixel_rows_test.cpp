@@ -1,5 +1,6 @@
-// Grey rows from RGB pixels: every pixel of rows of several lengths (whole blocks of 16, a
-// tail, shorter than a block) equals (r + g + b) / 3, including the largest sums.
+// Grey rows from RGB pixels: every pixel of rows of several lengths (whole blocks of 32 and 16,
+// rows just short of a wide block's reach, tails, shorter than a block) equals (r + g + b) / 3,
+// including the largest sums.
 
 #include "graphics/generated/grey_pixel_rows.h"
 
@@ -11,7 +12,7 @@ namespace {
 
 TEST(GreyPixelRows, EveryPixelIsTheExactThirdOfItsSumWhateverTheRowLength)
 {
-    for (const int64_t width : {0, 1, 15, 16, 17, 37, 64, 255}) {
+    for (const int64_t width : {0, 1, 15, 16, 17, 32, 33, 34, 35, 37, 64, 66, 255, 1000}) {
         std::vector<uint8_t> source(size_t(width) * 3);
         for (size_t i = 0; i < source.size(); ++i)
             source[i] = uint8_t((i * 97 + i / 3 * 31) % 256);
