@@ -54,13 +54,17 @@ enum ServerExit : int {
     PlayerStayed = 4,
 };
 
-int RunServer(NetworkManager& server, uint16_t port)
+// The server watches the join and leave events, not the player count: a slow server can take
+// the client's join and its leave in one update, and would never see the count at 1.
+template <class CountEvents>
+int RunServer(NetworkManager& server, uint16_t port, CountEvents count)
 {
     if (server.StartServer(4, port, false) != ConnectResult::Success)
         return StartFailed;
-    if (!UpdateUntil(server, [&] { return server.PlayerCount() == 1 && server.FindPlayer(1) != nullptr; }, 10000))
+    if (!UpdateUntil(server, [&] { return count("OnPlayerConnected") == 1; }, 10000))
         return NoPlayer;
-    if (!UpdateUntil(server, [&] { return server.PlayerCount() == 0; }, 10000))
+    if (!UpdateUntil(server, [&] { return count("OnPlayerDisconnected") == 1 && server.PlayerCount() == 0; },
+                     10000))
         return PlayerStayed;
     server.Disconnect(100, true);
     return ServedAndLeft;
@@ -74,7 +78,7 @@ TEST_F(TwoProcessTest, AClientInAnotherProcessJoinsAndLeaves)
     if (child == 0) {
         NetworkManager* server = MakeOnLibraryPeer();
         SetGlobalManager(NetworkManager::GlobalManagerSlot, server);
-        std::_Exit(RunServer(*server, port));
+        std::_Exit(RunServer(*server, port, [this](const char* name) { return Count(name); }));
     }
 
     NetworkManager* client = MakeOnLibraryPeer();
