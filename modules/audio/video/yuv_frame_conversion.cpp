@@ -4,9 +4,99 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "modules/audio/video/yuv_to_rgb_tables.h"
 
 namespace {
+
+// Columns of a row pair converted together: eight luma samples of each row and the four
+// chroma samples they share.
+constexpr int32_t ColumnsPerBlock = 8;
+// Every table entry is (coefficient x sample + offset) >> 8. The offsets do not all fit a
+// 16-bit factor, so each sample is paired with this unit and each offset divided by it; a
+// 16-bit multiply-add of (sample, unit) by (coefficient, offset / unit) then gives the entry's
+// sum exactly.
+constexpr int16_t OffsetUnit = 4;
+
+// The table entries of four 16-bit samples as 32-bit lanes.
+inline __m128i TableTerms(__m128i samplesAndUnits, int16_t coefficient, int32_t offset)
+{
+    const __m128i factors = _mm_set1_epi32(int32_t(uint16_t(coefficient)) | int32_t(uint32_t(offset / OffsetUnit) << 16));
+    return _mm_srai_epi32(_mm_madd_epi16(samplesAndUnits, factors), 8);
+}
+
+// Eight pixels' colour bytes into one row of the buffer, keeping each pixel's alpha byte.
+// luma0 and luma1 are the luma terms of pixels 0-3 and 4-7; the chroma terms come one per
+// pixel.
+inline void WriteEightPixels(uint8_t* out, __m128i luma0, __m128i luma1, const __m128i (&red)[2],
+                             const __m128i (&green)[2], const __m128i (&blue)[2])
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i reds = _mm_packs_epi32(_mm_add_epi32(luma0, red[0]), _mm_add_epi32(luma1, red[1]));
+    const __m128i greens = _mm_packs_epi32(_mm_sub_epi32(luma0, green[0]), _mm_sub_epi32(luma1, green[1]));
+    const __m128i blues = _mm_packs_epi32(_mm_add_epi32(luma0, blue[0]), _mm_add_epi32(luma1, blue[1]));
+    // Saturating to bytes clamps every sum to 0..255 as the clamp table does.
+    const __m128i redsAndGreens = _mm_packus_epi16(reds, greens);
+    const __m128i blueBytes = _mm_packus_epi16(blues, zero);
+    const __m128i alphaAndRed = _mm_unpacklo_epi8(zero, redsAndGreens);
+    const __m128i greenAndBlue = _mm_unpacklo_epi8(_mm_srli_si128(redsAndGreens, 8), blueBytes);
+    const __m128i alphaMask = _mm_set1_epi32(0xFF);
+    auto* first = reinterpret_cast<__m128i*>(out);
+    auto* second = reinterpret_cast<__m128i*>(out + 16);
+    const __m128i kept0 = _mm_and_si128(_mm_loadu_si128(first), alphaMask);
+    const __m128i kept1 = _mm_and_si128(_mm_loadu_si128(second), alphaMask);
+    _mm_storeu_si128(first, _mm_or_si128(kept0, _mm_unpacklo_epi16(alphaAndRed, greenAndBlue)));
+    _mm_storeu_si128(second, _mm_or_si128(kept1, _mm_unpackhi_epi16(alphaAndRed, greenAndBlue)));
+}
+
+// The luma terms of one row's eight samples: pixels 0-3 and 4-7.
+inline void LumaTerms(const uint8_t* luma, __m128i& first, __m128i& second)
+{
+    const __m128i units = _mm_set1_epi16(OffsetUnit);
+    const __m128i samples = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(luma)), _mm_setzero_si128());
+    first = TableTerms(_mm_unpacklo_epi16(samples, units), 298, -4768);
+    second = TableTerms(_mm_unpackhi_epi16(samples, units), 298, -4768);
+}
+
+// Four chroma samples as (sample, unit) pairs.
+inline __m128i ChromaPairs(const uint8_t* chroma)
+{
+    int32_t four = 0;
+    std::memcpy(&four, chroma, 4);
+    const __m128i samples = _mm_unpacklo_epi8(_mm_cvtsi32_si128(four), _mm_setzero_si128());
+    return _mm_unpacklo_epi16(samples, _mm_set1_epi16(OffsetUnit));
+}
+
+// One chroma term per pixel of eight: each of the four samples serves two pixels.
+inline void PerPixel(__m128i terms, __m128i (&out)[2])
+{
+    out[0] = _mm_unpacklo_epi32(terms, terms);
+    out[1] = _mm_unpackhi_epi32(terms, terms);
+}
+
+// The row pair's columns in blocks of eight; answers the columns done.
+int32_t ConvertBlocks(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* u, const uint8_t* v, uint8_t* out0,
+                      uint8_t* out1, int32_t columns)
+{
+    int32_t column = 0;
+    for (; column + ColumnsPerBlock <= columns; column += ColumnsPerBlock) {
+        const __m128i uPairs = ChromaPairs(u + column / 2);
+        const __m128i vPairs = ChromaPairs(v + column / 2);
+        __m128i red[2], green[2], blue[2];
+        PerPixel(TableTerms(vPairs, 409, -52224), red);
+        PerPixel(_mm_add_epi32(TableTerms(uPairs, 100, -12672), TableTerms(vPairs, 208, -26496)), green);
+        PerPixel(TableTerms(uPairs, 516, -65920), blue);
+        __m128i first, second;
+        LumaTerms(luma0 + column, first, second);
+        WriteEightPixels(out0 + ptrdiff_t(column) * 4, first, second, red, green, blue);
+        if (luma1 != nullptr) {
+            LumaTerms(luma1 + column, first, second);
+            WriteEightPixels(out1 + ptrdiff_t(column) * 4, first, second, red, green, blue);
+        }
+    }
+    return column;
+}
 
 // Rows of the picture the conversion reads: the picture clamped to the buffer, plus the
 // partner row of an odd last row when the plane holds one (it lands in the guard row).
@@ -28,14 +118,16 @@ inline void WritePixel(uint8_t* pixel, int32_t luma, int32_t red, int32_t green,
     std::memcpy(pixel, &word, 4);
 }
 
-// One row pair's pixel pairs, then the lone first pixel of an odd width's last pair.
+// One row pair's pixel pairs, eight columns at a time and then pair by pair, then the lone
+// first pixel of an odd width's last pair.
 // luma1 and out1 are null for a lone last row.
 inline void ConvertRowPair(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* u, const uint8_t* v,
                            uint8_t* out0, uint8_t* out1, int32_t columns, const YuvToRgbTables& tables,
                            const uint8_t* clamp)
 {
     const int32_t pairs = columns / 2;
-    for (int32_t pair = 0; pair < pairs; ++pair) {
+    const int32_t blocked = ConvertBlocks(luma0, luma1, u, v, out0, out1, columns);
+    for (int32_t pair = blocked / 2; pair < pairs; ++pair) {
         const int32_t red = tables.redV[v[pair]];
         const int32_t green = tables.greenU[u[pair]] + tables.greenV[v[pair]];
         const int32_t blue = tables.blueU[u[pair]];

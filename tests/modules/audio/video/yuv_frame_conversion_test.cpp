@@ -1,5 +1,6 @@
-// The picture conversion: the table entries, whole pixels, the byte order, where odd sizes
-// land, and records whose offsets or sizes do not fit their planes.
+// The picture conversion: the table entries, whole pixels, every pixel of varied planes over
+// row widths of whole blocks and tails, the byte order, where odd sizes land, and records
+// whose offsets or sizes do not fit their planes.
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,41 @@ TEST(YuvFrameConversionTest, ColoursBecomeArgbPixelsWithAlphaLeftAlone)
                 EXPECT_EQ(pixel[1], colour.r) << int(colour.y);
                 EXPECT_EQ(pixel[2], colour.g) << int(colour.y);
                 EXPECT_EQ(pixel[3], colour.b) << int(colour.y);
+            }
+        }
+    }
+}
+
+// Rows of varied samples, as wide as blocks of eight columns and with tails of every kind:
+// each pixel is the tables' sum, clamped, and each alpha byte stays as it was.
+TEST(YuvFrameConversionTest, EveryPixelOfVariedPlanesIsTheClampedSumOfItsTableEntries)
+{
+    const YuvToRgbTables& tables = YuvToRgbTables::Get();
+    const uint8_t* clamp = tables.Clamp();
+    for (const int32_t width : {7, 8, 9, 15, 16, 17, 40}) {
+        Fixture fixture(width, 3, 0, 0, 0);
+        for (size_t index = 0; index < fixture.yPlane.size(); ++index)
+            fixture.yPlane[index] = uint8_t(index * 37 + 11);
+        for (size_t index = 0; index < fixture.uPlane.size(); ++index) {
+            fixture.uPlane[index] = uint8_t(index * 53 + 200);
+            fixture.vPlane[index] = uint8_t(index * 29 + 7);
+        }
+        fixture.Allocate(width, 3);
+        for (int32_t x = 0; x < width; ++x)
+            *const_cast<uint8_t*>(fixture.Pixel(x, 1)) = uint8_t(x);
+        ASSERT_TRUE(fixture.Convert()) << width;
+        EXPECT_TRUE(fixture.MarginsIntact()) << width;
+        for (int32_t row = 0; row < 3; ++row) {
+            for (int32_t x = 0; x < width; ++x) {
+                const size_t chroma = size_t(row / 2) * size_t(fixture.frame.chromaStride) + size_t(x / 2);
+                const int32_t luma = tables.luma[fixture.yPlane[size_t(row) * size_t(width) + size_t(x)]];
+                const uint8_t u = fixture.uPlane[chroma];
+                const uint8_t v = fixture.vPlane[chroma];
+                const uint8_t* pixel = fixture.Pixel(x, 2 - row);
+                ASSERT_EQ(pixel[0], row == 1 ? uint8_t(x) : 255) << width << ": " << x << ", " << row;
+                ASSERT_EQ(pixel[1], clamp[luma + tables.redV[v]]) << width << ": " << x << ", " << row;
+                ASSERT_EQ(pixel[2], clamp[luma - tables.greenU[u] - tables.greenV[v]]) << width << ": " << x << ", " << row;
+                ASSERT_EQ(pixel[3], clamp[luma + tables.blueU[u]]) << width << ": " << x << ", " << row;
             }
         }
     }
