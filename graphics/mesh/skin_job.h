@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "core/threads/job_fence.h"
+#include "graphics/geometry_job_table.h"
 #include "math/matrix4x4.h"
 
 struct BlendShapeSet;
@@ -26,6 +27,16 @@ struct SkinJob {
     static SkinJob* Allocate(int32_t boneCount, int32_t blendShapeCount, bool wantSpareMatrix);
     // Syncs the dependency, releases sharedDataRef and frees the block; nothing for null.
     static void Free(SkinJob* job);
+
+    // The whole deformation (graphics/mesh/skin_job_run.cpp), on any thread: waits for the
+    // dependency; without a destination nothing. Neither bones nor blend shapes: the source is
+    // copied, and a spare matrix then rotates and scales (never translates) the positions. Blend
+    // shapes are added in a temporary copy first, which the bones then move or which is copied
+    // out as it is. Bones alone skin straight from the source.
+    static void Run(SkinJob& job);
+    // The job-system entry: destinationOverride replaces destination when set, Run, then Free
+    // when freeAfterRun is set. job is a SkinJob.
+    static void RunAndRelease(void* job);
 
     // Replaces destination at run time when set (the device's mapped target buffer).
     void* destinationOverride = nullptr;
@@ -52,4 +63,10 @@ struct SkinJob {
     GraphicsBuffer* gpuBoneWeights = nullptr;
     // Kept while a deferred job reads the mesh.
     SharedMeshData* sharedDataRef = nullptr;
+    // Where the device's buffer write job hands this job its mapped destination: the job given to
+    // GraphicsDevice::ScheduleBufferWriteJobs is RunMapped, with this as the entry's output.
+    BufferWriteOutput mappedOutput;
+
+    // The buffer write job: the mapped pointer becomes destinationOverride, then RunAndRelease.
+    static void RunMapped(void* mappedOutput);
 };

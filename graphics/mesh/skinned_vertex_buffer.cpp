@@ -15,3 +15,15 @@ SkinnedVertexBuffer::~SkinnedVertexBuffer()
     if (GraphicsDevice* device = GetThreadGraphicsDevice())
         device->DeleteBuffer(buffer);
 }
+
+SkinnedVertexBuffer* SkinnedVertexBuffer::MakeUnique(SkinnedVertexBuffer* holder, GraphicsDevice& device)
+{
+    if (holder->RefCount() == 1)
+        return holder;
+    GraphicsBuffer* fresh = device.CreateVertexBuffer();
+    SkinnedVertexBuffer* made = fresh != nullptr ? Create(fresh) : nullptr;
+    if (made == nullptr && fresh != nullptr)
+        device.DeleteBuffer(fresh);
+    ReleaseRefCounted(holder);
+    return made;
+}

@@ -9,6 +9,8 @@
 #include "core/memory/ref_counted_object.h"
 #include "graphics/graphics_device_types.h"
 
+class GraphicsDevice;
+
 // Holders live under Label16, 16-byte aligned.
 constexpr MemoryLabel SkinnedVertexBufferLabel = Label16;
 
@@ -23,7 +25,13 @@ public:
     // A new holder of count 1 around the buffer (null when memory runs out).
     static SkinnedVertexBuffer* Create(GraphicsBuffer* deviceBuffer);
 
+    // The holder itself while it is the only reference; otherwise a new holder around a new
+    // device vertex buffer (null when either cannot be made), and one reference of holder dropped.
+    static SkinnedVertexBuffer* MakeUnique(SkinnedVertexBuffer* holder, GraphicsDevice& device);
+
     GraphicsBuffer* GetBuffer() const { return buffer; }
+    // The usage mode the buffer's storage was last given (0: no storage yet).
+    int32_t storageMode = 0;
 
 protected:
     ~SkinnedVertexBuffer() override;
