@@ -13,6 +13,7 @@
 #include "render/lighting/light_probe_volume.h"
 #include "render/lighting/lighting_settings.h"
 #include "render/lighting/listed_component.h"
+#include "render/lighting/realtime/lighting_data_manager.h"
 #include "render/lighting/visibility_area.h"
 #include "render/lighting/visibility_data.h"
 #include "render/lighting/visibility_portal.h"
@@ -78,10 +79,12 @@ void StartRender()
     CreateDefaultMaterialData();
     InstallRenderEngineSlots();
     LightingSettings::RegisterSceneListeners();
+    LightingDataManager::Create();
 }
 
 void StopRender()
 {
+    LightingDataManager::Destroy();
     LightingSettings::UnregisterSceneListeners();
     ReleaseSkyboxMeshes();
     UninstallRenderEngineSlots();

@@ -260,15 +260,16 @@ bool GIBackendBase::IsSystemInUse(const Hash128& id) const
 }
 
 GIOutputDescription* GIBackendBase::CreateSystemOutputs(const GIDescriptorRecord& descriptor, float* texels,
-                                                        int32_t /*kind*/)
+                                                        int32_t /*kind*/, int32_t rowTexels)
 {
     if (GIIsRefused(GIRefusal::CreateOutputs) || texels == nullptr)
         return nullptr;
     void* memory = GIAllocate(sizeof(GIOutputDescription), alignof(GIOutputDescription), SourceTag, __LINE__, "outputs");
     if (memory == nullptr)
         return nullptr;
+    const int32_t width = GIDescriptorOutputWidth(descriptor);
     return new (memory)
-        GIOutputDescription{texels, GIDescriptorOutputWidth(descriptor), GIDescriptorOutputHeight(descriptor)};
+        GIOutputDescription{texels, width, GIDescriptorOutputHeight(descriptor), std::max(rowTexels, width)};
 }
 
 void GIBackendBase::ReleaseOutputs(GIOutputDescription* outputs)
@@ -417,11 +418,12 @@ void WriteRow(void* user, int64_t row)
     const GIOutputDescription& out = *system.outputs;
     for (int32_t x = 0; x < out.width; ++x) {
         const size_t texel = size_t(row) * size_t(out.width) + size_t(x);
+        const size_t target = size_t(row) * size_t(out.rowTexels) + size_t(x);
         for (int32_t c = 0; c < 4; ++c) {
             const float albedo = system.albedo != nullptr ? float(system.albedo[texel * 4 + size_t(c)]) / 255.0f : 0.0f;
             const float emission =
                 system.emission != nullptr ? float(system.emission[texel * 4 + size_t(c)]) / 255.0f : 0.0f;
-            out.texels[texel * 4 + size_t(c)] = work.mean[c] * albedo + emission;
+            out.texels[target * 4 + size_t(c)] = work.mean[c] * albedo + emission;
         }
     }
 }
@@ -442,7 +444,12 @@ bool GIBackendBase::RunUpdateLocked()
     GIUpdateObject::State& state = *update.state;
     bool wrote = false;
     for (GISystemBase* system : state.systems.objects) {
-        if (system == nullptr || system->outputs == nullptr)
+        if (system == nullptr)
+            continue;
+        int32_t pending = system->pendingWork.load();
+        while (pending > 0 && !system->pendingWork.compare_exchange_weak(pending, pending - 1)) {
+        }
+        if (system->outputs == nullptr)
             continue;
         if (!everythingChanged && (system->flags & GISystemBase::FlagChangesPending) == 0)
             continue;

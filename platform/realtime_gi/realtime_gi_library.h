@@ -255,11 +255,13 @@ struct GIBackendSettings {
 };
 
 // Where the library writes a system's output: width x height RGBA float texels owned by the
-// program, valid from the output setup until the system is removed.
+// program, valid from the output setup until the system is removed. Rows lie rowTexels apart,
+// so that several systems can share one texture.
 struct GIOutputDescription {
     float* texels;
     int32_t width;
     int32_t height;
+    int32_t rowTexels;
 };
 
 class GIUpdateObject;
@@ -330,7 +332,10 @@ public:
     const uint8_t* emission = nullptr;
     GIOutputDescription* outputs = nullptr;  // attached output, or null
     std::atomic<bool> outputChanged{false};
-    int32_t pendingWork = 0;
+    // Updates still needed before the output is final; each update takes one. The fixed rule
+    // settles in one update, so only a run-to-completion request on a system with work
+    // outstanding (or a test) makes it more than 0.
+    std::atomic<int32_t> pendingWork{0};
 
     static constexpr uint32_t FlagChangesPending = 1u << 1;
 };
@@ -366,7 +371,9 @@ public:
     virtual void Stop();
     virtual bool IsBusy() const;
     virtual bool IsSystemInUse(const Hash128& id) const;
-    virtual GIOutputDescription* CreateSystemOutputs(const GIDescriptorRecord& descriptor, float* texels, int32_t kind);
+    // rowTexels 0 (or below the output width) packs the rows at the output width.
+    virtual GIOutputDescription* CreateSystemOutputs(const GIDescriptorRecord& descriptor, float* texels, int32_t kind,
+                                                     int32_t rowTexels = 0);
     virtual GISystemBase* CreateSystemObject(const GIDescriptorRecord& descriptor, const void* blob, int32_t kind);
     virtual GIProbeSetBase* CreateProbeSetObject(const GIProbeSetRecord& record, const void* probeRecords,
                                                  int32_t probes, float* coefficients);

@@ -235,6 +235,8 @@ public:
     // The element of the key, inserted in order when absent.
     InsertResult InsertUnique(const Hash128& key);
     const std::vector<Hash128, StlAllocator<Hash128, MemoryLabel::Label79>>& Keys() const { return keys; }
+    bool Empty() const { return keys.empty(); }
+    void Clear() { keys.clear(); }
 
 private:
     std::vector<Hash128, StlAllocator<Hash128, MemoryLabel::Label79>> keys;
