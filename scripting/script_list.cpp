@@ -89,3 +89,17 @@ bool ScriptList::FromRecords(ScriptObjectPtr list, ScriptClassPtr elementClass, 
     FinishList(list, prepared, count);
     return true;
 }
+
+bool ScriptList::Read(ScriptObjectPtr list, Contents& contents)
+{
+    if (list == nullptr)
+        return false;
+    const ScriptClassPtr listClass = ScriptObject::Class(list);
+    const ScriptFieldPtr itemsField = ScriptClass::ListItemsField(listClass);
+    const ScriptFieldPtr countField = ScriptClass::FieldByName(listClass, CountFieldName);
+    if (itemsField == nullptr || countField == nullptr)
+        return false;
+    std::memcpy(&contents.items, FieldAddress(list, itemsField), sizeof(contents.items));
+    std::memcpy(&contents.count, FieldAddress(list, countField), sizeof(contents.count));
+    return true;
+}

@@ -47,6 +47,9 @@ public:
     virtual int32_t GetMipmapCount() const { return mipCount; }
     virtual int32_t GetSamplerHint() const { return 0; }
     virtual bool IsNPOTAllowed() const { return false; }
+    // The kind the canvas samples a main texture by: 1 for the one texture class the canvas's
+    // shaders sample in their second way, 0 for every other. No texture class answers 1 yet.
+    virtual int32_t GetCanvasTextureKind() const { return 0; }
     virtual bool IsReloadable() const;
     virtual int32_t GetDataWidth() const = 0;
     virtual int32_t GetDataHeight() const = 0;

@@ -6,6 +6,7 @@
 #include "math/float_functions.h"
 #include "math/quaternion.h"
 #include "math/rect.h"
+#include "modules/ui/canvas/ui_canvas_default_materials.h"
 #include "modules/ui/canvas/ui_canvas_manager.h"
 #include "modules/ui/canvas/ui_canvas_renderer.h"
 #include "objects/class_message_handlers.h"
@@ -115,7 +116,11 @@ void InitialiseCanvasClass()
     UICanvasManager::Create();
 }
 
-void CleanupCanvasClass() { UICanvasManager::Destroy(); }
+void CleanupCanvasClass()
+{
+    UICanvasManager::Destroy();
+    UICanvasDefaultMaterials::Forget();
+}
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "math/color.h"
 #include "math/rect.h"
 #include "runtime/frame_hook_table.h"
+#include "modules/ui/bindings/ui_canvas_script_classes.h"
 #include "modules/ui/canvas/ui_canvas.h"
 #include "modules/ui/canvas/ui_canvas_renderer.h"
 #include "objects/entity.h"
@@ -183,8 +184,7 @@ void UICanvasManager::PlaceCameraCanvases()
 
 void UICanvasManager::UpdateAllCanvases()
 {
-    if (scriptUpdate != nullptr)
-        scriptUpdate();
+    UICanvasScriptClasses::InvokeUpdate();
     for (uint32_t i = 0; i < roots.Size(); ++i)
         roots[i]->UpdateBatches(false);
 }

@@ -42,14 +42,11 @@ public:
     // Frame hook: every root fitted to its screen, without notices.
     void FitAllRoots();
     // Camera-step hooks: mode-1 roots placed before their cameras, then every root updated
-    // (the script side's update first, when the bindings filled its slot).
+    // (the script side's update first, while a script core runs).
     void PlaceCameraCanvases();
     void UpdateAllCanvases();
     // Per-display hook: cleared, sized, then every overlay root of the display drawn.
     void RenderOverlays(int32_t display);
-
-    // The script side's update, invoked before the canvases update; filled by the bindings.
-    void (*scriptUpdate)() = nullptr;
 
     // The global float property that tells canvas shaders whether they draw as an overlay.
     static constexpr const char* SpacePropertyName = "_CanvasSpace";

@@ -1,8 +1,28 @@
 #include "modules/ui/canvas/ui_canvas_module.h"
 
+#include "core/startup/module_callbacks.h"
+#include "modules/ui/bindings/ui_binding_registration.h"
 #include "modules/ui/canvas/ui_canvas.h"
 #include "modules/ui/canvas/ui_canvas_group.h"
 #include "modules/ui/canvas/ui_canvas_renderer.h"
+
+namespace {
+// The canvas classes' clean-up frees the manager; the module keeps nothing else.
+void Shutdown() {}
+}  // namespace
+
+void UICanvasModule::StaticInit()
+{
+    RegisterClasses();
+    ModuleCallbacks* callbacks = ModuleCallbacks::Get();
+    if (callbacks == nullptr)
+        return;
+    callbacks->Register<ModuleList::NativeBindingRegistration>(&RegisterNativeCalls);
+    callbacks->Register<ModuleList::ModuleInitialise>(&RegisterTransfers);
+    callbacks->Register<ModuleList::ModuleShutdown>(&Shutdown);
+}
+
+void UICanvasModule::RegisterNativeCalls() { UIBindings::RegisterAll(); }
 
 void UICanvasModule::RegisterClasses()
 {

@@ -176,8 +176,7 @@ void UICanvasRenderer::DisableRectClipping()
 void UICanvasRenderer::SetTexture(Texture* value)
 {
     const int32_t id = value != nullptr ? int32_t(value->GetTextureId()) : 0;
-    // No texture class answers the kind query with 1 yet: every texture is of kind 0.
-    const uint8_t kind = 0;
+    const uint8_t kind = value != nullptr && value->GetCanvasTextureKind() == 1 ? 1 : 0;
     const bool changed = id != texture || kind != textureKindFlag;
     texture = id;
     textureKindFlag = kind;

@@ -29,6 +29,7 @@
 #include "modules/physics2d/physics2d_module.h"
 #include "modules/physics3d/bindings/physics3d_bindings.h"
 #include "modules/text/text_bindings.h"
+#include "modules/ui/canvas/ui_canvas_module.h"
 #include "modules/web/analytics/analytics_session.h"
 #include "modules/web/bindings/analytics_bindings.h"
 #include "modules/web/bindings/script_download_bindings.h"
@@ -105,6 +106,11 @@ protected:
         SetModuleStaticInitialiser(ModuleStaticInitialiser::FontsAndText, [] {
             if (ModuleCallbacks* callbacks = ModuleCallbacks::Get())
                 callbacks->Register<ModuleList::NativeBindingRegistration>(&TextBindings::RegisterAll);
+        });
+        // And the UI library's calls, without the canvas classes.
+        SetModuleStaticInitialiser(ModuleStaticInitialiser::UiCanvas, [] {
+            if (ModuleCallbacks* callbacks = ModuleCallbacks::Get())
+                callbacks->Register<ModuleList::NativeBindingRegistration>(&UICanvasModule::RegisterNativeCalls);
         });
         // And the web module's calls, without its start-up (no transfers run here).
         SetModuleStaticInitialiser(ModuleStaticInitialiser::WebRequests, [] {
@@ -284,6 +290,11 @@ TEST_F(CoreBindingsMonoTest, AnalyticsCallsWithoutTheirManagersAnswerOneAndTheir
                   AnalyticsBindings::EventMissingMessage + "|NullReferenceException: " +
                   AnalyticsBindings::NameMissingMessage + "|True True True|fallback|7|False|False");
     AnalyticsSession::DestroyInstance();
+}
+
+TEST_F(CoreBindingsMonoTest, CanvasVertexListsAreTheRuntimesOwnLists)
+{
+    EXPECT_EQ(RunText("CanvasVertexLists"), "3 3 5 8|0|IndexOutOfRangeException 0|3 3 4|0 1");
 }
 
 TEST_F(CoreBindingsMonoTest, StringAndArrayResultsAreNeverNull)

@@ -44,6 +44,7 @@ protected:
         SetRealGraphicsDevice(device);
         EngineTestStartupOptions options;
         options.libraries = {SerializeTestLibrary(), RuntimeTestLibrary(), RenderTestLibrary(), CanvasTestLibrary()};
+        options.registerClasses = [this] { RegisterMoreClasses(); };
         startup.Start(EngineTestStage::MessageMatrix, std::move(options));
         createdScreen = ScreenManager::Get() == nullptr;
         if (createdScreen) {
@@ -70,6 +71,9 @@ protected:
         SetRealGraphicsDevice(nullptr);
         DestroyGraphicsDevice(device);
     }
+
+    // A test's own classes, registered after the libraries' classes.
+    virtual void RegisterMoreClasses() {}
 
     // An active entity with a rect transform and a canvas, below parent when given.
     UICanvas* MakeCanvas(const char* name, UICanvas* parent = nullptr, UICanvasRenderMode mode = UICanvasRenderMode::ScreenSpaceOverlay)

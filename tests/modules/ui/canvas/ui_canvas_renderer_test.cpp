@@ -6,13 +6,27 @@
 #include <string>
 #include <vector>
 
+#include "graphics/texture/texture2d.h"
+#include "objects/native_class_registration.h"
 #include "tests/modules/ui/canvas/canvas_test_support.h"
 #include "tests/support/report_capture.h"
 
 namespace {
 
+// A texture of the class that answers the canvas's kind query with 1.
+class KindOneTexture : public Texture2D {
+public:
+    static constexpr int32_t PersistentId = 90222;
+    static inline TypeRecord typeRecord{};
+    static void RegisterClass() { RegisterNativeClass<KindOneTexture, Texture2D>("KindOneTexture"); }
+    const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
+    KindOneTexture(MemoryLabel label, CreateMode mode) : Texture2D(label, mode) {}
+    int32_t GetCanvasTextureKind() const override { return 1; }
+};
+
 class UICanvasRendererTest : public CanvasTest {
 protected:
+    void RegisterMoreClasses() override { KindOneTexture::RegisterClass(); }
     void SetUp() override
     {
         CanvasTest::SetUp();
@@ -48,6 +62,24 @@ TEST_F(UICanvasRendererTest, OperationsSetTheirChangeBits)
         c.call();
         EXPECT_EQ(renderer->GetChangeBits(), c.bits) << c.name;
         EXPECT_EQ(UICanvasManager::Get()->IsDirty(canvas, renderer), c.marked) << c.name;
+    }
+}
+
+TEST_F(UICanvasRendererTest, TheTextureKindFlagFollowsTheTexturesKindQuery)
+{
+    auto* plain = static_cast<Texture*>(ProduceObject(&Texture2D::typeRecord, 0, Label50, CreateMode::Normal));
+    auto* kindOne = static_cast<Texture*>(ProduceObject(&KindOneTexture::typeRecord, 0, Label50, CreateMode::Normal));
+    assets.push_back(plain);
+    assets.push_back(kindOne);
+    struct Case {
+        Texture* texture;
+        uint8_t flag;
+    };
+    for (const Case& test : {Case{kindOne, 1}, Case{plain, 0}, Case{kindOne, 1}, Case{nullptr, 0}}) {
+        Refresh(canvas);
+        renderer->SetTexture(test.texture);
+        EXPECT_EQ(renderer->GetTextureKindFlag(), test.flag);
+        EXPECT_EQ(renderer->GetChangeBits() & 0x808, 0x808) << "a new texture or kind is a change";
     }
 }
 

@@ -102,6 +102,46 @@ namespace EngineTests.Bindings
             return exception.GetType().Name + ": " + exception.Message;
         }
 
+        // The canvas vertex lists over the runtime's own generic lists: a build through an index
+        // list, an empty build, a refused index (the output untouched), a split and the
+        // sequential indices.
+        public static string CanvasVertexLists()
+        {
+            var positions = new List<Vector3f> { new Vector3f(0, 0, 0), new Vector3f(1, 2, 3) };
+            var colors = new List<ColorRGBA32> { new ColorRGBA32(1, 2, 3, 4), new ColorRGBA32(5, 6, 7, 8) };
+            var uvs = new List<Vector2f> { new Vector2f(0, 0), new Vector2f(1, 1) };
+            var normals = new List<Vector3f> { new Vector3f(0, 0, -1), new Vector3f(0, 0, -1) };
+            var tangents = new List<Vector4f> { new Vector4f(1, 0, 0, 1), new Vector4f(1, 0, 0, 1) };
+            var output = new List<UIMeshVertex>();
+            UIVertexLists.BuildVertices(output, positions, colors, uvs, uvs, normals, tangents, new List<int> { 1, 0, 1 });
+            string built = output.Count + " " + output[0].position.z + " " + output[0].color.r + " " + output[2].color.a;
+            int before = output.Count;
+            var empty = new List<UIMeshVertex>();
+            UIVertexLists.BuildVertices(empty, positions, colors, uvs, uvs, normals, tangents, new List<int>());
+            string none = empty.Count.ToString();
+            string refused;
+            try
+            {
+                UIVertexLists.BuildVertices(empty, positions, colors, uvs, uvs, normals, tangents, new List<int> { 2 });
+                refused = "none";
+            }
+            catch (Exception e)
+            {
+                refused = e.GetType().Name;
+            }
+            refused += " " + empty.Count;
+            var splitPositions = new List<Vector3f>();
+            var splitColors = new List<ColorRGBA32>();
+            UIVertexLists.SplitVertices(output, splitPositions, splitColors, new List<Vector2f>(), new List<Vector2f>(),
+                                        new List<Vector3f>(), new List<Vector4f>());
+            string split = before + " " + splitPositions.Count + " " + splitColors[1].a;
+            var indices = new List<int>();
+            UIVertexLists.SequentialIndices(empty, indices);
+            var two = new List<int>();
+            UIVertexLists.SequentialIndices(new List<UIMeshVertex> { new UIMeshVertex(), new UIMeshVertex() }, two);
+            return built + "|" + none + "|" + refused + "|" + split + "|" + indices.Count + " " + two[1];
+        }
+
         // Strings and arrays as results: never null where the engine promises a value.
         public static string Strings()
         {
