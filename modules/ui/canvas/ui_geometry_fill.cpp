@@ -79,21 +79,41 @@ uint32_t ColourWord(const SourceChannel& channel, uint32_t vertex, bool swizzle)
     return word;
 }
 
+// The unit value of each byte, and its linearised value, computed once with the same
+// arithmetic a per-vertex division and conversion would do, so a table lookup gives the very
+// same float.
+struct ByteTables {
+    float unit[256];
+    float linear[256];
+    ByteTables()
+    {
+        for (int32_t b = 0; b < 256; ++b) {
+            unit[b] = float(b) / ByteScale;
+            linear[b] = GammaToLinear(unit[b]);
+        }
+    }
+};
+
+const ByteTables& Tables()
+{
+    static const ByteTables tables;
+    return tables;
+}
+
 ColorRGBA32 TintColour(uint32_t word, const float (&tint)[4], const FillSettings& settings)
 {
+    const ByteTables& tables = Tables();
+    const float* colourTable = settings.linearColour != 0 ? tables.linear : tables.unit;
     uint8_t bytes[4];
     std::memcpy(bytes, &word, 4);
     // Byte position of red, green, blue and alpha.
     const int32_t red = settings.swizzle != 0 ? 2 : 0;
     const int32_t blue = settings.swizzle != 0 ? 0 : 2;
-    const int32_t positions[4] = {red, 1, blue, 3};
     uint8_t out[4];
-    for (int32_t c = 0; c < 4; ++c) {
-        float value = float(bytes[positions[c]]) / ByteScale;
-        if (settings.linearColour != 0 && c < 3)
-            value = GammaToLinear(value);
-        out[positions[c]] = FloatToIntRounded(value * tint[c]);
-    }
+    out[red] = FloatToIntRounded(colourTable[bytes[red]] * tint[0]);
+    out[1] = FloatToIntRounded(colourTable[bytes[1]] * tint[1]);
+    out[blue] = FloatToIntRounded(colourTable[bytes[blue]] * tint[2]);
+    out[3] = FloatToIntRounded(tables.unit[bytes[3]] * tint[3]);
     return ColorRGBA32(out[0], out[1], out[2], out[3]);
 }
 
@@ -101,6 +121,28 @@ Vector3f Transform3(const float (&n)[9], const float* v)
 {
     return Vector3f(n[0] * v[0] + n[3] * v[1] + n[6] * v[2], n[1] * v[0] + n[4] * v[1] + n[7] * v[2],
                     n[2] * v[0] + n[5] * v[1] + n[8] * v[2]);
+}
+
+// The channels a mesh's vertex data offers the fill; the entries of one mesh share them.
+struct MeshChannels {
+    SourceChannel position;
+    SourceChannel normal;
+    SourceChannel colour;
+    SourceChannel uv0;
+    SourceChannel uv1;
+    SourceChannel tangent;
+};
+
+MeshChannels ChannelsOf(const VertexData& vertexData)
+{
+    MeshChannels channels;
+    channels.position = FloatChannel(vertexData, VertexChannel::Position, 3);
+    channels.normal = FloatChannel(vertexData, VertexChannel::Normal, 3);
+    channels.colour = ColourChannel(vertexData);
+    channels.uv0 = FloatChannel(vertexData, VertexChannel::TexCoord0, 2);
+    channels.uv1 = FloatChannel(vertexData, VertexChannel::TexCoord1, 2);
+    channels.tangent = FloatChannel(vertexData, VertexChannel::Tangent, 4);
+    return channels;
 }
 
 bool EntryInsideMesh(const UIMeshVertexJobEntry& entry)
@@ -112,24 +154,11 @@ bool EntryInsideMesh(const UIMeshVertexJobEntry& entry)
            (entry.firstIndexByte & 1u) == 0;
 }
 
-}  // namespace
-
-void FillVertices(const UIMeshVertexJobEntry& entry, uint32_t firstOutputVertex, UIMeshVertex* vertices,
-                  const FillSettings& settings)
+// The entry's vertices from channels of its own mesh, whose range the caller checked.
+void FillFromChannels(const UIMeshVertexJobEntry& entry, const MeshChannels& channels, UIMeshVertex* out,
+                      const FillSettings& settings)
 {
-    UIMeshVertex* out = vertices + firstOutputVertex;
-    if (entry.meshData == nullptr || !EntryInsideMesh(entry)) {
-        std::memset(static_cast<void*>(out), 0, size_t(entry.vertexCount) * sizeof(UIMeshVertex));
-        return;
-    }
-    const VertexData& vertexData = entry.meshData->vertexData;
-    const SourceChannel position = FloatChannel(vertexData, VertexChannel::Position, 3);
-    const SourceChannel normal = FloatChannel(vertexData, VertexChannel::Normal, 3);
-    const SourceChannel colour = ColourChannel(vertexData);
-    const SourceChannel uv0 = FloatChannel(vertexData, VertexChannel::TexCoord0, 2);
-    const SourceChannel uv1 = FloatChannel(vertexData, VertexChannel::TexCoord1, 2);
-    const SourceChannel tangent = FloatChannel(vertexData, VertexChannel::Tangent, 4);
-
+    const auto& [position, normal, colour, uv0, uv1, tangent] = channels;
     const float* m = entry.matrix.data;
     const float columnLength = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
     const float k = columnLength > NormalScaleEpsilon ? 1.0f / columnLength : 1.0f;
@@ -138,11 +167,13 @@ void FillVertices(const UIMeshVertexJobEntry& entry, uint32_t firstOutputVertex,
     const float defaultNormal[3] = {0.0f, 0.0f, DefaultNormalZ};
     const float defaultTangent[4] = {1.0f, 0.0f, 0.0f, DefaultNormalZ};
 
-    // What does not vary per vertex is computed once per entry: the normal and tangent of a
-    // mesh without them, and the tinted colour of a mesh without colours.
-    const Vector3f fixedNormal = Transform3(normalMatrix, defaultNormal);
-    const Vector3f fixedTangent = Transform3(normalMatrix, defaultTangent);
-    const ColorRGBA32 fixedColour = TintColour(0xFFFFFFFFu, entry.colour, settings);
+    // What does not vary per vertex is computed once per entry, and only when the mesh lacks
+    // the channel: the normal and tangent of a mesh without them, the tinted colour of a mesh
+    // without colours.
+    const Vector3f fixedNormal = normal.data == nullptr ? Transform3(normalMatrix, defaultNormal) : Vector3f();
+    const Vector3f fixedTangent = tangent.data == nullptr ? Transform3(normalMatrix, defaultTangent) : Vector3f();
+    const ColorRGBA32 fixedColour =
+        colour.data == nullptr ? TintColour(0xFFFFFFFFu, entry.colour, settings) : ColorRGBA32();
     const bool swizzle = settings.swizzle != 0;
     for (uint32_t n = 0; n < entry.vertexCount; ++n) {
         const uint32_t s = entry.firstVertex + n;
@@ -184,6 +215,19 @@ void FillVertices(const UIMeshVertexJobEntry& entry, uint32_t firstOutputVertex,
     }
 }
 
+}  // namespace
+
+void FillVertices(const UIMeshVertexJobEntry& entry, uint32_t firstOutputVertex, UIMeshVertex* vertices,
+                  const FillSettings& settings)
+{
+    UIMeshVertex* out = vertices + firstOutputVertex;
+    if (entry.meshData == nullptr || !EntryInsideMesh(entry)) {
+        std::memset(static_cast<void*>(out), 0, size_t(entry.vertexCount) * sizeof(UIMeshVertex));
+        return;
+    }
+    FillFromChannels(entry, ChannelsOf(entry.meshData->vertexData), out, settings);
+}
+
 FillTotals FillEntries(UIMeshVertexJobEntry* entries, int32_t count, void* vertexPointer, void* indexPointer,
                        const FillSettings& settings)
 {
@@ -191,12 +235,25 @@ FillTotals FillEntries(UIMeshVertexJobEntry* entries, int32_t count, void* verte
     if (vertexPointer != nullptr && indexPointer != nullptr) {
         UIMeshVertex* vertices = static_cast<UIMeshVertex*>(vertexPointer);
         uint8_t* indices = static_cast<uint8_t*>(indexPointer);
+        // Consecutive entries of one mesh (its submeshes, or one mesh drawn many times) read its
+        // channel layout once.
+        const SharedMeshData* channelsMesh = nullptr;
+        MeshChannels channels;
         for (int32_t e = 0; e < count; ++e) {
             const UIMeshVertexJobEntry& entry = entries[e];
             if (entry.active == 0)
                 continue;
-            FillVertices(entry, totals.vertices, vertices, settings);
             const bool readable = entry.meshData != nullptr && EntryInsideMesh(entry);
+            UIMeshVertex* out = vertices + totals.vertices;
+            if (readable) {
+                if (entry.meshData != channelsMesh) {
+                    channels = ChannelsOf(entry.meshData->vertexData);
+                    channelsMesh = entry.meshData;
+                }
+                FillFromChannels(entry, channels, out, settings);
+            } else {
+                std::memset(static_cast<void*>(out), 0, size_t(entry.vertexCount) * sizeof(UIMeshVertex));
+            }
             const uint8_t* source = readable ? entry.meshData->indexBytes.Data() + entry.firstIndexByte : nullptr;
             const uint32_t shift = totals.vertices - uint32_t(entry.batchBaseVertex) - entry.firstVertex;
             for (uint32_t j = 0; j < entry.indexCount; ++j) {
