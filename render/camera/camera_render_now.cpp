@@ -10,10 +10,12 @@
 #include "render/camera/camera_registry.h"
 #include "render/camera/saved_render_state.h"
 #include "render/pipeline/renderer_scene.h"
+#include "runtime/frame_hook_table.h"
 
 namespace {
 
-// A kind-4 camera renders on demand without the callbacks of list 34.
+// A kind-4 camera renders on demand without the modules' pre-render pair and the callbacks of
+// list 34.
 constexpr int32_t QuietCameraKind = 4;
 
 }  // namespace
@@ -22,8 +24,14 @@ void Camera::RenderNow(uint32_t flags, Shader* replacement, const char* replacem
 {
     flags |= CameraRenderFlag::EvenWhenDisabled;
     PrepareSceneForRendering();
-    if (cameraKind != QuietCameraKind)
+    if (cameraKind != QuietCameraKind) {
+        // The modules' pre-render pair is the frame's camera-step pair: canvases placed before
+        // their cameras, then updated, before list 34 submits them.
+        FrameHookTable& hooks = FrameHookTable::Get();
+        hooks.Call(FrameHookSlot::CanvasHook100);
+        hooks.Call(FrameHookSlot::CanvasHook101);
         GlobalCallbacks::Get().Invoke<GlobalList::CameraWillRenderNow>(this);
+    }
 
     GlobalShaderProperties* globals = GlobalShaderProperties::Get();
     const bool keepState = (flags & CameraRenderFlag::KeepDeviceState) != 0 || globals == nullptr;

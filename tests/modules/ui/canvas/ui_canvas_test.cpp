@@ -153,6 +153,25 @@ TEST_F(UICanvasTest, CameraCanvasStandsBeforeItsCameraUnlessTheCameraIsItsDescen
     EXPECT_EQ(owner->GetEntity()->GetTransform()->GetPosition(), (Vector3f{-5.0f, 0.0f, 0.0f}));
 }
 
+TEST_F(UICanvasTest, AOneShotRenderPlacesCameraCanvasesFirstUnlessItsCameraIsQuiet)
+{
+    Camera* camera = MakeCamera("camera");
+    UICanvas* canvas = MakeCanvas("camera canvas", nullptr, UICanvasRenderMode::ScreenSpaceCamera);
+    canvas->SetPlaneDistance(10.0f);
+    canvas->SetWorldCamera(camera->GetInstanceId());
+    Transform* placed = canvas->GetEntity()->GetTransform();
+    EXPECT_EQ(placed->GetPosition(), (Vector3f{0.0f, 0.0f, 10.0f}));
+
+    // A camera of the quiet kind renders without the pair: the canvas stays behind.
+    camera->GetEntity()->GetTransform()->SetPosition(Vector3f{4.0f, 0.0f, 0.0f});
+    camera->SetCameraKind(4);
+    camera->RenderNow(0, nullptr, nullptr);
+    EXPECT_EQ(placed->GetPosition(), (Vector3f{0.0f, 0.0f, 10.0f}));
+    camera->SetCameraKind(1);
+    camera->RenderNow(0, nullptr, nullptr);
+    EXPECT_EQ(placed->GetPosition(), (Vector3f{4.0f, 0.0f, 10.0f}));
+}
+
 // The stored form of a canvas: the component's entity reference and enabled byte, then the
 // canvas's own fields.
 struct StoredCanvas {
