@@ -19,6 +19,7 @@
 #include "modules/physics3d/vehicle_system.h"
 #include "modules/terrain/terrain_module.h"
 #include "modules/text/font_module.h"
+#include "modules/ui/canvas/ui_canvas_module.h"
 #include "modules/visibility/visibility_runtime.h"
 #include "modules/vr/mirror/screen_input_mirror.h"
 #include "modules/web/analytics/analytics_module.h"
@@ -37,6 +38,7 @@ struct BuiltModule {
 constexpr BuiltModule BuiltModules[] = {
     {ModuleStaticInitialiser::MultiInstanceFrameSync, &ClusterSyncModule::StaticInit},
     {ModuleStaticInitialiser::VrPeripheralClient, &PeripheralModule::StaticInitialise},
+    {ModuleStaticInitialiser::UiCanvas, &UICanvasModule::StaticInit},
     {ModuleStaticInitialiser::NetworkTransport, &TransportClassRecord::StaticInitialise},
     {ModuleStaticInitialiser::ScreenInputMirror, &ScreenInputMirror::StaticInit},
     {ModuleStaticInitialiser::WebRequests, &WebModule::RegisterStatics},
