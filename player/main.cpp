@@ -35,6 +35,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,6 +61,7 @@
 #include "runtime/scene_manager.h"
 #include "scripting/script_core.h"
 #include "shell/application_shell.h"
+#include "shell/built_modules.h"
 
 namespace {
 
@@ -133,6 +135,8 @@ const char* FindUnknownOption(char** argv)
 {
     std::vector<const char*> known(std::begin(CommandLineOption::All), std::end(CommandLineOption::All));
     known.insert(known.end(), std::begin(GraphicsCommandLineOption::All), std::end(GraphicsCommandLineOption::All));
+    const std::span<const char* const> moduleOptions = BuiltModuleOptions();
+    known.insert(known.end(), moduleOptions.begin(), moduleOptions.end());
     known.push_back(FramesOption);
     known.push_back(CaptureOption);
     const int32_t index = CommandLine::FindOptionNotIn(known.data(), int32_t(known.size()));

@@ -8,6 +8,7 @@
 #include "modules/audio/audio_module.h"
 #include "modules/navigation/navigation_module.h"
 #include "modules/network/bindings/net_bind.h"
+#include "modules/network/cluster/cluster_sync_holder.h"
 #include "modules/network/cluster/cluster_sync_module.h"
 #include "modules/network/multiplayer/multiplayer_module.h"
 #include "modules/network/peripheral/peripheral_module.h"
@@ -69,6 +70,12 @@ constexpr bool InPlaceOrder()
 }
 static_assert(InPlaceOrder(), "the built modules are listed once each, in the order of their places");
 
+constexpr const char* ModuleOptions[] = {
+    ClusterSyncHolder::MasterOption,
+    ClusterSyncHolder::SlaveOption,
+    ScreenInputMirror::Option,
+};
+
 }  // namespace
 
 void RegisterBuiltModules()
@@ -76,3 +83,5 @@ void RegisterBuiltModules()
     for (const BuiltModule& module : BuiltModules)
         SetModuleStaticInitialiser(module.place, module.registerStatics);
 }
+
+std::span<const char* const> BuiltModuleOptions() { return ModuleOptions; }

@@ -8,6 +8,12 @@
 // the object files nothing refers to, so a module that registered itself from a static object
 // would vanish from a program that names none of its functions.
 
+#include <span>
+
 // Fills the place of every built module. Call it before the engine's start-up, once per
 // process (filling a place again with the same function changes nothing).
 void RegisterBuiltModules();
+
+// The command-line options that the built modules read (each module reads its own when it
+// initialises), so that a program that refuses options nobody reads knows them.
+std::span<const char* const> BuiltModuleOptions();

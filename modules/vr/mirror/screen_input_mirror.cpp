@@ -1,6 +1,7 @@
 #include "modules/vr/mirror/screen_input_mirror.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "core/log/report.h"
@@ -50,7 +51,13 @@ void ScreenInputMirror::RegisterClass() { RegisterNativeClass<ScreenInputMirror,
 
 ScreenInputMirror::ScreenInputMirror(MemoryLabel label, CreateMode mode) : NativeObject(label, mode) {}
 
-ScreenInputMirror::~ScreenInputMirror() { CloseOwnBlock(); }
+ScreenInputMirror::~ScreenInputMirror()
+{
+    // Engine shut-down destroys every object before the module shut-down list runs.
+    if (instance == this)
+        instance = nullptr;
+    CloseOwnBlock();
+}
 
 void ScreenInputMirror::StaticInit()
 {
@@ -85,13 +92,13 @@ void ScreenInputMirror::ModuleShutdown()
 {
     GlobalCallbacks::Get().Unregister<GlobalList::QuitAccepted>(&CloseBlock);
     FrameHookTable::Get().ClearHooksOf(HookFiller);
+    ResetStepState();
     if (instance == nullptr)
         return;
     ScreenInputMirror* closing = instance;
     instance = nullptr;
     closing->CloseOwnBlock();
     NativeObject::Destroy(closing);
-    ResetStepState();
 }
 
 void ScreenInputMirror::OpenBlock(int32_t number)
@@ -154,6 +161,18 @@ void ScreenInputMirror::Step()
     StepBlock(*block);
 }
 
+void ScreenInputMirror::MakeOpaque(uint8_t* pixels, uint64_t pixelCount)
+{
+    // A pixel at a time as one little-endian word, so that the loop runs over whole vectors.
+    constexpr uint32_t AlphaBits = uint32_t(OpaqueAlpha) << 24;
+    for (uint64_t pixel = 0; pixel < pixelCount; ++pixel) {
+        uint32_t word;
+        std::memcpy(&word, pixels + pixel * 4, sizeof(word));
+        word |= AlphaBits;
+        std::memcpy(pixels + pixel * 4, &word, sizeof(word));
+    }
+}
+
 void ScreenInputMirror::StepBlock(MirrorBlock& block)
 {
     GraphicsDevice* device = GetThreadGraphicsDevice();
@@ -166,12 +185,8 @@ void ScreenInputMirror::StepBlock(MirrorBlock& block)
     if (HeaderSizeFits(wantedWidth, wantedHeight)) {
         if (wantedWidth != width || wantedHeight != height)
             resolutionRequest(wantedWidth, wantedHeight, false, 0);
-        else if (device != nullptr && device->ReadPixels(0, 0, width, height, block.FrameArea())) {
-            uint8_t* pixels = block.FrameArea();
-            const uint64_t bytes = uint64_t(width) * uint64_t(height) * 4;
-            for (uint64_t alpha = 3; alpha < bytes; alpha += 4)
-                pixels[alpha] = OpaqueAlpha;
-        }
+        else if (device != nullptr && device->ReadPixels(0, 0, width, height, block.FrameArea()))
+            MakeOpaque(block.FrameArea(), uint64_t(width) * uint64_t(height));
     }
     ApplyEvents(block);
     if (locked)

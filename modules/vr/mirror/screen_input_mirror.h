@@ -57,6 +57,8 @@ public:
     // The step on a mapped block: the lock, the size request or the copy, then the events.
     // Public for the fuzz target.
     static void StepBlock(MirrorBlock& block);
+    // Sets the alpha byte of each R, G, B, A pixel to OpaqueAlpha.
+    static void MakeOpaque(uint8_t* pixels, uint64_t pixelCount);
     // The part of the step after the copy: mouse, keys and reset from the header.
     static void ApplyEvents(MirrorBlock& block);
     // Whether the header's size may be copied; reports once per new refused size.

@@ -328,6 +328,20 @@ TEST_F(ScreenInputMirrorTest, AfterQuittingTheBlockIsClosedAndTheStepDoesNothing
     Frame();
 }
 
+TEST_F(ScreenInputMirrorTest, AMirrorDestroyedWithEveryObjectBeforeModuleShutDownIsForgotten)
+{
+    // Engine shut-down destroys all objects first, then runs the module shut-down list.
+    const int32_t number = TestProducer::UniqueNumber(10);
+    TestProducer producer(number, false);
+    StartWith(std::to_string(number));
+    ASSERT_NE(ScreenInputMirror::Instance(), nullptr);
+    NativeObject::Destroy(ScreenInputMirror::Instance());
+    EXPECT_EQ(ScreenInputMirror::Instance(), nullptr);
+    ScreenInputMirror::FrameStep();
+    ScreenInputMirror::ModuleShutdown();
+    EXPECT_EQ(FrameHookTable::Get().GetHook(FrameHookSlot::ScreenInputMirror), nullptr);
+}
+
 TEST_F(ScreenInputMirrorTest, AProducerInAnotherProcessSeesTheFrameAndDrivesTheKeys)
 {
     const int32_t number = TestProducer::UniqueNumber(9);
