@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -17,6 +18,9 @@
 namespace PeripheralProtocol {
 
 namespace {
+
+// Datagrams taken from the socket per receive call.
+constexpr uint32_t ReceiveBatch = 8;
 
 std::atomic<uint16_t> defaultPort{StandardPort};
 std::atomic<uint32_t> connectionTimeoutMs{StandardConnectionTimeoutMs};
@@ -215,17 +219,30 @@ void MainLoop(Remote* remote)
     SubscribeWhenDue(*remote, NowMs());
     if (remote->socket < 0)
         return;
-    // One byte more than the largest datagram, so that an oversized one shows as such.
-    uint8_t datagram[PeripheralDatagram::MaxDatagramBytes + 1];
+    // Several datagrams per call: a batch that comes back short means the queue is empty, so a
+    // remote with one report waiting drains it in one call, not two. Each buffer is one byte
+    // more than the largest datagram, so that an oversized one shows as such.
+    uint8_t datagrams[ReceiveBatch][PeripheralDatagram::MaxDatagramBytes + 1];
+    iovec buffers[ReceiveBatch];
+    mmsghdr messages[ReceiveBatch];
     for (;;) {
-        const ssize_t received = ::recv(remote->socket, datagram, sizeof(datagram), MSG_DONTWAIT);
+        for (uint32_t index = 0; index < ReceiveBatch; ++index) {
+            buffers[index] = iovec{datagrams[index], sizeof(datagrams[index])};
+            messages[index] = mmsghdr{};
+            messages[index].msg_hdr.msg_iov = &buffers[index];
+            messages[index].msg_hdr.msg_iovlen = 1;
+        }
+        const int received = ::recvmmsg(remote->socket, messages, ReceiveBatch, MSG_DONTWAIT, nullptr);
         if (received < 0) {
             if (errno == EINTR)
                 continue;
             break;  // nothing waiting, or the server's port refused (it is not up yet)
         }
-        if (size_t(received) <= PeripheralDatagram::MaxDatagramBytes)
-            Deliver(remote, datagram, static_cast<uint32_t>(received));
+        for (int index = 0; index < received; ++index)
+            if (messages[index].msg_len <= PeripheralDatagram::MaxDatagramBytes)
+                Deliver(remote, datagrams[index], messages[index].msg_len);
+        if (uint32_t(received) < ReceiveBatch)
+            break;
     }
 }
 

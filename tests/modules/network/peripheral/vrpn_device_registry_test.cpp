@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "tests/modules/network/peripheral/peripheral_fixture.h"
 
 namespace {
@@ -121,6 +123,29 @@ TEST_F(VrpnDeviceRegistryTest, ButtonAndSensorIndicesOutsideTheHoldersAreIgnored
     const VrpnDeviceRegistry::Holder* sensors = HolderOf(tracker);
     for (int32_t index = 0; index < VrpnDeviceRegistry::ChannelCount; ++index)
         EXPECT_EQ(sensors->sensors[index].position.x, 0.0f) << index;
+}
+
+TEST_F(VrpnDeviceRegistryTest, EveryReportWaitingIsTakenInOneFramePastAnOversizedDatagram)
+{
+    // More reports than one receive call takes, with an oversized datagram among them.
+    constexpr int32_t Reports = 20;
+    constexpr int32_t OversizedAfter = 9;
+    VrpnDevice& last = Configure("last", "Pad", server.Host(), Reports - 1, VrpnDeviceKind::Button);
+    ASSERT_TRUE(Subscribed("Pad"));
+    const std::vector<uint8_t> oversized(PeripheralDatagram::MaxDatagramBytes + 1, 0);
+    for (int32_t index = 0; index < Reports; ++index) {
+        SendButton("Pad", index, 1);
+        if (index == OversizedAfter)
+            server.SendTo("Pad", oversized.data(), uint32_t(oversized.size()));
+    }
+    // Loopback datagrams are queued by the time the send returns: one frame takes them all.
+    registry->Update();
+    const VrpnDeviceRegistry::Holder* buttons = HolderOf(last);
+    ASSERT_NE(buttons, nullptr);
+    for (int32_t index = 0; index < Reports; ++index)
+        EXPECT_EQ(buttons->buttons[index], 1) << index;
+    registry->Update();
+    EXPECT_EQ(last.button, 1);
 }
 
 TEST_F(VrpnDeviceRegistryTest, ATrackerReadsTheDefaultsUntilItsFirstReportThenThePreviousFramesValues)
