@@ -20,6 +20,7 @@
 #include "render/lighting/visibility_settings.h"
 #include "render/renderers/mesh_holder.h"
 #include "render/renderers/mesh_renderer.h"
+#include "render/renderers/skinned_mesh_renderer.h"
 #include "render/polyline_renderer.h"
 #include "render/renderers/renderer.h"
 #include "render/renderers/sprite.h"
@@ -45,6 +46,7 @@ void RegisterRenderClasses()
     PolylineRenderer::RegisterClass();
     MeshHolder::RegisterClass();
     MeshRenderer::RegisterClass();
+    SkinnedMeshRenderer::RegisterClass();
     BuiltinShaderSettings::RegisterClass();
     RenderSettings::RegisterClass();
     Light::RegisterClass();

@@ -14,6 +14,7 @@
 #include "render/effects/builtin_shader_settings.h"
 #include "render/renderers/lod_group_manager.h"
 #include "render/renderers/render_class_transfers.h"
+#include "render/renderers/skinned_mesh_update.h"
 #include "render/renderers/sprite.h"
 #include "render/render_classes.h"
 #include "render/pipeline/renderer_scene.h"
@@ -153,6 +154,7 @@ void InstallRenderEngineSlots()
     runtime.HasLodManager = &HasLodManager;
     runtime.SetLodBias = &SetLodBias;
     runtime.SetLodMaximumLevel = &SetLodMaximumLevel;
+    GetFrameServiceSlots().RunSkinningWork = &RunFrameSkinning;
 }
 
 void UninstallRenderEngineSlots()
@@ -173,6 +175,7 @@ void UninstallRenderEngineSlots()
     runtime.HasLodManager = nullptr;
     runtime.SetLodBias = nullptr;
     runtime.SetLodMaximumLevel = nullptr;
+    GetFrameServiceSlots().RunSkinningWork = nullptr;
     ReleaseGrabTextures();
     ScreenCapture::WaitForWriter();
     ScreenCapture::DropPendingRequest();

@@ -14,32 +14,11 @@
 #include "render/pipeline/renderer_scene.h"
 #include "render/render_node.h"
 #include "render/renderers/mesh_renderer.h"
+#include "render/renderers/mesh_node_records.h"
 
 namespace {
 
 constexpr uint32_t MeshDirtyBits = MeshFlag::VerticesDirty | MeshFlag::IndicesDirty;
-
-// A record's room from the frame allocator, aligned for its pointers (pieces come unaligned).
-MeshRenderData* BumpRecord(BlockBumpBuffer& allocator)
-{
-    constexpr uintptr_t Alignment = alignof(MeshRenderData);
-    void* room = allocator.Bump(uint32_t(sizeof(MeshRenderData) + Alignment - 1));
-    if (room == nullptr)
-        return nullptr;
-    const uintptr_t aligned = (reinterpret_cast<uintptr_t>(room) + Alignment - 1) & ~(Alignment - 1);
-    return new (reinterpret_cast<void*>(aligned)) MeshRenderData();
-}
-
-// A node that will not be counted gives back what it took, since its slot is written over.
-void ReleaseUncountedNode(RenderNode& node)
-{
-    ReleaseMaterialEntries(node.materialEntries, node.materialCount);
-    node.materialEntries = nullptr;
-    node.materialCount = 0;
-    if (node.sharedGeometry != nullptr)
-        node.sharedGeometry->Release();
-    node.sharedGeometry = nullptr;
-}
 
 // The main thread's upload of what a node of the mesh needs: buffers lost with the device
 // become dirty, dirty ones are filled again.
@@ -155,6 +134,26 @@ void CollectRun(NodePreparationChunk& chunk)
 
 }  // namespace
 
+MeshRenderData* BumpMeshRenderData(BlockBumpBuffer& allocator)
+{
+    constexpr uintptr_t Alignment = alignof(MeshRenderData);
+    void* room = allocator.Bump(uint32_t(sizeof(MeshRenderData) + Alignment - 1));
+    if (room == nullptr)
+        return nullptr;
+    const uintptr_t aligned = (reinterpret_cast<uintptr_t>(room) + Alignment - 1) & ~(Alignment - 1);
+    return new (reinterpret_cast<void*>(aligned)) MeshRenderData();
+}
+
+void ReleaseUncountedNode(RenderNode& node)
+{
+    ReleaseMaterialEntries(node.materialEntries, node.materialCount);
+    node.materialEntries = nullptr;
+    node.materialCount = 0;
+    if (node.sharedGeometry != nullptr)
+        node.sharedGeometry->Release();
+    node.sharedGeometry = nullptr;
+}
+
 uint32_t MeshRenderer::NodeBatchWord() const
 {
     uint32_t word = 0;
@@ -167,7 +166,7 @@ uint32_t MeshRenderer::NodeBatchWord() const
 
 bool MeshRenderer::FillMeshNode(RenderNode& node, BlockBumpBuffer& allocator) const
 {
-    MeshRenderData* record = BumpRecord(allocator);
+    MeshRenderData* record = BumpMeshRenderData(allocator);
     if (record == nullptr)
         return false;
     record->Init(*cachedMesh, cachedExtraStreamsMesh, GetInstanceId());

@@ -20,6 +20,7 @@
 #include "render/renderers/mesh_holder.h"
 #include "render/renderers/mesh_renderer.h"
 #include "render/renderers/renderer.h"
+#include "render/renderers/skinned_mesh_renderer.h"
 #include "render/renderers/sprite.h"
 #include "render/screen/screen_element_layer.h"
 #include "render/screen/textured_screen_element.h"
@@ -35,6 +36,7 @@ void RegisterRenderClassTransfers()
     ClassTransferTable::Register(PolylineRenderer::typeRecord, ClassTransferRoutines<PolylineRenderer>::routines);
     ClassTransferTable::Register(MeshHolder::typeRecord, ClassTransferRoutines<MeshHolder>::routines);
     ClassTransferTable::Register(MeshRenderer::typeRecord, ClassTransferRoutines<MeshRenderer>::routines);
+    ClassTransferTable::Register(SkinnedMeshRenderer::typeRecord, ClassTransferRoutines<SkinnedMeshRenderer>::routines);
     ClassTransferTable::Register(BuiltinShaderSettings::typeRecord,
                                  ClassTransferRoutines<BuiltinShaderSettings>::routines);
     ClassTransferTable::Register(Light::typeRecord, ClassTransferRoutines<Light>::routines);
