@@ -81,29 +81,35 @@ uint32_t ColourWord(const SourceChannel& channel, uint32_t vertex, bool swizzle)
 
 // The unit value of each byte, and its linearised value, computed once with the same
 // arithmetic a per-vertex division and conversion would do, so a table lookup gives the very
-// same float.
+// same float. identity: a byte scaled by 1 and quantised again is itself, for every byte.
 struct ByteTables {
     float unit[256];
     float linear[256];
+    bool identity = true;
     ByteTables()
     {
         for (int32_t b = 0; b < 256; ++b) {
             unit[b] = float(b) / ByteScale;
             linear[b] = GammaToLinear(unit[b]);
+            identity = identity && FloatToIntRounded(unit[b] * 1.0f) == b;
         }
     }
 };
 
-const ByteTables& Tables()
+// Made before any fill runs (at load), so no fill thread waits on its construction.
+const ByteTables byteTables;
+
+// A white tint in gamma space leaves every byte as it is: most entries of a canvas take the word
+// unchanged.
+bool TintKeepsBytes(const float (&tint)[4], const FillSettings& settings)
 {
-    static const ByteTables tables;
-    return tables;
+    return byteTables.identity && settings.linearColour == 0 && tint[0] == 1.0f && tint[1] == 1.0f &&
+           tint[2] == 1.0f && tint[3] == 1.0f;
 }
 
-ColorRGBA32 TintColour(uint32_t word, const float (&tint)[4], const FillSettings& settings)
+inline ColorRGBA32 TintColour(uint32_t word, const float (&tint)[4], const FillSettings& settings)
 {
-    const ByteTables& tables = Tables();
-    const float* colourTable = settings.linearColour != 0 ? tables.linear : tables.unit;
+    const float* colourTable = settings.linearColour != 0 ? byteTables.linear : byteTables.unit;
     uint8_t bytes[4];
     std::memcpy(bytes, &word, 4);
     // Byte position of red, green, blue and alpha.
@@ -113,8 +119,15 @@ ColorRGBA32 TintColour(uint32_t word, const float (&tint)[4], const FillSettings
     out[red] = FloatToIntRounded(colourTable[bytes[red]] * tint[0]);
     out[1] = FloatToIntRounded(colourTable[bytes[1]] * tint[1]);
     out[blue] = FloatToIntRounded(colourTable[bytes[blue]] * tint[2]);
-    out[3] = FloatToIntRounded(tables.unit[bytes[3]] * tint[3]);
+    out[3] = FloatToIntRounded(byteTables.unit[bytes[3]] * tint[3]);
     return ColorRGBA32(out[0], out[1], out[2], out[3]);
+}
+
+inline ColorRGBA32 WordColour(uint32_t word)
+{
+    uint8_t bytes[4];
+    std::memcpy(bytes, &word, 4);
+    return ColorRGBA32(bytes[0], bytes[1], bytes[2], bytes[3]);
 }
 
 Vector3f Transform3(const float (&n)[9], const float* v)
@@ -145,6 +158,37 @@ MeshChannels ChannelsOf(const VertexData& vertexData)
     return channels;
 }
 
+// What an entry's matrix gives every vertex beyond the position transform: the normal matrix
+// (the linear part scaled by the inverse length of its first column) and the transformed default
+// normal and tangent. Entries whose matrices share the linear part (renderers moved, not turned
+// or scaled, against their canvas) share it.
+struct EntryFrame {
+    float linear[9] = {};
+    float normalMatrix[9] = {};
+    Vector3f fixedNormal;
+    Vector3f fixedTangent;
+    bool valid = false;
+};
+
+constexpr float DefaultNormal[3] = {0.0f, 0.0f, DefaultNormalZ};
+constexpr float DefaultTangent[4] = {1.0f, 0.0f, 0.0f, DefaultNormalZ};
+
+void UpdateFrame(EntryFrame& frame, const Matrix4x4f& matrix)
+{
+    const float* m = matrix.data;
+    const float linear[9] = {m[0], m[1], m[2], m[4], m[5], m[6], m[8], m[9], m[10]};
+    if (frame.valid && std::memcmp(frame.linear, linear, sizeof(linear)) == 0)
+        return;
+    std::memcpy(frame.linear, linear, sizeof(linear));
+    const float columnLength = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
+    const float k = columnLength > NormalScaleEpsilon ? 1.0f / columnLength : 1.0f;
+    for (int32_t i = 0; i < 9; ++i)
+        frame.normalMatrix[i] = k * linear[i];
+    frame.fixedNormal = Transform3(frame.normalMatrix, DefaultNormal);
+    frame.fixedTangent = Transform3(frame.normalMatrix, DefaultTangent);
+    frame.valid = true;
+}
+
 bool EntryInsideMesh(const UIMeshVertexJobEntry& entry)
 {
     const SharedMeshData& mesh = *entry.meshData;
@@ -154,26 +198,20 @@ bool EntryInsideMesh(const UIMeshVertexJobEntry& entry)
            (entry.firstIndexByte & 1u) == 0;
 }
 
-// The entry's vertices from channels of its own mesh, whose range the caller checked.
-void FillFromChannels(const UIMeshVertexJobEntry& entry, const MeshChannels& channels, UIMeshVertex* out,
-                      const FillSettings& settings)
+// The entry's vertices from channels of its own mesh, whose range the caller checked, with the
+// frame of its matrix.
+void FillFromChannels(const UIMeshVertexJobEntry& entry, const MeshChannels& channels, const EntryFrame& frame,
+                      UIMeshVertex* out, const FillSettings& settings)
 {
     const auto& [position, normal, colour, uv0, uv1, tangent] = channels;
     const float* m = entry.matrix.data;
-    const float columnLength = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
-    const float k = columnLength > NormalScaleEpsilon ? 1.0f / columnLength : 1.0f;
-    const float normalMatrix[9] = {k * m[0], k * m[1], k * m[2], k * m[4], k * m[5],
-                                   k * m[6], k * m[8], k * m[9], k * m[10]};
-    const float defaultNormal[3] = {0.0f, 0.0f, DefaultNormalZ};
-    const float defaultTangent[4] = {1.0f, 0.0f, 0.0f, DefaultNormalZ};
-
-    // What does not vary per vertex is computed once per entry, and only when the mesh lacks
-    // the channel: the normal and tangent of a mesh without them, the tinted colour of a mesh
-    // without colours.
-    const Vector3f fixedNormal = normal.data == nullptr ? Transform3(normalMatrix, defaultNormal) : Vector3f();
-    const Vector3f fixedTangent = tangent.data == nullptr ? Transform3(normalMatrix, defaultTangent) : Vector3f();
+    const float(&normalMatrix)[9] = frame.normalMatrix;
+    const Vector3f fixedNormal = frame.fixedNormal;
+    const Vector3f fixedTangent = frame.fixedTangent;
+    // The tinted colour of a mesh without colours is the same for every vertex.
     const ColorRGBA32 fixedColour =
         colour.data == nullptr ? TintColour(0xFFFFFFFFu, entry.colour, settings) : ColorRGBA32();
+    const bool keepBytes = TintKeepsBytes(entry.colour, settings);
     const bool swizzle = settings.swizzle != 0;
     for (uint32_t n = 0; n < entry.vertexCount; ++n) {
         const uint32_t s = entry.firstVertex + n;
@@ -194,8 +232,12 @@ void FillFromChannels(const UIMeshVertexJobEntry& entry, const MeshChannels& cha
         } else {
             v.normal = fixedNormal;
         }
-        v.colour = colour.data != nullptr ? TintColour(ColourWord(colour, s, swizzle), entry.colour, settings)
-                                          : fixedColour;
+        if (colour.data == nullptr)
+            v.colour = fixedColour;
+        else if (keepBytes)
+            v.colour = WordColour(ColourWord(colour, s, swizzle));
+        else
+            v.colour = TintColour(ColourWord(colour, s, swizzle), entry.colour, settings);
         float uv[2] = {0.0f, 0.0f};
         if (uv0.data != nullptr)
             ReadFloats(uv0, s, uv, 2);
@@ -210,7 +252,7 @@ void FillFromChannels(const UIMeshVertexJobEntry& entry, const MeshChannels& cha
             const Vector3f turned = Transform3(normalMatrix, t);
             v.tangent = Vector4f(turned.x, turned.y, turned.z, t[3]);
         } else {
-            v.tangent = Vector4f(fixedTangent.x, fixedTangent.y, fixedTangent.z, defaultTangent[3]);
+            v.tangent = Vector4f(fixedTangent.x, fixedTangent.y, fixedTangent.z, DefaultTangent[3]);
         }
     }
 }
@@ -225,7 +267,9 @@ void FillVertices(const UIMeshVertexJobEntry& entry, uint32_t firstOutputVertex,
         std::memset(static_cast<void*>(out), 0, size_t(entry.vertexCount) * sizeof(UIMeshVertex));
         return;
     }
-    FillFromChannels(entry, ChannelsOf(entry.meshData->vertexData), out, settings);
+    EntryFrame frame;
+    UpdateFrame(frame, entry.matrix);
+    FillFromChannels(entry, ChannelsOf(entry.meshData->vertexData), frame, out, settings);
 }
 
 FillTotals FillEntries(UIMeshVertexJobEntry* entries, int32_t count, void* vertexPointer, void* indexPointer,
@@ -239,6 +283,7 @@ FillTotals FillEntries(UIMeshVertexJobEntry* entries, int32_t count, void* verte
         // channel layout once.
         const SharedMeshData* channelsMesh = nullptr;
         MeshChannels channels;
+        EntryFrame frame;
         for (int32_t e = 0; e < count; ++e) {
             const UIMeshVertexJobEntry& entry = entries[e];
             if (entry.active == 0)
@@ -250,7 +295,8 @@ FillTotals FillEntries(UIMeshVertexJobEntry* entries, int32_t count, void* verte
                     channels = ChannelsOf(entry.meshData->vertexData);
                     channelsMesh = entry.meshData;
                 }
-                FillFromChannels(entry, channels, out, settings);
+                UpdateFrame(frame, entry.matrix);
+                FillFromChannels(entry, channels, frame, out, settings);
             } else {
                 std::memset(static_cast<void*>(out), 0, size_t(entry.vertexCount) * sizeof(UIMeshVertex));
             }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <vector>
@@ -144,6 +145,55 @@ TEST_F(UIGeometryFillTest, EntriesWriteTransformedVerticesAndBaseRelativeIndices
     EXPECT_EQ(vertices[0].normal.z, UIBatching::DefaultNormalZ);
     EXPECT_EQ(vertices[0].tangent.x, 1.0f);
     EXPECT_EQ(mesh->RefCount(), 1) << "every entry's reference is released";
+    mesh->Release();
+}
+
+TEST_F(UIGeometryFillTest, ConsecutiveEntriesOfOneMeshKeepTheirOwnMatrixAndTint)
+{
+    // One mesh drawn four times: the channel layout is shared, the turn, scale and tint are not.
+    SharedMeshData* mesh = MakeMesh(1, PositionMask | ColourMask, VertexChannelFormat::UNorm8, {0});
+    std::memcpy(ColourAt(mesh, 0), std::array<uint8_t, 4>{200, 100, 50, 255}.data(), 4);
+    struct Case {
+        Matrix4x4f matrix;
+        float tint[4];
+        Vector3f normal;
+        ColorRGBA32 colour;
+    };
+    Matrix4x4f turned;
+    turned.SetIdentity();
+    turned.data[0] = 0.0f;  // a quarter turn about z: x goes to y, y to -x
+    turned.data[1] = 1.0f;
+    turned.data[4] = -1.0f;
+    turned.data[5] = 0.0f;
+    Matrix4x4f scaled;
+    scaled.SetIdentity();
+    scaled.data[0] = scaled.data[5] = scaled.data[10] = 2.0f;
+    Matrix4x4f moved;
+    moved.SetTranslate(Vector3f(3.0f, 0.0f, 0.0f));
+    const Case cases[] = {
+        {moved, {1.0f, 1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, -1.0f}, ColorRGBA32(200, 100, 50, 255)},
+        {turned, {0.5f, 1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, -1.0f}, ColorRGBA32(100, 100, 50, 255)},
+        {scaled, {1.0f, 1.0f, 1.0f, 0.5f}, {0.0f, 0.0f, -1.0f}, ColorRGBA32(200, 100, 50, 128)},
+        {moved, {1.0f, 1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, -1.0f}, ColorRGBA32(200, 100, 50, 255)},
+    };
+    std::vector<UIMeshVertexJobEntry> entries;
+    for (const Case& test : cases) {
+        entries.push_back(Entry(mesh, 0, 1, 0, 1, 0));
+        entries.back().matrix = test.matrix;
+        std::memcpy(entries.back().colour, test.tint, sizeof(test.tint));
+    }
+    std::vector<UIMeshVertex> vertices(4);
+    std::vector<uint16_t> indices(4);
+    UIBatching::FillEntries(entries.data(), 4, vertices.data(), indices.data(), UIBatching::FillSettings{});
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(vertices[i].normal, cases[i].normal) << i;
+        EXPECT_EQ(vertices[i].colour, cases[i].colour) << i;
+    }
+    // The default tangent turns with the entry's own matrix; the scale is taken out of it.
+    EXPECT_EQ(vertices[1].tangent.y, 1.0f);
+    EXPECT_EQ(vertices[2].tangent.x, 1.0f);
+    EXPECT_EQ(vertices[3].tangent.x, 1.0f);
+    EXPECT_EQ(vertices[0].position.x, 3.0f);
     mesh->Release();
 }
 
