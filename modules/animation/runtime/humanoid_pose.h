@@ -139,6 +139,18 @@ struct HumanoidPartMask {
 
     uint32_t words[3] = {0, 0, 0};
 
+    // Stored as three named words in word order.
+    static constexpr const char* TypeName = "HumanoidPartMask";
+    static constexpr uint32_t MinimumStreamSize = 12;
+    static constexpr const char* WordNames[3] = {"word0", "word1", "word2"};
+
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        for (uint32_t word = 0; word < 3; ++word)
+            visitor.UInt32(WordNames[word], words[word]);
+    }
+
     static void SetAll(HumanoidPartMask& mask);
     // Clear above bit 65.
     static bool TestBit(const HumanoidPartMask& mask, uint32_t bit);
