@@ -1,9 +1,19 @@
 #include "modules/animation/animation_module.h"
 
+#include "core/services/module_interface_slots.h"
 #include "core/startup/module_callbacks.h"
+#include "modules/animation/binding/animation_asset.h"
+#include "modules/animation/binding/binding_cache.h"
+#include "modules/animation/binding/controller_override.h"
 #include "modules/animation/bindings/playback_handle_bindings.h"
+#include "modules/animation/clips/animation_clip.h"
+#include "modules/animation/controller/controller_asset.h"
+#include "modules/animation/legacy/animation_component.h"
 #include "modules/animation/playback/playback_graph_owner.h"
 #include "modules/animation/playback/playback_system.h"
+#include "modules/animation/rig/human_index.h"
+#include "modules/animation/rig/rig_asset.h"
+#include "modules/animation/runtime/animation_controller_asset.h"
 
 namespace AnimationModule {
 
@@ -18,7 +28,18 @@ void StaticInitialise()
     callbacks->Register<ModuleList::ModuleShutdown>(&Shutdown);
 }
 
-void RegisterClasses() { PlaybackGraphOwner::RegisterClass(); }
+void RegisterClasses()
+{
+    Animation::RegisterClass();
+    AnimationClip::RegisterClass();
+    ControllerAsset::RegisterClass();
+    AnimationControllerAsset::RegisterClass();
+    // The animation controller component (95) registers here.
+    RigAsset::RegisterClass();
+    AnimationAsset::RegisterClass();
+    ControllerOverride::RegisterClass();
+    PlaybackGraphOwner::RegisterClass();
+}
 
 void RegisterBindings()
 {
@@ -28,10 +49,26 @@ void RegisterBindings()
 
 void Initialise()
 {
+    Animation::RegisterTransfers();
+    AnimationClip::RegisterTransfers();
+    AnimationControllerAsset::RegisterTransfers();
+    RigAsset::RegisterTransfers();
+    ControllerOverride::RegisterTransfers();
     PlaybackGraphOwner::RegisterTransfers();
     PlaybackSystem::Create();
+    // The binding cache is the registry other classes register their binders through, from
+    // their class initialise, which runs after this.
+    BindingCache::Create();
+    SetAnimationInterface(BindingCache::Get());
+    HumanIndex::InitNameLists();
 }
 
-void Shutdown() { PlaybackSystem::DestroyInstance(); }
+void Shutdown()
+{
+    HumanIndex::ReleaseNameLists();
+    SetAnimationInterface(nullptr);
+    BindingCache::Shutdown();
+    PlaybackSystem::DestroyInstance();
+}
 
 }  // namespace AnimationModule

@@ -22,7 +22,6 @@
 
 #include "core/startup/command_line.h"
 #include "core/startup/global_run_flag.h"
-#include "core/startup/module_callbacks.h"
 #include "core/startup/module_static_initialisers.h"
 #include "files/file_system.h"
 #include "graphics/graphics_api_selection.h"
@@ -36,8 +35,6 @@
 #include "graphics/shaders/shader_property_id.h"
 #include "graphics/texture/screen_manager.h"
 #include "modules/animation/animation_module.h"
-#include "modules/animation/binding/animation_asset.h"
-#include "modules/animation/binding/binding_cache.h"
 #include "modules/animation/clips/animation_clip.h"
 #include "modules/animation/legacy/animation_component.h"
 #include "modules/animation/legacy/animation_state.h"
@@ -75,29 +72,6 @@ constexpr const char* FirstSceneFile = "level0";
 const ColorRGBAf Background{0.10f, 0.12f, 0.16f, 1.0f};
 const ColorRGBAf LateColor{0.30f, 0.50f, 0.90f, 1.0f};
 const Vector3f FarPosition{0.6f, 0.3f, 0.0f};
-
-// ---- The legacy classes in the animation module's place ----------------------------------------
-
-void InitialiseLegacyAnimation()
-{
-    AnimationClip::RegisterTransfers();
-    Animation::RegisterTransfers();
-    BindingCache::Create();
-}
-
-void ShutdownLegacyAnimation() { BindingCache::Shutdown(); }
-
-void AnimationModuleWithLegacyClasses()
-{
-    AnimationModule::StaticInitialise();
-    AnimationAsset::RegisterClass();
-    AnimationClip::RegisterClass();
-    Animation::RegisterClass();
-    if (ModuleCallbacks* callbacks = ModuleCallbacks::Get()) {
-        callbacks->Register<ModuleList::ModuleInitialise>(&InitialiseLegacyAnimation);
-        callbacks->Register<ModuleList::ModuleShutdown>(&ShutdownLegacyAnimation);
-    }
-}
 
 // ---- The scene file ----------------------------------------------------------------------------
 
@@ -372,7 +346,7 @@ TEST_F(AnimatedCubeFrameTest, APlayOnStartClipTurnsMovesAndShadesTheCubeFrameByF
     const char* arguments[] = {"player_tests", openGL.c_str()};
     CommandLine::Parse(2, arguments);
     InstallShell();
-    SetModuleStaticInitialiser(ModuleStaticInitialiser::Animation, &AnimationModuleWithLegacyClasses);
+    SetModuleStaticInitialiser(ModuleStaticInitialiser::Animation, &AnimationModule::StaticInitialise);
     RuntimeStartup();
     started = true;
     ASSERT_TRUE(EnginePhase1(folder.c_str(), folder.c_str())) << GetLastPhaseError().c_str();

@@ -82,6 +82,11 @@ public:
     uint32_t ScriptTableCount() const { return scriptTables.Size(); }
     uint32_t NativeTablesBuilt() const { return nativeTablesBuilt; }
     uint32_t ActiveAttributeHash() const { return activeAttributeHash; }
+    // The binder registered at binderIndex, or null (also outside the slots).
+    PropertyBinding* BinderAt(int32_t binderIndex) const
+    {
+        return binderIndex > 0 && uint32_t(binderIndex) < binders.Size() ? binders[uint32_t(binderIndex)] : nullptr;
+    }
 
     BindingCache();
     ~BindingCache() override;

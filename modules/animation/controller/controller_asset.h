@@ -1,0 +1,65 @@
+#pragma once
+// ControllerAsset (persistent id 93, abstract, base NamedObject): what an animation controller
+// plays. The controller asset (91) holds a definition and its clips; an override (221) stands
+// for another controller with some clips replaced and forwards everything else to it. The
+// queries below are what the controller machinery asks of either.
+//
+// Two link lists: the users (controllers and overrides that play the asset, told by
+// ControllerChangedMessage of every change) and a second list of the same shape, which the
+// controller side keeps its own links in. Neither is stored: the class adds nothing to
+// NamedObject's stored form.
+//
+// Main thread only.
+
+#include <cstdint>
+
+#include "core/containers/core_string.h"
+#include "core/containers/dynamic_array.h"
+#include "objects/named_object.h"
+#include "objects/object_ref.h"
+#include "runtime/link_list.h"
+
+struct ControllerDefinition;
+struct MessageDescriptor;
+struct RangeTable;
+
+class ControllerAsset : public NamedObject {
+public:
+    static constexpr int32_t PersistentId = 93;
+
+    static inline TypeRecord typeRecord{};
+    static void RegisterClass();
+    const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
+
+    // ---- Queries -----------------------------------------------------------------------------
+    // The definition the asset plays, or null; flag is for the controller's own use.
+    virtual const ControllerDefinition* GetControllerDefinition(bool flag) = 0;
+    // The clips the definition's clip indices address.
+    virtual const DynamicArray<ObjectRef>& GetClips() = 0;
+    virtual bool GetFlag() = 0;
+    // The asset's text for a name hash, or the empty text.
+    virtual CoreString GetText(uint32_t hash) = 0;
+
+    // Sends the message to every user whose class handles it, the last user first.
+    void NotifyUsers(const MessageDescriptor& message);
+    void AddUser(LinkList& userList) { LinkList::Connect(users, userList); }
+    LinkList& Users() { return users; }
+    LinkList& SecondUsers() { return secondUsers; }
+
+    // Before destruction: the users are told (ControllerChangedMessage), then both lists are
+    // emptied.
+    void Teardown();
+
+    // The shared empty clip list of assets without clips.
+    static const DynamicArray<ObjectRef>& EmptyClips();
+
+protected:
+    ControllerAsset(MemoryLabel label, CreateMode mode)
+        : NamedObject(label, mode), users(this, Label68), secondUsers(this, Label68)
+    {
+    }
+
+private:
+    LinkList users;
+    LinkList secondUsers;
+};
