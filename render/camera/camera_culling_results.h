@@ -88,6 +88,10 @@ public:
     DynamicArray<AABB> terrainBounds{LabelTempShared};
     DynamicArray<RendererSceneEntry> terrainEntries{LabelTempShared};
     ShadowCullingContext* shadowCullingContext = nullptr;
+    // While the visibility runtime culls the camera: the boxes of the visible entries of lists 1
+    // to 4, as minimum and maximum corners, which the directional lights' caster queries take as
+    // receivers. Written by one job on the shadow-cull fence.
+    DynamicArray<Vector3f> dynamicReceiverCorners{LabelTempShared};
     JobFence shadowCullFence;
     int32_t cameraKind = 0;
     Shader* replacementShader = nullptr;

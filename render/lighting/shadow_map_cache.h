@@ -16,16 +16,32 @@
 #include "core/memory/memory_label.h"
 #include "core/memory/stl_allocator.h"
 #include "math/matrix4x4.h"
+#include "math/vector3.h"
 
 class RenderTexture;
 
+// What a receiver reads of one light's map: the render pipeline's record, copied in and out
+// whole. The cache itself looks only at the texture.
 struct CachedShadowMap {
+    // The map, or outside stereo a directional light's screen-space mask (screenSpaceMask 1).
     RenderTexture* texture = nullptr;
-    Matrix4x4f cascadeMatrices[4];
-    float cascadeValues[4] = {};
+    // World to shadow of each cascade; a single map's is the first.
+    Matrix4x4f cascadeWorldToShadow[4];
+    // Centre x, y, z and radius squared of each cascade's sphere.
+    float cascadeSpheres[4][4] = {};
+    float splitDistances[5] = {};
     int32_t cascadeCount = 0;
-    Matrix4x4f worldToShadow;
-    int32_t flags = 0;
+    Vector3f lightPosition{0.0f, 0.0f, 0.0f};
+    Vector3f lightDirection{0.0f, 0.0f, 1.0f};
+    float range = 0.0f;
+    float bias = 0.0f;
+    // The shadow map job's light kind (0 spot, 1 directional, 2 point) and the light's shadow type.
+    int32_t lightKind = 0;
+    int32_t shadowType = 0;
+    uint8_t cube = 0;
+    uint8_t screenSpaceMask = 0;
+    // The graphics tier's switch when the map was made: cascades allowed.
+    uint8_t cascadesAllowed = 0;
 };
 
 class ShadowMapCache {

@@ -304,8 +304,7 @@ void RenderForward(CameraRenderLoop& renderLoop, const DynamicArray<RenderPassIt
     // which is set up again after them, viewport included.
     SetupForwardShadowJobs(loop->shadows, cullResults, *renderLoop.camera);
     GlobalShaderProperties* globals = GlobalShaderProperties::Get();
-    if (globals != nullptr && RenderForwardShadowMaps(loop->shadows, *globals)) {
-        CollectForwardScreenSpaceShadows(loop->shadows, *renderLoop.camera, *globals);
+    if (globals != nullptr && PrepareForwardShadows(loop->shadows, *renderLoop.camera, *globals)) {
         loop->flags |= ForwardLoopFlag::ShadowsPresent;
         renderLoop.camera->SetupRenderWithFlags(*globals, cameraSetupFlags | CameraRenderFlag::SetViewport);
     }

@@ -300,6 +300,18 @@ void ScheduleSceneCullJobs(CameraCullingResults& results)
 
 void WaitForSceneCull(CameraCullingResults& results) { JobFenceArray::Reset(results.sceneCullFence, 0); }
 
+Visibility::CameraCullingInput MakeVisibilityInput(const CullingParameters& parameters)
+{
+    Visibility::CameraCullingInput input;
+    std::memcpy(input.worldToClip, parameters.cullingMatrix.data, sizeof(input.worldToClip));
+    input.cameraPosition[0] = parameters.cameraPosition.x;
+    input.cameraPosition[1] = parameters.cameraPosition.y;
+    input.cameraPosition[2] = parameters.cameraPosition.z;
+    input.dataBlock = parameters.visibilityBlock;
+    input.gateStates = parameters.gateStates;
+    return input;
+}
+
 void ScheduleVisibilityQueryJobs(CameraCullingResults& results)
 {
     VisibilityInterface* runtime = GetVisibilityInterface();
@@ -313,12 +325,7 @@ void ScheduleVisibilityQueryJobs(CameraCullingResults& results)
                          ? 1
                          : MaximumQueryJobs;
     data->flags = int32_t(parameters.optionWords[1]);
-    std::memcpy(data->input.worldToClip, parameters.cullingMatrix.data, sizeof(data->input.worldToClip));
-    data->input.cameraPosition[0] = parameters.cameraPosition.x;
-    data->input.cameraPosition[1] = parameters.cameraPosition.y;
-    data->input.cameraPosition[2] = parameters.cameraPosition.z;
-    data->input.dataBlock = parameters.visibilityBlock;
-    data->input.gateStates = parameters.gateStates;
+    data->input = MakeVisibilityInput(parameters);
     data->contexts[0] = results.visibilityQuery;
     for (int32_t job = 1; job < data->jobCount; ++job)
         data->contexts[job] = runtime->CreateContext(parameters.visibilityBlock, nullptr, LabelTempShared);

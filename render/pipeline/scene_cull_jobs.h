@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+#include "core/services/visibility_records.h"
 #include "core/threads/job_ranges.h"
 #include "render/camera/culling_parameters.h"
 #include "render/camera/visible_index_list.h"
@@ -30,6 +31,9 @@ void ScheduleSceneCullJobs(CameraCullingResults& results);
 void ScheduleVisibilityQueryJobs(CameraCullingResults& results);
 // Waits for the scene-cull jobs and frees their fence record.
 void WaitForSceneCull(CameraCullingResults& results);
+// What the visibility runtime reads of the camera for its queries: the culling matrix and
+// position, the data block and the gate states.
+Visibility::CameraCullingInput MakeVisibilityInput(const CullingParameters& parameters);
 
 // ---- Kernels: each keeps, in order, the indices that pass ------------------------------------
 bool PassesLayerAndLod(const CullingParameters& parameters, const RendererSceneEntry& entry);

@@ -39,18 +39,46 @@ MinMaxAABB BoxOf(const AABB& box) { return MinMaxAABB(box.center - box.extents, 
 
 void ReleaseMap(ForwardShadowMap& map)
 {
-    if (map.texture != nullptr)
-        if (RenderTexturePool* pool = RenderTexturePool::Get())
-            pool->ReleaseTemporary(map.texture);
+    RenderTexturePool* pool = RenderTexturePool::Get();
+    if (map.texture != nullptr && map.textureCached == 0 && pool != nullptr)
+        pool->ReleaseTemporary(map.texture);
     map.texture = nullptr;
-    if (map.mask != nullptr)
-        if (RenderTexturePool* pool = RenderTexturePool::Get())
-            pool->ReleaseTemporary(map.mask);
+    if (map.mask != nullptr && map.maskCached == 0 && pool != nullptr)
+        pool->ReleaseTemporary(map.mask);
     map.mask = nullptr;
+    map.textureCached = map.maskCached = 0;
     if (map.job != nullptr)
         map.job->Release();
     map.job = nullptr;
 }
+
+// Instance id 0 names no object: two such lights would share one entry.
+int32_t CacheKeyOf(const ForwardShadowMap& map)
+{
+    const ActiveLight* light = map.entry.light;
+    return light != nullptr && light->sharedData != nullptr ? light->sharedData->ownerInstanceId : 0;
+}
+
+// The cache's map of the light, which the pass then neither renders nor returns.
+bool TakeCachedMap(ForwardShadowMap& map, ShadowMapCache& cache)
+{
+    const int32_t key = CacheKeyOf(map);
+    const CachedShadowMap* cached = key != 0 ? ShadowMapCache::Find(cache, key) : nullptr;
+    if (cached == nullptr || cached->texture == nullptr)
+        return false;
+    map.data = *cached;
+    map.data.texture = nullptr;
+    if (cached->screenSpaceMask != 0) {
+        map.mask = cached->texture;
+        map.maskCached = 1;
+    } else {
+        map.texture = cached->texture;
+        map.textureCached = 1;
+    }
+    return true;
+}
+
+bool FromCache(const ForwardShadowMap& map) { return map.textureCached != 0 || map.maskCached != 0; }
 
 }  // namespace
 
@@ -106,39 +134,50 @@ void AddForwardShadowReceiver(ForwardShadows& shadows, const ActiveLight* mainLi
     }
 }
 
-void SetupForwardShadowJobs(ForwardShadows& shadows, CameraCullingResults& results, const Camera& camera)
+void SetupForwardShadowJobs(ForwardShadows& shadows, CameraCullingResults& results, Camera& camera)
 {
     const float distance = GetCameraShadowDistance(camera);
     const auto fade = [&](ForwardShadowMap& map) {
         const float strength = std::clamp(map.entry.light->sharedData->shadows.strength, 0.0f, 1.0f);
         ComputeShadowFadeParameters(camera, strength, distance, 0.0f, map.fade);
     };
+    ShadowMapCache& cache = camera.GetShadowMapCache();
     using ForwardShadowConstants::ReceiverBoundsEpsilon;
     if (shadows.main.entry.light != nullptr) {
-        MinMaxAABB& bounds = shadows.main.entry.receiverBounds;
-        const Vector3f grow(ReceiverBoundsEpsilon, ReceiverBoundsEpsilon, ReceiverBoundsEpsilon);
-        bounds = MinMaxAABB(bounds.min - grow, bounds.max + grow);
-        shadows.main.job = ShadowMapJob::Create(results, *shadows.main.entry.light, bounds);
-        if (shadows.main.job == nullptr)
-            shadows.main.entry.light = nullptr;
+        ForwardShadowMap& map = shadows.main;
+        if (!TakeCachedMap(map, cache)) {
+            MinMaxAABB& bounds = map.entry.receiverBounds;
+            const Vector3f grow(ReceiverBoundsEpsilon, ReceiverBoundsEpsilon, ReceiverBoundsEpsilon);
+            bounds = MinMaxAABB(bounds.min - grow, bounds.max + grow);
+            map.job = ShadowMapJob::Create(results, *map.entry.light, bounds);
+        }
+        if (map.job == nullptr && !FromCache(map))
+            map.entry.light = nullptr;
         else
-            fade(shadows.main);
-    }
-    for (ForwardShadowMap& map : shadows.others) {
-        map.job = ShadowMapJob::Create(results, *map.entry.light, map.entry.receiverBounds);
-        if (map.job != nullptr)
             fade(map);
     }
+    for (ForwardShadowMap& map : shadows.others) {
+        if (!TakeCachedMap(map, cache))
+            map.job = ShadowMapJob::Create(results, *map.entry.light, map.entry.receiverBounds);
+        if (map.job != nullptr || FromCache(map))
+            fade(map);
+    }
+}
+
+void AdoptRenderedShadowMap(ForwardShadowMap& map, RenderTexture* texture)
+{
+    map.texture = texture;
+    map.textureCached = 0;
+    map.data = MakeShadowData(*map.job, nullptr);
 }
 
 bool RenderForwardShadowMaps(ForwardShadows& shadows, GlobalShaderProperties& globals)
 {
     bool any = false;
     const auto render = [&](ForwardShadowMap& map) {
-        if (map.job == nullptr)
-            return;
-        map.texture = map.job->Render(globals);
-        any |= map.texture != nullptr;
+        if (map.job != nullptr)
+            AdoptRenderedShadowMap(map, map.job->Render(globals));
+        any |= map.texture != nullptr || map.mask != nullptr;
     };
     render(shadows.main);
     for (ForwardShadowMap& map : shadows.others)
@@ -151,44 +190,82 @@ bool CollectForwardScreenSpaceShadows(ForwardShadows& shadows, Camera& camera, G
 {
     ForwardShadowMap& map = shadows.main;
     GraphicsDevice* device = GetThreadGraphicsDevice();
-    if (map.job == nullptr || map.texture == nullptr || map.mask != nullptr || device == nullptr)
+    if (map.entry.light == nullptr || map.entry.light->sharedData == nullptr || map.texture == nullptr ||
+        map.mask != nullptr || device == nullptr)
         return false;
-    const ShadowMapJob& job = *map.job;
+    const bool stereo = camera.IsStereoEnabled();
+    // Collecting outside stereo hands the map back to the pool, which must not take the cache's.
+    if (map.textureCached != 0 && !stereo)
+        return false;
+    const CachedShadowMap& data = map.data;
     // The mask pass rebuilds positions from the camera's depth texture; a camera that drew none
     // keeps its receivers on the map itself.
-    if (job.lightKind != ShadowMapJob::LightKindDirectional || job.cascadesAllowed == 0 ||
+    if (data.lightKind != ShadowMapJob::LightKindDirectional || data.cascadesAllowed == 0 ||
         camera.GetDepthTexture() == nullptr || !UsesScreenSpaceShadows(CurrentScreenSpaceShadowInputs(), false))
         return false;
     // The mask pass reads the cascades as a receiver would.
     camera.SetupRenderWithFlags(globals, 0);
     uint32_t& keywordWord = globals.keywords.words[0];
     BindForwardShadow(&map, true, keywordWord, *device);
-    const bool stereo = camera.IsStereoEnabled();
-    map.mask = CollectScreenSpaceShadows(camera, &job.light->commandBuffers, map.texture, job.shadowType,
-                                         job.lightKind, globals, keywordWord);
+    map.mask = CollectScreenSpaceShadows(camera, &map.entry.light->sharedData->commandBuffers, map.texture,
+                                         data.shadowType, data.lightKind, globals, keywordWord);
     if (!stereo)
         map.texture = nullptr;  // back in the pool
     ClearShadowKeywordBits(keywordWord);
     return map.mask != nullptr;
 }
 
+void StoreForwardShadowMaps(ForwardShadows& shadows, ShadowMapCache& cache, bool stereo)
+{
+    const auto store = [&](ForwardShadowMap& map) {
+        const int32_t key = CacheKeyOf(map);
+        if (FromCache(map) || key == 0 || ShadowMapCache::Find(cache, key) != nullptr)
+            return;
+        CachedShadowMap entry = map.data;
+        // In stereo each pass collects its own mask from the kept map.
+        const bool keepMask = map.mask != nullptr && !stereo;
+        entry.texture = keepMask ? map.mask : map.texture;
+        entry.screenSpaceMask = keepMask ? 1 : 0;
+        if (entry.texture == nullptr)
+            return;
+        ShadowMapCache::Insert(cache, entry, key);
+        if (keepMask)
+            map.maskCached = 1;
+        else
+            map.textureCached = 1;
+    };
+    store(shadows.main);
+    for (ForwardShadowMap& map : shadows.others)
+        store(map);
+}
+
+bool PrepareForwardShadows(ForwardShadows& shadows, Camera& camera, GlobalShaderProperties& globals)
+{
+    const bool any = RenderForwardShadowMaps(shadows, globals);
+    if (!any)
+        return false;
+    CollectForwardScreenSpaceShadows(shadows, camera, globals);
+    StoreForwardShadowMaps(shadows, camera.GetShadowMapCache(), camera.IsStereoEnabled());
+    return true;
+}
+
 void BindForwardShadow(const ForwardShadowMap* map, bool receives, uint32_t& keywordWord, GraphicsDevice& device)
 {
     const RenderTexture* bound = map != nullptr ? (map->mask != nullptr ? map->mask : map->texture) : nullptr;
-    if (bound == nullptr || map->job == nullptr || !receives) {
+    if (bound == nullptr || !receives) {
         ClearShadowKeywordBits(keywordWord);
         return;
     }
-    const ShadowMapJob& job = *map->job;
-    SetShadowKeywordBits(keywordWord, job.lightKind, job.shadowType, job.lightKind, map->mask != nullptr,
-                         map->mask != nullptr);
+    const CachedShadowMap& data = map->data;
+    const bool collected = map->mask != nullptr;
+    SetShadowKeywordBits(keywordWord, data.lightKind, data.shadowType, data.lightKind, collected, collected);
     BuiltinValueBlock& block = device.GetBuiltinValues();
-    block.matrices[ShadowBuiltin::WorldToShadow0] = job.cascadeWorldToShadow[0];
-    SetCascadeShadowValues(device, job, keywordWord);
-    SetShadowLightValues(device, job);
+    block.matrices[ShadowBuiltin::WorldToShadow0] = data.cascadeWorldToShadow[0];
+    SetCascadeShadowValues(device, data, keywordWord);
+    SetShadowLightValues(device, data);
     BuiltinTextureSlot& slot = block.textures[ShadowMapTextureSlot];
     slot.words[0] = int32_t(bound->GetTextureId());
-    slot.words[1] = job.cube != 0 && map->mask == nullptr ? TextureDimensionCube : TextureDimension2D;
+    slot.words[1] = data.cube != 0 && !collected ? TextureDimensionCube : TextureDimension2D;
     std::memcpy(block.vectors[ShadowBuiltin::ShadowStrength], map->fade, sizeof map->fade);
     SetShadowTexelOffsets(block, bound->GetWidth(), bound->GetHeight());
 }

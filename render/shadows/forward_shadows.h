@@ -2,16 +2,21 @@
 // The shadows the forward pass's items receive. Before the draw jobs, on the main thread:
 // CollectForwardShadowReceivers gathers, from the items' light sets, the lights whose shadows
 // they receive and each light's receiver bounds (the main directional light in an entry of its
-// own); SetupForwardShadowJobs makes a ShadowMapJob for each, and PrepareForwardShadows renders
-// the maps and sets the camera up again. The draw jobs then bind a light's map while they draw
-// that light (BindForwardShadow), for receivers only; FinishForwardShadows hands the maps back
-// to the temporary pool and releases the jobs after the pass.
+// own); SetupForwardShadowJobs takes each light's map from the camera's shadow map cache or makes
+// a ShadowMapJob for it, and PrepareForwardShadows renders the new maps, collects the sun's
+// screen-space mask and stores what it made in the cache. The draw jobs then bind a light's map
+// while they draw that light (BindForwardShadow), for receivers only; FinishForwardShadows hands
+// the pass's own textures back to the temporary pool and releases the jobs after the pass.
 //
-// Each map is made per render: the camera's shadow map cache does not keep them yet.
+// Ownership: a map or mask stored in (or taken from) the camera's cache is the cache's, which
+// returns it when the camera's render ends, so later passes of the render reuse it. Outside
+// stereo the cache keeps the sun's mask in place of its map; in stereo it keeps the map, and each
+// pass collects its own mask and returns it after the pass.
 
 #include <cstdint>
 
 #include "core/containers/dynamic_array.h"
+#include "render/lighting/shadow_map_cache.h"
 #include "render/shadows/forward_shadowed_lights.h"
 
 class CameraCullingResults;
@@ -23,15 +28,20 @@ class ShadowMapJob;
 struct ActiveLight;
 struct RenderNode;
 
-// A shadowed light of the pass once its map is made.
+// A shadowed light of the pass once its map is made or found in the cache.
 struct ForwardShadowMap {
     ForwardShadowEntry entry;
-    ShadowMapJob* job = nullptr;  // one reference
+    ShadowMapJob* job = nullptr;  // one reference; null for a map taken from the cache
     RenderTexture* texture = nullptr;
-    // A directional light's screen-space mask, which its receivers read in place of the map
-    // (returned to the pool after the pass). Outside stereo the map went back to the pool when
-    // the mask was collected, and texture is null.
+    // A directional light's screen-space mask, which its receivers read in place of the map.
+    // Outside stereo the map went back to the pool when the mask was collected, and texture is
+    // null.
     RenderTexture* mask = nullptr;
+    // What receivers read beside the textures (data.texture is not used here).
+    CachedShadowMap data;
+    // The camera's cache holds the texture or the mask and returns it at the end of the render.
+    uint8_t textureCached = 0;
+    uint8_t maskCached = 0;
     // The strength and fade values receivers read (ComputeShadowFadeParameters).
     float fade[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 };
@@ -74,16 +84,29 @@ class Camera;
 
 // The main directional light's map gathered into a screen-space mask, when the camera uses
 // masks (the slot-10 switch, the device, quality shadows), the graphics tier allows cascades and
-// the camera drew its depth texture; answers whether a mask was collected. Without the mask material the light loses its shadow
-// (outside stereo, where its map went back to the pool).
+// the camera drew its depth texture; answers whether a mask was collected. Without the mask
+// material the light loses its shadow (outside stereo, where its map went back to the pool).
+// Outside stereo a map taken from the cache is used as it is: its pass already chose.
 bool CollectForwardScreenSpaceShadows(ForwardShadows& shadows, Camera& camera, GlobalShaderProperties& globals);
 
-// A job for every collected light, with its fade values for the camera; lights without a job
-// are dropped.
-void SetupForwardShadowJobs(ForwardShadows& shadows, CameraCullingResults& results, const Camera& camera);
+// Every collected light's map from the camera's cache (by the light's instance id), or a job
+// for it; each gets its fade values for the camera. Lights with neither are dropped.
+void SetupForwardShadowJobs(ForwardShadows& shadows, CameraCullingResults& results, Camera& camera);
 
-// Renders every map; answers whether any was made (the caller then sets its camera up again).
+// Renders every map that has a job; answers whether any light has a map to bind.
 bool RenderForwardShadowMaps(ForwardShadows& shadows, GlobalShaderProperties& globals);
+
+// The map a job drew into texture, with the job's values, as the pass's own.
+void AdoptRenderedShadowMap(ForwardShadowMap& map, RenderTexture* texture);
+
+// Stores every map the pass made (not taken from the cache) in the cache under its light's
+// instance id: outside stereo a collected mask in place of the map. A light without an instance
+// id, or whose id the cache already holds, keeps its map for the pass to return.
+void StoreForwardShadowMaps(ForwardShadows& shadows, ShadowMapCache& cache, bool stereo);
+
+// The maps of the pass: rendered, the sun's mask collected, the new ones stored in the camera's
+// cache; answers whether any light has a map to bind (the caller then sets its camera up again).
+bool PrepareForwardShadows(ForwardShadows& shadows, Camera& camera, GlobalShaderProperties& globals);
 
 // Binds the light's map for a receiver: the keyword bits, the world-to-shadow matrices, the
 // map (its mask when one was collected, with the collected keyword bit), the fade and the texel
@@ -95,5 +118,5 @@ void BindForwardShadow(const ForwardShadowMap* map, bool receives, uint32_t& key
 // x = TexelOffsetFactor / width and y = TexelOffsetFactor / height (0 for a side of 0).
 void SetShadowTexelOffsets(BuiltinValueBlock& block, int32_t width, int32_t height);
 
-// Hands the maps back to the pool and releases the jobs.
+// Hands the pass's own maps and masks back to the pool (not the cache's) and releases the jobs.
 void FinishForwardShadows(ForwardShadows& shadows);

@@ -6,6 +6,9 @@
 #include <new>
 
 #include "core/memory/memory_manager.h"
+#include "core/services/module_interface_slots.h"
+#include "core/services/visibility_interface.h"
+#include "core/threads/job_queue.h"
 #include "math/plane_blocks.h"
 #include "math/plane_culling.h"
 #include "math/sphere_intersection.h"
@@ -37,6 +40,15 @@ struct alignas(16) CasterCullJobData {
     Plane spotPlanes[6];
     JobRange slices[CullingList::Count][RenderJobSlices::MaximumSlices] = {};
     int32_t sliceCounts[CullingList::Count] = {};
+    // The visibility runtime's road of a directional light: its volume query, set up by the
+    // query job from the camera's finished query and the receivers' corners before the slices
+    // run; a query that could not be set up leaves the slices on the planes.
+    void* lightQuery = nullptr;
+    const Visibility::VisibilityContext* cameraContext = nullptr;
+    const CameraCullingResults* results = nullptr;
+    Visibility::CameraCullingInput input;
+    Vector3f lightDirection{0.0f, 0.0f, 1.0f};
+    uint8_t queryReady = 0;
 };
 
 template <class Keep>
@@ -47,6 +59,25 @@ void KeepIndices(VisibleIndexList& list, Keep keep)
         if (keep(list.data[k]))
             list.data[kept++] = list.data[k];
     list.size = kept;
+}
+
+// The runtime's casters of the slice: list 0's are the data block's objects (one slice over the
+// whole list), the other lists' boxes are tested against the volume. Then the layer and LOD
+// selection (dropping indices the scene does not hold) and the caster test.
+void CollectCastersWithVisibilityRuntime(VisibilityInterface& runtime, const CasterCullJobData& data, int32_t listIndex,
+                                         const JobRange& range, VisibleIndexList& view)
+{
+    const RenderableList& renderables = data.parameters->lists[listIndex];
+    Visibility::LightCullingJob job;
+    job.input = &data.input;
+    job.lightQuery = static_cast<Visibility::LightVolumeQuery*>(data.lightQuery);
+    job.lightSlot = listIndex;
+    job.slotBoxes = listIndex == CullingList::Static ? nullptr : reinterpret_cast<const float*>(renderables.bounds);
+    job.output = data.casterLists[listIndex].data;
+    const int32_t written = runtime.CollectLightObjects(job, Visibility::CullingRange{range.startIndex, range.count, 1}, 0);
+    view.size = std::clamp(written, 0, range.count);
+    FilterVisibilityRuntimeResults(*data.parameters, renderables, view);
+    FilterShadowCasters(view, renderables.entries, renderables.bounds, data.test);
 }
 
 void CasterCullJob(void* userData, uint32_t jobIndex)
@@ -60,7 +91,16 @@ void CasterCullJob(void* userData, uint32_t jobIndex)
     const CullingParameters& parameters = *data.parameters;
     const RenderableList& renderables = parameters.lists[listIndex];
     VisibleIndexList view{data.casterLists[listIndex].data + range.startIndex, 0, range.count};
-    const int32_t end = range.startIndex + range.count;
+    // List 0's buffer may be larger than the list when the runtime can return more objects.
+    const int32_t end = std::min(range.startIndex + range.count, renderables.count);
+    VisibilityInterface* runtime = data.queryReady != 0 ? GetVisibilityInterface() : nullptr;
+    if (data.local == 0 && runtime != nullptr) {
+        CollectCastersWithVisibilityRuntime(*runtime, data, listIndex, range, view);
+        if (parameters.userCulling != nullptr)
+            parameters.userCulling(renderables.entries, renderables.bounds, view, parameters.userCullingData);
+        range.count = view.size;
+        return;
+    }
     if (data.local == 0) {
         CullCastersByPlanes(parameters, renderables.entries, renderables.bounds, range.startIndex, end, data.test,
                             view);
@@ -91,15 +131,65 @@ void CasterCullCombine(void* userData)
     MemFree(data, LabelTempShared);
 }
 
+// Sets up the light's volume query; the slices wait for it.
+void VisibilityShadowQueryJob(void* userData)
+{
+    CasterCullJobData& data = *static_cast<CasterCullJobData*>(userData);
+    VisibilityInterface* runtime = GetVisibilityInterface();
+    // A camera query that failed left no buffer to sweep: its casters are culled by planes.
+    if (runtime == nullptr || data.results->usesVisibilityRuntime == 0)
+        return;
+    const DynamicArray<Vector3f>& corners = data.results->dynamicReceiverCorners;
+    const float direction[3] = {data.lightDirection.x, data.lightDirection.y, data.lightDirection.z};
+    const int32_t code = runtime->QueryLightVolume(data.lightQuery, data.cameraContext, data.input, direction,
+                                                   corners.Empty() ? nullptr : &corners.Data()->x,
+                                                   int32_t(corners.Size() / 2));
+    data.queryReady = code == 0 ? 1 : 0;
+}
+
+// The boxes of the visible entries of lists 1 to 4, for every directional light's query.
+void BuildDynamicReceiverCorners(void* userData)
+{
+    CameraCullingResults& results = *static_cast<CameraCullingResults*>(userData);
+    DynamicArray<Vector3f>& corners = results.dynamicReceiverCorners;
+    corners.Resize(0);
+    uint32_t total = 0;
+    for (int32_t list = CullingList::Static + 1; list < CullingList::Count; ++list)
+        total += uint32_t(std::max(results.visibleLists[list].size, 0));
+    if (!corners.Reserve(total * 2))
+        return;
+    for (int32_t list = CullingList::Static + 1; list < CullingList::Count; ++list) {
+        const VisibleIndexList& visible = results.visibleLists[list];
+        const RenderableList& renderables = results.parameters.lists[list];
+        for (int32_t k = 0; k < visible.size; ++k) {
+            const int32_t index = visible.data[k];
+            if (index < 0 || index >= renderables.count)
+                continue;
+            const AABB& box = renderables.bounds[index];
+            corners.PushBack(box.center - box.extents);
+            corners.PushBack(box.center + box.extents);
+        }
+    }
+}
+
+void RunOrSchedule(JobFence& fence, JobFunction function, void* userData, const JobFence& dependency)
+{
+    if (JobQueue* queue = JobQueue::Get())
+        queue->ScheduleJob(fence, function, userData, dependency, 0);
+    else
+        function(userData);
+}
+
 bool SkipsLightmapped(const CullingParameters& cameraParameters, const LightSharedData& light)
 {
     return cameraParameters.valid != 0 && GetLightBakeState(light) == BakeStateMixed;
 }
 
 // Cuts the record's non-empty lists into slices and runs them on the record's fence; a record
-// with nothing to cull keeps an empty (done) fence.
+// with nothing to cull keeps an empty (done) fence. With results, a directional light's casters
+// come from the visibility runtime's volume query, set up first by a job of its own.
 void ScheduleRecord(ShadowedLightCullRecord& record, const ActiveLight& light, const CullingParameters& cameraParameters,
-                    const ShadowCullingContext& context, bool local)
+                    const ShadowCullingContext& context, bool local, CameraCullingResults* runtimeResults = nullptr)
 {
     void* storage = MemAlloc(sizeof(CasterCullJobData), alignof(CasterCullJobData), LabelTempShared, 0);
     if (storage == nullptr)
@@ -124,10 +214,18 @@ void ScheduleRecord(ShadowedLightCullRecord& record, const ActiveLight& light, c
         Matrix4x4f::Multiply(projection, view, data->spotWorldToClip);
         ExtractFrustumPlanes(data->spotWorldToClip, data->spotPlanes);
     }
+    VisibilityInterface* runtime = runtimeResults != nullptr ? GetVisibilityInterface() : nullptr;
+    const bool queried = runtime != nullptr && record.parameters.lists[CullingList::Static].count != 0;
     int32_t total = 0;
     for (int32_t list = 0; list < CullingList::Count; ++list) {
-        const int32_t count = std::min(record.parameters.lists[list].count, record.casterLists[list].capacity);
-        data->sliceCounts[list] = ComputeRenderJobSlices(data->slices[list], count, RenderJobUse::CasterCull);
+        if (list == CullingList::Static && queried) {
+            // The runtime lists the block's objects in one call, into the whole buffer.
+            data->slices[list][0] = JobRange{0, record.casterLists[list].capacity, 1};
+            data->sliceCounts[list] = record.casterLists[list].capacity > 0 ? 1 : 0;
+        } else {
+            const int32_t count = std::min(record.parameters.lists[list].count, record.casterLists[list].capacity);
+            data->sliceCounts[list] = ComputeRenderJobSlices(data->slices[list], count, RenderJobUse::CasterCull);
+        }
         total += data->sliceCounts[list];
     }
     if (total == 0) {
@@ -135,7 +233,23 @@ void ScheduleRecord(ShadowedLightCullRecord& record, const ActiveLight& light, c
         MemFree(data, LabelTempShared);
         return;
     }
-    ScheduleRenderJobForEach(record.casterCullFence, &CasterCullJob, data, total, JobFence(), &CasterCullCombine);
+    if (runtime != nullptr)
+        record.visibilityQuery = runtime->CreateLightVolumeQuery();
+    if (record.visibilityQuery == nullptr) {
+        ScheduleRenderJobForEach(record.casterCullFence, &CasterCullJob, data, total, JobFence(), &CasterCullCombine);
+        return;
+    }
+    data->lightQuery = record.visibilityQuery;
+    data->cameraContext = runtimeResults->visibilityQuery;
+    data->results = runtimeResults;
+    data->input = MakeVisibilityInput(cameraParameters);
+    // The runtime sweeps its volume along the light's travel.
+    data->lightDirection = shared.GetForward();
+    JobFence queryFence;
+    RunOrSchedule(queryFence, &VisibilityShadowQueryJob, data, runtimeResults->shadowCullFence);
+    ScheduleRenderJobForEach(record.casterCullFence, &CasterCullJob, data, total, queryFence, &CasterCullCombine);
+    // The record's fence covers the query job.
+    queryFence.ZeroWord();
 }
 
 }  // namespace
@@ -263,12 +377,28 @@ void ScheduleDirectionalCasterCulling(int32_t recordCount, const CullingParamete
     if (CountNonEmptyLists(cameraParameters.lists) == 0)
         return;
     recordCount = std::min(recordCount, int32_t(results.shadowedLights.Size()));
+    VisibilityInterface* runtime = GetVisibilityInterface();
+    // The main thread decides by the camera's query context, which only it writes; the query
+    // jobs tell whether the camera's query finished.
+    const bool usesRuntime =
+        runtime != nullptr && results.visibilityQuery != nullptr && cameraParameters.visibilityBlock != nullptr;
+    if (usesRuntime) {
+        results.shadowCullFence.Sync();
+        RunOrSchedule(results.shadowCullFence, &BuildDynamicReceiverCorners, &results, results.sceneCullFence.combined);
+    }
     for (int32_t r = 0; r < recordCount; ++r) {
         ShadowedLightCullRecord& record = results.shadowedLights[uint32_t(r)];
         const ActiveLight& light = results.visibleLights[uint32_t(record.lightIndex)];
         record.parameters = cameraParameters;
         PrepareLightCullingParameters(light, *context, record.parameters, record);
-        ScheduleRecord(record, light, cameraParameters, *context, false);
+        if (usesRuntime) {
+            // Room for every object the runtime can list, which the scene may hold fewer of.
+            VisibleIndexList& statics = record.casterLists[CullingList::Static];
+            const int32_t objects = runtime->GetObjectCount(cameraParameters.visibilityBlock);
+            if (record.parameters.lists[CullingList::Static].count != 0 && objects > statics.capacity)
+                statics.Allocate(objects);
+        }
+        ScheduleRecord(record, light, cameraParameters, *context, false, usesRuntime ? &results : nullptr);
     }
 }
 

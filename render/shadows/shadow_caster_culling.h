@@ -10,9 +10,12 @@
 // caster-cull fence; every slice writes only its own region of one caster list, and the
 // combine step packs each list and frees the job data. Readers wait on the record's fence.
 //
-// The caster volume comes from the planes of the camera's shadow frustum; the visibility
-// runtime's light-volume query is not used for casters yet, so a camera that culls with the
-// runtime still culls its casters by planes.
+// The caster volume comes from the planes of the camera's shadow frustum. A camera that culls
+// with the visibility runtime culls its directional lights' casters with the runtime's light
+// volume query instead: one job gathers the visible receivers' boxes after the scene cull (on
+// the shadow-cull fence), each light's query job sets its volume up from the camera's finished
+// query, and the light's slices wait for it. A query that cannot be set up (or a camera query
+// that failed) leaves that light's slices on the planes.
 
 #include <cstdint>
 

@@ -12,8 +12,8 @@
 // 16-byte aligned); the job holds one reference on the light's shared data. Until the setup
 // fence is synced, only the setup job touches the job's fields; afterwards they are read-only.
 //
-// Each map is made per render and handed back to the temporary pool after it (the camera's
-// shadow map cache does not keep directional maps here).
+// A drawn map is kept in the camera's shadow map cache for the later passes of the render
+// (forward_shadows.h), which then make no job for the light.
 
 #include <atomic>
 #include <cstdint>

@@ -181,36 +181,65 @@ void ClearShadowKeywordBits(uint32_t& word) { word &= ~ShadowKeywordBits::All; }
 
 // ---- Device values --------------------------------------------------------------------------
 
-void SetShadowLightValues(GraphicsDevice& device, const ShadowMapJob& job)
+static_assert(sizeof(CachedShadowMap::cascadeWorldToShadow) == sizeof(ShadowMapJob::cascadeWorldToShadow) &&
+                  sizeof(CachedShadowMap::cascadeSpheres) == sizeof(ShadowMapJob::cascadeSpheres) &&
+                  sizeof(CachedShadowMap::splitDistances) == sizeof(ShadowMapJob::splitDistances),
+              "a cached map keeps every cascade of its job");
+
+CachedShadowMap MakeShadowData(const ShadowMapJob& job, RenderTexture* map)
 {
-    const Vector3f& p = job.lightPosition;
-    if (job.IsDirectional()) {
-        SetVector(device, ShadowBuiltin::LightPosition, job.lightDirection.x, job.lightDirection.y,
-                  job.lightDirection.z, 0.0f);
+    CachedShadowMap data;
+    data.texture = map;
+    std::copy(std::begin(job.cascadeWorldToShadow), std::end(job.cascadeWorldToShadow), data.cascadeWorldToShadow);
+    std::memcpy(data.cascadeSpheres, job.cascadeSpheres, sizeof data.cascadeSpheres);
+    std::memcpy(data.splitDistances, job.splitDistances, sizeof data.splitDistances);
+    data.cascadeCount = job.cascadeCount;
+    data.lightPosition = job.lightPosition;
+    data.lightDirection = job.lightDirection;
+    data.range = job.range;
+    data.bias = job.bias;
+    data.lightKind = job.lightKind;
+    data.shadowType = job.shadowType;
+    data.cube = job.cube;
+    data.cascadesAllowed = job.cascadesAllowed;
+    return data;
+}
+
+void SetShadowLightValues(GraphicsDevice& device, const CachedShadowMap& data)
+{
+    const Vector3f& p = data.lightPosition;
+    if (data.lightKind == ShadowMapJob::LightKindDirectional) {
+        SetVector(device, ShadowBuiltin::LightPosition, data.lightDirection.x, data.lightDirection.y,
+                  data.lightDirection.z, 0.0f);
         return;
     }
     SetVector(device, ShadowBuiltin::LightPosition, p.x, p.y, p.z, 1.0f);
-    if (job.IsPointLight()) {
-        SetVector(device, ShadowBuiltin::LightPositionRange, p.x, p.y, p.z, job.range > 0.0f ? 1.0f / job.range : 0.0f);
+    if (data.lightKind == ShadowMapJob::LightKindPoint) {
+        SetVector(device, ShadowBuiltin::LightPositionRange, p.x, p.y, p.z, data.range > 0.0f ? 1.0f / data.range : 0.0f);
         const float bias[4] = {
-            job.bias * (GetGraphicsCaps().clipDepthMinusOneToOne != 0 ? FullRangeDepthBiasFactor : 1.0f), 0.0f, 0.0f,
+            data.bias * (GetGraphicsCaps().clipDepthMinusOneToOne != 0 ? FullRangeDepthBiasFactor : 1.0f), 0.0f, 0.0f,
             0.0f};
         SetBiasBlock(device, bias);
     }
 }
 
-void SetCascadeShadowValues(GraphicsDevice& device, const ShadowMapJob& job, uint32_t& keywordWord)
+void SetShadowLightValues(GraphicsDevice& device, const ShadowMapJob& job)
+{
+    SetShadowLightValues(device, MakeShadowData(job, nullptr));
+}
+
+void SetCascadeShadowValues(GraphicsDevice& device, const CachedShadowMap& data, uint32_t& keywordWord)
 {
     BuiltinValueBlock& block = device.GetBuiltinValues();
     for (int32_t k = 1; k < ShadowMapJobLimits::MaxCascades; ++k)
-        block.matrices[ShadowBuiltin::WorldToShadow0 + k] = job.cascadeWorldToShadow[k];
+        block.matrices[ShadowBuiltin::WorldToShadow0 + k] = data.cascadeWorldToShadow[k];
     for (int32_t k = 0; k < ShadowMapJobLimits::MaxCascades; ++k) {
-        block.vectors[ShadowBuiltin::SplitsNear][k] = job.splitDistances[k];
-        block.vectors[ShadowBuiltin::SplitsFar][k] = job.splitDistances[k + 1];
-        std::memcpy(block.vectors[ShadowBuiltin::SplitSphere0 + k], job.cascadeSpheres[k], sizeof(float) * 4);
-        block.vectors[ShadowBuiltin::SplitSquaredRadii][k] = job.cascadeSpheres[k][3];
+        block.vectors[ShadowBuiltin::SplitsNear][k] = data.splitDistances[k];
+        block.vectors[ShadowBuiltin::SplitsFar][k] = data.splitDistances[k + 1];
+        std::memcpy(block.vectors[ShadowBuiltin::SplitSphere0 + k], data.cascadeSpheres[k], sizeof(float) * 4);
+        block.vectors[ShadowBuiltin::SplitSquaredRadii][k] = data.cascadeSpheres[k][3];
     }
-    if (job.cascadeCount < 2)
+    if (data.cascadeCount < 2)
         keywordWord |= ShadowKeywordBits::SingleCascade;
     else
         keywordWord &= ~ShadowKeywordBits::SingleCascade;

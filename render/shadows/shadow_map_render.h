@@ -16,6 +16,7 @@
 #include "core/containers/dynamic_array.h"
 #include "graphics/device_bookkeeping.h"
 #include "graphics/shaders/global_shader_properties.h"
+#include "render/lighting/shadow_map_cache.h"
 #include "render/shadows/shadow_caster_entry.h"
 #include "render/shadows/shadow_sort_keys.h"
 
@@ -117,8 +118,14 @@ void DrawShadowCasters(GraphicsDevice& device, const ShadowMapJob& job, uint32_t
                        GlobalShaderProperties& globals, const ShadowCasterEntry* entries, int32_t entryCount,
                        const float biasBlock[4]);
 
+// What receivers read of the job's map once it is drawn into map (which the record names as its
+// texture): the matrices, cascades and light values, kept beside the map or in the camera's
+// shadow map cache.
+CachedShadowMap MakeShadowData(const ShadowMapJob& job, RenderTexture* map);
+
 // The light's position (w 1) or direction (w 0) and, for a point light, the bias block.
+void SetShadowLightValues(GraphicsDevice& device, const CachedShadowMap& data);
 void SetShadowLightValues(GraphicsDevice& device, const ShadowMapJob& job);
 // Cascades 1 to 3's world-to-shadow, the split planes, spheres and radii; bit 10 of the keyword
 // word when there is a single cascade.
-void SetCascadeShadowValues(GraphicsDevice& device, const ShadowMapJob& job, uint32_t& keywordWord);
+void SetCascadeShadowValues(GraphicsDevice& device, const CachedShadowMap& data, uint32_t& keywordWord);

@@ -7,7 +7,10 @@
 #include "graphics/builtin_property_tables.h"
 #include "graphics/texture/render_texture.h"
 #include "graphics/texture/render_texture_pool.h"
+#include "render/camera/camera.h"
+#include "render/camera/camera_culling_results.h"
 #include "render/lighting/active_light.h"
+#include "render/lighting/shadow_map_cache.h"
 #include "render/shadows/forward_shadows.h"
 #include "tests/render/shadows/shadow_map_test_support.h"
 
@@ -78,7 +81,7 @@ TEST_F(ForwardShadowsTest, OnlyReceiversGetTheLightsMapMatrixAndFade)
     job.Retain();
     shadows.main.job = &job;
     TemporaryTextureDescriptor descriptor{64, 32, 1, 3, 0, 1, 0, 1};
-    shadows.main.texture = RenderTexturePool::Get()->GetTemporary(descriptor);
+    AdoptRenderedShadowMap(shadows.main, RenderTexturePool::Get()->GetTemporary(descriptor));
     ASSERT_NE(shadows.main.texture, nullptr);
     const float fade[4] = {0.25f, 2.0f, 0.0f, 1.0f};
     std::copy(fade, fade + 4, shadows.main.fade);
@@ -139,6 +142,72 @@ TEST_F(ForwardShadowsTest, APointLightsMapCarriesItsPositionAndInverseRange)
     EXPECT_EQ(index, ShadowBuiltin::ShadowOffsets0 + ShadowBuiltin::ShadowOffsetCount - 1);
     if (!hadTables)
         BuiltinPropertyTables::Destroy();
+}
+
+// The camera's shadow map cache across the passes of one render: the first pass draws the sun's
+// map and leaves it in the cache; a later pass binds that map, with the same matrices, without a
+// job or a draw; the render's end hands it back. A light without an instance id is not cached.
+TEST_F(ForwardShadowsTest, ALaterPassOfTheRenderBindsTheCachedMapWithoutDrawingItAgain)
+{
+    const bool hadPool = RenderTexturePool::Get() != nullptr;
+    if (!hadPool)
+        RenderTexturePool::CreateGlobal();
+    RenderTexturePool& pool = *RenderTexturePool::Get();
+    Camera* camera = MakeCamera();
+    ShadowMapCache& cache = camera->GetShadowMapCache();
+    ShadowMapJob& job = MakeJob(LightType::Directional);
+    AddNode(job, {MakeMaterial(MakeShader(), 1)}, {0, 0, -3});
+    ShadowMapJob::SetupJob(&job);
+    sun.sharedData->ownerInstanceId = 7;
+
+    ForwardShadows first;
+    first.main.entry.light = &sun;
+    job.Retain();
+    first.main.job = &job;
+    ASSERT_TRUE(PrepareForwardShadows(first, *camera, *GlobalShaderProperties::Get()));
+    RenderTexture* map = first.main.texture;
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(DrawnNodes().size(), 1u);
+    EXPECT_EQ(cache.Size(), 1u);
+    FinishForwardShadows(first);
+    EXPECT_EQ(pool.InUseCount(), 1u) << "the cache holds the map";
+
+    drawn.clear();
+    ForwardShadows second;
+    second.main.entry.light = &sun;
+    CameraCullingResults results;  // a miss could make no job from this cull
+    SetupForwardShadowJobs(second, results, *camera);
+    EXPECT_EQ(second.main.job, nullptr);
+    EXPECT_EQ(second.main.texture, map);
+    ASSERT_TRUE(PrepareForwardShadows(second, *camera, *GlobalShaderProperties::Get()));
+    EXPECT_TRUE(drawn.empty()) << "the map is not drawn again";
+    EXPECT_EQ(cache.Size(), 1u);
+    uint32_t word = 0;
+    BindForwardShadow(second.Find(&sun), true, word, *device);
+    const BuiltinValueBlock& block = device->GetBuiltinValues();
+    EXPECT_EQ(block.textures[1].words[0], int32_t(map->GetTextureId()));
+    EXPECT_TRUE(std::equal(std::begin(block.matrices[ShadowBuiltin::WorldToShadow0].data),
+                           std::end(block.matrices[ShadowBuiltin::WorldToShadow0].data),
+                           std::begin(job.cascadeWorldToShadow[0].data)));
+    EXPECT_EQ(word & ShadowKeywordBits::SingleCascade, ShadowKeywordBits::SingleCascade);
+    FinishForwardShadows(second);
+    EXPECT_EQ(pool.InUseCount(), 1u);
+    ShadowMapCache::Clear(cache);
+    EXPECT_EQ(pool.InUseCount(), 0u) << "the render's end returns the cached map";
+
+    sun.sharedData->ownerInstanceId = 0;
+    ForwardShadows unnamed;
+    unnamed.main.entry.light = &sun;
+    job.Retain();
+    unnamed.main.job = &job;
+    ASSERT_TRUE(PrepareForwardShadows(unnamed, *camera, *GlobalShaderProperties::Get()));
+    EXPECT_EQ(cache.Size(), 0u);
+    FinishForwardShadows(unnamed);
+    EXPECT_EQ(pool.InUseCount(), 0u) << "the pass returns a map it could not cache";
+
+    NativeObject::Destroy(camera);
+    if (!hadPool)
+        RenderTexturePool::DestroyGlobal();
 }
 
 }  // namespace

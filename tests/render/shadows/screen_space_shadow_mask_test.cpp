@@ -22,6 +22,7 @@
 #include "render/effects/builtin_shader_settings.h"
 #include "render/lighting/active_light.h"
 #include "render/lighting/light_shared_data.h"
+#include "render/lighting/shadow_map_cache.h"
 #include "render/shadows/forward_shadows.h"
 #include "render/shadows/screen_space_shadow_choice.h"
 #include "render/shadows/screen_space_shadow_mask.h"
@@ -75,6 +76,40 @@ protected:
 
     RenderTexture* TakeMap() { return RenderTexturePool::Get()->GetTemporary(MapDescriptor); }
 
+    // A bare job of a directional light with hard shadows, which holds the light; sun names it.
+    ShadowMapJob* MakeSunJob(ActiveLight& sun, int32_t instanceId = 0)
+    {
+        LightSharedData* light = CreateRefCounted<LightSharedData>(LabelTempShared);
+        light->type = Directional;
+        light->shadows.shadowType = 1;
+        light->ownerInstanceId = instanceId;
+        const ShadowCullingContext context;
+        ShadowMapJob* job = NewLabelled<ShadowMapJob>(LabelTempShared, context, *light, noReceivers);
+        light->Release();
+        job->lightKind = Directional;
+        job->shadowType = 1;
+        job->cascadesAllowed = 1;
+        sun.sharedData = light;  // the job's reference keeps it
+        return job;
+    }
+
+    // What the mask needs beside its material: shadow caps, quality shadows and a drawn depth
+    // texture.
+    void AllowMasks()
+    {
+        GraphicsCaps& caps = GetGraphicsCaps();
+        caps.supportsShadows = caps.supportsScreenSpaceShadows = caps.supportsRenderTextures = 1;
+        caps.shadowShaderLevel = 30;
+        QualitySettings* quality = Produce<QualitySettings>();
+        quality->Reset();
+        quality->CurrentLevel()->shadowMode = 1;
+        SetGlobalManager(QualitySettings::Slot, quality);
+        camera->SetDepthTextureMode(DepthTextureMode::Depth);
+        CameraCullingResults results;
+        camera->RenderDepthTextures(results, nullptr, *globals, 0);
+        ASSERT_NE(camera->GetDepthTexture(), nullptr);
+    }
+
     // The three floats of every logged call of the name from index from on.
     std::vector<Vector3f> Logged(const char* name, size_t from = 0) const
     {
@@ -93,6 +128,7 @@ protected:
     BuiltinShaderSettings* builtins = nullptr;
     Camera* camera = nullptr;
     bool hadTables = false;
+    const MinMaxAABB noReceivers;
 };
 
 TEST_F(ScreenSpaceShadowMaskTest, AMissingMaterialWarnsOncePerRunAndGivesNoMask)
@@ -281,30 +317,21 @@ TEST_F(ScreenSpaceShadowMaskTest, TheForwardPassBindsTheSunsMaskInPlaceOfItsMap)
     quality->Reset();
     SetGlobalManager(QualitySettings::Slot, quality);
 
-    LightSharedData* light = CreateRefCounted<LightSharedData>(LabelTempShared);
-    light->type = Directional;
-    light->shadows.shadowType = 1;
-    const ShadowCullingContext context;
-    const MinMaxAABB bounds;
-    ShadowMapJob* job = NewLabelled<ShadowMapJob>(LabelTempShared, context, *light, bounds);
-    light->Release();
-    job->lightKind = Directional;
-    job->shadowType = 1;
-    job->cascadesAllowed = 1;
     ActiveLight sun;
+    ShadowMapJob* job = MakeSunJob(sun);
     ForwardShadows shadows;
     shadows.main.entry.light = &sun;
     shadows.main.job = job;
-    shadows.main.texture = TakeMap();
+    AdoptRenderedShadowMap(shadows.main, TakeMap());
     RenderTexturePool& pool = *RenderTexturePool::Get();
 
     quality->CurrentLevel()->shadowMode = 0;
     EXPECT_FALSE(CollectForwardScreenSpaceShadows(shadows, *camera, *globals)) << "quality shadows off";
     quality->CurrentLevel()->shadowMode = 1;
-    job->cascadesAllowed = 0;
+    shadows.main.data.cascadesAllowed = 0;
     EXPECT_FALSE(CollectForwardScreenSpaceShadows(shadows, *camera, *globals)) << "the tier allows no cascades";
     EXPECT_EQ(shadows.main.mask, nullptr);
-    job->cascadesAllowed = 1;
+    shadows.main.data.cascadesAllowed = 1;
     EXPECT_FALSE(CollectForwardScreenSpaceShadows(shadows, *camera, *globals)) << "no depth texture to read";
     EXPECT_NE(shadows.main.texture, nullptr) << "receivers keep the map";
     caps.supportsRenderTextures = 1;
@@ -334,6 +361,73 @@ TEST_F(ScreenSpaceShadowMaskTest, TheForwardPassBindsTheSunsMaskInPlaceOfItsMap)
     EXPECT_EQ(shadows.main.mask, nullptr);
     camera->ReleaseDepthTextures();
     EXPECT_EQ(pool.InUseCount(), 0u);
+}
+
+// The camera's shadow map cache across the passes of one render: outside stereo it keeps the
+// sun's mask, which a later pass binds as it is without storing it again; in stereo it keeps the
+// map, and each pass collects its own mask and returns it after the pass. Every texture is back
+// in the pool once the render clears the cache.
+TEST_F(ScreenSpaceShadowMaskTest, TheCameraCacheKeepsTheSunsMaskOutsideStereoAndItsMapInStereo)
+{
+    GiveMaskShader();
+    AllowMasks();
+    FakeVrManager vr;
+    RenderTexturePool& pool = *RenderTexturePool::Get();
+    ShadowMapCache& cache = camera->GetShadowMapCache();
+    const uint32_t depthOnly = pool.InUseCount();
+    constexpr int32_t SunId = -12;
+    ActiveLight sun;
+    ShadowMapJob* job = MakeSunJob(sun, SunId);
+    CameraCullingResults results;
+
+    for (const bool stereo : {false, true}) {
+        SCOPED_TRACE(stereo ? "stereo" : "mono");
+        SetVrManager(stereo ? &vr : nullptr);
+        ASSERT_EQ(camera->IsStereoEnabled(), stereo);
+        RenderTexture* firstMask = nullptr;
+        for (int32_t pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass);
+            ForwardShadows shadows;
+            shadows.main.entry.light = &sun;
+            SetupForwardShadowJobs(shadows, results, *camera);
+            if (pass == 0) {
+                // The first pass finds nothing (and the empty cull makes no job): it draws the map.
+                ASSERT_EQ(shadows.main.job, nullptr);
+                ASSERT_EQ(cache.Size(), 0u);
+                shadows.main.entry.light = &sun;
+                job->Retain();
+                shadows.main.job = job;
+                AdoptRenderedShadowMap(shadows.main, TakeMap());
+            } else {
+                EXPECT_EQ(shadows.main.job, nullptr) << "a cached map makes no job";
+                EXPECT_EQ(shadows.main.entry.light, &sun);
+            }
+            const bool collected = CollectForwardScreenSpaceShadows(shadows, *camera, *globals);
+            EXPECT_EQ(collected, stereo || pass == 0) << "outside stereo the cached mask is used as it is";
+            StoreForwardShadowMaps(shadows, cache, stereo);
+            ASSERT_EQ(cache.Size(), 1u);
+            const CachedShadowMap& kept = *ShadowMapCache::Find(cache, SunId);
+            EXPECT_EQ(kept.screenSpaceMask, stereo ? 0 : 1);
+            ASSERT_NE(shadows.main.mask, nullptr);
+            if (pass == 0)
+                firstMask = shadows.main.mask;
+            EXPECT_EQ(kept.texture, stereo ? shadows.main.texture : firstMask) << "stored once, by the first pass";
+
+            uint32_t word = 0;
+            BindForwardShadow(shadows.Find(&sun), true, word, *device);
+            EXPECT_EQ(word & ShadowKeywordBits::KindMask, ShadowKeywordBits::Collected);
+            EXPECT_EQ(device->GetBuiltinValues().textures[1].words[0], int32_t(shadows.main.mask->GetTextureId()));
+
+            RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+            FinishForwardShadows(shadows);
+            EXPECT_EQ(pool.InUseCount(), depthOnly + 1) << "only the cache's texture is still held";
+        }
+        ShadowMapCache::Clear(cache);
+        EXPECT_EQ(pool.InUseCount(), depthOnly);
+    }
+    SetVrManager(nullptr);
+    job->Release();
+    camera->ReleaseDepthTextures();
 }
 
 }  // namespace

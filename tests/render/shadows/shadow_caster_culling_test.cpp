@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <deque>
+#include <mutex>
 #include <new>
 #include <vector>
 
 #include "core/memory/memory_manager.h"
 #include "core/memory/ref_counted_object.h"
+#include "core/services/module_interface_slots.h"
 #include "core/threads/job_queue.h"
 #include "math/plane_culling.h"
 #include "math/sphere_intersection.h"
@@ -24,6 +26,7 @@
 #include "render/shadows/shadow_caster_culling.h"
 #include "render/shadows/shadow_caster_planes.h"
 #include "render/shadows/shadow_culling_context.h"
+#include "tests/render/pipeline/fake_visibility_runtime.h"
 #include "tests/render/render_test_support.h"
 
 namespace {
@@ -334,6 +337,161 @@ TEST_P(ShadowCasterJobsTest, APointLightDropsCastersOutsideItsRange)
     EXPECT_GT(expected.size(), 10u);
     // Some casters in the light's volume lie outside its range.
     EXPECT_LT(expected.size(), Reference(record, test).size());
+}
+
+// A visibility runtime whose light volume keeps the boxes inside given planes (and, when it
+// occludes, only those left of x = 0). Its data block's objects are the static boxes; it records
+// the receivers and direction its query was set up with.
+class LightVolumeRuntime : public FakeVisibilityRuntime {
+public:
+    void* CreateLightVolumeQuery() override
+    {
+        ++liveQueries;
+        return &queryToken;
+    }
+    void DestroyLightVolumeQuery(void* query) override { liveQueries -= query == &queryToken ? 1 : 0; }
+    int32_t QueryLightVolume(void* query, const VisibilityContext* cameraContext, const CameraCullingInput& input,
+                             const float direction[3], const float* boxes, int32_t boxCount) override
+    {
+        EXPECT_EQ(query, &queryToken);
+        EXPECT_EQ(cameraContext, &context);
+        EXPECT_NE(input.dataBlock, nullptr);
+        receivers.assign(boxes, boxes + 6 * boxCount);
+        lightDirection = Vector3f(direction[0], direction[1], direction[2]);
+        return queryCode;
+    }
+    int32_t CollectLightObjects(const LightCullingJob& job, const CullingRange& range, int32_t) override
+    {
+        int32_t written = 0;
+        const auto keep = [&](const AABB& box) {
+            return IntersectAABBPlanes(box, planes.data(), int32_t(planes.size())) && (!occludes || box.center.x < 0.0f);
+        };
+        if (job.lightSlot == 0) {
+            for (int32_t i = 0; i < int32_t(objects.size()) && written < range.count; ++i)
+                if (keep(objects[size_t(i)]))
+                    job.output[range.first + written++] = i;
+        } else {
+            for (int32_t i = range.first; i < range.first + range.count; ++i) {
+                const float* b = job.slotBoxes + 6 * i;
+                if (keep(AABB(Vector3f(b[0], b[1], b[2]), Vector3f(b[3], b[4], b[5]))))
+                    job.output[range.first + written++] = i;
+            }
+        }
+        const std::lock_guard<std::mutex> hold(lock);
+        ++collections;
+        return written;
+    }
+
+    std::vector<Plane> planes;
+    std::vector<AABB> objects;
+    bool occludes = false;
+    int32_t queryCode = 0;
+    int32_t liveQueries = 0;
+    int32_t collections = 0;
+    std::vector<float> receivers;
+    Vector3f lightDirection;
+    std::mutex lock;
+    int32_t queryToken = 0;
+};
+
+// The directional casters through the visibility runtime's light volume, against the planes:
+// the same lists where the volume keeps what the planes keep, only what the volume keeps where it
+// occludes more, and the planes' lists when the query cannot be set up. Objects the runtime lists
+// beyond the scene's static entries are dropped; the query gets the visible receivers' corners
+// and the light's direction of travel, and is released with the results.
+TEST_P(ShadowCasterJobsTest, DirectionalCastersFollowTheVisibilityRuntimesLightVolume)
+{
+    constexpr int32_t StaticCount = 3000;
+    AddGrid(StaticCount + 9000);
+    const auto useLists = [&](CameraCullingResults& results) {
+        SetUpResults(results);
+        CullingParameters& parameters = results.parameters;
+        parameters.lists[CullingList::Static] = RenderableList{bounds.data(), entries.data(), StaticCount};
+        parameters.lists[CullingList::Dynamic] = RenderableList{bounds.data() + StaticCount, entries.data() + StaticCount,
+                                                                int32_t(entries.size()) - StaticCount};
+        AddLight(results, LightType::Directional, LookingDown());
+    };
+    using Lists = std::vector<std::vector<int32_t>>;
+    const auto listsOf = [](const ShadowedLightCullRecord& record) {
+        Lists out;
+        for (const int32_t list : {CullingList::Static, CullingList::Dynamic})
+            out.emplace_back(record.casterLists[list].data, record.casterLists[list].data + record.casterLists[list].size);
+        return out;
+    };
+
+    Lists byPlanes;
+    std::vector<Plane> volume;
+    {
+        CameraCullingResults results;
+        useLists(results);
+        ScheduleDirectionalCasterCulling(1, results.parameters, results);
+        results.SyncJobs();
+        const ShadowedLightCullRecord& record = results.shadowedLights[0];
+        byPlanes = listsOf(record);
+        volume.assign(record.parameters.planes, record.parameters.planes + record.parameters.planeCount);
+    }
+    ASSERT_GT(byPlanes[0].size(), 10u);
+    ASSERT_GT(byPlanes[1].size(), 10u);
+    Lists leftOnly = byPlanes;
+    for (size_t list = 0; list < leftOnly.size(); ++list) {
+        const int32_t offset = list == 0 ? 0 : StaticCount;
+        std::erase_if(leftOnly[list], [&](int32_t index) { return bounds[size_t(index + offset)].center.x >= 0.0f; });
+    }
+    ASSERT_LT(leftOnly[1].size(), byPlanes[1].size());
+
+    LightVolumeRuntime runtime;
+    runtime.planes = volume;
+    runtime.objects.assign(bounds.begin(), bounds.begin() + StaticCount);
+    // Objects of the block that the scene does not hold, all inside the volume.
+    runtime.objects.insert(runtime.objects.end(), 50, AABB(Vector3f(0, 0, -10), Vector3f(0.5f, 0.5f, 0.5f)));
+    runtime.tableIndices.assign(runtime.objects.size(), 0);
+    SetVisibilityInterface(&runtime);
+    const uint8_t block = 0;
+    struct Case {
+        const char* name;
+        bool occludes;
+        int32_t queryCode;
+        const Lists& expected;
+        bool collects;
+    };
+    const Case cases[] = {
+        {"the volume keeps what the planes keep", false, 0, byPlanes, true},
+        {"the volume occludes the right half", true, 0, leftOnly, true},
+        {"the query cannot be set up", true, 7, byPlanes, false},
+    };
+    for (const Case& c : cases) {
+        runtime.occludes = c.occludes;
+        runtime.queryCode = c.queryCode;
+        runtime.collections = 0;
+        {
+            CameraCullingResults results;
+            useLists(results);
+            results.visibilityQuery = &runtime.context;
+            results.usesVisibilityRuntime = 1;
+            results.parameters.visibilityBlock = &block;
+            // Two visible receivers of the dynamic list.
+            VisibleIndexList& visible = results.visibleLists[CullingList::Dynamic];
+            ASSERT_TRUE(visible.Allocate(2));
+            visible.data[0] = 4;
+            visible.data[1] = 9;
+            visible.size = 2;
+            ScheduleDirectionalCasterCulling(1, results.parameters, results);
+            results.SyncJobs();
+            EXPECT_EQ(listsOf(results.shadowedLights[0]), c.expected) << c.name;
+            EXPECT_EQ(runtime.collections > 0, c.collects) << c.name;
+            EXPECT_EQ(runtime.liveQueries, 1) << c.name;
+            const AABB& first = bounds[StaticCount + 4];
+            const AABB& second = bounds[StaticCount + 9];
+            const Vector3f a0 = first.center - first.extents, a1 = first.center + first.extents;
+            const Vector3f b0 = second.center - second.extents, b1 = second.center + second.extents;
+            EXPECT_EQ(runtime.receivers, (std::vector<float>{a0.x, a0.y, a0.z, a1.x, a1.y, a1.z, b0.x, b0.y, b0.z, b1.x,
+                                                             b1.y, b1.z}))
+                << c.name;
+            EXPECT_EQ(runtime.lightDirection, Vector3f(0, -1, 0)) << c.name;
+        }
+        EXPECT_EQ(runtime.liveQueries, 0) << c.name;
+    }
+    SetVisibilityInterface(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, ShadowCasterJobsTest, ::testing::Values(0, 4));
