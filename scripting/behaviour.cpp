@@ -18,6 +18,7 @@
 #include "objects/non_object_types.h"
 #include "objects/native_class_registration.h"
 #include "platform/script_runtime/script_object_layout.h"
+#include "scripting/behaviour_gui_state.h"
 #include "scripting/core_script_classes.h"
 #include "scripting/render_behaviour_slots.h"
 #include "scripting/script_api.h"
@@ -52,13 +53,8 @@ constexpr int32_t Collision3DPayloadId = 100003;
 constexpr int32_t ControllerHitPayloadId = 100005;
 constexpr int32_t Collision2DPayloadId = 100004;
 
-// The memory label of the GUI layout record's array.
-constexpr MemoryLabel GuiLayoutLabel = Label68;
-
-// The lazily made GUI layout record.
-struct GuiLayoutRecord {
-    DynamicArray<uint8_t> entries{GuiLayoutLabel};
-};
+// The memory label of the GUI control record and its entries.
+constexpr MemoryLabel GuiStateLabel = Label68;
 
 constexpr const char* NoNameText = "<unnamed>";
 
@@ -177,9 +173,8 @@ Behaviour::~Behaviour()
     if (coroutines != nullptr)
         StopAllCoroutines();
     UnlinkAll();
-    if (guiLayout != nullptr)
-        DeleteLabelled(static_cast<GuiLayoutRecord*>(guiLayout), GuiLayoutLabel);
-    guiLayout = nullptr;
+    DeleteLabelled(guiState, GuiStateLabel);
+    guiState = nullptr;
     // The object system destroys without WillDestroy on some paths: never leak the reference.
     DropScriptState();
     DropKeptScriptFields();
@@ -679,7 +674,7 @@ void Behaviour::RegisterInLists()
     }
     if (HasSlot(BehaviourSlot::Gui)) {
         if (ImmediateGuiInterface* gui = GetImmediateGuiInterface()) {
-            guiWord = gui->BehaviourWordForClass(ScriptClass());
+            guiWord = gui->BehaviourWordForClass(Instance());
             UnlinkNode(guiNode);
             gui->RegisterBehaviourNode(&guiNode);
         } else {
@@ -831,9 +826,14 @@ bool Behaviour::RunGui(int32_t first, int32_t second, int32_t third)
     if (Instance() == nullptr || method.IsEmpty() || gui == nullptr)
         return false;
     EnsureStarted();
-    if (guiLayout == nullptr)
-        guiLayout = NewLabelled<GuiLayoutRecord>(GuiLayoutLabel);
-    return gui->CallGuiMethod(first, second, third, guiLayout, &method, GetInstanceId());
+    return gui->CallGuiMethod(first, second, third, GetOrCreateGuiState(), &method, GetInstanceId());
+}
+
+BehaviourGUIState* Behaviour::GetOrCreateGuiState()
+{
+    if (guiState == nullptr)
+        guiState = NewLabelled<BehaviourGUIState>(GuiStateLabel);
+    return guiState;
 }
 
 void Behaviour::RunImageEffect(NativeObject* target, NativeObject* source, NativeObject* destination)

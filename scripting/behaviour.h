@@ -55,6 +55,7 @@ class ScriptAsset;
 class ScriptClassInfo;
 class ScriptInvocation;
 struct ScriptCoroutine;
+struct BehaviourGUIState;
 
 // The fixed method slots of the class info's method table that the host calls.
 enum class BehaviourSlot : int32_t {
@@ -224,8 +225,13 @@ public:
     void* GetOrCreateAudioFilter();
     // The script's audio-filter method (float array, channel count); empty without one.
     ScriptMethodHandle AudioFilterMethod() const { return SlotMethod(BehaviourSlot::AudioFilterRead); }
+    // The uses-layout flag: set (the default), the GUI method also runs in the layout pass.
     void SetGuiFlag(bool value) { guiFlag = value ? 1 : 0; }
     bool GuiFlag() const { return guiFlag != 0; }
+    // The GUI word: the displays the GUI method draws on (bit d = display d).
+    int32_t GuiWord() const { return guiWord; }
+    // The control bookkeeping of the GUI method, made on first request.
+    BehaviourGUIState* GetOrCreateGuiState();
 
     // ---- Component operations ------------------------------------------------------------------
     void AddToManager() override;
@@ -317,7 +323,7 @@ private:
     UpdateListNode lateUpdateNode;
     UpdateListNode guiNode;
     UpdateListNode renderCallbackNode;
-    void* guiLayout = nullptr;
+    BehaviourGUIState* guiState = nullptr;
     int32_t guiWord = 1;
     uint8_t awakeDone = 0;
     uint8_t started = 0;

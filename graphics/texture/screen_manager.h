@@ -76,6 +76,9 @@ public:
     bool IsCursorInside() const { return cursorInside; }
     bool IsHeld() const { return held; }
     int32_t GetCurrentDisplay() const { return currentDisplay; }
+    // The cursor state the GUI asks for: 1 sends the GUI's pointer far away from every control.
+    int32_t GetCursorState() const { return cursorState; }
+    void SetCursorState(int32_t state) { cursorState = state; }
 
     void SetCursorInside(bool inside) { cursorInside = inside; }
     void SetHold(bool hold) { held = hold; }
@@ -83,6 +86,7 @@ public:
     void SetCurrentDisplay(int32_t displayIndex) { currentDisplay = displayIndex; }
 
 protected:
+    int32_t cursorState = 0;
     int32_t width = 0;
     int32_t height = 0;
     bool fullScreen = false;

@@ -1,0 +1,61 @@
+#pragma once
+// The GUI style's decisions that need no device: which interaction state a control shows, where
+// its image and text go inside its padded rect, how large a content is, and the line height.
+// Text sizes come from the caller (the text generator's size of the content's text). Main thread.
+
+#include <cstdint>
+
+#include "math/rect.h"
+#include "math/vector2.h"
+#include "modules/ui/gui_control_style.h"
+
+namespace GUIStyleLayout {
+
+// Image positions.
+constexpr int32_t ImageLeft = 0;
+constexpr int32_t ImageAbove = 1;
+constexpr int32_t ImageOnly = 2;
+constexpr int32_t TextOnly = 3;
+
+// Where content sits when aligned to the middle of a row or column.
+constexpr float MiddleFactor = 0.5f;
+// The gap between an image and the text beside it.
+constexpr float ImageTextGap = 1.0f;
+// Line heights never use a font size above this.
+constexpr int32_t LargestFontSize = 500;
+
+// Adds 0.5 and takes the floor.
+float Round(float value);
+
+// A state is usable when its background resolves to a live texture.
+bool IsUsable(const GUIControlStyleState& state);
+// The state a control shows for the flags; the normal (or on-normal) state when the GUI is
+// disabled or the wanted state has no usable background.
+const GUIControlStyleState& ChooseState(const GUIControlStyle& style, bool hover, bool active, bool on, bool focus,
+                                        bool guiEnabled);
+
+// The rect less the style's padding.
+Rectf Padded(const GUIControlStyle& style, const Rectf& rect);
+
+struct Placement {
+    Vector2f contentSize;
+    Rectf imageRect;
+    Rectf textRect;
+    bool hasImage = false;  // the rects are produced only where their part exists
+    bool hasText = false;
+};
+// Places an image of imageSize and a text of textSize in the padded rect by the style's image
+// position, alignment and content offset. iconSize (both non-zero) replaces the image's size.
+Placement PlaceContent(const GUIControlStyle& style, const Rectf& padded, Vector2f imageSize, Vector2f textSize,
+                       Vector2f iconSize);
+
+// The size of a content with text of textSize and an image of imageSize (zero sizes for the parts
+// a content lacks), limited by maxWidth and maxHeight (0 = no limit), padding included.
+// emptyLineHeight is the height of a content without text or image.
+Vector2f CalcSizeWithConstraints(const GUIControlStyle& style, Vector2f textSize, Vector2f imageSize, float maxWidth,
+                                 float maxHeight, Vector2f iconSize, float emptyLineHeight);
+
+// The line height of a font with the line spacing and font size for the style's font size.
+float LineHeight(const GUIControlStyle& style, float fontLineSpacing, int32_t fontFontSize);
+
+}  // namespace GUIStyleLayout
