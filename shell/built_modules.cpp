@@ -21,6 +21,7 @@
 #include "modules/terrain/terrain_module.h"
 #include "modules/text/font_module.h"
 #include "modules/ui/canvas/ui_canvas_module.h"
+#include "modules/ui/gui/gui_module.h"
 #include "modules/visibility/visibility_runtime.h"
 #include "modules/vr/mirror/screen_input_mirror.h"
 #include "modules/web/analytics/analytics_module.h"
@@ -56,6 +57,7 @@ constexpr BuiltModule BuiltModules[] = {
     {ModuleStaticInitialiser::Audio, &AudioModule::StaticInitialise},
     {ModuleStaticInitialiser::FontsAndText, &FontModule::StaticInit},
     {ModuleStaticInitialiser::VisibilityQueries, &Visibility::VisibilityModule::RegisterStatics},
+    {ModuleStaticInitialiser::ImmediateModeGui, &GUIModule::StaticInitialise},
     {ModuleStaticInitialiser::JsonScriptSerialization, &ScriptJson::RegisterStatics},
     {ModuleStaticInitialiser::Vehicles, &Vehicles::RegisterStatics},
     {ModuleStaticInitialiser::Cloth, &ClothSystems::RegisterStatics},
