@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <set>
 #include <new>
 #include <thread>
 #include <vector>
@@ -84,6 +85,7 @@ struct GIUpdateObject::State {
     std::thread consumer;
     IdTable<GISystemBase> systems;
     IdTable<GIProbeSetBase> probeSets;
+    std::set<Hash128> lights;
 };
 
 // ===== Update object ====================================================================
@@ -136,6 +138,8 @@ GIProbeSetBase* GIUpdateObject::ProbeSetAt(int32_t position) const
                ? state->probeSets.objects[size_t(position)]
                : nullptr;
 }
+
+void GIUpdateObject::SetLight(const GILightBlock& light) { state->lights.insert(light.key); }
 
 // ===== Objects ==========================================================================
 
@@ -363,9 +367,22 @@ void GIBackendBase::RemoveProbeSet(const Hash128& id)
     DestroyProbeSetObject(update.state->probeSets.Remove(id));
 }
 
-void GIBackendBase::RemoveLight(const Hash128& /*key*/)
+int32_t GIBackendBase::LightCount() const
 {
     std::lock_guard<std::mutex> work(update.state->work);
+    return int32_t(update.state->lights.size());
+}
+
+bool GIBackendBase::HoldsLight(const Hash128& key) const
+{
+    std::lock_guard<std::mutex> work(update.state->work);
+    return update.state->lights.count(key) != 0;
+}
+
+void GIBackendBase::RemoveLight(const Hash128& key)
+{
+    std::lock_guard<std::mutex> work(update.state->work);
+    update.state->lights.erase(key);
     ++removedLights;
     everythingChanged = true;
 }

@@ -277,6 +277,17 @@ public:
 class GISystemBase;
 class GIProbeSetBase;
 
+// What a light command hands the update object: the light's key, its description (the
+// program's record, read while the command runs) and the command's trailing values.
+struct GILightBlock {
+    Hash128 key;
+    const void* description;
+    int32_t first;
+    int32_t second;
+    uint8_t firstByte;
+    uint8_t secondByte;
+};
+
 // The backend's update object: its mode, its command buffer and the sorted ids of the systems
 // and probe sets it holds (ids in Hash128 order, each with the position of its object).
 // Commands are reserved, constructed and committed on the main thread only.
@@ -302,6 +313,10 @@ public:
     // The object at a position of the arrays above, or null.
     GISystemBase* SystemAt(int32_t position) const;
     GIProbeSetBase* ProbeSetAt(int32_t position) const;
+    // Holds the light under its key (a key held already is kept once). Run by the program's
+    // light commands, which run with the backend's work held. The fixed rule of an update does
+    // not read lights; the backend only keeps the set for the program to inspect.
+    void SetLight(const GILightBlock& light);
 
     struct State;
     State* state = nullptr;
@@ -397,6 +412,8 @@ public:
     const GIBackendSettings& Settings() const { return settings; }
 
     int32_t RemovedLightCount() const { return removedLights; }
+    int32_t LightCount() const;
+    bool HoldsLight(const Hash128& key) const;
     // The body of a queued update, run by the consumer thread while it holds the work lock.
     bool RunQueuedUpdate();
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/log/report.h"
+#include "core/services/module_interface_slots.h"
 #include "core/startup/global_callbacks.h"
 #include "core/text/format_string.h"
 #include "graphics/texture/builtin_textures.h"
@@ -13,6 +14,7 @@
 #include "objects/load_queue.h"
 #include "objects/native_class_registration.h"
 #include "render/lighting/light_probe_data.h"
+#include "render/lighting/realtime/lighting_data_manager.h"
 #include "render/renderers/renderer.h"
 #include "runtime/scene.h"
 
@@ -46,11 +48,13 @@ void OnSceneIntegrated(int32_t sceneHandle, LoadQueue* queue, int32_t mode)
         return;
     if ((mode == 1 || mode == 5) && queue != nullptr) {
         active->MergeLoadedScene(sceneHandle, *queue);
-        return;
+    } else {
+        active->GetAtlasData().ResetSceneRanges(sceneHandle);
+        if (active->GetLightmaps().Size() != 0)
+            active->SetSingleLightmapRange(sceneHandle);
     }
-    active->GetAtlasData().ResetSceneRanges(sceneHandle);
-    if (active->GetLightmaps().Size() != 0)
-        active->SetSingleLightmapRange(sceneHandle);
+    if (LightingDataManager* realtime = GetLightingDataManagerSlot())
+        realtime->OnSceneLoaded(sceneHandle);
 }
 
 void OnSceneUnloaded(int32_t sceneHandle)
@@ -342,8 +346,12 @@ void LightingSettings::UnloadScene(int32_t sceneHandle)
 {
     std::pair<int32_t, int32_t> systems{-1, 0};
     const int32_t range = LightmapAtlasData::FindSceneRange(atlasData.sceneRanges, sceneHandle);
-    if (range >= 0)
+    if (range >= 0) {
         systems = atlasData.RemoveScene(uint32_t(range));
+        // The realtime lighting lets go of the scene's systems; the others are already loaded.
+        if (LightingDataManager* realtime = GetLightingDataManagerSlot())
+            realtime->LoadLightingData({});
+    }
     const std::pair<int32_t, int32_t> maps = RemoveSceneLightmaps(sceneHandle);
     ShiftRendererLightmapIndices(maps.first, maps.second, systems.first, systems.second);
 }

@@ -149,3 +149,36 @@ Hash128 ComputeEnvironmentKey(const RenderSettings& settings)
     HashInto(key, &EnvironmentKeySalt, sizeof(EnvironmentKeySalt));
     return key;
 }
+
+Hash128 ComputeLightKey(const Light& light)
+{
+    Hash128 key;
+    const LightSharedData* data = light.GetSharedData();
+    if (data == nullptr)
+        return key;
+    HashInto(key, &data->type, sizeof(data->type));
+    Matrix4x4f toLight = data->worldToLight;
+    if (data->type == int32_t(LightType::Directional)) {
+        // A directional light is the same light wherever it stands.
+        toLight.data[12] = 0.0f;
+        toLight.data[13] = 0.0f;
+        toLight.data[14] = 0.0f;
+        toLight.data[15] = 1.0f;
+    }
+    const Hash128 matrix = HashQuantizedMatrix(toLight.data);
+    HashInto(key, matrix.bytes, sizeof(matrix.bytes));
+    const float range = data->type == int32_t(LightType::Area) ? data->areaRange : data->range;
+    HashInto(key, &range, sizeof(range));
+    HashInto(key, &data->spotAngle, sizeof(data->spotAngle));
+    const float colour[4] = {data->color.r, data->color.g, data->color.b, data->color.a};
+    HashInto(key, colour, sizeof(colour));
+    HashInto(key, &data->intensity, sizeof(data->intensity));
+    HashInto(key, &light.auxiliaryScale, sizeof(light.auxiliaryScale));
+    HashInto(key, &data->shadows.shadowType, sizeof(data->shadows.shadowType));
+    const uint32_t zero4 = 0;
+    const uint64_t zero8 = 0;
+    HashInto(key, &zero4, sizeof(zero4));
+    HashInto(key, &zero4, sizeof(zero4));
+    HashInto(key, &zero8, sizeof(zero8));
+    return key;
+}

@@ -10,6 +10,7 @@
 #include "core/hash/hash128.h"
 #include "math/color.h"
 
+class Light;
 class Material;
 class RenderSettings;
 
@@ -34,3 +35,6 @@ Hash128 ComputeMaterialKey(const Material* material);
 Hash128 ComputeSkyboxKey(const Material* skybox, const float sunDirection[3]);
 // The ambient lighting of the render settings.
 Hash128 ComputeEnvironmentKey(const RenderSettings& settings);
+// A light's type, world-to-light matrix (without translation for a directional light), range,
+// spot angle, colour, intensity, bounce scale and shadow type.
+Hash128 ComputeLightKey(const Light& light);

@@ -11,13 +11,17 @@
 #include "core/startup/global_callbacks.h"
 #include "core/text/format_string.h"
 #include "core/text/path_utilities.h"
+#include "objects/build_configuration.h"
 #include "render/lighting/light_probe_data.h"
 #include "render/lighting/lighting_settings.h"
 #include "render/lighting/realtime/gi_content_keys.h"
+#include "render/lighting/realtime/gi_data_file_names.h"
 #include "render/lighting/realtime/gi_environment_capture.h"
 #include "render/lighting/realtime/gi_worker_pool.h"
 #include "render/render_settings.h"
 #include "runtime/frame_hook_table.h"
+#include "runtime/scene.h"
+#include "runtime/scene_manager.h"
 
 namespace {
 
@@ -134,6 +138,7 @@ void LightingDataManager::ShutDown()
     probeSetObjects.clear();
     idToDataHash.clear();
     DestroyAllOutputTextures();
+    sentLights.ClearAndFree();
     environmentKey = Hash128{};
     store.UnloadAll();
     if (environmentBuffer != nullptr)
@@ -168,6 +173,7 @@ void LightingDataManager::RunFrameUpdate()
 
     RenderPendingMaterials();
     SendEnvironment();
+    UpdateLights();
     PushBackendSettings(false);
 
     if (!pendingInputUploads.Empty()) {
@@ -240,6 +246,7 @@ void LightingDataManager::RecreateBackend()
         backend->WaitForPendingWork();
     }
     DestroyBackend();
+    sentLights.ClearAndFree();
     environmentKey = Hash128{};
 
     workerCount = ComputeWorkerCount(cpuCount);
@@ -387,4 +394,27 @@ void LightingDataManager::LoadLightingData(std::string_view folder)
         environmentKey = ForcedEnvironmentKey();
     }
     PublishOutputTextures();
+}
+
+void LightingDataManager::OnSceneLoaded(int32_t sceneHandle)
+{
+    const SceneManager* scenes = SceneManager::Get();
+    const Scene* scene = scenes != nullptr ? scenes->FindSceneByHandle(sceneHandle) : nullptr;
+    if (scene == nullptr)
+        return;
+    CoreString path = scene->GetPath();
+    if (const int32_t index = scene->GetBuildIndex(); index != -1) {
+        const BuildConfiguration* build = BuildConfiguration::Get();
+        if (build == nullptr || index < 0 || size_t(index) >= build->scenePaths.size())
+            return;
+        path = build->scenePaths[size_t(index)];
+    }
+    const CoreString folder = LightingDataFolderOfScene(std::string_view(path.c_str(), path.size()));
+    if (!IsSafeLightingDataFolder(std::string_view(folder.c_str(), folder.size()))) {
+        const CoreString message =
+            FormatString("The lighting data folder '%s' of a scene leaves the data folder; it is not loaded", folder.c_str());
+        ReportAt(message.c_str(), ReportMode::Error);
+        return;
+    }
+    LoadLightingData(std::string_view(folder.c_str(), folder.size()));
 }

@@ -31,6 +31,7 @@
 #include "render/lighting/realtime/sorted_hash_vector.h"
 
 class GIWorkerPool;
+class Light;
 class Texture2D;
 struct ProbeSetLookup;
 
@@ -44,7 +45,7 @@ public:
     // The value of the backend settings' constant field.
     static constexpr int32_t SettingsConstant = 1;
     // The folder component between a scene's directory and its name.
-    static constexpr const char* DataFolderName = "LightData";
+    static constexpr const char* DataFolderName = "LightingData";
 
     // Draws a system's albedo and emission images (width x height RGBA8 each, in its atlas
     // layout) for its library inputs; false when they cannot be drawn now. The device drawing
@@ -79,6 +80,10 @@ public:
     // Loads and activates the realtime lighting data the active lighting settings list, from
     // the folder (empty: a scene unload). Files already loaded are not read again.
     virtual void LoadLightingData(std::string_view folder);
+    // Loads the lighting data folder of a loaded scene (LightingDataFolderOfScene of its own
+    // path, or of the build list's path for its build index). A folder that is not a plain
+    // relative path is refused with a report.
+    virtual void OnSceneLoaded(int32_t sceneHandle);
     // Marks every known system for material rendering.
     virtual void MarkAllSystemsDirty();
 
@@ -104,6 +109,14 @@ public:
     bool SendEnvironment();
     static void SetInputRenderer(InputRenderer renderer);
     static InputRenderer GetInputRenderer();
+
+    // ---- Lights -------------------------------------------------------------------------
+    // Removes the lights whose keys are gone and sends the new ones.
+    void UpdateLights();
+    // False without a backend, for an area light and for a light that bounces nothing.
+    bool SendLight(const Hash128& key, const Light& light);
+    // Made on first use; the manager owns it.
+    const GIFalloffTable* GetFalloffTable();
 
     // ---- Reconciliation -----------------------------------------------------------------
     void ReconcileSystems(SortedHashVector<Hash128>& wanted, bool releaseData);
@@ -146,6 +159,7 @@ public:
     HashMap<Hash128> idToDataHash;
     HashMap<GISystemObject*> systemObjects;
     HashMap<OutputTextureRecord*> outputTextures;
+    SortedHashVector<HashKeyPayload> sentLights{MemoryLabel::LabelCoreRecords};  // key, light instance id
     HashMap<GIProbeSetBase*> probeSetObjects;
     DynamicArray<SphericalHarmonicsL2> probeCoefficients{MemoryLabel::Label68};
     SortedHashVector<HashKeyPair> currentSystems{MemoryLabel::LabelCoreRecords};

@@ -16,10 +16,17 @@
 #include "graphics/texture/texture2d.h"
 #include "math/color_space.h"
 #include "objects/global_manager_table.h"
+#include "render/lighting/light_probe_data.h"
 #include "render/lighting/lighting_settings.h"
+#include "render/lighting/realtime/gi_content_keys.h"
 #include "render/lighting/realtime/gi_environment_capture.h"
+#include "render/lighting/realtime/gi_light_sending.h"
 #include "render/render_settings.h"
 #include "runtime/frame_hook_table.h"
+#include "runtime/scene.h"
+#include "runtime/scene_manager.h"
+#include "tests/render/lighting/light_test_support.h"
+#include "tests/render/lighting/probe_mesh_builder.h"
 #include "tests/render/lighting/realtime/gi_data_fixture.h"
 #include "tests/render/render_test_support.h"
 #include "tests/support/report_capture.h"
@@ -44,11 +51,11 @@ bool DrawFlatInputs(const Hash128&, SystemDataEntry&, int32_t width, int32_t hei
     return true;
 }
 
-class LightingDataManagerTest : public RenderTest {
+class LightingDataManagerTest : public LightTest {
 protected:
     void SetUp() override
     {
-        RenderTest::SetUp();
+        LightTest::SetUp();
         if (!FileSystem::IsCreated()) {
             FileSystem::Create();
             ownsFileSystem = true;
@@ -84,7 +91,7 @@ protected:
         FileSystem::DeleteRecursive(root);
         if (ownsFileSystem)
             FileSystem::Destroy();
-        RenderTest::TearDown();
+        LightTest::TearDown();
     }
 
     // One atlas system record (the shared output texture) and a tile per system, side by side.
@@ -400,10 +407,163 @@ TEST_F(LightingDataManagerTest, MaterialsAreMarkedByTheObjectsTilesAndGridCells)
     EXPECT_EQ(manager->pendingMaterialUpdates.Keys()[0], SystemB);
 }
 
+int32_t probeChanges = 0;
+void CountProbeChange() { ++probeChanges; }
+
+TEST_F(LightingDataManagerTest, ProbeSetsWriteTheRuleIntoTheirRangeAndAnUnknownSetWaitsQuietlyForTheProbeData)
+{
+    const Hash128 known = HashOf(0x55);
+    const Hash128 later = HashOf(0x66);
+    LightProbeData* probes = Produce<LightProbeData>();
+    auto install = [&](bool withLater) {
+        LightProbeMesh mesh = ProbeMeshBuilder::JitteredGrid(2, 0.0f, 1);
+        mesh.probeSets.PushBack({known, 4, 4});
+        if (withLater)
+            mesh.probeSets.PushBack({later, 0, 4});
+        DynamicArray<SphericalHarmonicsL2> coefficients(LabelTempThread);
+        coefficients.Resize(uint32_t(mesh.ProbeCount()));
+        DynamicArray<ProbeOcclusionRecord> occlusion(LabelTempThread);
+        occlusion.Resize(uint32_t(mesh.ProbeCount()));
+        probes->SetMesh(std::move(mesh), std::move(coefficients), std::move(occlusion));
+    };
+    install(false);
+    lighting->SetLightProbeData(probes);
+    lighting->GetAtlasData().probeSetHashes.PushBack(known);
+    lighting->GetAtlasData().probeSetHashes.PushBack(later);
+    WriteProbeSetFiles(folder, known, 4);
+    WriteProbeSetFiles(folder, later, 4);
+    AddSystems({SystemA});
+
+    probeChanges = 0;
+    GlobalCallbacks::Get().Register<GlobalList::LightProbeDataChanged>(&CountProbeChange);
+    {
+        ReportCapture capture;
+        manager->LoadLightingData(folder);
+        EXPECT_EQ(capture.Count(), 0u) << "a set the probe data does not list is left out without a message";
+    }
+    EXPECT_EQ(manager->currentProbeSets.Size(), 1u);
+    EXPECT_EQ(probes->GetRealtimeCoefficients(), &manager->probeCoefficients);
+    ASSERT_EQ(manager->probeCoefficients.Size(), 8u);
+
+    probeChanges = 0;
+    LightingDataManager::FrameUpdate();
+    EXPECT_EQ(probeChanges, 1);
+    for (uint32_t probe = 0; probe < 8; ++probe) {
+        const float* sh = manager->probeCoefficients[probe].sh;
+        for (int32_t k = 0; k < GIProbeFloats; ++k) {
+            const bool band0 = probe >= 4 && k % 9 == 0;
+            const float expected = band0 ? MeanChannel(k / 9) * GIProbeCoefficientFactor : 0.0f;
+            EXPECT_NEAR(sh[k], expected, 1e-5f) << "probe " << probe << " float " << k;
+        }
+    }
+
+    // Once the probe data lists it, the next load adds the set.
+    install(true);
+    manager->LoadLightingData(folder);
+    EXPECT_EQ(manager->currentProbeSets.Size(), 2u);
+    LightingDataManager::FrameUpdate();
+    EXPECT_NEAR(manager->probeCoefficients[0].sh[0], MeanChannel(0) * GIProbeCoefficientFactor, 1e-5f);
+    EXPECT_NEAR(manager->probeCoefficients[4].sh[9], MeanChannel(1) * GIProbeCoefficientFactor, 1e-5f);
+    GlobalCallbacks::Get().Unregister<GlobalList::LightProbeDataChanged>(&CountProbeChange);
+}
+
+TEST_F(LightingDataManagerTest, ALoadedSceneLoadsItsOwnFolderAndAFolderOutsideTheDataIsRefused)
+{
+    SceneManager::Create();
+    Scene* scene = SceneManager::Get()->CreateEmptyScene();
+    // The scene's folder, relative to the working folder the data files are opened from.
+    const std::string scenePath = std::string(root + 1) + "/Cave.scene";
+    const std::string sceneFolder = "/" + std::string(root + 1) + "/LightingData/Cave";
+    scene->SetPath(scenePath, Hash128{});
+    AddSystems({SystemA});
+    WriteSystemFiles(sceneFolder, SystemA, SystemSize, SystemSize);
+    const CoreString previous = FileSystem::Get().GetCurrentDirectory();
+    FileSystem::Get().SetCurrentDirectory("/");
+    GlobalCallbacks::Get().Invoke<GlobalList::SceneIntegrated>(scene->GetHandle(), nullptr, 0);
+    FileSystem::Get().SetCurrentDirectory(previous.c_str());
+    EXPECT_EQ(manager->currentSystems.Size(), 1u);
+
+    scene->SetPath("/elsewhere/Cave.scene", Hash128{});
+    ReportCapture capture;
+    manager->OnSceneLoaded(scene->GetHandle());
+    ASSERT_EQ(capture.Count(), 1u);
+    EXPECT_NE(capture.Reports()[0].text.find("leaves the data folder"), std::string::npos);
+    SceneManager::Destroy();
+}
+
+TEST_F(LightingDataManagerTest, LightsAreSentByTheirKeysAndAChangeReplacesTheOldKeyInTheSameFrame)
+{
+    AddSystems({SystemA});
+    manager->cpuCount = 8;
+    lighting->SetProcessorShare(25);
+    manager->LoadLightingData(folder);
+    Light* point = MakeLight(LightType::Point, Vector3f(1.0f, 2.0f, 3.0f));
+    MakeLight(LightType::Spot, Vector3f(0.0f, 1.0f, 0.0f));
+    MakeLight(LightType::Directional);
+    // Area lights count as baked (bake bits 2) and are not collected; were one asked for, it
+    // would not be sent.
+    Light* area = MakeLight(LightType::Area);
+    EXPECT_FALSE(manager->SendLight(ComputeLightKey(*area), *area));
+    // Recorded, never sent: a light that bounces nothing.
+    MakeLight(LightType::Point, Vector3f(5.0f, 0.0f, 0.0f))->auxiliaryScale = 0.0f;
+    // Not realtime: left out.
+    Light* baked = MakeLight(LightType::Point, Vector3f(9.0f, 0.0f, 0.0f));
+    baked->UnshareData()->bakeMode = LightConstants::BakeModeBakedA;
+
+    LightingDataManager::FrameUpdate();
+    EXPECT_EQ(manager->sentLights.Size(), 4u);
+    EXPECT_EQ(manager->backend->LightCount(), 3);
+    LightingDataManager::FrameUpdate();
+    EXPECT_EQ(manager->backend->RemovedLightCount(), 0) << "unchanged lights send nothing";
+    EXPECT_EQ(manager->backend->LightCount(), 3);
+
+    const Hash128 oldKey = ComputeLightKey(*point);
+    point->SetColor(ColorRGBAf{1.0f, 0.0f, 0.0f, 1.0f});
+    const Hash128 newKey = ComputeLightKey(*point);
+    ASSERT_NE(newKey, oldKey);
+    LightingDataManager::FrameUpdate();
+    EXPECT_EQ(manager->backend->RemovedLightCount(), 1);
+    EXPECT_FALSE(manager->backend->HoldsLight(oldKey));
+    EXPECT_TRUE(manager->backend->HoldsLight(newKey));
+    EXPECT_EQ(manager->sentLights.Size(), 4u);
+
+    // A new backend receives every light again.
+    lighting->SetProcessorShare(50);
+    LightingDataManager::FrameUpdate();
+    EXPECT_EQ(manager->backend->LightCount(), 3);
+    EXPECT_TRUE(manager->backend->HoldsLight(newKey));
+}
+
+TEST_F(LightingDataManagerTest, LightKeysIgnoreADirectionalLightsPositionAndCollectionFollowsTheBakeBits)
+{
+    Light* a = MakeLight(LightType::Directional, Vector3f(0.0f, 0.0f, 0.0f));
+    Light* b = MakeLight(LightType::Directional, Vector3f(4.0f, 5.0f, 6.0f));
+    EXPECT_EQ(ComputeLightKey(*a), ComputeLightKey(*b));
+    Light* p = MakeLight(LightType::Point, Vector3f(0.0f, 0.0f, 0.0f));
+    Light* q = MakeLight(LightType::Point, Vector3f(4.0f, 5.0f, 6.0f));
+    EXPECT_NE(ComputeLightKey(*p), ComputeLightKey(*q));
+    MakeLight(LightType::Point, Vector3f(), false);
+
+    struct Case {
+        int32_t mask;
+        bool takeAll;
+        int32_t expected;
+    };
+    // Four lights of bake mode 4 on active entities, one on an inactive entity.
+    for (const Case& c : {Case{4, false, 4}, Case{6, false, 4}, Case{2, false, 0}, Case{0, true, 4}}) {
+        std::vector<Light*> lights;
+        EXPECT_EQ(CollectGILights(lights, c.mask, c.takeAll), c.expected) << "mask " << c.mask;
+        EXPECT_EQ(int32_t(lights.size()), c.expected);
+    }
+    a->UnshareData()->bakeMode = LightConstants::BakeModeBakedA;
+    std::vector<Light*> lights;
+    EXPECT_EQ(CollectGILights(lights, 2, false), 1);
+}
+
 TEST_F(LightingDataManagerTest, ASceneFolderIsBesideTheSceneUnderTheFixedName)
 {
-    EXPECT_STREQ(LightingDataFolderOfScene("Assets/Levels/Cave.scene").c_str(), "Assets/Levels/LightData/Cave");
-    EXPECT_STREQ(LightingDataFolderOfScene("Cave.scene").c_str(), "LightData/Cave");
+    EXPECT_STREQ(LightingDataFolderOfScene("Assets/Levels/Cave.scene").c_str(), "Assets/Levels/LightingData/Cave");
+    EXPECT_STREQ(LightingDataFolderOfScene("Cave.scene").c_str(), "LightingData/Cave");
 }
 
 }  // namespace
