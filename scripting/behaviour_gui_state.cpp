@@ -8,7 +8,7 @@ void BehaviourGUIState::Reset()
     cursor = 0;
 }
 
-uint32_t BehaviourGUIState::FindOrAddEntry(int32_t hint, bool focusable, int32_t& nextId)
+uint32_t BehaviourGUIState::SearchOrAddEntry(int32_t hint, bool focusable, int32_t& nextId)
 {
     for (uint32_t index = cursor; index < entries.Size(); ++index) {
         if (entries[index].hint != hint)

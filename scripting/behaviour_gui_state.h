@@ -39,5 +39,14 @@ struct BehaviourGUIState {
     void Reset();
     // The index of the entry that answers the hint from the cursor on, the entry appended
     // with a new id from nextId (incremented) when none does. The cursor moves past it.
-    uint32_t FindOrAddEntry(int32_t hint, bool focusable, int32_t& nextId);
+    uint32_t FindOrAddEntry(int32_t hint, bool focusable, int32_t& nextId)
+    {
+        // Stable GUI methods ask for the hint at the cursor: answered here without a call.
+        if (cursor < entries.Size() && entries[cursor].hint == hint && entries[cursor].id != 0)
+            return cursor++;
+        return SearchOrAddEntry(hint, focusable, nextId);
+    }
+
+private:
+    uint32_t SearchOrAddEntry(int32_t hint, bool focusable, int32_t& nextId);
 };

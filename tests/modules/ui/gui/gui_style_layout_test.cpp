@@ -100,3 +100,15 @@ TEST(GUIStyleLayoutTest, LineHeightsCapTheFontSize)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GUIStyleRoundTest, AddsAHalfAndTakesTheFloor)
+{
+    const float cases[][2] = {{0.5f, 1.0f}, {0.49f, 0.0f}, {-0.5f, 0.0f}, {-0.51f, -1.0f}, {-2.5f, -2.0f},
+                              {45.5f, 46.0f}, {1.0e9f, 1.0e9f}, {-1.0e9f, -1.0e9f}};
+    for (const auto& c : cases)
+        EXPECT_EQ(GUIStyleLayout::Round(c[0]), c[1]) << c[0];
+}
+
+}  // namespace
