@@ -346,6 +346,11 @@ void LightingDataManager::LoadLightingData(std::string_view folder)
     CollectWanted(wantedSystems, wantedProbeSets);
     wantedSystems.Normalise();
     wantedProbeSets.Normalise();
+    // Scenes without realtime lighting data (the common case) start no backend and no workers:
+    // reconciling nothing with nothing would only make them.
+    if (backend == nullptr && wantedSystems.Empty() && wantedProbeSets.Empty() && store.inUseSystems.Empty() &&
+        store.inUseProbeSets.Empty())
+        return;
 
     LightProbeData* probes = LightProbeData::GetCurrent();
     if (probes != nullptr)

@@ -149,6 +149,10 @@ TEST_F(LightingDataManagerTest, StartUpMakesTheManagerAndTeardownClearsTheSlotAn
     LightingDataManager::FrameUpdate();
     EXPECT_EQ(manager->updateCount, 0u);
 
+    // Data that lists nothing starts no backend.
+    manager->LoadLightingData(folder);
+    EXPECT_EQ(manager->backend, nullptr);
+
     LightingDataManager::Destroy();
     EXPECT_FALSE(LightingDataManager::Exists());
     EXPECT_EQ(FrameHookTable::Get().GetHook(FrameHookSlot::LightingData), nullptr);
