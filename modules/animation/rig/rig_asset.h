@@ -172,15 +172,16 @@ void RigAsset::PrepareDefinition(Context& context)
 {
     if (definition != nullptr)
         return;
-    uint32_t reserve = definitionSize;
+    // Only a read fills the blob the stored size describes; a write makes a default one,
+    // whatever size an earlier read kept.
     if constexpr (Reading) {
         // What the rest of the object can need in memory: every stored 12 bytes (a float3)
         // take a 16-byte slot, plus the alignment gaps of the records.
         constexpr uint64_t AlignmentSlack = 4096;
         const uint64_t bound = uint64_t(context.BytesRemaining()) * 16 / 12 + AlignmentSlack;
-        if (reserve > bound)
-            reserve = uint32_t(bound);
+        arena.Reserve(definitionSize > bound ? uint32_t(bound) : definitionSize);
+    } else {
+        (void)context;
     }
-    arena.Reserve(reserve);
     definition = RigDefinitions::New(arena);
 }

@@ -219,7 +219,8 @@ void AnimationControllerAsset::PrepareController(Context& context)
 {
     if (controller != nullptr)
         return;
-    uint32_t reserve = controllerSize;
+    // Only a read fills the blob the stored size describes; a write makes an empty one,
+    // whatever size an earlier read kept.
     if constexpr (Reading) {
         // What the rest of the object can need in memory: an empty array's 4 stored bytes
         // take 8, a record by pointer its pointer beside it; four times the stored bytes,
@@ -227,10 +228,10 @@ void AnimationControllerAsset::PrepareController(Context& context)
         constexpr uint64_t AlignmentSlack = 4096;
         constexpr uint64_t StoredToMemory = 4;
         const uint64_t bound = uint64_t(context.BytesRemaining()) * StoredToMemory + AlignmentSlack;
-        if (reserve > bound)
-            reserve = uint32_t(bound);
+        arena.Reserve(controllerSize > bound ? uint32_t(bound) : controllerSize);
+    } else {
+        (void)context;
     }
-    arena.Reserve(reserve);
     void* root = arena.Allocate(sizeof(ControllerDefinition), alignof(ControllerDefinition));
     controller = root != nullptr ? new (root) ControllerDefinition() : nullptr;
 }

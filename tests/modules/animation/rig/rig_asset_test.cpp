@@ -239,7 +239,10 @@ TEST_F(RigAssetTest, DamagedDefinitionsAreDropped)
     built->rootIndex = 40;
     RigAsset* rig = Make<RigAsset>();
     rig->SetDefinition(*built, RigNameTable());
-    const std::vector<uint8_t> bytes = Write(*rig);
+    std::vector<uint8_t> bytes = Write(*rig);
+    // A stored size far past the data: after the empty name.
+    const uint32_t hugeSize = 0xFFFFFFF0u;
+    std::memcpy(bytes.data() + 4, &hugeSize, 4);
     RigAsset* read = Make<RigAsset>();
     ReportCapture capture;
     Read(*read, bytes);
@@ -247,6 +250,12 @@ TEST_F(RigAssetTest, DamagedDefinitionsAreDropped)
     EXPECT_EQ(capture.Count(), 1u);
     EXPECT_EQ(read->BoneToNode(0), -1);
     EXPECT_FALSE(read->IsHuman());
+    // Writing it makes a default definition without reserving the stored size.
+    Write(*read);
+    uint64_t reserved = 0;
+    for (const BlobArena::Block* block = read->GetArena().firstBlock; block != nullptr; block = block->next)
+        reserved += block->capacity;
+    EXPECT_LT(reserved, uint64_t(1) << 20);
 }
 
 TEST_F(RigAssetTest, JointQueriesReadTheBonesAxes)
