@@ -61,8 +61,11 @@ public:
     // Registers the library hooks, makes the singleton, fills the slot, registers Destroy on
     // the object-teardown list and installs the frame hook. A second call does nothing.
     static void Create();
-    // Clears the slot, shuts the manager down and unregisters the hooks. Safe when not created.
+    // Leaves the teardown list, clears the slot, shuts the manager down and unregisters the
+    // hooks. Safe when not created.
     static void Destroy();
+    // The same without leaving the teardown list: what the list's own pass runs.
+    static void DestroyInstance();
     static bool Exists() { return Get() != nullptr; }
     static LightingDataManager* Get();
     // Frame hook slot 75.

@@ -153,7 +153,14 @@ TEST_F(LightingDataManagerTest, StartUpMakesTheManagerAndTeardownClearsTheSlotAn
     manager->LoadLightingData(folder);
     EXPECT_EQ(manager->backend, nullptr);
 
-    LightingDataManager::Destroy();
+    // The teardown pass destroys it and runs every other listener of the list.
+    static int32_t laterListener = 0;
+    laterListener = 0;
+    auto later = [] { ++laterListener; };
+    GlobalCallbacks::Get().Register<GlobalList::ObjectTeardownBegins>(+later);
+    GlobalCallbacks::Get().Invoke<GlobalList::ObjectTeardownBegins>();
+    GlobalCallbacks::Get().Unregister<GlobalList::ObjectTeardownBegins>(+later);
+    EXPECT_EQ(laterListener, 1);
     EXPECT_FALSE(LightingDataManager::Exists());
     EXPECT_EQ(FrameHookTable::Get().GetHook(FrameHookSlot::LightingData), nullptr);
     LightingDataManager::Destroy();
