@@ -177,7 +177,8 @@ void LightingDataManager::RunFrameUpdate()
         return;
     if (ComputeWorkerCount(cpuCount) != workerCount)
         RecreateBackend();
-    if (backend->IsBusy() && convergeEachFrame == 0)
+    // A backend that could not be made again leaves nothing to update.
+    if (backend == nullptr || (backend->IsBusy() && convergeEachFrame == 0))
         return;
 
     RenderPendingMaterials();

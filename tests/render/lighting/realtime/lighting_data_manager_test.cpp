@@ -264,6 +264,18 @@ TEST_F(LightingDataManagerTest, AChangedWorkerCountRecreatesTheBackendAndSendsEv
     EXPECT_NEAR(mean[0], MeanChannel(0), 1e-6f);
     EXPECT_EQ(manager->inputUploadCount, 2);
     EXPECT_EQ(manager->outputTextures.begin()->second->referenceCount.load(), 4);
+
+    // A backend that cannot be made again is reported, and the frame does nothing more.
+    lighting->SetProcessorShare(75);
+    {
+        ReportCapture capture;
+        GISetRefusal(GIRefusal::Allocate, true);
+        LightingDataManager::FrameUpdate();
+        GISetRefusal(GIRefusal::Allocate, false);
+        EXPECT_GE(capture.Count(), 1u);
+    }
+    EXPECT_EQ(manager->backend, nullptr);
+    EXPECT_EQ(manager->currentSystems.Size(), 0u);
 }
 
 TEST_F(LightingDataManagerTest, ConvergingRunsAnUpdateForEveryStepOfOutstandingWork)
