@@ -14,6 +14,7 @@
 #include "render/effects/builtin_shader_settings.h"
 #include "render/renderers/lod_group_manager.h"
 #include "render/renderers/render_class_transfers.h"
+#include "render/renderers/skinned_cloth_renderers.h"
 #include "render/renderers/skinned_mesh_update.h"
 #include "render/renderers/sprite.h"
 #include "render/render_classes.h"
@@ -155,6 +156,7 @@ void InstallRenderEngineSlots()
     runtime.SetLodBias = &SetLodBias;
     runtime.SetLodMaximumLevel = &SetLodMaximumLevel;
     GetFrameServiceSlots().RunSkinningWork = &RunFrameSkinning;
+    InstallSkinnedClothRenderers();
 }
 
 void UninstallRenderEngineSlots()
@@ -176,6 +178,7 @@ void UninstallRenderEngineSlots()
     runtime.SetLodBias = nullptr;
     runtime.SetLodMaximumLevel = nullptr;
     GetFrameServiceSlots().RunSkinningWork = nullptr;
+    UninstallSkinnedClothRenderers();
     ReleaseGrabTextures();
     ScreenCapture::WaitForWriter();
     ScreenCapture::DropPendingRequest();

@@ -30,11 +30,9 @@
 
 namespace {
 
-void RegisterClothTestClasses()
-{
-    FakeSkinnedMeshRenderer::RegisterClass();
-    ClothSystems::RegisterClasses();
-}
+// The render library registers the skinned mesh renderer a cloth requires on its entity; the
+// fake renderers behind the slot stand for its skinning.
+void RegisterClothTestClasses() { ClothSystems::RegisterClasses(); }
 
 EngineTestLibrary ClothTestLibrary()
 {

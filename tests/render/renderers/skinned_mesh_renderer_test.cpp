@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,35 @@ TEST_F(SkinnedMeshRendererTest, AClothRendererIsSkinnedOnlyByTheClothForm)
     ASSERT_EQ(cloth.handed.size(), 2u);
     EXPECT_TRUE(cloth.handed[1].initial);
     renderer->clothLink = nullptr;
+    skinned.ClearAndFree();
+}
+
+TEST_F(SkinnedMeshRendererTest, TheClothModuleSkinsAndUploadsThroughItsSlot)
+{
+    SkinnedClothRenderers* renderers = GetSkinnedClothRenderers();
+    ASSERT_NE(renderers, nullptr);
+    SkinnedMeshRenderer* renderer = MakeRenderer(MakeArmMesh());
+    renderer->SetUpdateWhenOffscreen(true);
+    ASSERT_EQ(renderers->Find(*rendererEntity), renderer);
+    EXPECT_EQ(renderers->GetRoot(renderer), rendererEntity->GetTransform());
+    int clothToken = 0;
+    renderers->SetCloth(renderer, &clothToken);
+    EXPECT_EQ(renderers->GetCloth(renderer), &clothToken);
+    DynamicArray<SkinnedClothRenderers::Renderer> skinned{LabelTempThread};
+    renderers->SkinForCloth(skinned);
+    ASSERT_EQ(skinned.Size(), 1u);
+    ASSERT_EQ(cloth.handed.size(), 1u);
+
+    // The cloth writes its simulated vertex 0; the upload takes it and the cloth's world box.
+    const Vector3f simulated(7, 7, 7);
+    std::memcpy(renderer->stagingVertices.Data(), &simulated, sizeof(simulated));
+    const float centre[3] = {1, 2, 3};
+    const float extents[3] = {1, 1, 1};
+    renderers->UploadClothVertices(renderer, centre, extents);
+    ExpectNear(SkinnedPositions(*renderer)[0], simulated);
+    ExpectNear(renderer->localBounds.center, Vector3f(1, 2, 3));
+    EXPECT_EQ(renderer->dirtyLocalBounds, 0);
+    renderers->SetCloth(renderer, nullptr);
     skinned.ClearAndFree();
 }
 
