@@ -48,6 +48,9 @@ public:
     }
     const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
     TestSceneManagerObject(MemoryLabel label, CreateMode mode) : PerSceneManager(label, mode) {}
+    // The fixtures free what is left without the destroy step; the slot must not keep naming
+    // a freed stand-in, which render shut-down still reads.
+    ~TestSceneManagerObject() override { GlobalManagerTable::RemoveManager(this); }
     void TransferRead(StreamReadTransfer& context) override
     {
         Int32Value::TransferRead(context, value);
