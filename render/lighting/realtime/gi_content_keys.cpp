@@ -10,6 +10,7 @@
 #include "math/color_space.h"
 #include "render/lighting/light.h"
 #include "render/lighting/light_shared_data.h"
+#include "render/lighting/realtime/lighting_data_manager.h"
 #include "render/render_settings.h"
 
 namespace {
@@ -180,5 +181,20 @@ Hash128 ComputeLightKey(const Light& light)
     HashInto(key, &zero4, sizeof(zero4));
     HashInto(key, &zero4, sizeof(zero4));
     HashInto(key, &zero8, sizeof(zero8));
+    return key;
+}
+
+Hash128 ComputeDebugViewKey(const LightingDataManager& manager, const Hash128& base, int32_t mode)
+{
+    Hash128 key = base;
+    HashInto(key, &mode, sizeof(mode));
+    switch (mode) {
+    case 1:
+    case 2: HashInto(key, &manager.inputUploadCount, sizeof(manager.inputUploadCount)); break;
+    case 3:
+    case 4:
+    case 7: HashInto(key, &manager.outputTextureVersion, sizeof(manager.outputTextureVersion)); break;
+    default: break;
+    }
     return key;
 }

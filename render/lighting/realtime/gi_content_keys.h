@@ -11,6 +11,7 @@
 #include "math/color.h"
 
 class Light;
+class LightingDataManager;
 class Material;
 class RenderSettings;
 
@@ -38,3 +39,6 @@ Hash128 ComputeEnvironmentKey(const RenderSettings& settings);
 // A light's type, world-to-light matrix (without translation for a directional light), range,
 // spot angle, colour, intensity, bounce scale and shadow type.
 Hash128 ComputeLightKey(const Light& light);
+// The base key with the debug view mode, then what that mode shows changing: the input
+// upload count for modes 1 and 2, the output texture version for modes 3, 4 and 7.
+Hash128 ComputeDebugViewKey(const LightingDataManager& manager, const Hash128& base, int32_t mode);

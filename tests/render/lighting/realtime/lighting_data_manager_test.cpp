@@ -583,6 +583,28 @@ TEST_F(LightingDataManagerTest, LightKeysIgnoreADirectionalLightsPositionAndColl
     EXPECT_EQ(CollectGILights(lights, 2, false), 1);
 }
 
+TEST_F(LightingDataManagerTest, TheDebugViewKeyFollowsWhatItsModeShows)
+{
+    const Hash128 base = HashOf(0x77);
+    struct Case {
+        int32_t mode;
+        bool followsInputs;
+        bool followsOutputs;
+    };
+    for (const Case& c : {Case{0, false, false}, Case{1, true, false}, Case{2, true, false}, Case{3, false, true},
+                          Case{4, false, true}, Case{5, false, false}, Case{7, false, true}}) {
+        manager->inputUploadCount = 0;
+        manager->outputTextureVersion = 0;
+        const Hash128 before = ComputeDebugViewKey(*manager, base, c.mode);
+        manager->inputUploadCount = 1;
+        EXPECT_EQ(ComputeDebugViewKey(*manager, base, c.mode) != before, c.followsInputs) << "mode " << c.mode;
+        manager->inputUploadCount = 0;
+        manager->outputTextureVersion = 1;
+        EXPECT_EQ(ComputeDebugViewKey(*manager, base, c.mode) != before, c.followsOutputs) << "mode " << c.mode;
+        EXPECT_NE(before, ComputeDebugViewKey(*manager, base, c.mode + 10)) << "the mode itself is hashed";
+    }
+}
+
 TEST_F(LightingDataManagerTest, ASceneFolderIsBesideTheSceneUnderTheFixedName)
 {
     EXPECT_STREQ(LightingDataFolderOfScene("Assets/Levels/Cave.scene").c_str(), "Assets/Levels/LightingData/Cave");
