@@ -48,8 +48,6 @@ void* RenderNodeQueue::AllocateNodeData(uint32_t byteSize)
     return block;
 }
 
-namespace {
-
 void ReleaseNodeReferences(RenderNode& node)
 {
     ReleaseMaterialEntries(node.materialEntries, node.materialCount);
@@ -59,8 +57,6 @@ void ReleaseNodeReferences(RenderNode& node)
         node.sharedGeometry->Release();
     node.sharedGeometry = nullptr;
 }
-
-}  // namespace
 
 void RenderNodeQueue::Truncate(uint32_t count)
 {

@@ -119,6 +119,10 @@ struct RenderNode : RendererNodeData {
     }
 };
 
+// Gives back the node's material entries and its shared geometry, leaving it holding neither;
+// for a node whose slot will be written over or dropped.
+void ReleaseNodeReferences(RenderNode& node);
+
 // One item of a run of nodes drawn together: the node's index in the frame's node array and
 // the submesh it draws.
 struct RenderNodeRunItem {

@@ -109,7 +109,7 @@ void BuildEntry(NodePreparationChunk& chunk, const RendererSceneEntry& entry)
     const bool materials = OnMainThread ? part.PrepareMaterials(*chunk.bumpBuffer, node)
                                         : part.PrepareMaterialsFromJob(*chunk.bumpBuffer, node);
     if (!materials || !renderer.FillMeshNode(node, *chunk.bumpBuffer)) {
-        ReleaseUncountedNode(node);
+        ReleaseNodeReferences(node);
         // The main thread's material fill fails only when the frame's memory is gone: the
         // renderer is not drawn this frame.
         if constexpr (!OnMainThread)
@@ -142,16 +142,6 @@ MeshRenderData* BumpMeshRenderData(BlockBumpBuffer& allocator)
         return nullptr;
     const uintptr_t aligned = (reinterpret_cast<uintptr_t>(room) + Alignment - 1) & ~(Alignment - 1);
     return new (reinterpret_cast<void*>(aligned)) MeshRenderData();
-}
-
-void ReleaseUncountedNode(RenderNode& node)
-{
-    ReleaseMaterialEntries(node.materialEntries, node.materialCount);
-    node.materialEntries = nullptr;
-    node.materialCount = 0;
-    if (node.sharedGeometry != nullptr)
-        node.sharedGeometry->Release();
-    node.sharedGeometry = nullptr;
 }
 
 uint32_t MeshRenderer::NodeBatchWord() const
@@ -191,7 +181,7 @@ int32_t MeshRenderer::PrepareRenderNode(RenderNodeQueue& queue, const RenderNode
     if (allocator == nullptr)
         allocator = &own.emplace(queue.GetBlockAllocator());
     if (!FillMeshNode(node, *allocator)) {
-        ReleaseUncountedNode(node);
+        ReleaseNodeReferences(node);
         return -1;
     }
     return int32_t(index);

@@ -492,7 +492,7 @@ int32_t SkinnedMeshRenderer::BuildSkinnedNode(RenderNodeQueue& queue, const Rend
         allocator = &own.emplace(queue.GetBlockAllocator());
     MeshRenderData* record = BumpMeshRenderData(*allocator);
     if (record == nullptr) {
-        ReleaseUncountedNode(node);
+        ReleaseNodeReferences(node);
         return -1;
     }
     record->Init(*cachedMesh, nullptr, GetInstanceId(), skinnedBuffer, previousSkinnedBuffer);
