@@ -24,6 +24,7 @@
 #include "render/polyline_renderer.h"
 #include "render/renderers/renderer.h"
 #include "render/renderers/sprite.h"
+#include "render/renderers/sprite_renderer.h"
 #include "render/render_engine_slots.h"
 #include "render/renderers/default_material_data.h"
 #include "render/renderers/lod_group_manager.h"
@@ -63,6 +64,7 @@ void RegisterRenderClasses()
     TexturedScreenElement::RegisterClass();
     SkyComponent::RegisterClass();
     Sprite::RegisterClass();
+    SpriteRenderer::RegisterClass();
     HaloComponent::RegisterClass();
     HaloLayer::RegisterClass();
     FlareAsset::RegisterClass();

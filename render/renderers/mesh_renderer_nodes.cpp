@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <new>
-#include <optional>
 
 #include "core/memory/block_bump_buffer.h"
 #include "graphics/mesh/mesh_render_data.h"
@@ -15,6 +14,7 @@
 #include "render/render_node.h"
 #include "render/renderers/mesh_renderer.h"
 #include "render/renderers/mesh_node_records.h"
+#include "render/renderers/renderer_node_run.h"
 
 namespace {
 
@@ -53,15 +53,13 @@ bool IsShadowCaster(const RendererNode& node)
     return RendererFlags::Field(node.flags, RendererFlags::ShadowCastingShift) != 0;
 }
 
-enum class BuildThread { Main, Job };
-
 // One visible entry of the run: a node at the chunk's output slot, nothing, or (in a job) a
 // deferral to the main thread.
-template <BuildThread Thread>
+template <NodeBuildThread Thread>
 void BuildEntry(NodePreparationChunk& chunk, const RendererSceneEntry& entry)
 {
     const NodePreparationContext& context = *chunk.context;
-    constexpr bool OnMainThread = Thread == BuildThread::Main;
+    constexpr bool OnMainThread = Thread == NodeBuildThread::Main;
     if ((entry.flags & RendererSceneEntry::RemovalPending) != 0)
         return;
     RendererNode& part = *entry.node;
@@ -100,49 +98,13 @@ void BuildEntry(NodePreparationChunk& chunk, const RendererSceneEntry& entry)
         }
     }
 
-    const float fade = ComputeEntryLodFade(context.input->lodResults, context.input->lodResultCount, entry);
-    RenderNode& node = *new (&chunk.nodes[chunk.outputIndex]) RenderNode();
-    part.CopyToRenderNode(fade, node);
-    if ((context.flags & NodePreparationFlag::CameraMain) != 0)
-        part.PrepareLighting(node);
-    node.perDrawSheet = renderer.propertyBlock;
-    const bool materials = OnMainThread ? part.PrepareMaterials(*chunk.bumpBuffer, node)
-                                        : part.PrepareMaterialsFromJob(*chunk.bumpBuffer, node);
-    if (!materials || !renderer.FillMeshNode(node, *chunk.bumpBuffer)) {
-        ReleaseNodeReferences(node);
-        // The main thread's material fill fails only when the frame's memory is gone: the
-        // renderer is not drawn this frame.
-        if constexpr (!OnMainThread)
-            chunk.DeferToMainThread();
-        return;
-    }
-    ++chunk.outputIndex;
-}
-
-template <BuildThread Thread>
-void CollectRun(NodePreparationChunk& chunk)
-{
-    while (chunk.position < chunk.end && chunk.outputIndex < chunk.outputEnd) {
-        const RendererSceneEntry* entry = chunk.EntryAt(chunk.position);
-        // Entries of one kind are contiguous: the run ends at the first of another.
-        if (entry == nullptr || entry->node->GetKind() != MeshRenderer::RendererKind)
-            return;
-        BuildEntry<Thread>(chunk, *entry);
-        ++chunk.position;
-    }
+    BuildNodeAtOutput<Thread>(chunk, entry, part, renderer.propertyBlock,
+                              [&](RenderNode& node) { return renderer.FillMeshNode(node, *chunk.bumpBuffer); });
 }
 
 }  // namespace
 
-MeshRenderData* BumpMeshRenderData(BlockBumpBuffer& allocator)
-{
-    constexpr uintptr_t Alignment = alignof(MeshRenderData);
-    void* room = allocator.Bump(uint32_t(sizeof(MeshRenderData) + Alignment - 1));
-    if (room == nullptr)
-        return nullptr;
-    const uintptr_t aligned = (reinterpret_cast<uintptr_t>(room) + Alignment - 1) & ~(Alignment - 1);
-    return new (reinterpret_cast<void*>(aligned)) MeshRenderData();
-}
+MeshRenderData* BumpMeshRenderData(BlockBumpBuffer& allocator) { return BumpAligned<MeshRenderData>(allocator); }
 
 uint32_t MeshRenderer::NodeBatchWord() const
 {
@@ -174,19 +136,16 @@ int32_t MeshRenderer::PrepareRenderNode(RenderNodeQueue& queue, const RenderNode
     if (cachedMesh == nullptr)
         return -1;
     UploadIfDirty(*cachedMesh);
-    const uint32_t index = BuildRenderNode(queue, context);
-    RenderNode& node = queue.Node(index);
-    BlockBumpBuffer* allocator = context.allocator;
-    std::optional<BlockBumpBuffer> own;
-    if (allocator == nullptr)
-        allocator = &own.emplace(queue.GetBlockAllocator());
-    if (!FillMeshNode(node, *allocator)) {
-        ReleaseNodeReferences(node);
-        return -1;
-    }
-    return int32_t(index);
+    return FillPreparedNode(queue, context, BuildRenderNode(queue, context),
+                            [this](RenderNode& node, BlockBumpBuffer& allocator) { return FillMeshNode(node, allocator); });
 }
 
-void MeshRenderer::CollectRenderNodes(NodePreparationChunk& chunk) { CollectRun<BuildThread::Main>(chunk); }
+void MeshRenderer::CollectRenderNodes(NodePreparationChunk& chunk)
+{
+    CollectKindRun(chunk, RendererKind, &BuildEntry<NodeBuildThread::Main>);
+}
 
-void MeshRenderer::CollectRenderNodesOffThread(NodePreparationChunk& chunk) { CollectRun<BuildThread::Job>(chunk); }
+void MeshRenderer::CollectRenderNodesOffThread(NodePreparationChunk& chunk)
+{
+    CollectKindRun(chunk, RendererKind, &BuildEntry<NodeBuildThread::Job>);
+}

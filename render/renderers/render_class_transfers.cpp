@@ -22,6 +22,7 @@
 #include "render/renderers/renderer.h"
 #include "render/renderers/skinned_mesh_renderer.h"
 #include "render/renderers/sprite.h"
+#include "render/renderers/sprite_renderer.h"
 #include "render/screen/screen_element_layer.h"
 #include "render/screen/textured_screen_element.h"
 #include "render/sky/sky_component.h"
@@ -55,6 +56,7 @@ void RegisterRenderClassTransfers()
     ClassTransferTable::Register(HaloComponent::typeRecord, ClassTransferRoutines<HaloComponent>::routines);
     ClassTransferTable::Register(HaloLayer::typeRecord, ClassTransferRoutines<HaloLayer>::routines);
     ClassTransferTable::Register(Sprite::typeRecord, ClassTransferRoutines<Sprite>::routines);
+    ClassTransferTable::Register(SpriteRenderer::typeRecord, ClassTransferRoutines<SpriteRenderer>::routines);
     ClassTransferTable::Register(ScreenElementLayer::typeRecord, ClassTransferRoutines<ScreenElementLayer>::routines);
     ClassTransferTable::Register(TexturedScreenElement::typeRecord,
                                  ClassTransferRoutines<TexturedScreenElement>::routines);

@@ -6,6 +6,7 @@
 #include "objects/native_class_registration.h"
 #include "objects/object_queries.h"
 #include "render/renderers/sprite_outline_mesh.h"
+#include "render/renderers/sprite_renderer.h"
 
 namespace {
 
@@ -15,6 +16,23 @@ constexpr float MirrorFactor = -1.0f;
 }  // namespace
 
 void Sprite::RegisterClass() { RegisterNativeClass<Sprite, NamedObject>("Sprite"); }
+
+Sprite::~Sprite() { DropUsers(); }
+
+void Sprite::WillDestroy()
+{
+    DropUsers();
+    NamedObject::WillDestroy();
+}
+
+void Sprite::DropUsers()
+{
+    while (!users.IsEmptyHead()) {
+        auto& node = static_cast<SpriteUserNode&>(*users.Next());
+        ListNode::Unlink(node);
+        node.owner->ForgetSprite();
+    }
+}
 
 void Sprite::MarkAllUVsDirty()
 {

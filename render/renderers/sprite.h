@@ -15,6 +15,8 @@
 
 #include <cstdint>
 
+#include "core/base/list_node.h"
+
 #include "math/aabb.h"
 #include "math/rect.h"
 #include "math/vector2.h"
@@ -76,6 +78,13 @@ struct StoredSpriteRenderData {
     }
 };
 
+class SpriteRenderer;
+
+// A renderer's link in the list of the renderers that draw a sprite.
+struct SpriteUserNode : ListNode {
+    SpriteRenderer* owner = nullptr;
+};
+
 class Sprite : public NamedObject {
 public:
     static constexpr int32_t PersistentId = 213;
@@ -94,7 +103,15 @@ public:
     static void RegisterClass();
     const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
 
-    Sprite(MemoryLabel label, CreateMode mode) : NamedObject(label, mode) {}
+    Sprite(MemoryLabel label, CreateMode mode) : NamedObject(label, mode) { users.InitEmptyHead(); }
+    // Tells every renderer that still draws it to forget it, then unlinks them.
+    ~Sprite() override;
+    // The pre-destroy step: the renderers forget the sprite.
+    void WillDestroy() override;
+
+    // Links a renderer's node at the head of the user list (out of any list first).
+    void AddUser(SpriteUserNode& node) { ListNode::MoveToFront(users, node); }
+    bool HasUsers() const { return !users.IsEmptyHead(); }
 
     // Fills the sprite and builds its geometry: a tight mesh when given outlines are used, or
     // when meshType is Tight, the rect is at least MinimumTightMeshSize on both sides and the
@@ -153,6 +170,9 @@ public:
     void AfterFieldsRead();
 
 private:
+    void DropUsers();
+
+    ListNode users;
     Rectf rect;
     Vector2f offset;
     Vector4f border;

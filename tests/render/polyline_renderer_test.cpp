@@ -343,9 +343,9 @@ protected:
 
 TEST_F(PolylineWidthBindingTest, RegistersKindTwentyNineAndAnimatesTheMultiplier)
 {
-    // The anchored transform (class 224) and the light (108) register their own bindings
-    // beside this one.
-    ASSERT_EQ(registry.registrations.size(), 3u);
+    // The anchored transform (class 224), the light (108) and the sprite renderer (212)
+    // register their own bindings beside this one.
+    ASSERT_EQ(registry.registrations.size(), 4u);
     const FakeBindingRegistry::Registration* found = nullptr;
     for (const auto& candidate : registry.registrations)
         if (candidate.classId == PolylineRenderer::PersistentId)

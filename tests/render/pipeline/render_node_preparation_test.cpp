@@ -50,8 +50,9 @@ public:
     RenderNodeCleanupFunction cleanup = nullptr;
 };
 
-// Kind 3 keeps the default path; kind 5 is registered by the tests that need it.
-using DefaultKindRenderer = MarkedRenderer<3, 9041>;
+// Kind 4 (which no renderer class registers) keeps the default path; kind 5 is registered by the
+// tests that need it.
+using DefaultKindRenderer = MarkedRenderer<4, 9041>;
 using RegisteredKindRenderer = MarkedRenderer<5, 9042>;
 constexpr uint32_t RegisteredKind = 5;
 
