@@ -18,6 +18,7 @@
 #include "core/containers/common_string_set.h"
 #include "core/log/log.h"
 #include "fuzz/object_read_fuzz.h"
+#include "fuzz/render_classes_startup.h"
 #include "graphics/graphics_device_access.h"
 #include "graphics/null_graphics_device.h"
 #include "graphics/texture/screen_manager.h"
@@ -39,9 +40,6 @@ namespace {
 
 constexpr size_t MaximumInputSize = 1 << 20;
 
-bool QuietPrint(int32_t, const char*, va_list) { return false; }
-void IgnoreReport(const char*, int32_t, const char*, int32_t, uint32_t, int32_t, uint32_t, uint32_t) {}
-
 struct Started {
     FieldTree camera{LabelTempThread};
     FieldTree polyline{LabelTempThread};
@@ -53,22 +51,7 @@ struct Started {
 Started& StartOnce()
 {
     static Started* started = [] {
-        Log::SetPrintHook(&QuietPrint);
-        Log::SetReportHook(&IgnoreReport);
-        CommonStringSet::Create();
-        ObjectSystem::Startup();
-        RegisterCoreClasses();
-        RegisterRenderClasses();
-        TypeRegistry::Finalise();
-        MessageTable::Get().Initialise(NativeObject::typeRecord);
-        TypeRegistry::RunInitialise();
-        TypeRegistry::RunPostInitialise();
-        MessageTable::Get().BuildMatrix();
-        StartRender();
-        RegisterClassTransfers();
-        RegisterRenderClassTransfers();
-        SetRealGraphicsDevice(CreateNullGraphicsDevice());
-        ScreenManager::Create();
+        RenderClassesStartup::StartRendering(nullptr, nullptr);
         static Started trees;
         for (auto [record, tree] : {std::pair{&Camera::typeRecord, &trees.camera},
                                     std::pair{&PolylineRenderer::typeRecord, &trees.polyline},

@@ -15,6 +15,7 @@
 #include "core/containers/common_string_set.h"
 #include "fuzz/fuzz_log_capture.h"
 #include "fuzz/object_read_fuzz.h"
+#include "fuzz/render_classes_startup.h"
 #include "graphics/graphics_device_access.h"
 #include "graphics/null_graphics_device.h"
 #include "graphics/texture/screen_manager.h"
@@ -48,23 +49,7 @@ struct Started {
 Started& StartOnce()
 {
     static Started* started = [] {
-        FuzzLog::Capture();
-        CommonStringSet::Create();
-        ObjectSystem::Startup();
-        RegisterCoreClasses();
-        RegisterRenderClasses();
-        UICanvasModule::RegisterClasses();
-        TypeRegistry::Finalise();
-        MessageTable::Get().Initialise(NativeObject::typeRecord);
-        TypeRegistry::RunInitialise();
-        TypeRegistry::RunPostInitialise();
-        MessageTable::Get().BuildMatrix();
-        StartRender();
-        RegisterClassTransfers();
-        RegisterRenderClassTransfers();
-        UICanvasModule::RegisterTransfers();
-        SetRealGraphicsDevice(CreateNullGraphicsDevice());
-        ScreenManager::Create();
+        RenderClassesStartup::StartRendering(&UICanvasModule::RegisterClasses, &UICanvasModule::RegisterTransfers);
         static Started trees;
         for (auto [record, tree] : {std::pair{&UICanvas::typeRecord, &trees.canvas},
                                     std::pair{&UICanvasGroup::typeRecord, &trees.group}}) {

@@ -19,6 +19,7 @@
 #include "core/services/animation_skinning_callbacks.h"
 #include "core/services/module_interface_slots.h"
 #include "fuzz/object_read_fuzz.h"
+#include "fuzz/render_classes_startup.h"
 #include "graphics/graphics_device_access.h"
 #include "graphics/mesh/skin_job.h"
 #include "graphics/null_graphics_device.h"
@@ -42,9 +43,6 @@ namespace {
 
 constexpr size_t MaximumInputSize = 1 << 20;
 constexpr uint32_t VertexCount = 4;
-
-bool QuietPrint(int32_t, const char*, va_list) { return false; }
-void IgnoreReport(const char*, int32_t, const char*, int32_t, uint32_t, int32_t, uint32_t, uint32_t) {}
 
 // The animator the renderer finds above it when its stored bone list is empty.
 class FuzzAnimator final : public Component {
@@ -116,23 +114,8 @@ Mesh* MakeFixedMesh()
 Started& StartOnce()
 {
     static Started* started = [] {
-        Log::SetPrintHook(&QuietPrint);
-        Log::SetReportHook(&IgnoreReport);
-        CommonStringSet::Create();
-        ObjectSystem::Startup();
-        RegisterCoreClasses();
-        RegisterRenderClasses();
-        RegisterNativeClass<FuzzAnimator, Component>("FuzzAnimator");
-        TypeRegistry::Finalise();
-        MessageTable::Get().Initialise(NativeObject::typeRecord);
-        TypeRegistry::RunInitialise();
-        TypeRegistry::RunPostInitialise();
-        MessageTable::Get().BuildMatrix();
-        StartRender();
-        RegisterClassTransfers();
-        RegisterRenderClassTransfers();
-        SetRealGraphicsDevice(CreateNullGraphicsDevice());
-        ScreenManager::Create();
+        RenderClassesStartup::StartRendering([] { RegisterNativeClass<FuzzAnimator, Component>("FuzzAnimator"); },
+                                             nullptr);
         static Started state;
         NativeObject* object = ProduceResetObject(SkinnedMeshRenderer::typeRecord);
         FieldTree::BuildForObject(*object, state.tree, 0);
