@@ -24,7 +24,6 @@ namespace {
 constexpr const char* OversizedSubmeshMessage =
     "A canvas renderer's submesh has more than 65535 vertices, which no 16-bit batch can address; it is not drawn";
 constexpr float ByteScale = 255.0f;
-constexpr float RoundingOffset = 0.5f;
 constexpr int32_t TextureDimension2D = 2;
 
 StaticShaderPropertyId MainTextureId("_CanvasMainTexture");
