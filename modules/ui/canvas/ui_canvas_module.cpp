@@ -6,11 +6,7 @@
 #include "modules/ui/canvas/ui_canvas_group.h"
 #include "modules/ui/canvas/ui_canvas_renderer.h"
 
-namespace {
-// The canvas classes' clean-up frees the manager; the module keeps nothing else.
-void Shutdown() {}
-}  // namespace
-
+// The canvas classes' clean-up frees the manager; the module keeps nothing else to shut down.
 void UICanvasModule::StaticInit()
 {
     RegisterClasses();
@@ -19,7 +15,6 @@ void UICanvasModule::StaticInit()
         return;
     callbacks->Register<ModuleList::NativeBindingRegistration>(&RegisterNativeCalls);
     callbacks->Register<ModuleList::ModuleInitialise>(&RegisterTransfers);
-    callbacks->Register<ModuleList::ModuleShutdown>(&Shutdown);
 }
 
 void UICanvasModule::RegisterNativeCalls() { UIBindings::RegisterAll(); }

@@ -173,7 +173,6 @@ void GUIManager::ProcessInputEvents()
     // Highest index first, so the earlier indices stay valid.
     for (uint32_t i = usedIndices.Size(); i > 0; --i)
         queue.EraseAt(usedIndices[i - 1]);
-    usedIndices.ClearAndFree();
 }
 
 void GUIManager::Repaint(int32_t display)

@@ -150,12 +150,7 @@ Rectf GUIWindowManager::DoWindow(GUIState& state, const GUIWindowDeclaration& de
         ReportWindowError("A GUI window cannot be declared inside a window function");
         return Rectf();
     }
-    GUIWindow* window = nullptr;
-    for (uint32_t index = 0; index < manager.windows.Size() && window == nullptr; ++index)
-        if (manager.windows[index]->id == declaration.id)
-            window = manager.windows[index];
-    if (window == nullptr && manager.modal != nullptr && manager.modal->id == declaration.id)
-        window = manager.modal;
+    GUIWindow* window = manager.FindWindow(declaration.id);
 
     if (window == nullptr) {
         if (declaration.modal && manager.modal != nullptr) {

@@ -13,6 +13,7 @@
 
 #include "modules/ui/gui/gui_manager.h"
 #include "modules/ui/gui/gui_window.h"
+#include "runtime/input_event_queue.h"
 #include "platform/script_fake/script_fake_runtime.h"
 
 struct FakeGUIBehaviour {
@@ -74,6 +75,7 @@ protected:
     void InstallManager()
     {
         fakes.clear();
+        InputEventQueue::Get().Clear();
         GUIManager::Destroy();
         GUIManager::Create();
         GUIBehaviourAccess access;
