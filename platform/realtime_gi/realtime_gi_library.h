@@ -404,6 +404,8 @@ public:
     virtual void ClearEnvironment(uint64_t environmentSystemId);
     // The mean of the environment (four floats).
     virtual void ReadEnvironmentResult(float mean[4]) const;
+    // RequestUpdateAll's argument for every system.
+    static constexpr int32_t EverySystem = -1;
     virtual void RequestUpdateAll(int32_t which);
 
     GIUpdateObject& UpdateObject() { return update; }

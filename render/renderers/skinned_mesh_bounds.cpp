@@ -156,7 +156,7 @@ void SkinnedMeshRenderer::UpdateBounds()
     }
     node.localAABB = localBounds;
     if (flags == 0) {
-        node.worldAABB = TransformAABB(localBounds, TranslationRotation(position, rotation));
+        node.worldAABB = TransformAABB(localBounds, node.worldMatrix);
         return;
     }
     const Matrix4x4f full = root->GetLocalToWorldMatrix();

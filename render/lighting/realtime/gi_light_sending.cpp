@@ -17,7 +17,7 @@
 namespace {
 
 // The bake bits of an area light.
-constexpr int32_t AreaBakeBits = 2;
+constexpr int32_t AreaBakeBits = LightConstants::BakeModeBakedA;
 // The vector a description's vectors hold before they are filled.
 constexpr float DefaultLightVector[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 // The third vector's first word of a directional light.

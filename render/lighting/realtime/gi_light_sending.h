@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "platform/realtime_gi/realtime_gi_library.h"
+#include "render/lighting/light_constants.h"
 #include "render/lighting/realtime/lighting_manager_support.h"
 
 class Light;
 
 // The bake bits of a light that only lights in realtime.
-constexpr int32_t RealtimeBakeMask = 4;
+constexpr int32_t RealtimeBakeMask = LightConstants::BakeModeDefault;
 // The inner cone of a spot light against its outer one (tangent of the half angles).
 constexpr float InnerConeFactor = 0.8f;
 

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int32_t UpdateEverything = -1;
 // The library's output kind of a system's realtime lightmaps.
 constexpr int32_t OutputKind = 6;
 
@@ -51,7 +50,7 @@ void LightingDataManager::ReconcileSystems(SortedHashVector<Hash128>& wanted, bo
     ApplySystemRemovals(difference.removed);
     for (const Hash128& dataHash : difference.added)
         AddSystemFromStore(dataHash);
-    backend->RequestUpdateAll(UpdateEverything);
+    backend->RequestUpdateAll(GIBackendBase::EverySystem);
     if (releaseData) {
         for (const HashKeyPair& removed : difference.removed) {
             backend->WaitForPendingWork();
@@ -163,7 +162,7 @@ void LightingDataManager::ReconcileProbeSets(SortedHashVector<Hash128>& wanted, 
         idToDataHash[probeSetId] = dataHash;
         currentProbeSets.Append(HashKeyPair{dataHash, probeSetId});
     }
-    backend->RequestUpdateAll(UpdateEverything);
+    backend->RequestUpdateAll(GIBackendBase::EverySystem);
     if (releaseData) {
         for (const HashKeyPair& removed : difference.removed) {
             backend->WaitForPendingWork();

@@ -27,8 +27,6 @@ namespace {
 
 constexpr const char* SourceTag = "lighting_data_manager";
 constexpr const char* FrameHookFiller = "LightingDataManager";
-// The library's request to refresh everything.
-constexpr int32_t UpdateEverything = -1;
 
 LightingDataManager::InputRenderer inputRenderer = nullptr;
 
@@ -294,7 +292,7 @@ void LightingDataManager::PushBackendSettings(bool force)
     block.bounceScale = bounce;
     block.albedoScale = albedo;
     backend->ApplySettings(block);
-    backend->RequestUpdateAll(UpdateEverything);
+    backend->RequestUpdateAll(GIBackendBase::EverySystem);
 }
 
 bool LightingDataManager::SendEnvironment()

@@ -445,7 +445,13 @@ TEST_P(ShadowCasterJobsTest, DirectionalCastersFollowTheVisibilityRuntimesLightV
     // Objects of the block that the scene does not hold, all inside the volume.
     runtime.objects.insert(runtime.objects.end(), 50, AABB(Vector3f(0, 0, -10), Vector3f(0.5f, 0.5f, 0.5f)));
     runtime.tableIndices.assign(runtime.objects.size(), 0);
+    VisibilityInterface* const previousInterface = GetVisibilityInterface();
     SetVisibilityInterface(&runtime);
+    // The fake lives on this test's stack: the slot gets its old value back however the test ends.
+    struct RestoreInterface {
+        VisibilityInterface* previous;
+        ~RestoreInterface() { SetVisibilityInterface(previous); }
+    } restore{previousInterface};
     const uint8_t block = 0;
     struct Case {
         const char* name;
@@ -491,7 +497,6 @@ TEST_P(ShadowCasterJobsTest, DirectionalCastersFollowTheVisibilityRuntimesLightV
         }
         EXPECT_EQ(runtime.liveQueries, 0) << c.name;
     }
-    SetVisibilityInterface(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, ShadowCasterJobsTest, ::testing::Values(0, 4));

@@ -459,6 +459,13 @@ TEST_F(LightingDataManagerTest, ProbeSetsWriteTheRuleIntoTheirRangeAndAnUnknownS
 
     probeChanges = 0;
     GlobalCallbacks::Get().Register<GlobalList::LightProbeDataChanged>(&CountProbeChange);
+    // The listener leaves the process-wide list however the test ends.
+    struct UnregisterListener {
+        ~UnregisterListener()
+        {
+            GlobalCallbacks::Get().Unregister<GlobalList::LightProbeDataChanged>(&CountProbeChange);
+        }
+    } unregister;
     {
         ReportCapture capture;
         manager->LoadLightingData(folder);
@@ -487,7 +494,6 @@ TEST_F(LightingDataManagerTest, ProbeSetsWriteTheRuleIntoTheirRangeAndAnUnknownS
     LightingDataManager::FrameUpdate();
     EXPECT_NEAR(manager->probeCoefficients[0].sh[0], MeanChannel(0) * GIProbeCoefficientFactor, 1e-5f);
     EXPECT_NEAR(manager->probeCoefficients[4].sh[9], MeanChannel(1) * GIProbeCoefficientFactor, 1e-5f);
-    GlobalCallbacks::Get().Unregister<GlobalList::LightProbeDataChanged>(&CountProbeChange);
 }
 
 TEST_F(LightingDataManagerTest, ALoadedSceneLoadsItsOwnFolderAndAFolderOutsideTheDataIsRefused)
