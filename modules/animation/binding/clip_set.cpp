@@ -23,8 +23,6 @@ using namespace TransformAttribute;
 
 // Built-in name 43: the float whose value index the controller keeps apart.
 constexpr int32_t SpecialValueName = 43;
-// The first seven humanoid curves are the root's.
-constexpr int32_t RootCurveCount = 7;
 constexpr int16_t NoCurve = -1;
 constexpr int32_t LargestCurveIndex = std::numeric_limits<int16_t>::max();
 
@@ -268,15 +266,6 @@ bool FillClipMaps(AnimationClip& clip, const ClipRuntimeDefinition& runtime, Ent
     return true;
 }
 
-bool HasRootCurves(const ClipRuntimeDefinition& runtime)
-{
-    for (int32_t index = 0; index < RootCurveCount; ++index) {
-        if (runtime.humanoidCurveIndex.indices[index] != -1)
-            return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 namespace ClipSets {
@@ -389,7 +378,7 @@ ClipSet* CreateClipSet(AnimationClip* const* clips, uint32_t count, uint32_t lay
         const ClipRuntimeDefinition* clipRuntime = RuntimeOf(clips[index]);
         if (clipRuntime == nullptr)
             continue;
-        if (HasRootCurves(*clipRuntime))
+        if (ValueSetKernels::HasRootCurves(*clipRuntime))
             runtime.hasRootCurves = 1;
         if (!FillClipMaps(*clips[index], *clipRuntime, table, counts, entry, allocator, refused) || refused) {
             DestroyClipSet(set, allocator);
