@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/main_thread_memory.h"
+#include "bench/memcpy_baseline.h"
 #include "graphics/gl/gl_graphics_device.h"
 #include "graphics/graphics_backends.h"
 #include "graphics/graphics_device.h"
@@ -137,13 +138,7 @@ BENCHMARK(BM_MirrorAlphaPass)->Unit(benchmark::kMicrosecond);
 
 void BM_MemcpyOfTheFrame(benchmark::State& state)
 {
-    std::vector<uint8_t> source(FramePixels * 4, 0x40);
-    std::vector<uint8_t> target(FramePixels * 4);
-    for (auto _ : state) {
-        std::memcpy(target.data(), source.data(), source.size());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(FramePixels * 4));
+    RunMemcpyBaseline(state, std::vector<uint8_t>(FramePixels * 4, 0x40));
 }
 BENCHMARK(BM_MemcpyOfTheFrame)->Unit(benchmark::kMicrosecond);
 

@@ -20,11 +20,16 @@ constexpr int32_t ColumnsPerBlock = 8;
 constexpr int16_t OffsetUnit = 4;
 
 // The table entries of four 16-bit samples as 32-bit lanes.
-inline __m128i TableTerms(__m128i samplesAndUnits, int16_t coefficient, int32_t offset)
+inline __m128i TableTerms(__m128i samplesAndUnits, YuvTableTerm term)
 {
-    const __m128i factors = _mm_set1_epi32(int32_t(uint16_t(coefficient)) | int32_t(uint32_t(offset / OffsetUnit) << 16));
+    const __m128i factors =
+        _mm_set1_epi32(int32_t(uint16_t(term.coefficient)) | int32_t(uint32_t(term.offset / OffsetUnit) << 16));
     return _mm_srai_epi32(_mm_madd_epi16(samplesAndUnits, factors), 8);
 }
+static_assert(YuvTerms::Luma.offset % OffsetUnit == 0 && YuvTerms::RedV.offset % OffsetUnit == 0 &&
+                  YuvTerms::GreenV.offset % OffsetUnit == 0 && YuvTerms::GreenU.offset % OffsetUnit == 0 &&
+                  YuvTerms::BlueU.offset % OffsetUnit == 0,
+              "every offset must divide by the unit for the multiply-add to be exact");
 
 // Eight pixels' colour bytes into one row of the buffer, keeping each pixel's alpha byte.
 // luma0 and luma1 are the luma terms of pixels 0-3 and 4-7; the chroma terms come one per
@@ -55,8 +60,8 @@ inline void LumaTerms(const uint8_t* luma, __m128i& first, __m128i& second)
 {
     const __m128i units = _mm_set1_epi16(OffsetUnit);
     const __m128i samples = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(luma)), _mm_setzero_si128());
-    first = TableTerms(_mm_unpacklo_epi16(samples, units), 298, -4768);
-    second = TableTerms(_mm_unpackhi_epi16(samples, units), 298, -4768);
+    first = TableTerms(_mm_unpacklo_epi16(samples, units), YuvTerms::Luma);
+    second = TableTerms(_mm_unpackhi_epi16(samples, units), YuvTerms::Luma);
 }
 
 // Four chroma samples as (sample, unit) pairs.
@@ -84,9 +89,9 @@ int32_t ConvertBlocks(const uint8_t* luma0, const uint8_t* luma1, const uint8_t*
         const __m128i uPairs = ChromaPairs(u + column / 2);
         const __m128i vPairs = ChromaPairs(v + column / 2);
         __m128i red[2], green[2], blue[2];
-        PerPixel(TableTerms(vPairs, 409, -52224), red);
-        PerPixel(_mm_add_epi32(TableTerms(uPairs, 100, -12672), TableTerms(vPairs, 208, -26496)), green);
-        PerPixel(TableTerms(uPairs, 516, -65920), blue);
+        PerPixel(TableTerms(vPairs, YuvTerms::RedV), red);
+        PerPixel(_mm_add_epi32(TableTerms(uPairs, YuvTerms::GreenU), TableTerms(vPairs, YuvTerms::GreenV)), green);
+        PerPixel(TableTerms(uPairs, YuvTerms::BlueU), blue);
         __m128i first, second;
         LumaTerms(luma0 + column, first, second);
         WriteEightPixels(out0 + ptrdiff_t(column) * 4, first, second, red, green, blue);

@@ -7,11 +7,11 @@ YuvToRgbTables Build()
     YuvToRgbTables tables{};
     for (int32_t i = 0; i < 256; ++i) {
         // Arithmetic shifts: the negative entries round towards minus infinity.
-        tables.luma[i] = (298 * i - 4768) >> 8;
-        tables.redV[i] = (409 * i - 52224) >> 8;
-        tables.greenV[i] = (208 * i - 26496) >> 8;
-        tables.greenU[i] = (100 * i - 12672) >> 8;
-        tables.blueU[i] = (516 * i - 65920) >> 8;
+        tables.luma[i] = YuvTerms::Luma.At(i);
+        tables.redV[i] = YuvTerms::RedV.At(i);
+        tables.greenV[i] = YuvTerms::GreenV.At(i);
+        tables.greenU[i] = YuvTerms::GreenU.At(i);
+        tables.blueU[i] = YuvTerms::BlueU.At(i);
     }
     for (int32_t index = 0; index < YuvToRgbTables::ClampSize; ++index) {
         const int32_t value = index - YuvToRgbTables::ClampZero;

@@ -6,6 +6,21 @@
 
 #include <cstdint>
 
+// One table's line: entry i is (coefficient x i + offset) >> 8.
+struct YuvTableTerm {
+    int32_t coefficient;
+    int32_t offset;
+    constexpr int32_t At(int32_t sample) const { return (coefficient * sample + offset) >> 8; }
+};
+
+namespace YuvTerms {
+constexpr YuvTableTerm Luma{298, -4768};
+constexpr YuvTableTerm RedV{409, -52224};
+constexpr YuvTableTerm GreenV{208, -26496};
+constexpr YuvTableTerm GreenU{100, -12672};
+constexpr YuvTableTerm BlueU{516, -65920};
+}  // namespace YuvTerms
+
 struct YuvToRgbTables {
     int32_t luma[256];
     int32_t redV[256];
