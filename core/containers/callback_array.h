@@ -85,17 +85,28 @@ struct CallbackListOf<void(Args...)> {
     }
 
     // Calls entry i for i below count, reading count again before every entry: a callback
-    // registered during the pass runs in the same pass. Every entry was stored from a function
-    // of exactly this signature, so the call is through its own type.
+    // registered during the pass runs in the same pass. A callback that unregisters itself or an
+    // earlier entry moves the later entries down one place; the pass then stays on the place it
+    // just called, so the entry that moved into it still runs. Every entry was stored from a
+    // function of exactly this signature, so the call is through its own type.
     static void Invoke(const CallbackArray64& list, Args... args)
     {
-        for (uint32_t i = 0; i < list.count; ++i) {
+        uint32_t i = 0;
+        while (i < list.count) {
             const CallbackArray64::Entry entry = list.entries[i];  // the callback may move the entries
             if (entry.withUserData)
                 reinterpret_cast<UserDataFunction>(entry.function)(entry.userData, args...);
             else
                 reinterpret_cast<PlainFunction>(entry.function)(args...);
+            if (i < list.count && SameEntry(list.entries[i], entry))
+                ++i;
         }
+    }
+
+private:
+    static bool SameEntry(const CallbackArray64::Entry& a, const CallbackArray64::Entry& b)
+    {
+        return a.function == b.function && a.userData == b.userData && a.withUserData == b.withUserData;
     }
 };
 

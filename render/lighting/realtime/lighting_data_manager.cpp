@@ -62,9 +62,7 @@ void CollectWanted(SortedHashVector<Hash128>& systems, SortedHashVector<Hash128>
         probeSets.Append(hash);
 }
 
-// Leaving the list from inside its own pass would shift the next listener under the pass and
-// skip it; the listener goes with Destroy (render stop) or the next Create.
-void OnObjectTeardown() { LightingDataManager::DestroyInstance(); }
+void OnObjectTeardown() { LightingDataManager::Destroy(); }
 
 }  // namespace
 
@@ -92,8 +90,6 @@ void LightingDataManager::Create()
     hooks = NewLabelled<EngineGIHooks>(MemoryLabel::Label79);
     GIRegisterHooks(hooks);
     SetLightingDataManagerSlot(NewLabelled<LightingDataManager>(MemoryLabel::Label79));
-    // A teardown pass leaves the listener in place (see DestroyInstance): never twice.
-    GlobalCallbacks::Get().Unregister<GlobalList::ObjectTeardownBegins>(&OnObjectTeardown);
     GlobalCallbacks::Get().Register<GlobalList::ObjectTeardownBegins>(&OnObjectTeardown);
     FrameHookTable::Get().FillHook(FrameHookSlot::LightingData, &LightingDataManager::FrameUpdate, FrameHookFiller);
 }
@@ -101,11 +97,6 @@ void LightingDataManager::Create()
 void LightingDataManager::Destroy()
 {
     GlobalCallbacks::Get().Unregister<GlobalList::ObjectTeardownBegins>(&OnObjectTeardown);
-    DestroyInstance();
-}
-
-void LightingDataManager::DestroyInstance()
-{
     LightingDataManager* manager = Get();
     SetLightingDataManagerSlot(nullptr);
     if (manager != nullptr) {

@@ -64,8 +64,6 @@ public:
     // Leaves the teardown list, clears the slot, shuts the manager down and unregisters the
     // hooks. Safe when not created.
     static void Destroy();
-    // The same without leaving the teardown list: what the list's own pass runs.
-    static void DestroyInstance();
     static bool Exists() { return Get() != nullptr; }
     static LightingDataManager* Get();
     // Frame hook slot 75.

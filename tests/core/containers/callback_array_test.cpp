@@ -137,6 +137,11 @@ void RemovesFirst()
     calls.push_back(3);
     list->Unregister(&PlainA);
 }
+void RemovesItself()
+{
+    calls.push_back(4);
+    list->Unregister(&RemovesItself);
+}
 }  // namespace duringPass
 
 TEST_F(CallbackArrayTest, CallbackAddedDuringAPassRunsInThatPass)
@@ -147,16 +152,37 @@ TEST_F(CallbackArrayTest, CallbackAddedDuringAPassRunsInThatPass)
     EXPECT_EQ(calls, (std::vector<int>{1, 2}));
 }
 
-TEST_F(CallbackArrayTest, UnregisteringAnEarlierEntryDuringAPassSkipsTheEntryThatMovesUp)
+TEST_F(CallbackArrayTest, UnregisteringDuringAPassStillCallsEveryEntryThatWasNotRemoved)
 {
+    // An earlier entry leaves: the entry moving into the called place still runs.
     duringPass::list = &list;
     list.Register(&PlainA);
     list.Register(&duringPass::RemovesFirst);
     list.Register(&PlainB);
     list.Invoke();
-    EXPECT_EQ(calls, (std::vector<int>{1, 3}));
+    EXPECT_EQ(calls, (std::vector<int>{1, 3, 2}));
     list.Invoke();
-    EXPECT_EQ(calls, (std::vector<int>{1, 3, 3, 2}));
+    EXPECT_EQ(calls, (std::vector<int>{1, 3, 2, 3, 2}));
+
+    // The called entry leaves: the next one still runs, and the pass ends with the list.
+    calls.clear();
+    CallbackList<void()> second{};
+    duringPass::list = &second;
+    second.Register(&duringPass::RemovesItself);
+    second.Register(&PlainA);
+    second.Register(&PlainB);
+    second.Invoke();
+    EXPECT_EQ(calls, (std::vector<int>{4, 1, 2}));
+    EXPECT_EQ(second.Count(), 2u);
+
+    calls.clear();
+    CallbackList<void()> last{};
+    duringPass::list = &last;
+    last.Register(&PlainA);
+    last.Register(&duringPass::RemovesItself);
+    last.Invoke();
+    EXPECT_EQ(calls, (std::vector<int>{1, 4}));
+    EXPECT_EQ(last.Count(), 1u);
 }
 
 }  // namespace
