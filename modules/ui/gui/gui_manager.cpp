@@ -27,8 +27,6 @@ constexpr uint16_t FocusKeyBackTab = 25;
 
 GUIManager* manager = nullptr;
 
-bool IsDisplay(int32_t display) { return display >= 0 && display < GUIDisplayCount; }
-
 // ---- Script behaviours as GUI callers ----------------------------------------------------------------
 
 Behaviour* AsBehaviour(void* owner) { return static_cast<Behaviour*>(static_cast<EnabledComponent*>(owner)); }
@@ -132,18 +130,18 @@ void GUIManager::CloseListGaps()
 
 float GUIManager::GetLastInputTime(int32_t display) const
 {
-    return IsDisplay(display) ? lastInputTime[display] : 0.0f;
+    return IsGUIDisplay(display) ? lastInputTime[display] : 0.0f;
 }
 
 void GUIManager::SetDisplayFlag(int32_t display, uint8_t value)
 {
-    if (IsDisplay(display))
+    if (IsGUIDisplay(display))
         displayFlags[display] = value;
 }
 
 uint8_t GUIManager::GetDisplayFlag(int32_t display) const
 {
-    return IsDisplay(display) ? displayFlags[display] : 0;
+    return IsGUIDisplay(display) ? displayFlags[display] : 0;
 }
 
 // ---- The input pump and the repaint ------------------------------------------------------------------------
@@ -164,7 +162,7 @@ void GUIManager::ProcessInputEvents()
         const bool marksInput = event.type == InputEventType::PointerPress ||
                                 event.type == InputEventType::PointerRelease ||
                                 event.type == InputEventType::KeyPress;
-        if (marksInput && IsDisplay(event.displayIndex) && time != nullptr)
+        if (marksInput && IsGUIDisplay(event.displayIndex) && time != nullptr)
             lastInputTime[event.displayIndex] = float(time->GetRealTime());
         DispatchEvent(event, true);
         if (event.type == InputEventType::Used)
@@ -177,7 +175,7 @@ void GUIManager::ProcessInputEvents()
 
 void GUIManager::Repaint(int32_t display)
 {
-    if (!IsDisplay(display))
+    if (!IsGUIDisplay(display))
         return;
     InputEvent event = lastEvents[display];
     event.type = InputEventType::Repaint;
@@ -191,7 +189,7 @@ void GUIManager::DispatchEvent(InputEvent& event, bool isInput)
 {
     const int32_t display = event.displayIndex;
     // Scripts can store any display index in an event; every per-display table has 8 entries.
-    if (!IsDisplay(display)) {
+    if (!IsGUIDisplay(display)) {
         ReportOnce(FormatString("A GUI event names display %d, which does not exist; it is not dispatched", display)
                        .c_str(),
                    ReportMode::Error, 0);

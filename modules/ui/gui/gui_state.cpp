@@ -17,8 +17,6 @@ int32_t displayStack[GUIDisplayStackCapacity] = {};
 int32_t displayStackTop = -1;
 GUIState::CurrentEventNotice currentEventNotice = nullptr;
 
-bool IsDisplay(int32_t display) { return display >= 0 && display < GUIDisplayCount; }
-
 bool IsFocusable(int32_t focusType)
 {
     return focusType != GUIFocusType::Passive && focusType != GUIFocusType::Native;
@@ -70,7 +68,7 @@ GUIState::~GUIState()
 
 bool GUIState::Create(int32_t display)
 {
-    if (!IsDisplay(display) || states[display] != nullptr)
+    if (!IsGUIDisplay(display) || states[display] != nullptr)
         return false;
     if (sharedState == nullptr)
         sharedState = NewLabelled<GUISharedState>(StateLabel);
@@ -80,7 +78,7 @@ bool GUIState::Create(int32_t display)
 
 void GUIState::Destroy(int32_t display)
 {
-    if (!IsDisplay(display))
+    if (!IsGUIDisplay(display))
         return;
     DeleteLabelled(states[display], StateLabel);
     states[display] = nullptr;
@@ -94,7 +92,7 @@ void GUIState::Destroy(int32_t display)
 GUIState* GUIState::At(int32_t display)
 {
     // Scripts can store any display index in an event: every per-display table has 8 entries.
-    if (!IsDisplay(display)) {
+    if (!IsGUIDisplay(display)) {
         ReportOnce(FormatString("The GUI has no display %d (displays are 0 to %d)", display, GUIDisplayCount - 1)
                        .c_str(),
                    ReportMode::Error, 0);
@@ -110,7 +108,7 @@ GUIState& GUIState::Current()
 
 bool GUIState::PushDisplay(int32_t display)
 {
-    if (!IsDisplay(display)) {
+    if (!IsGUIDisplay(display)) {
         ReportAt(FormatString("The GUI cannot make display %d current", display).c_str(), ReportMode::Error);
         return false;
     }

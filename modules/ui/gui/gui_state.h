@@ -25,6 +25,7 @@
 class GUIWindowManager;
 
 inline constexpr int32_t GUIDisplayCount = 8;
+inline constexpr bool IsGUIDisplay(int32_t display) { return display >= 0 && display < GUIDisplayCount; }
 inline constexpr int32_t GUIDisplayStackCapacity = 128;
 
 // How a control takes keyboard focus. Every value other than these two is focusable.

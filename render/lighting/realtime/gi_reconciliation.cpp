@@ -183,20 +183,6 @@ void LightingDataManager::ReleaseUnusedSystems()
         store.UnloadSystem(dataHash);
 }
 
-Texture2D* LightingDataManager::GetOutputTexture(const Hash128& dataHash, int32_t slot)
-{
-    if (slot < 0 || slot >= OutputTextureRecord::SlotCount)
-        return nullptr;
-    HashKeyPair* current = currentSystems.Find(dataHash);
-    if (current == currentSystems.end())
-        return nullptr;
-    auto found = systemObjects.find(current->second);
-    if (found == systemObjects.end() || found->second->outputRecord == nullptr)
-        return nullptr;
-    NativeObject* object = ObjectRef::Dereference(found->second->outputRecord->textureIds[slot]);
-    return object != nullptr && object->IsDerivedFrom(Texture2D::typeRecord) ? static_cast<Texture2D*>(object) : nullptr;
-}
-
 void LightingDataManager::PublishOutputTextures()
 {
     LightingSettings* settings = LightingSettings::Get();

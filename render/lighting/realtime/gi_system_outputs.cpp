@@ -133,6 +133,19 @@ std::pair<bool, bool> LightingDataManager::ApplyOutputs()
     return {applied, probesChanged};
 }
 
+Texture2D* LightingDataManager::GetOutputTexture(const Hash128& dataHash, int32_t slot)
+{
+    if (slot < 0 || slot >= OutputTextureRecord::SlotCount)
+        return nullptr;
+    HashKeyPair* current = currentSystems.Find(dataHash);
+    if (current == currentSystems.end())
+        return nullptr;
+    auto found = systemObjects.find(current->second);
+    if (found == systemObjects.end() || found->second->outputRecord == nullptr)
+        return nullptr;
+    return ResolveTexture(found->second->outputRecord->textureIds[slot]);
+}
+
 void LightingDataManager::FreeUnreferencedOutputRecords()
 {
     for (auto found = outputTextures.begin(); found != outputTextures.end();) {
