@@ -273,6 +273,7 @@ void Cloth::Create()
         }
     }
 
+    PairClothTriangles(triangles.begin(), triangles.Size(), particleCount, normalTriangles);
     particlePositions.Resize(particleCount);
     for (uint32_t i = 0; i < particleCount; ++i)
         particlePositions[i] = positions[i];
@@ -468,7 +469,6 @@ void Cloth::WriteBack()
 {
     if (outputPositions == nullptr || sdkCloth == nullptr || !IsEnabled())
         return;
-    // Every particle is the first of its welded vertices, so the vertex walk below stores each.
     const uint32_t vertexCount = vertexToParticle.Size();
     if (particlePositions.Size() != particleCount || PhysicsSdk::GetClothParticleCount(sdkCloth) != particleCount ||
         vertexCount != renderVertexCount)
@@ -477,57 +477,46 @@ void Cloth::WriteBack()
     PhysicsSdk::Vec3 low, high;
     const float* simulated = PhysicsSdk::ReadClothPositions(sdkCloth, low, high);
     SetBoundsFrom(low, high);
-    const uint16_t* particleOf = vertexToParticle.begin();
     Vector3f* positions = particlePositions.begin();
     const float w = fadeWeight;
     if (w != 1.0f && PhysicsSdk::HasClothMotionConstraints(sdkCloth)) {
         DynamicArray<PhysicsSdk::ClothSphere> constraints(ParticlesLabel);
         constraints.Resize(particleCount);
         PhysicsSdk::ReadClothMotionConstraints(sdkCloth, constraints.begin());
-        for (uint32_t i = 0; i < vertexCount; ++i) {
-            const uint16_t k = particleOf[i];
+        for (uint32_t k = 0; k < particleCount; ++k) {
             const Vector3f p{simulated[3 * k], simulated[3 * k + 1], simulated[3 * k + 2]};
             positions[k] = p * w + FromSdk(constraints[k].centre) * (1.0f - w);
-            std::memcpy(outputPositions + size_t(i) * outputStride, &positions[k], sizeof(Vector3f));
         }
     } else {
-        for (uint32_t i = 0; i < vertexCount; ++i) {
-            const uint16_t k = particleOf[i];
-            positions[k] = Vector3f{simulated[3 * k], simulated[3 * k + 1], simulated[3 * k + 2]};
-            std::memcpy(outputPositions + size_t(i) * outputStride, simulated + 3 * k, sizeof(Vector3f));
-        }
+        static_assert(sizeof(Vector3f) == 3 * sizeof(float), "the particles are packed floats");
+        std::memcpy(static_cast<void*>(positions), simulated, sizeof(Vector3f) * particleCount);
     }
-    if (outputNormals == nullptr)
+    // The vertex buffer is walked once, after the normals, for both streams.
+    const uint16_t* particleOf = vertexToParticle.begin();
+    if (outputNormals == nullptr) {
+        for (uint32_t i = 0; i < vertexCount; ++i)
+            std::memcpy(outputPositions + size_t(i) * outputStride, &positions[particleOf[i]], sizeof(Vector3f));
         return;
+    }
     ComputeNormals();
+    positions = particlePositions.begin();
     const Vector3f* normals = particleNormals.begin();
-    for (uint32_t i = 0; i < vertexCount; ++i)
-        std::memcpy(outputNormals + size_t(i) * outputStride, &normals[particleOf[i]], sizeof(Vector3f));
+    for (uint32_t i = 0; i < vertexCount; ++i) {
+        const uint16_t k = particleOf[i];
+        std::memcpy(outputPositions + size_t(i) * outputStride, &positions[k], sizeof(Vector3f));
+        std::memcpy(outputNormals + size_t(i) * outputStride, &normals[k], sizeof(Vector3f));
+    }
 }
 
 void Cloth::ComputeNormals()
 {
     particleNormals.Resize(particleCount);
-    const uint32_t count = particleCount;
-    const Vector3f* const p = particlePositions.begin();
-    const uint16_t* const corners = triangles.begin();
-    Vector3f* const normals = particleNormals.begin();
-    for (uint32_t k = 0; k < count; ++k)
-        normals[k] = Vector3f{0.0f, 0.0f, 0.0f};
-    for (uint32_t t = 0; t + 3 <= triangles.Size(); t += 3) {
-        const uint16_t a = corners[t], b = corners[t + 1], c = corners[t + 2];
-        if (a >= count || b >= count || c >= count)
-            continue;
-        const Vector3f n = Cross(p[b] - p[a], p[c] - p[a]);
-        normals[a] += n;
-        normals[b] += n;
-        normals[c] += n;
-    }
-    for (uint32_t k = 0; k < count; ++k) {
-        const float length = Magnitude(normals[k]);
-        if (length > 0.0f)
-            normals[k] *= 1.0f / length;
-    }
+    // DynamicArray reports a failed reservation; the normals then keep their last values.
+    if (!particlePositions.Reserve(particleCount + ClothNormalsPositionsSlack))
+        return;
+    normalSums.Resize(particleCount * ClothNormalsSumWidth);
+    ComputeClothNormals(particlePositions.begin(), particleCount, normalTriangles, normalSums.begin(),
+                        particleNormals.begin());
 }
 
 void Cloth::ClearTransformMotion()

@@ -31,6 +31,7 @@
 #include "math/aabb.h"
 #include "math/quaternion.h"
 #include "math/vector3.h"
+#include "modules/physics3d/cloth_normals.h"
 #include "objects/behaviour_update_list.h"
 #include "objects/enabled_component.h"
 #include "objects/object_ref.h"
@@ -261,6 +262,9 @@ private:
     DynamicArray<uint16_t> triangles{ParticlesLabel};
     DynamicArray<Vector3f> particlePositions{ParticlesLabel};
     DynamicArray<Vector3f> particleNormals{ParticlesLabel};
+    // The triangles as the normals take them, and the scratch of their per-particle sums.
+    ClothNormalTriangles normalTriangles{ParticlesLabel};
+    DynamicArray<float> normalSums{ParticlesLabel};
     uint8_t* outputPositions = nullptr;
     uint8_t* outputNormals = nullptr;
     uint32_t outputStride = 0;
