@@ -128,14 +128,6 @@ FieldTree& TreeOf(uint32_t choice)
     return *tree;
 }
 
-uint64_t ArenaBytes(const BlobArena& arena)
-{
-    uint64_t bytes = 0;
-    for (const BlobArena::Block* block = arena.firstBlock; block != nullptr; block = block->next)
-        bytes += block->capacity;
-    return bytes;
-}
-
 void UseRig(RigAsset& rig)
 {
     if (!rig.HasDefinition())
@@ -192,12 +184,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint64_t bound = uint64_t(size) * ArenaBytesPerInputByte + ArenaSlack;
     if (choice == 0) {
         auto& rig = static_cast<RigAsset&>(*object);
-        if (ArenaBytes(rig.GetArena()) > bound)
+        if (rig.GetArena().CapacityBytes() > bound)
             __builtin_trap();
         UseRig(rig);
     } else if (choice == 1) {
         auto& asset = static_cast<AnimationControllerAsset&>(*object);
-        if (ArenaBytes(asset.GetArena()) > bound)
+        if (asset.GetArena().CapacityBytes() > bound)
             __builtin_trap();
         UseController(asset);
     } else {

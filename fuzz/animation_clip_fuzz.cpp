@@ -105,10 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ReadObjectFromFuzzInput(*clip, readContext, tree, (options & 0x80) != 0, data + 1, size - 1, flags);
 
     // The arena holds the clamped reserve and the records the read made of the data.
-    uint64_t arenaBytes = 0;
-    for (const BlobArena::Block* block = clip->blobAllocator.firstBlock; block != nullptr; block = block->next)
-        arenaBytes += block->capacity;
-    if (arenaBytes > uint64_t(size) * 64 + 64 * 1024)
+    if (clip->blobAllocator.CapacityBytes() > uint64_t(size) * 64 + 64 * 1024)
         __builtin_trap();
 
     clip->GetRange();

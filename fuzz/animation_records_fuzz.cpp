@@ -95,10 +95,7 @@ void ReadBlob(Input& input)
         CheckTree(*tree);
         // Each stored element takes at least one byte; slots at most 16 in memory, a record by
         // pointer its own block besides its pointer.
-        uint64_t taken = 0;
-        for (const BlobArena::Block* block = arena.firstBlock; block != nullptr; block = block->next)
-            taken += block->capacity;
-        if (taken > 1024 + uint64_t(input.bytes.Size()) * 64 + 4096)
+        if (arena.CapacityBytes() > 1024 + uint64_t(input.bytes.Size()) * 64 + 4096)
             __builtin_trap();
     }
     alignas(16) uint8_t buffer[256];

@@ -53,10 +53,7 @@ uint32_t Bound(const Input& input) { return (input.bytes.Size() + 3u) & ~3u; }
 // pointers take their own blocks, and the upgrades copy the rig's skeleton once.
 void CheckArenaSize(const BlobArena& arena, const Input& input)
 {
-    uint64_t taken = 0;
-    for (const BlobArena::Block* block = arena.firstBlock; block != nullptr; block = block->next)
-        taken += block->capacity;
-    if (taken > 16384 + uint64_t(input.bytes.Size()) * 512)
+    if (arena.CapacityBytes() > 16384 + uint64_t(input.bytes.Size()) * 512)
         __builtin_trap();
 }
 

@@ -87,6 +87,14 @@ uint32_t BlobArena::BlockCount() const
     return count;
 }
 
+uint64_t BlobArena::CapacityBytes() const
+{
+    uint64_t bytes = 0;
+    for (const Block* block = firstBlock; block != nullptr; block = block->next)
+        bytes += block->capacity;
+    return bytes;
+}
+
 void* FixedBufferBlobAllocator::Allocate(size_t size, size_t alignment)
 {
     if (alignment == 0 || (alignment & (alignment - 1)) != 0)

@@ -53,6 +53,8 @@ public:
     void Release();
 
     uint32_t BlockCount() const;
+    // The capacity of every block together: what the arena holds of the memory manager.
+    uint64_t CapacityBytes() const;
 
     Block* firstBlock = nullptr;
     Block* currentBlock = nullptr;

@@ -83,7 +83,17 @@ struct SetEntry {
     float constantValue[4] = {};
 };
 
-using EntryTable = DenseHashMap<BindingKey, SetEntry, BindingKeyHash, LabelTempThread>;
+// The entries in first-seen order, found by key through the table; and, clip by clip, the
+// entry of each of its bindings, so that the clips' maps are filled without a second look-up.
+struct EntryTable {
+    using Index = DenseHashMap<BindingKey, uint32_t, BindingKeyHash, LabelTempThread>;
+
+    explicit EntryTable(size_t expectedCount) : index(expectedCount) { index.set_empty_key(BindingKey{}); }
+
+    Index index;
+    std::vector<SetEntry, StlAllocator<SetEntry, LabelTempThread>> entries;
+    std::vector<uint32_t, StlAllocator<uint32_t, LabelTempThread>> bindingEntries;
+};
 
 const ClipRuntimeDefinition* RuntimeOf(const AnimationClip* clip) { return clip != nullptr ? clip->GetRuntime() : nullptr; }
 
@@ -111,10 +121,12 @@ void Collect(const AnimationClip& clip, const ClipRuntimeDefinition& runtime, En
     uint32_t cursor = 0;
     for (const CurveBindingRecord& binding : clip.bindings.curveBindings) {
         const uint32_t count = ClipSets::ValueCount(binding);
-        auto inserted = table.insert({BindingKey::Of(binding), SetEntry{}});
-        SetEntry& entry = inserted.first->second;
+        const auto inserted = table.index.insert({BindingKey::Of(binding), uint32_t(table.entries.size())});
         if (inserted.second)
-            entry.binding = binding;
+            table.entries.push_back(SetEntry{binding});
+        const uint32_t at = inserted.first->second;
+        table.bindingEntries.push_back(at);
+        SetEntry& entry = table.entries[at];
         const float* constants = IsTransform(binding) ? ConstantsAt(runtime, cursor, count) : nullptr;
         if (constants == nullptr) {
             entry.constancy = Constancy::Varying;
@@ -129,34 +141,44 @@ void Collect(const AnimationClip& clip, const ClipRuntimeDefinition& runtime, En
     }
 }
 
-// Varying before constant; transforms first (position, rotation, scale, then by path); other
-// classes by class id, then object-reference flag, kind, path, script and attribute.
-bool Before(const SetEntry* a, const SetEntry* b)
-{
-    if (a->constancy != b->constancy)
-        return a->constancy > b->constancy;
-    const CurveBindingRecord& x = a->binding;
-    const CurveBindingRecord& y = b->binding;
-    if (IsTransform(x) != IsTransform(y))
-        return IsTransform(x);
-    if (IsTransform(x)) {
-        const uint32_t ax = NormalizedAttribute(x.attributeHash), ay = NormalizedAttribute(y.attributeHash);
-        if (ax != ay)
-            return ax < ay;
-        return x.pathHash < y.pathHash;
+// The set's order as a key compared word by word: varying before constant; transforms first
+// (position, rotation, scale, then by path); other classes by class id, then object-reference
+// flag, kind, path, script and attribute. Equal keys keep the order the entries were first
+// seen in.
+struct OrderKey {
+    uint64_t group;
+    uint64_t first;
+    uint64_t second;
+    uint32_t entry;
+
+    static OrderKey Of(const SetEntry& entry, uint32_t index)
+    {
+        constexpr uint32_t ConstancyRanks = 3;
+        const CurveBindingRecord& x = entry.binding;
+        OrderKey key{};
+        key.group = (uint64_t(ConstancyRanks - uint32_t(entry.constancy)) << 1) | (IsTransform(x) ? 0u : 1u);
+        key.entry = index;
+        if (IsTransform(x)) {
+            key.first = (uint64_t(NormalizedAttribute(x.attributeHash)) << 32) | x.pathHash;
+            return key;
+        }
+        constexpr uint32_t SignFlip = 0x80000000u;
+        key.first = (uint64_t(x.classId) << 48) | (uint64_t(x.isObjectRefCurve) << 40) |
+                    (uint64_t(x.bindingKind) << 32) | x.pathHash;
+        key.second = (uint64_t(uint32_t(x.script.instanceId) ^ SignFlip) << 32) | NormalizedAttribute(x.attributeHash);
+        return key;
     }
-    if (x.classId != y.classId)
-        return x.classId < y.classId;
-    if (x.isObjectRefCurve != y.isObjectRefCurve)
-        return x.isObjectRefCurve < y.isObjectRefCurve;
-    if (x.bindingKind != y.bindingKind)
-        return x.bindingKind < y.bindingKind;
-    if (x.pathHash != y.pathHash)
-        return x.pathHash < y.pathHash;
-    if (x.script.instanceId != y.script.instanceId)
-        return x.script.instanceId < y.script.instanceId;
-    return NormalizedAttribute(x.attributeHash) < NormalizedAttribute(y.attributeHash);
-}
+    bool operator<(const OrderKey& other) const
+    {
+        if (group != other.group)
+            return group < other.group;
+        if (first != other.first)
+            return first < other.first;
+        if (second != other.second)
+            return second < other.second;
+        return entry < other.entry;
+    }
+};
 
 struct SlotCounts {
     uint32_t floats = 0;
@@ -210,8 +232,10 @@ int16_t* CurveMap(BlobAllocator& allocator, uint32_t count, int16_t fill, bool& 
 }
 
 // False (reported) when a curve index does not fit the 16-bit maps.
-bool FillClipMaps(AnimationClip& clip, const ClipRuntimeDefinition& runtime, EntryTable& table,
-                  const SlotCounts& counts, ClipBindingEntry& out, BlobAllocator& allocator, bool& refused)
+// bindingEntries: the entry of each of the clip's bindings, in its order.
+bool FillClipMaps(AnimationClip& clip, const ClipRuntimeDefinition& runtime, const EntryTable& table,
+                  const uint32_t* bindingEntries, const SlotCounts& counts, ClipBindingEntry& out,
+                  BlobAllocator& allocator, bool& refused)
 {
     out.positionCurve = CurveMap(allocator, counts.positions, NoCurve, refused);
     out.rotationCurve = CurveMap(allocator, counts.rotations, NoCurve, refused);
@@ -225,11 +249,9 @@ bool FillClipMaps(AnimationClip& clip, const ClipRuntimeDefinition& runtime, Ent
         return true;
     uint32_t cursor = 0;
     uint32_t limit = 0;
+    const uint32_t* entryOf = bindingEntries;
     for (const CurveBindingRecord& binding : clip.bindings.curveBindings) {
-        const auto found = table.find(BindingKey::Of(binding));
-        if (found == table.end())
-            continue;
-        const SetEntry& entry = found->second;
+        const SetEntry& entry = table.entries[*entryOf++];
         if (entry.entryKind != EntryKind::None && cursor > uint32_t(LargestCurveIndex)) {
             ReportAt(FormatString("The animation clip '%s' has more curve values than a controller can address "
                                   "(%d); its controller's clips are not bound",
@@ -286,18 +308,27 @@ uint32_t ValueCount(const CurveBindingRecord& binding)
 ClipSet* CreateClipSet(AnimationClip* const* clips, uint32_t count, uint32_t layerCount,
                        const ValueSetLayout* controllerLayout, BlobAllocator& allocator)
 {
-    EntryTable table;
-    table.set_empty_key(BindingKey{});
+    size_t bindingCount = 0;
+    for (uint32_t index = 0; index < count; ++index)
+        if (RuntimeOf(clips[index]) != nullptr)
+            bindingCount += clips[index]->bindings.curveBindings.Size();
+    EntryTable table(bindingCount);
+    table.entries.reserve(bindingCount);
+    table.bindingEntries.reserve(bindingCount);
     for (uint32_t index = 0; index < count; ++index) {
         if (const ClipRuntimeDefinition* runtime = RuntimeOf(clips[index]))
             Collect(*clips[index], *runtime, table);
     }
 
-    std::vector<SetEntry*, StlAllocator<SetEntry*, Label68>> order;
-    order.reserve(table.size());
-    for (auto& pair : table)
-        order.push_back(&pair.second);
-    std::sort(order.begin(), order.end(), &Before);
+    std::vector<OrderKey, StlAllocator<OrderKey, LabelTempThread>> keys;
+    keys.reserve(table.entries.size());
+    for (uint32_t index = 0; index < table.entries.size(); ++index)
+        keys.push_back(OrderKey::Of(table.entries[index], index));
+    std::sort(keys.begin(), keys.end());
+    std::vector<SetEntry*, StlAllocator<SetEntry*, LabelTempThread>> order;
+    order.reserve(keys.size());
+    for (const OrderKey& key : keys)
+        order.push_back(&table.entries[key.entry]);
 
     SlotCounts counts;
     uint32_t constantFloats = 0;
@@ -372,6 +403,7 @@ ClipSet* CreateClipSet(AnimationClip* const* clips, uint32_t count, uint32_t lay
         }
     }
 
+    const uint32_t* bindingEntries = table.bindingEntries.data();
     for (uint32_t index = 0; index < count; ++index) {
         ClipBindingEntry& entry = runtime.clips[index];
         entry.clip = clips[index];
@@ -380,7 +412,10 @@ ClipSet* CreateClipSet(AnimationClip* const* clips, uint32_t count, uint32_t lay
             continue;
         if (ValueSetKernels::HasRootCurves(*clipRuntime))
             runtime.hasRootCurves = 1;
-        if (!FillClipMaps(*clips[index], *clipRuntime, table, counts, entry, allocator, refused) || refused) {
+        const uint32_t* clipEntries = bindingEntries;
+        bindingEntries += clips[index]->bindings.curveBindings.Size();
+        if (!FillClipMaps(*clips[index], *clipRuntime, table, clipEntries, counts, entry, allocator, refused) ||
+            refused) {
             DestroyClipSet(set, allocator);
             return nullptr;
         }

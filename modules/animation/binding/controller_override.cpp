@@ -243,11 +243,7 @@ const ControllerDefinition* ControllerOverride::GetControllerDefinition(bool fla
     return base != nullptr ? base->GetControllerDefinition(flag) : nullptr;
 }
 
-const DynamicArray<ObjectRef>& ControllerOverride::GetClips()
-{
-    ControllerAsset* base = Base();
-    return base != nullptr ? base->GetClips() : EmptyClips();
-}
+const DynamicArray<ObjectRef>& ControllerOverride::GetClips() { return GetEffectiveClips(); }
 
 bool ControllerOverride::GetFlag()
 {

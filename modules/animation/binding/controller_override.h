@@ -102,6 +102,7 @@ public:
 
     // ---- ControllerAsset: forwarded to the controller ----------------------------------------
     const ControllerDefinition* GetControllerDefinition(bool flag) override;
+    // All but the clips: these are the effective ones, which carry the overrides.
     const DynamicArray<ObjectRef>& GetClips() override;
     bool GetFlag() override;
     CoreString GetText(uint32_t hash) override;

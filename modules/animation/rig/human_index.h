@@ -12,18 +12,20 @@
 #include <vector>
 
 #include "core/containers/core_string.h"
+#include "modules/animation/runtime/human_tables.h"
 
 namespace HumanIndex {
 
-inline constexpr int32_t BoneCount = 54;
-inline constexpr int32_t BodyBoneCount = 24;
-inline constexpr int32_t FirstHandBone = 24;
-inline constexpr int32_t SecondHandBone = 39;
-inline constexpr int32_t DofCount = 92;
-inline constexpr int32_t BodyDofCount = 52;
-inline constexpr int32_t FirstHandDof = 52;
-inline constexpr int32_t SecondHandDof = 72;
+inline constexpr int32_t BodyBoneCount = HumanTables::BodyBoneCount;
+inline constexpr int32_t FirstHandBone = BodyBoneCount;
+inline constexpr int32_t SecondHandBone = FirstHandBone + HumanTables::FingerBoneCount;
+inline constexpr int32_t BoneCount = SecondHandBone + HumanTables::FingerBoneCount;
+inline constexpr int32_t BodyDofCount = HumanTables::BodyDofCount;
+inline constexpr int32_t FirstHandDof = BodyDofCount;
+inline constexpr int32_t SecondHandDof = FirstHandDof + HumanTables::HandDofCount;
+inline constexpr int32_t DofCount = SecondHandDof + HumanTables::HandDofCount;
 inline constexpr int32_t AxisCount = 3;
+static_assert(BoneCount == 54 && DofCount == 92, "the combined numbering's sizes are stored in rigs");
 
 // The texts that start the finger names of each hand, and what parts a finger's name from
 // its phalanx or DoF name.

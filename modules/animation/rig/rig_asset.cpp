@@ -1,7 +1,6 @@
 #include "modules/animation/rig/rig_asset.h"
 
 #include <cstring>
-#include <new>
 
 #include "core/log/report.h"
 #include "core/text/format_string.h"
@@ -12,28 +11,6 @@
 #include "objects/native_class_registration.h"
 #include "serialize/class_transfer_routines.h"
 #include "serialize/class_transfer_table.h"
-
-namespace RigDefinitions {
-
-RigDefinition* New(BlobAllocator& allocator)
-{
-    void* piece = allocator.Allocate(sizeof(RigDefinition), 16);
-    return piece != nullptr ? new (piece) RigDefinition() : nullptr;
-}
-
-Clone CloneInto(RigDefinition& definition, BlobAllocator& allocator)
-{
-    BlobImageBuffer image(Label68);
-    if (!WriteBlobImage(definition, image, 0, NativeImagePlatform, false))
-        return Clone{nullptr, image.Size()};
-    void* piece = allocator.Allocate(image.Size(), 16);
-    if (piece == nullptr)
-        return Clone{nullptr, image.Size()};
-    std::memcpy(piece, image.Data(), image.Size());
-    return Clone{static_cast<RigDefinition*>(piece), image.Size()};
-}
-
-}  // namespace RigDefinitions
 
 void RigAsset::RegisterClass()
 {
@@ -53,6 +30,7 @@ RigAsset::~RigAsset()
 
 void RigAsset::DropDefinition()
 {
+    ++definitionVersion;
     definition = nullptr;
     arena.Release();
 }

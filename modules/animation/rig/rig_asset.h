@@ -22,6 +22,7 @@
 #include <cstdint>
 
 #include "modules/animation/binding/blob_arena.h"
+#include "modules/animation/binding/stored_blob.h"
 #include "modules/animation/rig/rig_name_table.h"
 #include "modules/animation/runtime/rig_definition.h"
 #include "objects/named_object.h"
@@ -47,19 +48,6 @@ enum class RigTuning : int32_t {
     SideOffset = 6,
 };
 inline constexpr int32_t RigTuningCount = 7;
-
-namespace RigDefinitions {
-// A default definition from the allocator at alignment 16, or null.
-RigDefinition* New(BlobAllocator& allocator);
-
-struct Clone {
-    RigDefinition* copy;  // null when the allocation failed
-    uint32_t size;        // the flat image's byte size
-};
-// The definition as one flat image (4-byte offsets, native order, no dedup) copied into one
-// 16-byte aligned piece of allocator.
-Clone CloneInto(RigDefinition& definition, BlobAllocator& allocator);
-}  // namespace RigDefinitions
 
 class RigAsset : public NamedObject {
 public:
@@ -100,6 +88,8 @@ public:
     // Kinds outside 0-6, and rigs that are not human, change nothing. No message.
     void SetTuningValue(int32_t kind, float value);
     uint32_t GetDefinitionSize() const { return definitionSize; }
+    // Changes whenever the definition goes: what was derived from an older one is stale.
+    uint32_t GetDefinitionVersion() const { return definitionVersion; }
 
     // ---- Joint queries of set-up tools (rig_joint_queries.cpp) --------------------------------
     // Of a bone of the 54-bone numbering, through its humanoid node's joint axes; a bone
@@ -125,8 +115,10 @@ public:
     void AfterFieldsRead();
 
 private:
-    template <bool Reading, class Context>
-    void PrepareDefinition(Context& context);
+    // Every stored 12 bytes (a float3) can take a 16-byte slot.
+    static constexpr StoredBlobExpansion DefinitionExpansion{16, 12};
+    static constexpr size_t DefinitionAlignment = 16;
+
     // Drops the definition and frees its arena.
     void DropDefinition();
     // The joint axes of the bone's humanoid node, or null.
@@ -136,6 +128,7 @@ private:
     RigDefinition* definition = nullptr;
     RigNameTable nameTable;
     uint32_t definitionSize = 0;
+    uint32_t definitionVersion = 0;
     LinkList users;
 };
 
@@ -144,44 +137,9 @@ private:
 template <class Visitor>
 void RigAsset::Fields(Visitor& visitor)
 {
-    using BlobFields::Detail::Pass;
-    constexpr Pass pass = BlobFields::Detail::PassOf<Visitor>::pass;
     NamedObject::Fields(visitor);
-    BlobAllocator* previous = visitor.context.SetBlobAllocator(&arena);
-    visitor.UInt32(RigAssetField::DefinitionSize, definitionSize);
-    if constexpr (pass == Pass::FieldTree || pass == Pass::Remap || pass == Pass::Other) {
-        // The blob holds no references; its tree is that of a default record.
-        RigDefinition scratch;
-        visitor.Record(RigAssetField::Definition, scratch);
-    } else {
-        if (!visitor.StreamFailed())
-            PrepareDefinition<pass != Pass::Write>(visitor.context);
-        if (definition != nullptr) {
-            visitor.Record(RigAssetField::Definition, *definition);
-        } else {
-            RigDefinition scratch;
-            visitor.Record(RigAssetField::Definition, scratch);
-        }
-    }
-    visitor.context.SetBlobAllocator(previous);
+    StoredBlob::Transfer(visitor, arena, definition, definitionSize, RigAssetField::DefinitionSize,
+                         RigAssetField::Definition, DefinitionExpansion, DefinitionAlignment);
     nameTable.Transfer(visitor, RigAssetField::NameTable);
 }
 
-template <bool Reading, class Context>
-void RigAsset::PrepareDefinition(Context& context)
-{
-    if (definition != nullptr)
-        return;
-    // Only a read fills the blob the stored size describes; a write makes a default one,
-    // whatever size an earlier read kept.
-    if constexpr (Reading) {
-        // What the rest of the object can need in memory: every stored 12 bytes (a float3)
-        // take a 16-byte slot, plus the alignment gaps of the records.
-        constexpr uint64_t AlignmentSlack = 4096;
-        const uint64_t bound = uint64_t(context.BytesRemaining()) * 16 / 12 + AlignmentSlack;
-        arena.Reserve(definitionSize > bound ? uint32_t(bound) : definitionSize);
-    } else {
-        (void)context;
-    }
-    definition = RigDefinitions::New(arena);
-}

@@ -24,11 +24,11 @@
 // Main thread only.
 
 #include <cstdint>
-#include <new>
 #include <vector>
 
 #include "core/memory/stl_allocator.h"
 #include "modules/animation/binding/blob_arena.h"
+#include "modules/animation/binding/stored_blob.h"
 #include "modules/animation/binding/clip_set.h"
 #include "modules/animation/controller/controller_asset.h"
 #include "modules/animation/rig/rig_name_table.h"
@@ -164,8 +164,10 @@ public:
     uint8_t flagA = 1;
 
 private:
-    template <bool Reading, class Context>
-    void PrepareController(Context& context);
+    // An empty array's 4 stored bytes take 8 in memory, a record by pointer its pointer
+    // beside it: four times the stored bytes bound it.
+    static constexpr StoredBlobExpansion ControllerExpansion{4, 1};
+
     void DropController();
     void DropClipSet();
 
@@ -184,28 +186,11 @@ private:
 template <class Visitor>
 void AnimationControllerAsset::Fields(Visitor& visitor)
 {
-    using BlobFields::Detail::Pass;
-    constexpr Pass pass = BlobFields::Detail::PassOf<Visitor>::pass;
     visitor.Version(ClassVersion);
     NamedObject::Fields(visitor);
     visitor.Align();
-    BlobAllocator* previous = visitor.context.SetBlobAllocator(&arena);
-    visitor.UInt32(ControllerAssetField::ControllerSize, controllerSize);
-    if constexpr (pass == Pass::FieldTree || pass == Pass::Remap || pass == Pass::Other) {
-        // The blob holds no references; its tree is that of a default record.
-        ControllerDefinition scratch;
-        visitor.Record(ControllerAssetField::Controller, scratch);
-    } else {
-        if (!visitor.StreamFailed())
-            PrepareController<pass != Pass::Write>(visitor.context);
-        if (controller != nullptr) {
-            visitor.Record(ControllerAssetField::Controller, *controller);
-        } else {
-            ControllerDefinition scratch;
-            visitor.Record(ControllerAssetField::Controller, scratch);
-        }
-    }
-    visitor.context.SetBlobAllocator(previous);
+    StoredBlob::Transfer(visitor, arena, controller, controllerSize, ControllerAssetField::ControllerSize,
+                         ControllerAssetField::Controller, ControllerExpansion, alignof(ControllerDefinition));
     nameTable.Transfer(visitor, ControllerAssetField::NameTable);
     visitor.RefArray(ControllerAssetField::Clips, clips, "the clips of a controller", Label68);
     visitor.Record(ControllerAssetField::RangeTable, rangeTable);
@@ -214,24 +199,3 @@ void AnimationControllerAsset::Fields(Visitor& visitor)
     visitor.Align();
 }
 
-template <bool Reading, class Context>
-void AnimationControllerAsset::PrepareController(Context& context)
-{
-    if (controller != nullptr)
-        return;
-    // Only a read fills the blob the stored size describes; a write makes an empty one,
-    // whatever size an earlier read kept.
-    if constexpr (Reading) {
-        // What the rest of the object can need in memory: an empty array's 4 stored bytes
-        // take 8, a record by pointer its pointer beside it; four times the stored bytes,
-        // plus alignment gaps, bounds it.
-        constexpr uint64_t AlignmentSlack = 4096;
-        constexpr uint64_t StoredToMemory = 4;
-        const uint64_t bound = uint64_t(context.BytesRemaining()) * StoredToMemory + AlignmentSlack;
-        arena.Reserve(controllerSize > bound ? uint32_t(bound) : controllerSize);
-    } else {
-        (void)context;
-    }
-    void* root = arena.Allocate(sizeof(ControllerDefinition), alignof(ControllerDefinition));
-    controller = root != nullptr ? new (root) ControllerDefinition() : nullptr;
-}

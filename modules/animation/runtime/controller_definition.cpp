@@ -5,16 +5,10 @@
 #include "core/containers/core_string.h"
 #include "core/log/report.h"
 #include "core/text/format_string.h"
+#include "serialize/blob/blob_allocation.h"
 #include "serialize/transfer_rename.h"
 
 namespace {
-
-template <class R>
-R* NewRecord(BlobAllocator& allocator)
-{
-    void* piece = allocator.Allocate(sizeof(R), alignof(R) < 4 ? 4 : alignof(R));
-    return piece != nullptr ? new (piece) R() : nullptr;
-}
 
 // ===== Validation =====
 
@@ -154,11 +148,39 @@ private:
 
 }  // namespace
 
-TransitionDefinition* TransitionDefinition::New(BlobAllocator& allocator) { return NewRecord<TransitionDefinition>(allocator); }
+namespace {
 
-StateDefinition* StateDefinition::New(BlobAllocator& allocator) { return NewRecord<StateDefinition>(allocator); }
+// A record's storage at alignment 4 from the allocator, set up by its own Init; null when
+// refused.
+template <class R>
+R* NewInitialised(BlobAllocator& allocator)
+{
+    auto* record = static_cast<R*>(AllocateBlobRecord(&allocator, sizeof(R), alignof(R) < 4 ? 4 : alignof(R)));
+    if (record != nullptr)
+        R::Init(*record);
+    return record;
+}
 
-LayerDefinition* LayerDefinition::New(BlobAllocator& allocator) { return NewRecord<LayerDefinition>(allocator); }
+}  // namespace
+
+TransitionDefinition* TransitionDefinition::New(BlobAllocator& allocator)
+{
+    return NewInitialised<TransitionDefinition>(allocator);
+}
+
+StateDefinition* StateDefinition::New(BlobAllocator& allocator) { return NewInitialised<StateDefinition>(allocator); }
+
+LayerDefinition* LayerDefinition::New(BlobAllocator& allocator) { return NewInitialised<LayerDefinition>(allocator); }
+
+LayerDefinition* LayerDefinition::Create(uint32_t stateMachineIndex, uint32_t indexB, BlobAllocator& allocator)
+{
+    LayerDefinition* layer = New(allocator);
+    if (layer != nullptr) {
+        layer->stateMachineIndex = stateMachineIndex;
+        layer->indexB = indexB;
+    }
+    return layer;
+}
 
 void StateDefinition::ApplySlotClipLists(const BlobArray<SlotClipList>& lists, BlobAllocator* allocator)
 {

@@ -381,6 +381,8 @@ struct LayerDefinition {
 
     static void Init(LayerDefinition& layer) { layer = LayerDefinition(); }
     static LayerDefinition* New(BlobAllocator& allocator);
+    // A default layer (no mask, weight 0, flagA set) running the given state machine.
+    static LayerDefinition* Create(uint32_t stateMachineIndex, uint32_t indexB, BlobAllocator& allocator);
 };
 static_assert(sizeof(LayerDefinition) == 40);
 
@@ -402,6 +404,17 @@ struct ControllerDefinition {
         BlobFields::Record(visitor, ControllerField::ValueLayout, valueLayout);
         BlobFields::Record(visitor, ControllerField::DefaultValues, defaultValues);
     }
+
+    // A root over records the caller keeps: the two pointer arrays point at the given layers
+    // and state machines (null entries stay null). Null when the allocator refuses the root
+    // (controller_assembly.cpp).
+    static ControllerDefinition* Assemble(uint32_t layerCount, LayerDefinition* const* layers,
+                                          uint32_t stateMachineCount, StateMachineDefinition* const* stateMachines,
+                                          ValueSetLayout* valueLayout, ValueSet* defaultValues,
+                                          BlobAllocator& allocator);
+    // Frees the two pointer arrays and the root, never the records they point at; null does
+    // nothing.
+    static void ReleaseRoot(ControllerDefinition* root, BlobAllocator& allocator);
 };
 static_assert(sizeof(ControllerDefinition) == 24);
 

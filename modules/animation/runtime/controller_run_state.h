@@ -14,6 +14,7 @@
 #include "serialize/blob/blob_fields.h"
 #include "serialize/blob/offset_ptr.h"
 
+struct ControllerDefinition;
 struct StateMachineDefinition;
 
 namespace RunStateField {
@@ -95,5 +96,12 @@ struct ControllerRunState {
         visitor.Bool(RunStateField::Flag, flag);
         visitor.Align();
     }
+
+    // One run state per state machine, the layers' default weights and the parameters' value
+    // set laid out by the definition and holding its defaults (controller_assembly.cpp).
+    // Null when the allocator refuses the record; a refused piece stays null.
+    static ControllerRunState* Create(const ControllerDefinition& definition, BlobAllocator& allocator);
+    // Every piece Create made, then the record; null does nothing.
+    static void Release(ControllerRunState* state, BlobAllocator& allocator);
 };
 static_assert(sizeof(ControllerRunState) == 28);

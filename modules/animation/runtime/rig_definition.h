@@ -308,6 +308,17 @@ struct RigDefinition {
     {
         return !human.IsNull() && !human->skeleton.IsNull() && human->skeleton->NodeCount() != 0;
     }
+
+    // A definition over records the caller keeps (skeleton, poses, humanoid, root-motion
+    // skeleton; any may be null): with a humanoid, the humanoid-to-rig map by node id (-1 for
+    // an id the rig lacks) and its inverse; else, with a root index, the root-to-rig map. Null
+    // when the allocator refuses the record (rig_definition_build.cpp).
+    static RigDefinition* Build(const Skeleton* skeleton, const SkeletonPose* defaultPose,
+                                const SkeletonPose* alternatePose, const HumanoidDescription* human,
+                                const Skeleton* rootSkeleton, int32_t rootIndex, const TrsTransform& rigTransform,
+                                BlobAllocator& allocator);
+    // Frees the three maps and the record Build made; null does nothing.
+    static void ReleaseBuilt(RigDefinition* rig, BlobAllocator& allocator);
 };
 static_assert(sizeof(RigDefinition) == 112);
 

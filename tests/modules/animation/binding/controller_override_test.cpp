@@ -95,6 +95,8 @@ TEST_F(ControllerOverrideTest, OverridePairsFollowTheBaseClipsByName)
     EXPECT_EQ(override->GetOverrideByName("jump", true), 0);
     EXPECT_EQ(override->GetOverride(controller->clips[1], true), faster);
     EXPECT_EQ(Ids(override->GetEffectiveClips()), (std::vector<int32_t>{slow, faster, ClipId(2), ClipId(3)}));
+    EXPECT_EQ(Ids(override->GetClips()), (std::vector<int32_t>{slow, faster, ClipId(2), ClipId(3)}))
+        << "the clips a player of the override asks for carry the overrides";
 
     // A destroyed override falls back to its base, or is 0 as stored.
     Forget(ObjectRef{faster}.Dereference());

@@ -9,39 +9,12 @@
 #include <vector>
 
 #include "modules/animation/runtime/animation_constants.h"
+#include "tests/modules/animation/recording_blob_allocator.h"
 
 namespace {
 
 using AnimationConstants::kUnitWeight;
 using AnimationConstants::kZeroThreshold;
-
-// Hands out heap blocks and records the order in which they come back.
-class RecordingAllocator final : public BlobAllocator {
-public:
-    ~RecordingAllocator()
-    {
-        for (void* piece : live)
-            std::free(piece);
-    }
-    void* Allocate(size_t size, size_t alignment) override
-    {
-        void* piece = std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
-        live.push_back(piece);
-        ++allocations;
-        return piece;
-    }
-    void Deallocate(void* piece) override
-    {
-        if (piece == nullptr)
-            return;
-        freed.push_back(piece);
-        std::erase(live, piece);
-        std::free(piece);
-    }
-    std::vector<void*> live;
-    std::vector<void*> freed;
-    int allocations = 0;
-};
 
 TEST(EvaluationRecordsTest, CreatorsGiveTheirDefaults)
 {

@@ -252,10 +252,7 @@ TEST_F(RigAssetTest, DamagedDefinitionsAreDropped)
     EXPECT_FALSE(read->IsHuman());
     // Writing it makes a default definition without reserving the stored size.
     Write(*read);
-    uint64_t reserved = 0;
-    for (const BlobArena::Block* block = read->GetArena().firstBlock; block != nullptr; block = block->next)
-        reserved += block->capacity;
-    EXPECT_LT(reserved, uint64_t(1) << 20);
+    EXPECT_LT(read->GetArena().CapacityBytes(), uint64_t(1) << 20);
 }
 
 TEST_F(RigAssetTest, JointQueriesReadTheBonesAxes)
