@@ -24,6 +24,7 @@ using namespace TransformAttribute;
 // Built-in name 43: the float whose value index the controller keeps apart.
 constexpr int32_t SpecialValueName = 43;
 constexpr int16_t NoCurve = -1;
+static_assert((uint16_t(NoCurve) >> 8) == (uint16_t(NoCurve) & 0xFF), "the maps are filled byte by byte");
 constexpr int32_t LargestCurveIndex = std::numeric_limits<int16_t>::max();
 
 enum class EntryKind : int32_t { Float = 1, ObjectRef = 3, Position = 6, Rotation = 7, Scale = 8, None = 10 };
@@ -35,43 +36,39 @@ uint32_t NormalizedAttribute(uint32_t attribute) { return attribute == EulerRota
 
 bool IsRotation(uint32_t attribute) { return attribute == Rotation || attribute == EulerRotation; }
 
-// A binding's identity: rotations of one path are one value whatever their kind.
+// A binding's identity: rotations of one path are one value whatever their kind. Two words
+// built in registers and compared whole (a key assembled field by field in memory stalls every
+// load that reads it back). The table's empty key is the only key without the present bit.
 struct BindingKey {
-    uint32_t pathHash = 0;
-    uint32_t attribute = 0;
-    int32_t script = 0;
-    uint16_t classId = 0;
-    uint8_t kind = 0;
-    uint8_t isObjectRefCurve = 0;
-    // The table's empty key is the only key without it.
-    uint8_t present = 0;
+    uint64_t pathAndAttribute = 0;
+    // script, class id, kind, then the object-reference and present bits.
+    uint64_t rest = 0;
+
+    static constexpr uint64_t ObjectRefBit = uint64_t(1) << 56;
+    static constexpr uint64_t PresentBit = uint64_t(1) << 57;
 
     static BindingKey Of(const CurveBindingRecord& binding)
     {
+        constexpr uint64_t AnyRotationKind = 0xFF;
+        const uint64_t kind = IsRotation(binding.attributeHash) ? AnyRotationKind : binding.bindingKind;
         BindingKey key;
-        key.pathHash = binding.pathHash;
-        key.attribute = NormalizedAttribute(binding.attributeHash);
-        key.script = binding.script.instanceId;
-        key.classId = binding.classId;
-        constexpr uint8_t AnyRotationKind = 0xFF;
-        key.kind = IsRotation(binding.attributeHash) ? AnyRotationKind : binding.bindingKind;
-        key.isObjectRefCurve = binding.isObjectRefCurve;
-        key.present = 1;
+        key.pathAndAttribute = uint64_t(binding.pathHash) | (uint64_t(NormalizedAttribute(binding.attributeHash)) << 32);
+        key.rest = uint64_t(uint32_t(binding.script.instanceId)) | (uint64_t(binding.classId) << 32) | (kind << 48) |
+                   (binding.isObjectRefCurve != 0 ? ObjectRefBit : 0) | PresentBit;
         return key;
     }
     bool operator==(const BindingKey& other) const
     {
-        return pathHash == other.pathHash && attribute == other.attribute && script == other.script &&
-               classId == other.classId && kind == other.kind && isObjectRefCurve == other.isObjectRefCurve &&
-               present == other.present;
+        return pathAndAttribute == other.pathAndAttribute && rest == other.rest;
     }
 };
 
 struct BindingKeyHash {
     size_t operator()(const BindingKey& key) const
     {
-        constexpr uint32_t AttributeSpread = 65537;
-        return size_t(key.pathHash ^ (key.attribute * AttributeSpread));
+        constexpr uint64_t AttributeSpread = 65537;
+        const uint64_t path = key.pathAndAttribute & 0xFFFFFFFFu;
+        return size_t(path ^ ((key.pathAndAttribute >> 32) * AttributeSpread));
     }
 };
 
@@ -223,11 +220,12 @@ T* AllocateArray(BlobAllocator& allocator, uint32_t count, bool& refused)
     return array;
 }
 
+// fill: a value whose two bytes are equal (NoCurve or 0), so that one byte fill sets it.
 int16_t* CurveMap(BlobAllocator& allocator, uint32_t count, int16_t fill, bool& refused)
 {
     int16_t* map = AllocateArray<int16_t>(allocator, count, refused);
-    for (uint32_t index = 0; map != nullptr && index < count; ++index)
-        map[index] = fill;
+    if (map != nullptr)
+        std::memset(map, fill & 0xFF, sizeof(int16_t) * count);
     return map;
 }
 
@@ -308,6 +306,8 @@ uint32_t ValueCount(const CurveBindingRecord& binding)
 ClipSet* CreateClipSet(AnimationClip* const* clips, uint32_t count, uint32_t layerCount,
                        const ValueSetLayout* controllerLayout, BlobAllocator& allocator)
 {
+    // Sized for every binding: clearing a table larger than the distinct bindings need costs
+    // less than growing it step by step.
     size_t bindingCount = 0;
     for (uint32_t index = 0; index < count; ++index)
         if (RuntimeOf(clips[index]) != nullptr)

@@ -630,23 +630,43 @@ void ApplyObjectRefValues(const ClipSetBindings& bindings, const ValueSet& value
 
 void WriteTransformValues(const ClipSetBindings& bindings, const ValueSet& values, const Transform* excluded)
 {
-    AttributeCursor cursor;
+    // The arrays and their counts once, outside the per-entry loop.
+    const Float3Slot* positions = values.positions.Data();
+    const Float4Slot* rotations = values.rotations.Data();
+    const Float3Slot* scales = values.scales.Data();
+    const uint32_t positionCount = values.positions.Size();
+    const uint32_t rotationCount = values.rotations.Size();
+    const uint32_t scaleCount = values.scales.Size();
+    uint32_t position = 0, rotation = 0, scale = 0;
     for (int32_t index = 0; index < bindings.transformCount; ++index) {
         const BoundProperty& entry = bindings.transforms[index];
-        const uint32_t attribute = uint32_t(entry.kind);
-        const int32_t running = cursor.Next(attribute);
         auto* target = static_cast<Transform*>(entry.target);
-        if (target == nullptr || target == excluded || running < 0)
-            continue;
-        if (attribute == Position && uint32_t(running) < values.positions.Size()) {
-            const Float3Slot& p = values.positions[uint32_t(running)];
-            target->SetLocalPositionDeferred(Vector3f(p.x, p.y, p.z));
-        } else if (IsRotation(attribute) && uint32_t(running) < values.rotations.Size()) {
-            const Float4Slot& q = values.rotations[uint32_t(running)];
-            target->SetLocalRotationDeferred(Quaternionf(q.x, q.y, q.z, q.w));
-        } else if (attribute == Scale && uint32_t(running) < values.scales.Size()) {
-            const Float3Slot& s = values.scales[uint32_t(running)];
-            target->SetLocalScaleDeferred(Vector3f(s.x, s.y, s.z));
+        const bool write = target != nullptr && target != excluded;
+        // The running index advances for unbound entries too.
+        switch (uint32_t(entry.kind)) {
+        case Position:
+            if (write && position < positionCount) {
+                const Float3Slot& p = positions[position];
+                target->SetLocalPositionDeferred(Vector3f(p.x, p.y, p.z));
+            }
+            ++position;
+            break;
+        case Rotation:
+        case EulerRotation:
+            if (write && rotation < rotationCount) {
+                const Float4Slot& q = rotations[rotation];
+                target->SetLocalRotationDeferred(Quaternionf(q.x, q.y, q.z, q.w));
+            }
+            ++rotation;
+            break;
+        case Scale:
+            if (write && scale < scaleCount) {
+                const Float3Slot& v = scales[scale];
+                target->SetLocalScaleDeferred(Vector3f(v.x, v.y, v.z));
+            }
+            ++scale;
+            break;
+        default: break;
         }
     }
 }
