@@ -20,9 +20,9 @@ uint32_t DeadLanes(const float* ages, uint32_t group, uint32_t first, uint32_t c
 }
 }  // namespace
 
-uint32_t KillDeadParticles(ParticleData& data, uint32_t first)
+uint32_t KillDeadParticlesInRange(ParticleData& data, uint32_t first, uint32_t end)
 {
-    uint32_t count = data.ParticleCount();
+    uint32_t count = end;
     for (uint32_t group = first / ParticleData::GroupSize; group * ParticleData::GroupSize < count;) {
         const uint32_t mask = DeadLanes(data.ageFraction.Floats(), group, first, count);
         if (mask == 0) {
@@ -39,6 +39,12 @@ uint32_t KillDeadParticles(ParticleData& data, uint32_t first)
                 data.CopyParticle(index, count);
         }
     }
+    return count;
+}
+
+uint32_t KillDeadParticles(ParticleData& data, uint32_t first)
+{
+    const uint32_t count = KillDeadParticlesInRange(data, first, data.ParticleCount());
     data.Resize(count);
     return count;
 }

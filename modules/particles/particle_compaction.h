@@ -11,3 +11,6 @@ class ParticleData;
 // after its kills, because the particles moved in from the end may be dead too. Finishes
 // with ParticleData::Resize to the new count, which it answers.
 uint32_t KillDeadParticles(ParticleData& data, uint32_t first);
+// The same kills within [first, end) only, the last particle of the range copied over a
+// dead one; the store's count stays. Answers the range's new end.
+uint32_t KillDeadParticlesInRange(ParticleData& data, uint32_t first, uint32_t end);

@@ -104,6 +104,11 @@ void ParticleData::CopyParticle(uint32_t i, uint32_t j)
     const uint32_t streamCount = PresentStreams(streams);
     for (uint32_t s = 0; s < streamCount; ++s)
         streams[s]->Words()[i] = streams[s]->Words()[j];
+    CopySideData(i, j);
+}
+
+void ParticleData::CopySideData(uint32_t i, uint32_t j)
+{
     if (hasLightBits)
         lightBits.BitAt(i) = lightBits[j];
     // The trigger state belongs to the particle: left behind, compaction would hand the
@@ -115,6 +120,22 @@ void ParticleData::CopyParticle(uint32_t i, uint32_t j)
     for (uint32_t row = 0; row < 2; ++row)
         if (customDataAllocated[row] && std::max(i, j) < customData[row].Size())
             customData[row][i] = customData[row][j];
+}
+
+void ParticleData::MoveParticles(uint32_t to, uint32_t from, uint32_t n)
+{
+    if (n == 0 || to == from)
+        return;
+    ParticleStream* streams[MaxStreams];
+    const uint32_t streamCount = PresentStreams(streams);
+    for (uint32_t s = 0; s < streamCount; ++s)
+        std::memmove(streams[s]->Words() + to, streams[s]->Words() + from, sizeof(uint32_t) * n);
+    const bool rows = customDataAllocated[0] || customDataAllocated[1];
+    if (!hasLightBits && !hasTriggerStateBits && !hasPointHistory && !rows)
+        return;
+    // One by one, lowest first: every move goes down, so no source is overwritten first.
+    for (uint32_t k = 0; k < n; ++k)
+        CopySideData(to + k, from + k);
 }
 
 uint32_t ParticleData::GetParticles(ParticleRecord* records, uint32_t n, uint32_t first) const

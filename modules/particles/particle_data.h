@@ -44,6 +44,9 @@ public:
     void Resize(uint32_t n);
     // Particle j over particle i in every present stream and side structure; the count stays.
     void CopyParticle(uint32_t i, uint32_t j);
+    // Particles from .. from + n - 1 over to .. to + n - 1 (to below from), as CopyParticle
+    // of each in increasing order would leave them; the count stays.
+    void MoveParticles(uint32_t to, uint32_t from, uint32_t n);
 
     // Records of particles first .. first + n - 1, clipped to the particle count; answers
     // how many were written. Absent groups read as their neutral values.
@@ -115,6 +118,8 @@ public:
     std::atomic<int32_t> refCount{1};
 
 private:
+    // Particle j's bits, ring and custom data over particle i's.
+    void CopySideData(uint32_t i, uint32_t j);
     // Makes the stream hold the particle count at the store's capacity, every lane = value.
     void AddFilledStream(ParticleStream& stream, float value);
     void SizeCustomData(uint32_t row, uint32_t n);

@@ -56,9 +56,27 @@ uint32_t ParticleSystem::ReserveSpawn(uint32_t& n, uint32_t& realStart)
 void ParticleSystem::SpawnBatch(const Matrix4x4f& frame, uint32_t alignedStart, float m, float t1,
                                 uint32_t rateCount, float stepsAhead, uint32_t& n)
 {
-    initial->InitNewParticles(*main, *data, frame, alignedStart, t1);
-    ApplyStartSpeed(alignedStart, t1, true);
-    const uint32_t count = data->ParticleCount();
+    SpawnPlaced(initial->PlacementFor(*main, frame, t1), alignedStart, m, rateCount, stepsAhead, n);
+}
+
+void ParticleSystem::SpawnPlaced(const InitialModule::StartPlacement& placement, uint32_t alignedStart, float m,
+                                 uint32_t rateCount, float stepsAhead, uint32_t& n)
+{
+    initial->InitGroups(*data, placement, alignedStart, data->ParticleCount());
+    PresimulateNew(alignedStart, data->ParticleCount(), m, placement.normalisedTime, rateCount, stepsAhead);
+    // The padding lanes past the new particles are not particles: dropping them first lets
+    // the kills below count only new particles.
+    data->Resize(alignedStart + n);
+    const uint32_t kept = KillDeadParticles(*data, alignedStart);
+    n = kept - alignedStart;
+    if (lights->IsEnabled())
+        lights->MarkNewParticles(*data, alignedStart, n);
+}
+
+void ParticleSystem::PresimulateNew(uint32_t alignedStart, uint32_t count, float m, float normalisedTime,
+                                    uint32_t rateCount, float stepsAhead)
+{
+    ApplyStartSpeedToGroups(alignedStart, count, normalisedTime, true);
     const EmissionState& emission = state->emissionState;
     const Vector3f& emitter = state->emitterVelocity;
     const float back[3] = {emitter.x, emitter.y, emitter.z};
@@ -94,19 +112,16 @@ void ParticleSystem::SpawnBatch(const Matrix4x4f& frame, uint32_t alignedStart, 
                 _mm_store_ps(rotation, _mm_add_ps(_mm_load_ps(rotation), _mm_mul_ps(spin, step)));
             }
     }
-    // The padding lanes past the new particles are not particles: dropping them first lets
-    // the kills below count only new particles.
-    data->Resize(alignedStart + n);
-    const uint32_t kept = KillDeadParticles(*data, alignedStart);
-    n = kept - alignedStart;
-    if (lights->IsEnabled())
-        lights->MarkNewParticles(*data, alignedStart, n);
 }
 
 void ParticleSystem::ApplyStartSpeed(uint32_t first, float time, bool applySpeed)
 {
-    const __m128 age = _mm_set1_ps(float(double(time) / double(main->duration)));
-    const uint32_t count = data->ParticleCount();
+    ApplyStartSpeedToGroups(first, data->ParticleCount(), InitialModule::NormalisedTime(time, *main), applySpeed);
+}
+
+void ParticleSystem::ApplyStartSpeedToGroups(uint32_t first, uint32_t count, float normalisedTime, bool applySpeed)
+{
+    const __m128 age = _mm_set1_ps(normalisedTime);
     const uint32_t* seeds = data->randomSeed.Words();
     if (applySpeed)
         for (uint32_t at = first & ~3u; at < count; at += 4) {

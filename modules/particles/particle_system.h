@@ -30,6 +30,8 @@
 #include "objects/component.h"
 
 class ParticleRenderer;
+struct SubEmissionPlan;
+struct SubEmissionRecord;
 
 class ParticleSystem : public Component {
 public:
@@ -108,7 +110,17 @@ public:
     // n drops by those that died within their own sub-step.
     void SpawnBatch(const Matrix4x4f& frame, uint32_t alignedStart, float m, float t1, uint32_t rateCount,
                     float stepsAhead, uint32_t& n);
+    // The same with the start position, axis and parent values of a placement.
+    void SpawnPlaced(const InitialModule::StartPlacement& placement, uint32_t alignedStart, float m,
+                     uint32_t rateCount, float stepsAhead, uint32_t& n);
+    // Start speed and pre-simulation of the new groups from alignedStart below count, by the
+    // state's emission state and emitter velocity, the curves read at normalisedTime.
+    void PresimulateNew(uint32_t alignedStart, uint32_t count, float m, float normalisedTime, uint32_t rateCount,
+                        float stepsAhead);
     void ApplyStartSpeed(uint32_t first, float time, bool applySpeed);
+    // The same for the groups below count only, the curves read at normalisedTime
+    // (InitialModule::NormalisedTime).
+    void ApplyStartSpeedToGroups(uint32_t first, uint32_t count, float normalisedTime, bool applySpeed);
     // Moves the last new particles into the gap below alignedStart; the count becomes
     // realStart + n.
     void FinishSpawn(uint32_t alignedStart, uint32_t realStart, uint32_t n);
@@ -367,6 +379,16 @@ private:
     // Integrate's kill when death children listen: each dead particle fires them first.
     void KillWithDeathEmitters(uint32_t first);
     void EndCycle();
+    // ---- Sub-emission spawn into this system as a child (particle_sub_emission_runs.cpp)
+    // n consecutive records and their plans in one pass over the store: each record's
+    // particles written, pre-simulated and killed in a slot range of their own, then moved
+    // into the places the record-by-record spawn gives them. For records without catch-up
+    // steps whose counts all fit under the maximum particle count.
+    void SpawnPlannedRun(const SubEmissionRecord* records, SubEmissionPlan* plans, uint32_t n, double now);
+    // One record, its particles caught up to the present in fixed steps.
+    void SpawnPlannedRecord(const SubEmissionRecord& record, SubEmissionPlan& plan, float fixedDelta, double now);
+    // A child that got its first particles plays them out without emitting.
+    void StartPlayingAsChild(double now);
     // The share the system itself holds on its store.
     ParticleRenderShare OwnShare() const;
     void EnsureRenderer();

@@ -155,11 +155,33 @@ struct InitialModule : ParticleModule {
     void UpdateGravity(const MainModule& main, const ParticleSystemState& state, ParticleData& data, uint32_t first,
                        uint32_t end, const float (&dt)[4], bool clearAngular);
 
+    // Where one run of new particles starts and what it takes over from a parent particle.
+    struct StartPlacement {
+        float origin[3];
+        // The emission z axis normalised (EmissionDirection).
+        float direction[3];
+        // The emission time over the duration (NormalisedTime).
+        float normalisedTime;
+        uint32_t parentColor;
+        float parentSizeScale[3];
+        float parentRotation[3];
+        float parentAxis[3];
+    };
+    // An emission z axis normalised, or zero when it is too short.
+    static void EmissionDirection(const float* axis, float (&out)[3]);
+    // The same for four axes at once, x, y and z rows of four lanes, in place.
+    static void EmissionDirections4(float (&axes)[3][4]);
+    // The time the start curves are read at, divided in double precision.
+    static float NormalisedTime(float time, const MainModule& main);
+    // The placement of particles placed by `emission` (its translation the start, its z axis
+    // the direction) with the current parent values, the start curves read at time / duration.
+    StartPlacement PlacementFor(const MainModule& main, const Matrix4x4f& emission, float time) const;
     // Start values of the particles from `first` (a multiple of 4) to the store's count,
-    // placed by `emission` (its translation the start, its z axis the direction), with the
-    // start curves read at time / duration.
+    // placed by `emission` with the current parent values.
     void InitNewParticles(const MainModule& main, ParticleData& data, const Matrix4x4f& emission, uint32_t first,
                           float time);
+    // Start values of the groups from `first` (a multiple of 4) below `end`.
+    void InitGroups(ParticleData& data, const StartPlacement& placement, uint32_t first, uint32_t end);
     // Start values of one recorded batch from `runningIndex` on, groups already dead at their
     // age skipped; advances runningIndex by the particles written.
     void InitBatch(const MainModule& main, ParticleData& data, const Matrix4x4f& emission,

@@ -41,35 +41,11 @@ __m128 Reciprocal(__m128 value)
     return _mm_or_ps(_mm_and_ps(valid, refined), _mm_andnot_ps(valid, estimate));
 }
 
-// The emission matrix's z axis normalised, or zero when it is too short.
-void EmissionDirection(const Matrix4x4f& emission, float (&out)[3])
-{
-    const float* axis = emission.data + 8;
-    const float q = axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2];
-    if (q <= InitialModule::Epsilon) {
-        out[0] = out[1] = out[2] = 0.0f;
-        return;
-    }
-    const __m128 lengthSquared = _mm_set_ss(q);
-    __m128 y = _mm_min_ss(_mm_rsqrt_ss(lengthSquared), _mm_set_ss(MaxInverseLength));
-    y = _mm_mul_ss(_mm_mul_ss(_mm_set_ss(0.5f), y),
-                   _mm_sub_ss(_mm_set_ss(3.0f), _mm_mul_ss(lengthSquared, _mm_mul_ss(y, y))));
-    const float inverse = _mm_cvtss_f32(y);
-    for (int i = 0; i < 3; ++i)
-        out[i] = axis[i] * inverse;
-}
-
 // -1 where the particle's own flip value is at most the chance, else 1.
 __m128 FlipSigns(const uint32_t (&seeds)[4], float chance)
 {
     const __m128 keep = _mm_cmpgt_ps(ParticleRandom::ForUse4(seeds, InitialModule::FlipSeedOffset), _mm_set1_ps(chance));
     return _mm_or_ps(_mm_and_ps(keep, _mm_set1_ps(1.0f)), _mm_andnot_ps(keep, _mm_set1_ps(-1.0f)));
-}
-
-// The normalised emission time of the start curves, divided in double precision.
-__m128 NormalisedTime(float time, const MainModule& main)
-{
-    return _mm_set1_ps(float(double(time) / double(main.duration)));
 }
 
 // Writes of one kernel: to whole aligned groups, or to any start. Plain stores both: the
@@ -123,25 +99,81 @@ void ClearSideData(ParticleData& data, uint32_t at, bool pointRings)
 }
 }  // namespace
 
+void InitialModule::EmissionDirection(const float* axis, float (&out)[3])
+{
+    const float q = axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2];
+    if (q <= Epsilon) {
+        out[0] = out[1] = out[2] = 0.0f;
+        return;
+    }
+    const __m128 lengthSquared = _mm_set_ss(q);
+    __m128 y = _mm_min_ss(_mm_rsqrt_ss(lengthSquared), _mm_set_ss(MaxInverseLength));
+    y = _mm_mul_ss(_mm_mul_ss(_mm_set_ss(0.5f), y),
+                   _mm_sub_ss(_mm_set_ss(3.0f), _mm_mul_ss(lengthSquared, _mm_mul_ss(y, y))));
+    const float inverse = _mm_cvtss_f32(y);
+    for (int i = 0; i < 3; ++i)
+        out[i] = axis[i] * inverse;
+}
+
+void InitialModule::EmissionDirections4(float (&axes)[3][4])
+{
+    const __m128 x = _mm_loadu_ps(axes[0]);
+    const __m128 y = _mm_loadu_ps(axes[1]);
+    const __m128 z = _mm_loadu_ps(axes[2]);
+    const __m128 lengthSquared = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z));
+    const __m128 kept = _mm_cmpnle_ps(lengthSquared, _mm_set1_ps(Epsilon));
+    __m128 inverse = _mm_min_ps(_mm_rsqrt_ps(lengthSquared), _mm_set1_ps(MaxInverseLength));
+    inverse = _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(0.5f), inverse),
+                         _mm_sub_ps(_mm_set1_ps(3.0f), _mm_mul_ps(lengthSquared, _mm_mul_ps(inverse, inverse))));
+    _mm_storeu_ps(axes[0], _mm_and_ps(kept, _mm_mul_ps(x, inverse)));
+    _mm_storeu_ps(axes[1], _mm_and_ps(kept, _mm_mul_ps(y, inverse)));
+    _mm_storeu_ps(axes[2], _mm_and_ps(kept, _mm_mul_ps(z, inverse)));
+}
+
+float InitialModule::NormalisedTime(float time, const MainModule& main)
+{
+    return float(double(time) / double(main.duration));
+}
+
+InitialModule::StartPlacement InitialModule::PlacementFor(const MainModule& main, const Matrix4x4f& emission,
+                                                          float time) const
+{
+    StartPlacement placement;
+    EmissionDirection(emission.data + 8, placement.direction);
+    for (int i = 0; i < 3; ++i) {
+        placement.origin[i] = emission.data[12 + i];
+        placement.parentSizeScale[i] = parentSizeScale[i];
+        placement.parentRotation[i] = parentRotation[i];
+        placement.parentAxis[i] = parentAxis[i];
+    }
+    placement.normalisedTime = NormalisedTime(time, main);
+    placement.parentColor = parentColor;
+    return placement;
+}
+
 void InitialModule::InitNewParticles(const MainModule& main, ParticleData& data, const Matrix4x4f& emission,
                                      uint32_t first, float time)
 {
+    InitGroups(data, PlacementFor(main, emission, time), first, data.ParticleCount());
+}
+
+void InitialModule::InitGroups(ParticleData& data, const StartPlacement& placement, uint32_t first, uint32_t end)
+{
     using W = AlignedWrites;
-    const uint32_t count = data.ParticleCount();
-    const __m128 t = NormalisedTime(time, main);
-    float direction[3];
-    EmissionDirection(emission, direction);
-    const __m128 origin[3] = {_mm_set1_ps(emission.data[12]), _mm_set1_ps(emission.data[13]),
-                              _mm_set1_ps(emission.data[14])};
+    const __m128 t = _mm_set1_ps(placement.normalisedTime);
+    const float* direction = placement.direction;
+    const __m128 origin[3] = {_mm_set1_ps(placement.origin[0]), _mm_set1_ps(placement.origin[1]),
+                              _mm_set1_ps(placement.origin[2])};
     const __m128 directions[3] = {_mm_set1_ps(direction[0]), _mm_set1_ps(direction[1]), _mm_set1_ps(direction[2])};
     // The parent's colour as 16-bit channel multipliers, r g b a in byte order.
-    const __m128i parent = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(parentColor)), _mm_setzero_si128());
+    const __m128i parent = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(placement.parentColor)), _mm_setzero_si128());
     const __m128i parentChannels = _mm_unpacklo_epi64(parent, parent);
-    const double axisLength = double(parentAxis[0]) * parentAxis[0] + double(parentAxis[1]) * parentAxis[1] +
-                              double(parentAxis[2]) * parentAxis[2];
-    const float* axis = axisLength > AxisEpsilon ? parentAxis : kParticleDefaultAxis;
+    const float* fromParent = placement.parentAxis;
+    const double axisLength = double(fromParent[0]) * fromParent[0] + double(fromParent[1]) * fromParent[1] +
+                              double(fromParent[2]) * fromParent[2];
+    const float* axis = axisLength > AxisEpsilon ? fromParent : kParticleDefaultAxis;
     const __m128 zero = _mm_setzero_ps();
-    for (uint32_t at = first; at < count; at += 4) {
+    for (uint32_t at = first; at < end; at += 4) {
         alignas(16) uint32_t seeds[4];
         random.Next(seeds);
         W::Words(data.randomSeed, at, LoadWords(seeds));
@@ -156,21 +188,21 @@ void InitialModule::InitNewParticles(const MainModule& main, ParticleData& data,
         W::Floats(data.inverseStartLifetime, at, Reciprocal(life));
 
         const __m128 sizeValue = NonNegative(Eval(sizeX, t, random));
-        W::Floats(data.size[0], at, _mm_mul_ps(sizeValue, _mm_set1_ps(parentSizeScale[0])));
+        W::Floats(data.size[0], at, _mm_mul_ps(sizeValue, _mm_set1_ps(placement.parentSizeScale[0])));
         if (data.hasSize3D) {
             const __m128 y = sizePerAxis != 0 ? NonNegative(Eval(sizeY, t, random)) : sizeValue;
             const __m128 z = sizePerAxis != 0 ? NonNegative(Eval(sizeZ, t, random)) : sizeValue;
-            W::Floats(data.size[1], at, _mm_mul_ps(y, _mm_set1_ps(parentSizeScale[1])));
-            W::Floats(data.size[2], at, _mm_mul_ps(z, _mm_set1_ps(parentSizeScale[2])));
+            W::Floats(data.size[1], at, _mm_mul_ps(y, _mm_set1_ps(placement.parentSizeScale[1])));
+            W::Floats(data.size[2], at, _mm_mul_ps(z, _mm_set1_ps(placement.parentSizeScale[2])));
         }
-        const __m128 rz = _mm_add_ps(Eval(rotationZ, t, random), _mm_set1_ps(parentRotation[2]));
+        const __m128 rz = _mm_add_ps(Eval(rotationZ, t, random), _mm_set1_ps(placement.parentRotation[2]));
         W::Floats(data.rotation[2], at, _mm_mul_ps(rz, flip));
         if (data.hasRotation3D) {
             __m128 rx = zero;
             __m128 ry = zero;
             if (rotationPerAxis != 0) {
-                rx = _mm_mul_ps(_mm_add_ps(Eval(rotationX, t, random), _mm_set1_ps(parentRotation[0])), flip);
-                ry = _mm_mul_ps(_mm_add_ps(Eval(rotationY, t, random), _mm_set1_ps(parentRotation[1])), flip);
+                rx = _mm_mul_ps(_mm_add_ps(Eval(rotationX, t, random), _mm_set1_ps(placement.parentRotation[0])), flip);
+                ry = _mm_mul_ps(_mm_add_ps(Eval(rotationY, t, random), _mm_set1_ps(placement.parentRotation[1])), flip);
             }
             W::Floats(data.rotation[0], at, rx);
             W::Floats(data.rotation[1], at, ry);
@@ -204,9 +236,9 @@ void InitialModule::InitBatch(const MainModule& main, ParticleData& data, const 
                               const Vector3f& emitterVelocity, const EmissionBatch& batch, uint32_t& runningIndex)
 {
     using W = UnalignedWrites;
-    const __m128 t = NormalisedTime(batch.time, main);
+    const __m128 t = _mm_set1_ps(NormalisedTime(batch.time, main));
     float direction[3];
-    EmissionDirection(emission, direction);
+    EmissionDirection(emission.data + 8, direction);
     const __m128 zero = _mm_setzero_ps();
     const float birthVelocity[3] = {emitterVelocity.x, emitterVelocity.y, emitterVelocity.z};
     __m128 lanes = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);

@@ -47,6 +47,25 @@ constexpr uint32_t LightPrefetchDistance = 4;
 
 // A pure translation, written in place: the update places every point light with two of
 // these, and the out-of-line set-up through the identity took a fifth of its time.
+// byte / 255 for every byte, divided when the program is compiled: the same values as the
+// division at run time, without its latency in the loop.
+struct ByteUnitTable {
+    float values[256];
+    constexpr ByteUnitTable() : values()
+    {
+        for (int i = 0; i < 256; ++i)
+            values[i] = float(i) / 255.0f;
+    }
+};
+constexpr ByteUnitTable ByteUnits;
+
+void SetTranslationOnly(Matrix4x4f& m, float x, float y, float z)
+{
+    m.data[12] = x;
+    m.data[13] = y;
+    m.data[14] = z;
+}
+
 void SetTranslation(Matrix4x4f& m, float x, float y, float z)
 {
     static constexpr float Identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -126,13 +145,19 @@ void ParticleLightModule::SeedRandom(const MainModule& main)
 
 void ParticleLightModule::MarkNewParticles(ParticleData& data, uint32_t first, uint32_t n)
 {
+    MarkNewParticles(data, first, n, data.ParticleCount());
+}
+
+void ParticleLightModule::MarkNewParticles(ParticleData& data, uint32_t first, uint32_t n, uint32_t end)
+{
     if (!IsEnabled() || !data.hasLightBits)
         return;
     const uint32_t count = data.ParticleCount();
     if (data.lightBits.BitCount() < count)
         data.lightBits.Resize(count, false);
+    end = std::min(end, count);
     uint32_t considered = 0;
-    for (uint32_t i = first; i < count; ++i) {
+    for (uint32_t i = first; i < end; ++i) {
         bool lit = false;
         if (randomSelection != 0) {
             if (spawnRatio != 0.0f) {
@@ -220,6 +245,27 @@ uint32_t ParticleLightModule::FreeCount() const { return CountList(freeLights); 
 
 // ---- Update ---------------------------------------------------------------------------------
 
+ParticleLightModule::TemplateFields ParticleLightModule::TemplateFields::Of(const LightSharedData& light)
+{
+    TemplateFields fields;
+    fields.type = light.type;
+    fields.cullingMask = light.cullingMask.bits;
+    fields.spotAngle = light.spotAngle;
+    fields.shadows = light.shadows;
+    fields.cookieId = light.cookie.instanceId;
+    fields.drawHalo = light.drawHalo;
+    return fields;
+}
+
+bool ParticleLightModule::TemplateFields::operator==(const TemplateFields& other) const
+{
+    // Bit for bit: a value that changed in any way is written again.
+    return type == other.type && cullingMask == other.cullingMask &&
+           std::memcmp(&spotAngle, &other.spotAngle, sizeof(float)) == 0 &&
+           std::memcmp(&shadows, &other.shadows, sizeof(LightShadowSettings)) == 0 && cookieId == other.cookieId &&
+           drawHalo == other.drawHalo;
+}
+
 void ParticleLightModule::Update(const MainModule& main, const ParticleSystemState& state, const ParticleData& data,
                                  const ParticleSystem& system)
 {
@@ -240,6 +286,17 @@ void ParticleLightModule::Update(const MainModule& main, const ParticleSystemSta
         volumeSize = renderer != nullptr && renderer->settings.renderMode == ParticleRenderer::Meshes;
     }
     const bool point = source->Is(LightType::Point);
+    // The settings and template values in locals: the stores into the lights may alias them
+    // as far as the compiler knows, which would reload them for every light.
+    const float sourceIntensity = source->intensity;
+    const float sourceRange = source->GetEffectiveRange();
+    const ColorRGBAf sourceColor = source->color;
+    const bool fromParticle = colorFromParticle != 0;
+    const bool fromAlpha = intensityFromAlpha != 0;
+    const bool fromSize = rangeFromSize != 0;
+    const bool size3D = data.hasSize3D;
+    const float rangeScalar = rangeCurve.scalar;
+    const float intensityScalar = intensityCurve.scalar;
     // Constant curves need neither the age nor the particle's random value.
     const bool constantRange = rangeCurve.mode == MinMaxCurve::Constant;
     const bool constantIntensity = intensityCurve.mode == MinMaxCurve::Constant;
@@ -248,6 +305,8 @@ void ParticleLightModule::Update(const MainModule& main, const ParticleSystemSta
     const float* ages = data.ageFraction.Floats();
     const float* inverses = data.inverseStartLifetime.Floats();
     const uint32_t count = std::min(data.ParticleCount(), data.lightBits.BitCount());
+    const TemplateFields fields = TemplateFields::Of(*source);
+    const bool sameTemplate = activeWrittenValid && fields == activeWrittenWith;
     // The lights of the last update are reused in their order, so that the steady state moves
     // no list node; new ones come from the pool's free list, and what is left over goes back
     // to it at the end.
@@ -261,14 +320,16 @@ void ParticleLightModule::Update(const MainModule& main, const ParticleSystemSta
         if (!data.lightBits[i])
             continue;
         PooledLight* light = nullptr;
+        bool keepsTemplate = false;
         if (reuse != &activeLights) {
             light = PooledLight::FromNode(reuse);
             reuse = reuse->Next();
+            keepsTemplate = sameTemplate;
             if (ahead != &activeLights) {
                 const PooledLight* next = PooledLight::FromNode(ahead);
                 __builtin_prefetch(&next->color, 1);
-                __builtin_prefetch(&next->lightToWorld, 1);
-                __builtin_prefetch(&next->worldToLight, 1);
+                __builtin_prefetch(&next->lightToWorld.data[12], 1);
+                __builtin_prefetch(&next->worldToLight.data[12], 1);
                 ahead = ahead->Next();
             }
         } else {
@@ -280,12 +341,16 @@ void ParticleLightModule::Update(const MainModule& main, const ParticleSystemSta
         const Vector3f position = Transform3(
             toWorld, Vector3f(data.position[0].Floats()[i], data.position[1].Floats()[i], data.position[2].Floats()[i]),
             1.0f);
-        Matrix4x4f placed;
-        if (point) {
+        if (point && keepsTemplate) {
+            // Written as a point light's last update: only the translations move.
+            SetTranslationOnly(light->lightToWorld, position.x, position.y, position.z);
+            SetTranslationOnly(light->worldToLight, -position.x, -position.y, -position.z);
+        } else if (point) {
             // A translation's inverse is the opposite translation.
-            SetTranslation(placed, position.x, position.y, position.z);
+            SetTranslation(light->lightToWorld, position.x, position.y, position.z);
             SetTranslation(light->worldToLight, -position.x, -position.y, -position.z);
         } else {
+            Matrix4x4f placed;
             const Vector3f v(data.velocity[0].Floats()[i] + data.animatedVelocity[0].Floats()[i],
                              data.velocity[1].Floats()[i] + data.animatedVelocity[1].Floats()[i],
                              data.velocity[2].Floats()[i] + data.animatedVelocity[2].Floats()[i]);
@@ -297,63 +362,78 @@ void ParticleLightModule::Update(const MainModule& main, const ParticleSystemSta
                 Quaternionf::LookRotation(direction, fallback, rotation);
             placed.SetTranslationRotation(position, rotation);
             Matrix4x4f::InvertFull(placed, light->worldToLight);
+            light->lightToWorld = placed;
         }
-        light->lightToWorld = placed;
 
         // The age fraction is elapsed over start lifetime; a start lifetime of 0 (an infinite
         // inverse) reads at age 0.
-        const float age = std::isfinite(inverses[i]) ? (ages[i] < 1.0f ? ages[i] : 1.0f) : 0.0f;
-        const uint32_t seed = data.randomSeed.Words()[i];
-        const uint32_t packed = data.color.Words()[i];
-        const float sizes[3] = {data.size[0].Floats()[i], data.hasSize3D ? data.size[1].Floats()[i] : 0.0f,
-                                data.hasSize3D ? data.size[2].Floats()[i] : 0.0f};
-        const float rangeFactor = constantRange ? rangeCurve.scalar
-                                                : EvalLane0(rangeCurve, age, ParticleRandom::ForUse(seed, RangeSeedOffset));
-        const float intensityFactor =
-            constantIntensity ? intensityCurve.scalar
-                              : EvalLane0(intensityCurve, age, ParticleRandom::ForUse(seed, IntensitySeedOffset));
+        float rangeFactor = rangeScalar;
+        float intensityFactor = intensityScalar;
+        if (!constantRange || !constantIntensity) {
+            const float age = std::isfinite(inverses[i]) ? (ages[i] < 1.0f ? ages[i] : 1.0f) : 0.0f;
+            const uint32_t seed = data.randomSeed.Words()[i];
+            if (!constantRange)
+                rangeFactor = EvalLane0(rangeCurve, age, ParticleRandom::ForUse(seed, RangeSeedOffset));
+            if (!constantIntensity)
+                intensityFactor = EvalLane0(intensityCurve, age, ParticleRandom::ForUse(seed, IntensitySeedOffset));
+        }
 
-        float intensity = source->intensity * intensityFactor;
-        if (colorFromParticle != 0 || intensityFromAlpha != 0) {
-            ColorRGBA32 color;
-            color.r = uint8_t(packed & 0xFFu);
-            color.g = uint8_t((packed >> 8) & 0xFFu);
-            color.b = uint8_t((packed >> 16) & 0xFFu);
-            color.a = uint8_t(packed >> 24);
+        float intensity = sourceIntensity * intensityFactor;
+        if (fromParticle || fromAlpha) {
+            const uint32_t packed = data.color.Words()[i];
+            uint32_t r = packed & 0xFFu;
+            uint32_t g = (packed >> 8) & 0xFFu;
+            uint32_t b = (packed >> 16) & 0xFFu;
+            uint32_t a = packed >> 24;
             if (colorModules) {
+                ColorRGBA32 color;
+                color.r = uint8_t(r);
+                color.g = uint8_t(g);
+                color.b = uint8_t(b);
+                color.a = uint8_t(a);
                 ParticleRecord record;
                 data.GetParticles(&record, 1, i);
                 if (system.colorOverLifetime->IsEnabled())
                     system.colorOverLifetime->EvaluateForParticle(record, color);
                 if (system.colorBySpeed->IsEnabled())
                     system.colorBySpeed->ApplyToOne(record, color);
+                r = color.r;
+                g = color.g;
+                b = color.b;
+                a = color.a;
             }
-            if (colorFromParticle != 0)
-                light->color = ColorRGBAf(color.r / 255.0f, color.g / 255.0f, color.b / 255.0f, color.a / 255.0f);
-            if (intensityFromAlpha != 0)
-                intensity *= color.a / 255.0f;
+            const float* unit = ByteUnits.values;
+            if (fromParticle)
+                light->color = ColorRGBAf(unit[r], unit[g], unit[b], unit[a]);
+            if (fromAlpha)
+                intensity *= unit[a];
         }
-        if (colorFromParticle == 0)
-            light->color = source->color;
+        if (!fromParticle)
+            light->color = sourceColor;
         light->intensity = intensity;
 
-        float range = source->GetEffectiveRange();
-        if (rangeFromSize != 0) {
-            const float* s = sizes;
-            const float sizeFactor = !data.hasSize3D ? s[0]
-                                     : volumeSize    ? std::cbrt(std::fabs(s[0] * s[1] * s[2]))
-                                                     : std::sqrt(std::fabs(s[0] * s[1]));
+        float range = sourceRange;
+        if (fromSize) {
+            const float s0 = data.size[0].Floats()[i];
+            const float sizeFactor = !size3D     ? s0
+                                     : volumeSize ? std::cbrt(std::fabs(s0 * data.size[1].Floats()[i] *
+                                                                         data.size[2].Floats()[i]))
+                                                  : std::sqrt(std::fabs(s0 * data.size[1].Floats()[i]));
             range *= sizeFactor;
         }
         light->range = range * systemScale * rangeFactor;
 
-        light->type = source->type;
-        light->cullingMask = source->cullingMask;
-        light->spotAngle = source->spotAngle;
-        light->shadows = source->shadows;
-        light->cookie = source->cookie;
-        light->drawHalo = source->drawHalo;
+        if (!keepsTemplate) {
+            light->type = source->type;
+            light->cullingMask = source->cullingMask;
+            light->spotAngle = source->spotAngle;
+            light->shadows = source->shadows;
+            light->cookie = source->cookie;
+            light->drawHalo = source->drawHalo;
+        }
     }
+    activeWrittenWith = fields;
+    activeWrittenValid = true;
     while (reuse != &activeLights) {
         ListNode* next = reuse->Next();
         ListNode::Append(freeLights, *reuse);

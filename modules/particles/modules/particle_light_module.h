@@ -83,6 +83,22 @@ struct ParticleLightModule : ParticleModule {
     ListNode activeLights;
     ListNode freeLights;
     int32_t templateId = 0;
+    // The template's values every light on the active list was last written with. While the
+    // template keeps them, a reused light is given only what follows the particle: its
+    // matrices (for a point light only their translations), colour, intensity and range.
+    struct TemplateFields {
+        int32_t type = 0;
+        uint32_t cullingMask = 0;
+        float spotAngle = 0.0f;
+        LightShadowSettings shadows;
+        int32_t cookieId = 0;
+        uint8_t drawHalo = 0;
+
+        static TemplateFields Of(const LightSharedData& light);
+        bool operator==(const TemplateFields& other) const;
+    };
+    TemplateFields activeWrittenWith;
+    bool activeWrittenValid = false;
 
     template <class Visitor>
     void Fields(Visitor& visitor)
@@ -106,6 +122,8 @@ struct ParticleLightModule : ParticleModule {
     // Decides which of the particles from `first` to the store's count own a light; n is the
     // number of new particles among them (the rest fill the last group of four).
     void MarkNewParticles(ParticleData& data, uint32_t first, uint32_t n);
+    // The same for the particles from `first` below `end` only.
+    void MarkNewParticles(ParticleData& data, uint32_t first, uint32_t n, uint32_t end);
     // Main thread: holds the template's data for the update; a changed template returns
     // every light.
     void Prepare(ParticleSystemState& state);

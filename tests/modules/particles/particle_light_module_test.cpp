@@ -185,6 +185,55 @@ TEST_F(ParticleLightModuleTest, AnOrientedLightOnAParticleAtRestFacesTheDefaultD
     EXPECT_NEAR(lights[2]->GetForward().x, 1.0f, 1e-5f);
 }
 
+// A reused light keeps its template's values between updates only while the template keeps
+// them: a template turned into a spot light in place turns its reused lights along their
+// particles' motion with its angle and shadows, and turned back into a point light it leaves
+// them the pure translations again.
+TEST_F(ParticleLightModuleTest, ReusedLightsFollowATemplateChangedInPlace)
+{
+    Light* light = MakeTemplate(LightType::Point);
+    ParticleRecord moving = Particle(Vector3f(1, 2, 3), 0xFFFFFFFFu);
+    moving.velocity[0] = 4.0f;
+    ParticleSystem* system = LitSystem(light, {moving, Particle(Vector3f(-1, 0, 0), 0xFFFFFFFFu)});
+    system->GetMain().simulationSpace = MainModule::WorldSpace;
+    UpdateLights(*system);
+    UpdateLights(*system);
+    const std::vector<PooledLight*> lights = Active(*system->lights);
+    ASSERT_EQ(lights.size(), 2u);
+    const auto isTranslation = [](const Matrix4x4f& m, const Vector3f& t) {
+        Matrix4x4f expected;
+        expected.SetIdentity();
+        expected.Get(0, 3) = t.x;
+        expected.Get(1, 3) = t.y;
+        expected.Get(2, 3) = t.z;
+        for (int i = 0; i < 16; ++i)
+            if (m.data[i] != expected.data[i])
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(isTranslation(lights[0]->lightToWorld, Vector3f(1, 2, 3)));
+    EXPECT_TRUE(isTranslation(lights[0]->worldToLight, Vector3f(-1, -2, -3)));
+
+    light->SetType(int32_t(LightType::Spot));
+    light->SetSpotAngle(50.0f);
+    light->SetShadowType(2);
+    UpdateLights(*system);
+    ASSERT_EQ(Active(*system->lights), lights) << "the same lights, reused in order";
+    EXPECT_EQ(lights[0]->type, int32_t(LightType::Spot));
+    EXPECT_FLOAT_EQ(lights[0]->spotAngle, 50.0f);
+    EXPECT_EQ(lights[0]->shadows.shadowType, 2);
+    // Facing +x, the particle's motion.
+    EXPECT_NEAR(lights[0]->GetForward().x, 1.0f, 1e-5f);
+    EXPECT_NEAR(lights[0]->GetPosition().y, 2.0f, 1e-5f);
+
+    light->SetType(int32_t(LightType::Point));
+    UpdateLights(*system);
+    EXPECT_EQ(lights[0]->type, int32_t(LightType::Point));
+    EXPECT_TRUE(isTranslation(lights[0]->lightToWorld, Vector3f(1, 2, 3)));
+    EXPECT_TRUE(isTranslation(lights[0]->worldToLight, Vector3f(-1, -2, -3)));
+    EXPECT_TRUE(isTranslation(lights[1]->lightToWorld, Vector3f(-1, 0, 0)));
+}
+
 TEST_F(ParticleLightModuleTest, ThePoolRecyclesLightsAndOnlyItsLastHolderFreesThem)
 {
     Light* light = MakeTemplate(LightType::Point);

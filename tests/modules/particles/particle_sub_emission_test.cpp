@@ -3,10 +3,72 @@
 // spawn of records into the children with their frames, spaces and catch-up.
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <vector>
 
+#include "math/matrix3x3.h"
 #include "modules/particles/sub_emission.h"
+#include "modules/particles/sub_emission_plan.h"
 #include "tests/modules/particles/particle_system_test_support.h"
+
+// One record spawned into a child on its own: its frame built from matrices, its particles
+// made by SpawnBatch and caught up in fixed steps, as the spawn does for a single record.
+struct ParticleSystemTestAccess {
+    // The look rotation of a spawn frame along v, built from scalars and matrices.
+    static Matrix3x3 SpawnLook(const Vector3f& v)
+    {
+        const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+        const Vector3f forward = length > kSubEmissionEpsilon ? v / length : Vector3f(0, 0, 0);
+        const Vector3f axis(kSubEmissionFixedAxis[0], kSubEmissionFixedAxis[1], kSubEmissionFixedAxis[2]);
+        const float b = std::fabs(Dot(forward, axis));
+        const Vector3f up = Vector3f(0, 0, 1) * b + axis * (1.0f - b);
+        Matrix3x3 look;
+        if (!Matrix3x3::LookRotation(forward, up, look))
+            look.SetIdentity();
+        return look;
+    }
+    static void SpawnOneRecord(ParticleSystem& child, const SubEmissionRecord& record, float fixedDelta)
+    {
+        ParticleSystemState& state = child.GetState();
+        Vector3f v(record.velocity[0], record.velocity[1], record.velocity[2]);
+        Matrix3x3 look = SpawnLook(v);
+        look.MultiplyAssign(state.emitterRotation);
+        Matrix4x4f frame = Matrix4x4f::FromMatrix3x3(look);
+        for (int i = 0; i < 3; ++i)
+            frame.Get(i, 3) = record.position[i];
+        if (!child.GetMain().IsWorldSpace()) {
+            const Matrix4x4f placed = frame;
+            Matrix4x4f::MultiplyAffine(state.worldToLocal, placed, frame);
+            const Matrix4x4f& m = state.worldToLocal;
+            v = Vector3f(m.Get(0, 0) * v.x + m.Get(0, 1) * v.y + m.Get(0, 2) * v.z,
+                         m.Get(1, 0) * v.x + m.Get(1, 1) * v.y + m.Get(1, 2) * v.z,
+                         m.Get(2, 0) * v.x + m.Get(2, 1) * v.y + m.Get(2, 2) * v.z);
+        }
+        const MainModule& main = child.GetMain();
+        const float t1 = main.looping != 0 ? std::fmod(record.time, main.duration) : record.time;
+        child.initial->SetParentValues(record.color, record.size, record.rotation, record.rotationAxis);
+        uint32_t n = uint32_t(record.count);
+        uint32_t realStart = 0;
+        const uint32_t alignedStart = child.ReserveSpawn(n, realStart);
+        const EmissionState ownEmission = state.emissionState;
+        const Vector3f ownVelocity = state.emitterVelocity;
+        state.emissionState = record.emissionState;
+        state.emitterVelocity = v;
+        child.SpawnBatch(frame, alignedStart, record.step, t1, uint32_t(record.rateCount), 0.0f, n);
+        state.emissionState = ownEmission;
+        state.emitterVelocity = ownVelocity;
+        child.initial->ResetParentValues();
+        const float dt[4] = {fixedDelta, fixedDelta, fixedDelta, fixedDelta};
+        for (float p = record.progress; p >= fixedDelta; p -= fixedDelta) {
+            child.RunPass1(alignedStart, child.data->ParticleCount(), dt);
+            child.Integrate(alignedStart, fixedDelta);
+            child.RunPass2(alignedStart, fixedDelta);
+        }
+        n = child.data->ParticleCount() - alignedStart;
+        child.FinishSpawn(alignedStart, realStart, n);
+    }
+};
 
 namespace {
 
@@ -296,6 +358,133 @@ TEST_F(ParticleSubEmissionTest, ThreeChildrenAndManyParticlesNeverGetMoreThan102
     parent->PreUpdate(0.1f, false);
     EXPECT_EQ(parent->GetState().subEmissionCapacity, 15u);
     parent->GetState().FreeSubEmitters();
+}
+
+// The look columns, four records at a time, are bit for bit the scalar look rotation the
+// spawn frame is built from: along the velocity normalised when it is long enough, with the
+// fixed axis blended towards the default axis as up, the identity when it is refused.
+TEST_F(ParticleSubEmissionTest, TheLookColumnsAreThoseOfTheScalarLookRotation)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Vector3f velocities[] = {
+        Vector3f(0, 0, 0),          Vector3f(2, 0, 0),       Vector3f(0, 3, 0),    Vector3f(0, -0.5f, 0),
+        Vector3f(1e-6f, 0, 0),      Vector3f(0.3f, -1.7f, 2.9f), Vector3f(-4, 1e-3f, 0.25f), Vector3f(0, 0, -7),
+        Vector3f(nan, 1, 0),        Vector3f(1e30f, 1e30f, 0), Vector3f(0.001f, 1, 0.001f),
+    };
+    const uint32_t n = uint32_t(std::size(velocities));
+    std::vector<SubEmissionRecord> records(n);
+    for (uint32_t i = 0; i < n; ++i)
+        records[i] = Record(1, Vector3f(0, 0, 0), velocities[i], 0.0f);
+    std::vector<float[3][3]> columns(n);
+    SubEmissionLookColumns(records.data(), n, columns.data());
+    for (uint32_t i = 0; i < n; ++i) {
+        const Matrix3x3 look = ParticleSystemTestAccess::SpawnLook(velocities[i]);
+        for (int column = 0; column < 3; ++column)
+            for (int row = 0; row < 3; ++row) {
+                const float expected = look.Get(row, column);
+                EXPECT_EQ(std::memcmp(&columns[i][column][row], &expected, sizeof(float)), 0)
+                    << "velocity " << i << " column " << column << " row " << row << ": " << columns[i][column][row]
+                    << " against " << expected;
+            }
+    }
+}
+
+// Records spawned together leave the child exactly as the records spawned one at a time, each
+// through its own spawn frame (the look rotation along its velocity turned by the child's
+// rotation, into the child's space) and SpawnBatch: the same particles in the same order
+// with the same values and light bits, whether the counts leave gaps below the 4-aligned
+// starts, particles die in their own sub-step, records need catch-up steps, the child's
+// maximum cuts the records short, or the child is local, turned and moved.
+TEST_F(ParticleSubEmissionTest, RecordsSpawnedTogetherEqualTheRecordsSpawnedOneAtATime)
+{
+    const float fixedDelta = 0.02f;
+    time->SetFixedDeltaTime(fixedDelta);
+    struct Case {
+        const char* name;
+        bool worldSpace;
+        int32_t maxCount;
+        bool lights;
+    };
+    const Case cases[] = {
+        {"world", true, 1000, false},
+        {"local, turned and moved", false, 1000, false},
+        {"cut short by the maximum", true, 23, false},
+        {"lit every other particle", true, 1000, true},
+    };
+    const float s = std::sqrt(0.5f);
+    const int32_t counts[] = {3, 5, 1, 4, 7, 2, 6, 3, 1, 9};
+    std::vector<SubEmissionRecord> records;
+    for (uint32_t i = 0; i < std::size(counts); ++i) {
+        const Vector3f velocity = i % 3 == 0   ? Vector3f(0, 0, 0)
+                                  : i % 3 == 1 ? Vector3f(0, 2, 0)
+                                               : Vector3f(1, -2, 0.5f);
+        // Every fourth record is old enough for two catch-up steps.
+        SubEmissionRecord record = Record(counts[i], Vector3f(float(i), 1, -2), velocity, i % 4 == 3 ? 0.05f : 0.0f);
+        record.emissionState.Reset(100 + i);
+        // Spread over a step of 2 s: the later particles of a record outlive their lifetime
+        // of 1 s within their own sub-step.
+        record.emissionState.spacing = 0.2f;
+        record.rateCount = counts[i];
+        record.step = 2.0f;
+        record.time = 0.7f * float(i);
+        record.color = 0x80FF40C0u + i;
+        record.size[1] = 2.0f;
+        records.push_back(record);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ParticleSystem* parents[2];
+        ParticleSystem* children[2];
+        for (int k = 0; k < 2; ++k) {
+            parents[k] = Parent();
+            // Room for every record: the estimate counts the parent's particles.
+            Fill(*parents[k], 20);
+            ParticleSystem& child = *(children[k] = Child(c.worldSpace));
+            child.GetMain().autoRandomSeed = 0;
+            child.GetMain().randomSeed = 9;
+            child.initial->maxParticleCount = c.maxCount;
+            child.initial->speed.SetScalar(3.0f);
+            child.GetEntity()->GetTransform()->SetPosition(Vector3f(5, 0, -1));
+            child.GetEntity()->GetTransform()->SetLocalRotation(Quaternionf(0, s, 0, s));
+            if (c.lights) {
+                child.lights->enabled = 1;
+                child.lights->spawnRatio = 0.5f;
+                child.lights->randomSelection = 0;
+            }
+            child.ConfigureStreams();
+            child.ReseedModules();
+            child.ComputeMatrices();
+            Link(*parents[k], child, SubEmitterKind::Birth);
+        }
+        SpawnRecords(*parents[0], records);
+        parents[1]->PreUpdate(fixedDelta, true);
+        for (const SubEmissionRecord& record : records)
+            ParticleSystemTestAccess::SpawnOneRecord(*children[1], record, fixedDelta);
+        parents[1]->GetState().FreeSubEmitters();
+
+        ParticleData& together = children[0]->GetData();
+        ParticleData& oneAtATime = children[1]->GetData();
+        const uint32_t count = oneAtATime.ParticleCount();
+        ASSERT_EQ(together.ParticleCount(), count);
+        EXPECT_LT(count, 41u) << "no particle died in its sub-step";
+        EXPECT_LE(count, uint32_t(c.maxCount));
+        ParticleStream* a[ParticleData::MaxStreams];
+        ParticleStream* b[ParticleData::MaxStreams];
+        const uint32_t streams = together.PresentStreams(a);
+        ASSERT_EQ(oneAtATime.PresentStreams(b), streams);
+        for (uint32_t k = 0; k < streams; ++k)
+            for (uint32_t i = 0; i < count; ++i)
+                EXPECT_EQ(a[k]->Words()[i], b[k]->Words()[i]) << "stream " << k << " particle " << i;
+        ASSERT_EQ(together.hasLightBits, c.lights);
+        uint32_t lit = 0;
+        for (uint32_t i = 0; c.lights && i < count; ++i) {
+            EXPECT_EQ(together.lightBits[i], oneAtATime.lightBits[i]) << "particle " << i;
+            lit += together.lightBits[i] ? 1u : 0u;
+        }
+        if (c.lights) {
+            EXPECT_NEAR(double(lit), double(count) / 2.0, 1.0);
+        }
+    }
 }
 
 }  // namespace

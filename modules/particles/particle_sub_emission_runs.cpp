@@ -1,0 +1,272 @@
+// The child's side of sub-emission: each record's spawn frame worked out four records at a
+// time, then the records spawned. A run of records shares one resize of the store and
+// writes each record's particles into slots of its own, so that the start values, the
+// random draws and the kills are those of the record-by-record spawn; the particles then
+// move into the places that spawn gives them.
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <xmmintrin.h>
+
+#include "math/math_constants.h"
+#include "math/matrix3x3.h"
+#include "modules/particles/particle_compaction.h"
+#include "modules/particles/particle_constants.h"
+#include "modules/particles/particle_system.h"
+#include "modules/particles/sub_emission.h"
+#include "modules/particles/sub_emission_plan.h"
+#include "objects/entity.h"
+
+namespace {
+uint32_t Pad4(uint32_t n) { return (n + 3u) & ~3u; }
+
+uint32_t RoundUp32(uint32_t n)
+{
+    return (n + ParticleData::CapacityStep - 1) / ParticleData::CapacityStep * ParticleData::CapacityStep;
+}
+
+__m128 Select(__m128 mask, __m128 yes, __m128 no) { return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no)); }
+
+__m128 Abs(__m128 x) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), x); }
+
+// x * x + y * y + z * z, added left to right as Dot does.
+__m128 Dot3(const __m128 (&v)[3]) { return _mm_add_ps(_mm_add_ps(_mm_mul_ps(v[0], v[0]), _mm_mul_ps(v[1], v[1])), _mm_mul_ps(v[2], v[2])); }
+
+// a x b, lane by lane, as Cross does.
+void Cross3(const __m128 (&a)[3], const __m128 (&b)[3], __m128 (&out)[3])
+{
+    out[0] = _mm_sub_ps(_mm_mul_ps(a[1], b[2]), _mm_mul_ps(a[2], b[1]));
+    out[1] = _mm_sub_ps(_mm_mul_ps(a[2], b[0]), _mm_mul_ps(a[0], b[2]));
+    out[2] = _mm_sub_ps(_mm_mul_ps(a[0], b[1]), _mm_mul_ps(a[1], b[0]));
+}
+
+// The look columns of four records (lanes past n read a zero velocity).
+void LookColumns4(const SubEmissionRecord* records, uint32_t n, float (*columns)[3][3])
+{
+    alignas(16) float lanes[3][4] = {};
+    for (uint32_t lane = 0; lane < n; ++lane)
+        for (int axis = 0; axis < 3; ++axis)
+            lanes[axis][lane] = records[lane].velocity[axis];
+    const __m128 v[3] = {_mm_load_ps(lanes[0]), _mm_load_ps(lanes[1]), _mm_load_ps(lanes[2])};
+    // The record's direction of travel, zero when it barely moves.
+    const __m128 length = _mm_sqrt_ps(Dot3(v));
+    const __m128 moving = _mm_cmpgt_ps(length, _mm_set1_ps(kSubEmissionEpsilon));
+    __m128 forward[3];
+    for (int axis = 0; axis < 3; ++axis)
+        forward[axis] = _mm_and_ps(moving, _mm_div_ps(v[axis], length));
+    // Up: the fixed axis, turning to the default axis as the record moves along it.
+    __m128 along = _mm_add_ps(_mm_add_ps(_mm_mul_ps(forward[0], _mm_set1_ps(kSubEmissionFixedAxis[0])),
+                                         _mm_mul_ps(forward[1], _mm_set1_ps(kSubEmissionFixedAxis[1]))),
+                              _mm_mul_ps(forward[2], _mm_set1_ps(kSubEmissionFixedAxis[2])));
+    along = Abs(along);
+    const __m128 across = _mm_sub_ps(_mm_set1_ps(1.0f), along);
+    __m128 up[3];
+    for (int axis = 0; axis < 3; ++axis)
+        up[axis] = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(kParticleDefaultAxis[axis]), along),
+                              _mm_mul_ps(_mm_set1_ps(kSubEmissionFixedAxis[axis]), across));
+    // Matrix3x3::LookRotation, its three refusals as one mask.
+    const __m128 epsilon = _mm_set1_ps(Maths::LookRotationEpsilon);
+    const __m128 forwardLength = _mm_sqrt_ps(Dot3(forward));
+    __m128 refused = _mm_cmplt_ps(forwardLength, epsilon);
+    __m128 f[3];
+    for (int axis = 0; axis < 3; ++axis)
+        f[axis] = _mm_div_ps(forward[axis], forwardLength);
+    __m128 r[3];
+    Cross3(up, f, r);
+    const __m128 rightLength = _mm_sqrt_ps(Dot3(r));
+    refused = _mm_or_ps(refused, _mm_cmplt_ps(rightLength, epsilon));
+    for (int axis = 0; axis < 3; ++axis)
+        r[axis] = _mm_div_ps(r[axis], rightLength);
+    __m128 u[3];
+    Cross3(f, r, u);
+    refused = _mm_or_ps(refused, _mm_cmpgt_ps(Abs(_mm_sub_ps(Dot3(u), _mm_set1_ps(1.0f))),
+                                              _mm_set1_ps(Maths::SmallEpsilon)));
+    const __m128* const basis[3] = {r, u, f};
+    alignas(16) float out[3][3][4];
+    for (int column = 0; column < 3; ++column)
+        for (int row = 0; row < 3; ++row)
+            _mm_store_ps(out[column][row], Select(refused, _mm_set1_ps(row == column ? 1.0f : 0.0f), basis[column][row]));
+    for (uint32_t lane = 0; lane < n; ++lane)
+        for (int column = 0; column < 3; ++column)
+            for (int row = 0; row < 3; ++row)
+                columns[lane][column][row] = out[column][row][lane];
+}
+}  // namespace
+
+void SubEmissionLookColumns(const SubEmissionRecord* records, uint32_t n, float (*columns)[3][3])
+{
+    for (uint32_t at = 0; at < n; at += 4)
+        LookColumns4(records + at, std::min(n - at, 4u), columns + at);
+}
+
+namespace {
+// The plan of one record for its live child from its look columns, its direction not yet
+// normalised.
+void PlanSubEmission(const SubEmissionRecord& record, ParticleSystem& child, const float (&columns)[3][3],
+                     SubEmissionPlan& plan)
+{
+    const ParticleSystemState& childState = child.GetState();
+    const MainModule& main = child.GetMain();
+    // The spawn frame's z axis: the look rotation turned by the child's emitter rotation,
+    // each element summed as Matrix3x3::MultiplyAssign does.
+    const Matrix3x3& turn = childState.emitterRotation;
+    float z[3];
+    for (int row = 0; row < 3; ++row)
+        z[row] = columns[0][row] * turn.Get(0, 2) + columns[1][row] * turn.Get(1, 2) + columns[2][row] * turn.Get(2, 2);
+    InitialModule::StartPlacement& placement = plan.placement;
+    Vector3f v(record.velocity[0], record.velocity[1], record.velocity[2]);
+    float axis[3];
+    if (!main.IsWorldSpace()) {
+        // Into the child's space, summed as Matrix4x4f::MultiplyAffine does.
+        const Matrix4x4f& m = childState.worldToLocal;
+        const float* p = record.position;
+        for (int row = 0; row < 3; ++row) {
+            axis[row] = m.Get(row, 0) * z[0] + m.Get(row, 1) * z[1] + m.Get(row, 2) * z[2];
+            float origin = m.Get(row, 0) * p[0] + m.Get(row, 1) * p[1] + m.Get(row, 2) * p[2];
+            origin += m.Get(row, 3);
+            placement.origin[row] = origin;
+        }
+        v = Vector3f(m.Get(0, 0) * v.x + m.Get(0, 1) * v.y + m.Get(0, 2) * v.z,
+                     m.Get(1, 0) * v.x + m.Get(1, 1) * v.y + m.Get(1, 2) * v.z,
+                     m.Get(2, 0) * v.x + m.Get(2, 1) * v.y + m.Get(2, 2) * v.z);
+    } else {
+        for (int row = 0; row < 3; ++row) {
+            axis[row] = z[row];
+            placement.origin[row] = record.position[row];
+        }
+    }
+    // Normalised four plans at a time by PlanSubEmissions.
+    for (int row = 0; row < 3; ++row)
+        placement.direction[row] = axis[row];
+    plan.velocity = v;
+    // fmod is exact: a time within the first cycle is its own remainder.
+    const float duration = main.duration;
+    const bool wraps = main.looping != 0 && !(record.time >= 0.0f && record.time < duration);
+    placement.normalisedTime = InitialModule::NormalisedTime(wraps ? std::fmod(record.time, duration) : record.time, main);
+    placement.parentColor = record.color;
+    for (int i = 0; i < 3; ++i) {
+        placement.parentSizeScale[i] = record.size[i];
+        placement.parentRotation[i] = record.rotation[i];
+        placement.parentAxis[i] = record.rotationAxis[i];
+    }
+    plan.child = &child;
+}
+
+}  // namespace
+
+void PlanSubEmissions(const SubEmissionRecord* records, uint32_t n, ParticleSystem* const* children,
+                      uint32_t childCount, SubEmissionPlan* plans)
+{
+    for (uint32_t at = 0; at < n; at += 4) {
+        const uint32_t lanes = std::min(n - at, 4u);
+        float columns[4][3][3];
+        LookColumns4(records + at, lanes, columns);
+        alignas(16) float axes[3][4] = {};
+        for (uint32_t lane = 0; lane < lanes; ++lane) {
+            const SubEmissionRecord& record = records[at + lane];
+            SubEmissionPlan& plan = plans[at + lane];
+            new (&plan) SubEmissionPlan;
+            if (record.count <= 0 || record.subEmitter < 0 || uint32_t(record.subEmitter) >= childCount ||
+                children[record.subEmitter] == nullptr)
+                continue;
+            PlanSubEmission(record, *children[record.subEmitter], columns[lane], plan);
+            for (int row = 0; row < 3; ++row)
+                axes[row][lane] = plan.placement.direction[row];
+        }
+        InitialModule::EmissionDirections4(axes);
+        for (uint32_t lane = 0; lane < lanes; ++lane)
+            for (int row = 0; row < 3; ++row)
+                plans[at + lane].placement.direction[row] = axes[row][lane];
+    }
+}
+
+void ParticleSystem::StartPlayingAsChild(double now)
+{
+    Entity* entity = GetEntity();
+    if (entity != nullptr && entity->IsActive() && !state->IsPlaying()) {
+        state->playState = ParticleSystemState::Playing;
+        state->emissionStopped = true;
+        Register();
+    }
+    state->emissionStopped = true;
+    state->stopTime = now;
+}
+
+void ParticleSystem::SpawnPlannedRun(const SubEmissionRecord* records, SubEmissionPlan* plans, uint32_t n, double now)
+{
+    const uint32_t before = data->ParticleCount();
+    uint32_t end = Pad4(before);
+    for (uint32_t i = 0; i < n; ++i) {
+        plans[i].start = end;
+        end += Pad4(uint32_t(records[i].count));
+    }
+    data->Reserve(RoundUp32(end));
+    data->Resize(end);
+    // The spawn reads the emission state and emitter velocity: each record's stand in for
+    // them while its particles are pre-simulated.
+    const EmissionState ownEmission = state->emissionState;
+    const Vector3f ownVelocity = state->emitterVelocity;
+    uint32_t count = before;
+    for (uint32_t i = 0; i < n; ++i) {
+        const SubEmissionRecord& record = records[i];
+        SubEmissionPlan& plan = plans[i];
+        const uint32_t first = plan.start;
+        const uint32_t groupsEnd = first + Pad4(uint32_t(record.count));
+        initial->InitGroups(*data, plan.placement, first, groupsEnd);
+        state->emissionState = record.emissionState;
+        state->emitterVelocity = plan.velocity;
+        PresimulateNew(first, groupsEnd, record.step, plan.placement.normalisedTime,
+                       uint32_t(std::max(record.rateCount, 0)), 0.0f);
+        const uint32_t keptEnd = KillDeadParticlesInRange(*data, first, first + uint32_t(record.count));
+        plan.kept = keptEnd - first;
+        if (lights->IsEnabled())
+            lights->MarkNewParticles(*data, first, plan.kept, keptEnd);
+        state->emissionState = ownEmission;
+        state->emitterVelocity = ownVelocity;
+        if (Pad4(count) == 0)
+            StartPlayingAsChild(now);
+        count += plan.kept;
+    }
+    // Where the record-by-record spawn leaves them: from the 4-aligned start above the count,
+    // the last particles moved down into the gap below it.
+    count = before;
+    for (uint32_t i = 0; i < n; ++i) {
+        const SubEmissionPlan& plan = plans[i];
+        const uint32_t moved = std::min(plan.kept, Pad4(count) - count);
+        if (moved > 0)
+            data->MoveParticles(count, plan.start + plan.kept - moved, moved);
+        if (count + moved != plan.start)
+            data->MoveParticles(count + moved, plan.start, plan.kept - moved);
+        count += plan.kept;
+    }
+    data->Resize(count);
+}
+
+void ParticleSystem::SpawnPlannedRecord(const SubEmissionRecord& record, SubEmissionPlan& plan, float fixedDelta,
+                                        double now)
+{
+    uint32_t n = uint32_t(record.count);
+    uint32_t realStart = 0;
+    const uint32_t alignedStart = ReserveSpawn(n, realStart);
+    const EmissionState ownEmission = state->emissionState;
+    const Vector3f ownVelocity = state->emitterVelocity;
+    state->emissionState = record.emissionState;
+    state->emitterVelocity = plan.velocity;
+    SpawnPlaced(plan.placement, alignedStart, record.step, uint32_t(std::max(record.rateCount, 0)), 0.0f, n);
+    state->emissionState = ownEmission;
+    state->emitterVelocity = ownVelocity;
+    if (alignedStart == 0)
+        StartPlayingAsChild(now);
+    // Catch-up to the present in fixed steps.
+    if (fixedDelta > kSubEmissionEpsilon) {
+        const float dt[4] = {fixedDelta, fixedDelta, fixedDelta, fixedDelta};
+        for (float p = record.progress; p >= fixedDelta; p -= fixedDelta) {
+            RunPass1(alignedStart, data->ParticleCount(), dt);
+            Integrate(alignedStart, fixedDelta);
+            RunPass2(alignedStart, fixedDelta);
+        }
+        n = data->ParticleCount() > alignedStart ? data->ParticleCount() - alignedStart : 0u;
+    }
+    FinishSpawn(alignedStart, realStart, n);
+}
