@@ -193,6 +193,11 @@ public:
 
     // ---- Groups and listener ---------------------------------------------------------------
     void SetListenerVolume(float volume);
+    float GetAppliedListenerVolume() const { return appliedListenerVolume; }
+    // The pause scripts set (SetPaused), apart from the application's own.
+    bool IsPaused() const { return paused != 0; }
+    // The speaker mode the current driver reports.
+    int32_t GetDriverSpeakerMode() const { return driverSpeakerMode; }
     void SetListenerAttributes(const float* position, const float* velocity, const float* up, const float* forward);
     AudioEngine::ChannelGroup* GetMasterGroup() const { return masterGroup; }
     AudioEngine::ChannelGroup* GetEffectsGroup() const { return effectsGroup; }
@@ -308,6 +313,8 @@ public:
     CoreString spatializerPluginName;
     uint8_t disableAudio = 0;
     uint8_t deactivateVirtualEffects = 1;
+    // Read by scripts and written by nothing of the manager; not stored.
+    int32_t scriptReadableValue = 1;
 
     template <class Visitor>
     void Fields(Visitor& visitor)

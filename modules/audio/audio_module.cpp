@@ -17,6 +17,8 @@
 #include "modules/audio/script_filter_unit.h"
 #include "modules/audio/mixer/mixer_asset.h"
 #include "modules/audio/mixer/mixer_group.h"
+#include "modules/audio/bindings/audio_bindings.h"
+#include "modules/audio/video/capture_texture.h"
 #include "modules/audio/video/video_texture.h"
 #include "modules/audio/video/video_texture_base.h"
 #include "runtime/frame_flags.h"
@@ -60,6 +62,7 @@ void RegisterClasses()
     // after the modules' and before the class numbering.
     VideoTextureBase::RegisterClass();  // 237
     VideoTexture::RegisterClass();      // 152
+    CaptureTexture::RegisterClass();    // 239
 }
 
 void RegisterTransfers()
@@ -82,7 +85,7 @@ void RegisterTransfers()
 }
 
 // The audio script bindings register here once they exist.
-void RegisterBindings() {}
+void RegisterBindings() { AudioBindings::RegisterAll(); }
 
 void Initialise()
 {

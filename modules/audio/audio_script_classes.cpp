@@ -29,6 +29,7 @@ void AudioScriptClasses::Build()
     ScriptClassPtr clipClass = ScriptCore::FindEngineClass(ClipClassName);
     cache.clipReadHandler = OneParameterMethod(clipClass, ReadHandlerName);
     cache.clipPositionHandler = OneParameterMethod(clipClass, PositionHandlerName);
+    cache.captureDeviceInfoClass = ScriptCore::FindEngineClass(CaptureDeviceInfoClassName);
     built = true;
 }
 

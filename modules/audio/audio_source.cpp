@@ -978,6 +978,23 @@ ChannelGroup* AudioSource::RoutingTarget() const
     return ignoreListenerVolume == 0 ? manager->GetBypassVolumeGroup() : manager->GetBypassGroup();
 }
 
+bool AudioSource::GetOutputData(float* samples, int32_t count, int32_t channel)
+{
+    return sourceGroup != nullptr && AUDIO_CHECK(sourceGroup->GetWaveData(samples, count, channel)) == Result::Ok;
+}
+
+bool AudioSource::GetSpectrumData(float* samples, int32_t count, int32_t channel, int32_t window)
+{
+    return sourceGroup != nullptr &&
+           AUDIO_CHECK(sourceGroup->GetSpectrum(samples, count, channel, window)) == Result::Ok;
+}
+
+void AudioSource::SetOutputMixerGroup(ObjectRef group)
+{
+    outputMixerGroup = group;
+    UpdateRouting();
+}
+
 void AudioSource::UpdateRouting()
 {
     if (sourceGroup == nullptr || effectGroup == nullptr)

@@ -188,6 +188,8 @@ public:
     void SetIgnoreListenerVolume(bool value);
     void SetIgnoreListenerPause(bool value);
     void SetClip(AudioClip* value);
+    // The mixer group the source plays into (0: the listener's groups), routed at once.
+    void SetOutputMixerGroup(ObjectRef group);
     AudioClip* GetClip() const;
     void SetSpatialBlend(float value);
     float GetSpatialBlend() const;
@@ -248,6 +250,10 @@ public:
     const std::vector<AudioChannelHandle>& GetOneShots() const { return oneShots; }
     const Vector3f& GetLastPosition() const { return lastPosition; }
     int32_t GetUpdateMode() const { return updateMode; }
+    // Written by scripts: 0 follows the entity (a rigid body's fixed step or the frame).
+    void SetUpdateMode(int32_t mode) { updateMode = mode; }
+    bool GetIgnoreListenerVolume() const { return ignoreListenerVolume != 0; }
+    bool GetIgnoreListenerPause() const { return ignoreListenerPause != 0; }
 
     // ---- AudioManagedSource ----------------------------------------------------------------
     void ScheduleStart(uint64_t tick) override;
@@ -271,6 +277,11 @@ public:
     void SetSpatializeAfterEffects(bool value);
     bool GetSpatializeAfterEffects() const { return spatializeAfterEffects != 0; }
     // A parameter of the spatializer's instance; false without one or when the plugin refuses.
+    // The latest count samples the source passed on for one output channel (its waveform), or
+    // the spectrum of count bins of them; false, with nothing written, while the source has
+    // no group (it never played) or the layer refuses the count.
+    bool GetOutputData(float* samples, int32_t count, int32_t channel);
+    bool GetSpectrumData(float* samples, int32_t count, int32_t channel, int32_t window);
     bool SetSpatializerFloat(int32_t index, float value);
     bool GetSpatializerFloat(int32_t index, float* value);
     const AudioSpatializerData* GetSpatializerData() const { return spatializerData; }

@@ -73,3 +73,18 @@ NativeObject* MediaClipDownloadHandler::GetClip()
     clipId = clip->GetInstanceId();
     return clip;
 }
+
+NativeObject* MediaClipDownloadHandler::GetMovie()
+{
+    if (movieId != 0)
+        return ObjectRef::Dereference(movieId);
+    AudioModuleInterface* audio = GetAudioModuleInterface();
+    if (audio == nullptr)
+        return nullptr;
+    // The movie texture owns its source from here on, whether or not it could be made.
+    NativeObject* movie = audio->CreateVideoTexture(new HandlerStreamSource(*this));
+    if (movie == nullptr)
+        return nullptr;
+    movieId = movie->GetInstanceId();
+    return movie;
+}

@@ -1,8 +1,8 @@
 #pragma once
 // MediaClipDownloadHandler: collects the response body like the buffer handler and offers it,
-// while it arrives, to an audio clip made by the audio module's interface.
+// while it arrives, to an audio clip or a movie texture made by the audio module's interface.
 //
-// The clip reads through a stream source that holds one reference to the handler and forwards
+// The clip (or movie) reads through a stream source that holds one reference to the handler and forwards
 // its queries here: complete is the handler's done, data and available size are the bytes
 // received so far, the total size is the announced content length (0 when none came). The
 // buffer moves when it grows, so the job thread grows it and the clip's threads read it under
@@ -31,6 +31,9 @@ public:
     // Main thread: the clip, made on first use through the audio module's interface; null
     // without the interface or when it made none (later calls ask again only then).
     NativeObject* GetClip();
+    // Main thread: the movie texture that plays the body (an Ogg movie), made on first use
+    // through the audio module's interface in the same way; it reads while the bytes arrive.
+    NativeObject* GetMovie();
 
     const CoreString& Url() const { return url; }
     int32_t ClipType() const { return clipType; }
@@ -47,6 +50,7 @@ private:
     CoreString url;
     const int32_t clipType;
     int32_t clipId = 0;
+    int32_t movieId = 0;
     std::mutex bytesLock;
     std::atomic<uint64_t> announcedLength{0};
 };

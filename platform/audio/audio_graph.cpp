@@ -327,9 +327,20 @@ bool Unit::HeardInBlock(uint32_t frames, uint32_t* silentFrames) const
     return true;
 }
 
+OutputHistory* Unit::KeptHistory() const
+{
+    const ChannelGroup* owner = group != nullptr ? group : headOf;
+    return owner != nullptr && owner->history != nullptr && owner->OutputEnd() == this ? owner->history : nullptr;
+}
+
 void Unit::MixInto(uint64_t block, uint32_t frames, float* target, float level, bool* written)
 {
     const uint32_t samples = frames * static_cast<uint32_t>(system->OutputChannels());
+    if (KeptHistory() != nullptr) {
+        if (const float* in = Pull(block, frames))
+            AddScaled(target, in, samples, level, written);
+        return;
+    }
     if (outputs.size() == 1 && Processes()) {
         std::vector<float, LayerAllocator<float>>& scratch = system->processScratch;
         if (scratch.size() < samples)
@@ -383,9 +394,12 @@ const float* Unit::Pull(uint64_t block, uint32_t frames)
         return nullptr;
     mixedBlock = block;
 
+    OutputHistory* history = KeptHistory();
     uint32_t silentFrames = 0;
     if (!HeardInBlock(frames, &silentFrames)) {
         std::fill(out, out + samples, 0.0f);
+        if (history != nullptr)
+            history->Append(out, frames);
         return out;
     }
     if (Processes()) {
@@ -402,6 +416,8 @@ const float* Unit::Pull(uint64_t block, uint32_t frames)
     }
     if (silentFrames != 0)
         std::fill(out, out + silentFrames * static_cast<uint32_t>(channels), 0.0f);
+    if (history != nullptr)
+        history->Append(out, frames);
     return out;
 }
 
@@ -595,8 +611,33 @@ int32_t ChannelGroup::Release()
     LayerFree(head->sum, MemoryType::Normal);
     LayerFree(head->out, MemoryType::Normal);
     LayerDelete(head);
+    if (history != nullptr)
+        LayerDelete(history);
     LayerDelete(this);
     return Result::Ok;
+}
+
+int32_t ChannelGroup::GetWaveData(float* wave, int32_t count, int32_t channel)
+{
+    if (wave == nullptr || count < 1 || uint32_t(count) > OutputHistory::Capacity)
+        return Result::InvalidParameter;
+    Lock lock(system->GraphLock());
+    if (history == nullptr) {
+        history = LayerNew<OutputHistory>();
+        history->Reset(system->OutputChannels());
+    }
+    return history->Latest(channel, uint32_t(count), wave) ? Result::Ok : Result::InvalidParameter;
+}
+
+int32_t ChannelGroup::GetSpectrum(float* spectrum, int32_t count, int32_t channel, int32_t window)
+{
+    if (spectrum == nullptr || count < 64 || count > 8192 || (count & (count - 1)) != 0)
+        return Result::InvalidParameter;
+    std::vector<float, LayerAllocator<float>> latest(size_t(count) * 2);
+    const int32_t result = GetWaveData(latest.data(), count * 2, channel);
+    if (result != Result::Ok)
+        return result;
+    return ComputeSpectrum(latest.data(), uint32_t(count) * 2, window, spectrum);
 }
 
 // ---- Channels ------------------------------------------------------------------------------

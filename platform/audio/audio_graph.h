@@ -17,6 +17,7 @@
 
 #include "platform/audio/audio_memory.h"
 #include "platform/audio/audio_types.h"
+#include "platform/audio/output_history.h"
 
 namespace AudioEngine {
 
@@ -128,6 +129,9 @@ private:
     // destination (the input, copied, when the callback fails).
     void Process(uint64_t block, uint32_t frames, float* destination);
     bool EnsureBuffers(uint32_t samples);
+    // The history of the group whose output end this unit is, when that group keeps one: the
+    // unit then mixes through its own buffer so that the history sees every block.
+    OutputHistory* KeptHistory() const;
     void Unlink(std::vector<Connection*, LayerAllocator<Connection*>>& list, Connection* connection);
 
     System* system = nullptr;
@@ -140,6 +144,7 @@ private:
     bool visiting = false;
     float volume = 1.0f;            // faders
     ChannelGroup* group = nullptr;  // the group whose chain holds the unit
+    ChannelGroup* headOf = nullptr;  // the group whose head (fader) the unit is
     Channel* channel = nullptr;     // the channel that plays it
     std::vector<Connection*, LayerAllocator<Connection*>> inputs;
     std::vector<Connection*, LayerAllocator<Connection*>> outputs;
@@ -171,6 +176,12 @@ public:
     int32_t GetParent(ChannelGroup** parent) const;
     // name: at least size bytes.
     int32_t GetName(char* name, int32_t size) const;
+    // The latest count frames the group passed on for one output channel, oldest first, and
+    // their spectrum, as the system's queries of the whole output answer them. The group keeps
+    // what it passes on from its first query on: before that, and in blocks in which it was
+    // not mixed, it reads silence.
+    int32_t GetWaveData(float* wave, int32_t count, int32_t channel);
+    int32_t GetSpectrum(float* spectrum, int32_t count, int32_t channel, int32_t window);
     // Detaches from the parent (the children move to the master group), stops its channels
     // and frees the group. The master group is the system's and refuses.
     int32_t Release();
@@ -190,6 +201,9 @@ private:
     std::vector<ChannelGroup*, LayerAllocator<ChannelGroup*>> children;
     float pitch = 1.0f;
     bool isMaster = false;
+    // Made by the first waveform or spectrum query; written by the output end's mix, both
+    // under the graph lock.
+    OutputHistory* history = nullptr;
 };
 
 class Channel {

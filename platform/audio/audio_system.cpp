@@ -81,6 +81,7 @@ int32_t System::Create(System** out)
     system->master->system = system;
     system->master->isMaster = true;
     system->master->head = masterHead;
+    masterHead->headOf = system->master;
     CopyName(system->master->name, "Master", sizeof(system->master->name));
     system->groups.push_back(system->master);
     system->outputUnit->AddInput(masterHead, nullptr);
@@ -119,6 +120,8 @@ int32_t System::Release()
         LayerFree(unit->out, MemoryType::Normal);
         LayerDelete(unit);
     }
+    if (master->history != nullptr)
+        LayerDelete(master->history);
     LayerDelete(master);
     const bool counted = outputUnit != nullptr;
     LayerDelete(this);
@@ -555,6 +558,7 @@ int32_t System::CreateChannelGroup(const char* name, ChannelGroup** out)
     CopyName(head->description.name, "Group fader", 32);
     group->system = this;
     group->head = head;
+    head->headOf = group;
     CopyName(group->name, name != nullptr ? name : "", sizeof(group->name));
     // A new group plays into the master group until it is added elsewhere.
     const int32_t result = master->AddGroup(group);

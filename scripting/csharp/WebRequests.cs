@@ -168,17 +168,20 @@ namespace Engine.Networking
     }
 
     // The body played as an audio clip while it arrives; the url's extension names the audio
-    // type unless clipType does. Without an audio module the clip is null.
+    // type unless clipType does. Or the body played as a movie texture (an Ogg movie) while
+    // it arrives. Without an audio module the clip and the movie are null.
     public sealed class DownloadHandlerMediaClip : DownloadHandler
     {
         public DownloadHandlerMediaClip(string url, int clipType) : base(true) { CreateMediaClip(url, clipType); }
 
         public Engine.Core.EngineObject clip { get { return GetMediaClip(); } }
+        public Engine.Core.EngineObject movie { get { return GetMovie(); } }
         public new byte[] data { get { return GetData(); } }
 
         [MethodImpl(MethodImplOptions.InternalCall)] extern void CreateMediaClip(string url, int clipType);
         [MethodImpl(MethodImplOptions.InternalCall)] extern byte[] GetData();
         [MethodImpl(MethodImplOptions.InternalCall)] extern Engine.Core.EngineObject GetMediaClip();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern Engine.Core.EngineObject GetMovie();
     }
 
     // A 128-bit content hash as four 32-bit words in memory order, each little-endian.

@@ -24,7 +24,7 @@ const CaptureDeviceEntry* Find(const std::string& name)
 
 bool Contains(const std::string& name) { return Find(name) != nullptr; }
 
-VideoTextureBase* Create(const std::string& name)
+CaptureTexture* Create(const std::string& name)
 {
     const CaptureDeviceEntry* entry = Find(name);
     return entry != nullptr && entry->factory != nullptr ? entry->factory() : nullptr;

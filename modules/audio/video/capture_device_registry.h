@@ -10,15 +10,16 @@
 #include <string>
 #include <vector>
 
-class VideoTextureBase;
+class CaptureTexture;
 
 // One registry record: the device name, a word kept for the device implementation, the flag
-// byte the device list reports, and the factory of the device's texture.
+// byte the device list reports, and the factory of the device's texture (a new capture
+// texture of the device's own class, not yet reset nor loaded).
 struct CaptureDeviceEntry {
     std::string name;
     uint32_t reserved = 0;
     uint8_t flag = 0;
-    VideoTextureBase* (*factory)() = nullptr;
+    CaptureTexture* (*factory)() = nullptr;
 };
 
 // One element of the device list handed to scripts: a name and a flag (0 or 1).
@@ -32,7 +33,7 @@ namespace CaptureDeviceRegistry {
 std::vector<CaptureDeviceEntry>& Entries();
 bool Contains(const std::string& name);
 // The texture of the first entry of the name; null without one or without a factory.
-VideoTextureBase* Create(const std::string& name);
+CaptureTexture* Create(const std::string& name);
 // Appends each entry, in registry order, whose name no element of the list carries yet.
 void AppendMissing(std::vector<CaptureDeviceInfo>& list);
 

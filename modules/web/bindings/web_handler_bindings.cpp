@@ -121,6 +121,11 @@ ScriptObjectPtr GetMediaClip(ScriptObjectPtr self)
     return Binding::WrapperOf(DownloadOf<MediaClipDownloadHandler>(self, MediaClipNullMessage).GetClip());
 }
 
+ScriptObjectPtr GetMovie(ScriptObjectPtr self)
+{
+    return Binding::WrapperOf(DownloadOf<MediaClipDownloadHandler>(self, MediaClipNullMessage).GetMovie());
+}
+
 void CreateArchive(ScriptObjectPtr self, ScriptStringArg url, uint32_t crc)
 {
     AdoptDownload(self, ArchiveDownloadHandler::Create(TextOf(url).c_str(), crc));
@@ -162,6 +167,7 @@ const NativeCallBinding HandlerEntries[] = {
     HANDLER_ENTRY("Engine.Networking.DownloadHandlerMediaClip", "CreateMediaClip", CreateMediaClip),
     HANDLER_ENTRY("Engine.Networking.DownloadHandlerMediaClip", "GetData", GetMediaClipData),
     HANDLER_ENTRY("Engine.Networking.DownloadHandlerMediaClip", "GetMediaClip", GetMediaClip),
+    HANDLER_ENTRY("Engine.Networking.DownloadHandlerMediaClip", "GetMovie", GetMovie),
     HANDLER_ENTRY("Engine.Networking.DownloadHandlerArchive", "CreateArchive", CreateArchive),
     HANDLER_ENTRY("Engine.Networking.DownloadHandlerArchive", "CreateCachedArchive", CreateCachedArchive),
     HANDLER_ENTRY("Engine.Networking.DownloadHandlerArchive", "GetArchive", GetArchive),

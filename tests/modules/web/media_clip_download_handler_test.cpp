@@ -1,7 +1,7 @@
 // The media-clip download handler against the loopback server and a recording audio interface:
 // the clip is asked for once, with the handler's url and clip type, through a stream source
 // that answers done, data, available and announced sizes from the handler and holds the handler
-// until the clip lets it go; without the interface there is no clip.
+// until the clip lets it go; the movie likewise; without the interface there is neither.
 
 #include "modules/web/media_clip_download_handler.h"
 
@@ -20,7 +20,11 @@ namespace {
 // Makes a plain object for every clip asked of it and keeps the stream source it was given.
 class RecordingAudio final : public AudioModuleInterface {
 public:
-    ~RecordingAudio() override { delete source; }
+    ~RecordingAudio() override
+    {
+        delete source;
+        delete movieSource;
+    }
     void PrepareForSceneChange() override {}
     NativeObject* CreateClipFromStream(StreamSource* stream, const char* url, bool streamed, bool compressed,
                                        int32_t type) override
@@ -36,8 +40,20 @@ public:
         return clip;
     }
 
+    NativeObject* CreateVideoTexture(StreamSource* download) override
+    {
+        ++movieCalls;
+        delete movieSource;
+        movieSource = download;
+        movie = ProduceObject(&Entity::typeRecord, 0, LabelCoreRecords, CreateMode::Normal);
+        return movie;
+    }
+
     int32_t calls = 0;
+    int32_t movieCalls = 0;
     StreamSource* source = nullptr;
+    StreamSource* movieSource = nullptr;
+    NativeObject* movie = nullptr;
     std::string askedUrl;
     bool askedStream = true;
     bool askedCompressed = true;
@@ -109,4 +125,31 @@ TEST_F(MediaClipDownloadHandlerTest, TheClipReadsTheDownloadThroughAStreamSource
     source.Unlock();
     SetAudioModuleInterface(nullptr);
     NativeObject::DestroyWithoutStore(clip);
+}
+
+TEST_F(MediaClipDownloadHandlerTest, TheMovieIsMadeOnceAndReadsTheDownloadWhileTheHandlerIsReleased)
+{
+    const std::string body(2000, 'm');
+    server.SetRoute("/film.ogv", HttpTest::Route::Text(200, "OK", body));
+    const std::string url = server.Url("/film.ogv");
+    MediaClipDownloadHandler* handler = MediaClipDownloadHandler::Create(url.c_str(), 0);
+    EXPECT_EQ(handler->GetMovie(), nullptr) << "no audio interface, no movie";
+
+    RecordingAudio audio;
+    SetAudioModuleInterface(&audio);
+    NativeObject* movie = handler->GetMovie();
+    ASSERT_NE(movie, nullptr);
+    EXPECT_EQ(handler->GetMovie(), movie) << "made once, then kept";
+    EXPECT_EQ(audio.movieCalls, 1);
+    EXPECT_EQ(audio.calls, 0) << "no clip was asked for";
+    EXPECT_EQ(WebModuleTestScope::Fetch(url, handler), 0);
+    handler->Release();
+    StreamSource& source = *audio.movieSource;
+    EXPECT_TRUE(source.IsComplete());
+    source.Lock();
+    ASSERT_EQ(source.GetAvailableSize(), 2000u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(source.GetData()), 2000), body);
+    source.Unlock();
+    SetAudioModuleInterface(nullptr);
+    NativeObject::DestroyWithoutStore(movie);
 }

@@ -19,6 +19,7 @@
 #include "objects/tag_layer_manager.h"
 #include "scripting/json/script_json.h"
 #include "modules/animation/animation_module.h"
+#include "modules/audio/bindings/audio_bindings.h"
 #include "modules/navigation/navigation_module.h"
 #include "modules/network/bindings/cluster_sync_bindings.h"
 #include "modules/network/bindings/multiplayer_bindings.h"
@@ -82,6 +83,11 @@ protected:
         SetModuleStaticInitialiser(ModuleStaticInitialiser::JsonScriptSerialization, &ScriptJson::RegisterStatics);
         // The animation module likewise, for the playback calls the core assembly declares.
         SetModuleStaticInitialiser(ModuleStaticInitialiser::Animation, &AnimationModule::StaticInitialise);
+        // And the audio module's calls, without its classes (no audio system is started here).
+        SetModuleStaticInitialiser(ModuleStaticInitialiser::Audio, [] {
+            if (ModuleCallbacks* callbacks = ModuleCallbacks::Get())
+                callbacks->Register<ModuleList::NativeBindingRegistration>(+[] { AudioBindings::RegisterAll(); });
+        });
         // And the 2D physics module, for its calls.
         SetModuleStaticInitialiser(ModuleStaticInitialiser::Physics2D, &Physics2D::ModuleInit);
         // And the 3D physics module's calls, without its classes (Bullet is not started here).

@@ -1,0 +1,50 @@
+#pragma once
+// The audio module's native calls for scripts, in six groups registered in this order from the
+// module's native-binding registration callback: the main group (the settings, the listener,
+// the record devices, clips, sources, reverb zones and filters), then the mixer, snapshot,
+// mixer group, movie and capture texture groups. Each entry is a thin thunk: it checks its
+// receiver (the null-reference exception without a message for a null wrapper or a destroyed
+// object), checks what its component would not, converts the arguments and calls one
+// component operation. Nothing changes before the last check has passed.
+//
+// Main thread, the script runtime's.
+
+#include <cstdint>
+#include <span>
+
+#include "scripting/core_binding_registration.h"
+
+namespace AudioBindings {
+
+// The class prefixes of the call names (namespace.class::).
+constexpr const char* SettingsClass = "Engine.Core.AudioSettings::";
+constexpr const char* ListenerClass = "Engine.Core.AudioListener::";
+constexpr const char* RecordClass = "Engine.Core.Microphone::";
+constexpr const char* ClipClass = "Engine.Core.AudioClip::";
+constexpr const char* SourceClass = "Engine.Core.AudioSource::";
+constexpr const char* ReverbZoneClass = "Engine.Core.ReverbZone::";
+constexpr const char* MixerClass = "Engine.Core.AudioMixer::";
+constexpr const char* SnapshotClass = "Engine.Core.AudioMixerSnapshot::";
+constexpr const char* GroupClass = "Engine.Core.AudioMixerGroup::";
+constexpr const char* MovieClass = "Engine.Core.MovieTexture::";
+constexpr const char* CaptureClass = "Engine.Core.CaptureTexture::";
+
+// The parts of the main group, each ended by its end mark.
+std::span<const NativeCallBinding> SettingsEntries();  // settings, listener, record devices
+std::span<const NativeCallBinding> ClipEntries();
+std::span<const NativeCallBinding> SourceEntries();
+std::span<const NativeCallBinding> ReverbZoneEntries();
+std::span<const NativeCallBinding> FilterEntries();
+
+// The six groups, each ended by its end mark.
+std::span<const NativeCallBinding> MainEntries();
+std::span<const NativeCallBinding> MixerEntries();
+std::span<const NativeCallBinding> SnapshotEntries();
+std::span<const NativeCallBinding> GroupEntries();
+std::span<const NativeCallBinding> MovieEntries();
+std::span<const NativeCallBinding> CaptureEntries();
+
+// Registers the six groups in order; answers how many calls were registered.
+uint32_t RegisterAll();
+
+}  // namespace AudioBindings
