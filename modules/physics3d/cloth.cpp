@@ -491,11 +491,15 @@ void Cloth::WriteBack()
         static_assert(sizeof(Vector3f) == 3 * sizeof(float), "the particles are packed floats");
         std::memcpy(static_cast<void*>(positions), simulated, sizeof(Vector3f) * particleCount);
     }
-    // The vertex buffer is walked once, after the normals, for both streams.
+    // The vertex buffer is walked once, after the normals, for both streams. The buffer's bytes
+    // may alias anything, so the walk reads the cloth's fields into locals first.
     const uint16_t* particleOf = vertexToParticle.begin();
-    if (outputNormals == nullptr) {
+    uint8_t* const outPositions = outputPositions;
+    uint8_t* const outNormals = outputNormals;
+    const size_t stride = outputStride;
+    if (outNormals == nullptr) {
         for (uint32_t i = 0; i < vertexCount; ++i)
-            std::memcpy(outputPositions + size_t(i) * outputStride, &positions[particleOf[i]], sizeof(Vector3f));
+            std::memcpy(outPositions + i * stride, &positions[particleOf[i]], sizeof(Vector3f));
         return;
     }
     ComputeNormals();
@@ -503,8 +507,8 @@ void Cloth::WriteBack()
     const Vector3f* normals = particleNormals.begin();
     for (uint32_t i = 0; i < vertexCount; ++i) {
         const uint16_t k = particleOf[i];
-        std::memcpy(outputPositions + size_t(i) * outputStride, &positions[k], sizeof(Vector3f));
-        std::memcpy(outputNormals + size_t(i) * outputStride, &normals[k], sizeof(Vector3f));
+        std::memcpy(outPositions + i * stride, &positions[k], sizeof(Vector3f));
+        std::memcpy(outNormals + i * stride, &normals[k], sizeof(Vector3f));
     }
 }
 
@@ -514,7 +518,7 @@ void Cloth::ComputeNormals()
     // DynamicArray reports a failed reservation; the normals then keep their last values.
     if (!particlePositions.Reserve(particleCount + ClothNormalsPositionsSlack))
         return;
-    normalSums.Resize(particleCount * ClothNormalsSumWidth);
+    normalSums.Resize(particleCount);
     ComputeClothNormals(particlePositions.begin(), particleCount, normalTriangles, normalSums.begin(),
                         particleNormals.begin());
 }

@@ -264,7 +264,7 @@ private:
     DynamicArray<Vector3f> particleNormals{ParticlesLabel};
     // The triangles as the normals take them, and the scratch of their per-particle sums.
     ClothNormalTriangles normalTriangles{ParticlesLabel};
-    DynamicArray<float> normalSums{ParticlesLabel};
+    DynamicArray<ClothNormalSum> normalSums{ParticlesLabel};
     uint8_t* outputPositions = nullptr;
     uint8_t* outputNormals = nullptr;
     uint32_t outputStride = 0;

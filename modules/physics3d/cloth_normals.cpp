@@ -32,17 +32,17 @@ __m128 FaceNormal(__m128 a, __m128 b, __m128 c)
     return _mm_and_ps(_mm_shuffle_ps(zxy, zxy, _MM_SHUFFLE(3, 0, 2, 1)), xyz);
 }
 
-void AddTo(float* sums, uint16_t k, __m128 n)
+void AddTo(ClothNormalSum* sums, uint16_t k, __m128 n)
 {
-    float* sum = sums + ClothNormalsSumWidth * k;
-    _mm_storeu_ps(sum, _mm_add_ps(_mm_loadu_ps(sum), n));
+    float* sum = sums[k].lanes;
+    _mm_store_ps(sum, _mm_add_ps(_mm_load_ps(sum), n));
 }
 
 // The scalar form, for the particles past the last whole group and for groups whose squared
 // lengths the estimate cannot take (zero, below the normal range, not finite).
-void NormalizeOne(const float* sum, Vector3f& normal)
+void NormalizeOne(const ClothNormalSum& sum, Vector3f& normal)
 {
-    normal = Vector3f{sum[0], sum[1], sum[2]};
+    normal = Vector3f{sum.lanes[0], sum.lanes[1], sum.lanes[2]};
     const float length = Magnitude(normal);
     if (length > 0.0f)
         normal *= 1.0f / length;
@@ -90,9 +90,9 @@ void PairClothTriangles(const uint16_t* corners, uint32_t cornerCount, uint32_t 
 }
 
 void ComputeClothNormals(const Vector3f* positions, uint32_t count, const ClothNormalTriangles& triangles,
-                         float* sums, Vector3f* normals)
+                         ClothNormalSum* sums, Vector3f* normals)
 {
-    std::memset(sums, 0, sizeof(float) * ClothNormalsSumWidth * count);
+    std::memset(static_cast<void*>(sums), 0, sizeof(ClothNormalSum) * count);
     // Neighbouring entries of a list share corners, and adding into a sum the previous entry
     // has just stored waits for that store: the entries are taken EntryStride apart, so that
     // the sums in flight are independent.
@@ -128,14 +128,15 @@ void ComputeClothNormals(const Vector3f* positions, uint32_t count, const ClothN
     constexpr int AllLanes = 0xF;
     uint32_t k = 0;
     for (; k + LaneGroup <= count; k += LaneGroup) {
-        const float* s = sums + ClothNormalsSumWidth * k;
-        __m128 x = _mm_loadu_ps(s), y = _mm_loadu_ps(s + 4), z = _mm_loadu_ps(s + 8), w = _mm_loadu_ps(s + 12);
+        const ClothNormalSum* s = sums + k;
+        __m128 x = _mm_load_ps(s[0].lanes), y = _mm_load_ps(s[1].lanes), z = _mm_load_ps(s[2].lanes);
+        __m128 w = _mm_load_ps(s[3].lanes);
         _MM_TRANSPOSE4_PS(x, y, z, w);
         const __m128 squared = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z));
         const __m128 inRange = _mm_and_ps(_mm_cmpge_ps(squared, least), _mm_cmple_ps(squared, most));
         if (_mm_movemask_ps(inRange) != AllLanes) {
             for (uint32_t j = 0; j < LaneGroup; ++j)
-                NormalizeOne(s + ClothNormalsSumWidth * j, normals[k + j]);
+                NormalizeOne(s[j], normals[k + j]);
             continue;
         }
         __m128 r = _mm_rsqrt_ps(squared);
@@ -155,5 +156,5 @@ void ComputeClothNormals(const Vector3f* positions, uint32_t count, const ClothN
         _mm_store_ss(out + 11, _mm_movehl_ps(w, w));
     }
     for (; k < count; ++k)
-        NormalizeOne(sums + ClothNormalsSumWidth * k, normals[k]);
+        NormalizeOne(sums[k], normals[k]);
 }

@@ -17,8 +17,11 @@
 // Each position is read with one 16-byte load: positions must stay readable for one float
 // past the last particle (ClothNormalsPositionsSlack).
 constexpr uint32_t ClothNormalsPositionsSlack = 1;
-// Floats of scratch per particle.
-constexpr uint32_t ClothNormalsSumWidth = 4;
+// One particle's sum of face normals, a register wide; aligned so that no sum straddles two
+// cache lines.
+struct alignas(16) ClothNormalSum {
+    float lanes[4];
+};
 
 // The triangles of a list, as the normals take them: quads {x, u, v, y} for the triangle pairs
 // (x, u, v) and (y, v, u) that follow each other in the list, and the other triangles alone.
@@ -31,7 +34,6 @@ struct ClothNormalTriangles {
 void PairClothTriangles(const uint16_t* corners, uint32_t cornerCount, uint32_t particleCount,
                         ClothNormalTriangles& out);
 
-// triangles: paired for count particles. sums: count * ClothNormalsSumWidth floats of scratch.
-// normals: count.
+// triangles: paired for count particles. sums: count of scratch. normals: count.
 void ComputeClothNormals(const Vector3f* positions, uint32_t count, const ClothNormalTriangles& triangles,
-                         float* sums, Vector3f* normals);
+                         ClothNormalSum* sums, Vector3f* normals);

@@ -38,7 +38,7 @@ ClothNormalTriangles Paired(const std::vector<uint16_t>& corners, uint32_t count
 std::vector<Vector3f> Computed(std::vector<Vector3f> positions, const std::vector<uint16_t>& corners)
 {
     const uint32_t count = uint32_t(positions.size());
-    std::vector<float> sums(size_t(count) * ClothNormalsSumWidth, -1.0f);
+    std::vector<ClothNormalSum> sums(count, ClothNormalSum{{-1.0f, -1.0f, -1.0f, -1.0f}});
     std::vector<Vector3f> normals(count, Vector3f{7.0f, 7.0f, 7.0f});
     positions.resize(count + ClothNormalsPositionsSlack);
     ComputeClothNormals(positions.data(), count, Paired(corners, count), sums.data(), normals.data());
