@@ -59,7 +59,8 @@ namespace {
     X(mono_signature_get_return_type) X(mono_signature_get_params) X(mono_signature_get_desc) \
     X(mono_object_get_virtual_method) X(mono_runtime_invoke) X(mono_method_get_unmanaged_thunk) X(mono_object_new) X(mono_object_get_class) \
     X(mono_string_new_len) X(mono_string_new_utf16) X(mono_string_to_utf8) X(mono_string_chars) \
-    X(mono_string_length) X(mono_array_new) X(mono_array_new_full) X(mono_array_addr_with_size) \
+    X(mono_string_length) X(mono_array_new) X(mono_array_new_full) X(mono_array_new_specific) X(mono_class_vtable) \
+    X(mono_array_addr_with_size) X(mono_value_copy_array) \
     X(mono_array_length) X(mono_gc_wbarrier_set_field) X(mono_gc_wbarrier_set_arrayref) X(mono_free) \
     X(mono_gchandle_new) X(mono_gchandle_get_target) X(mono_gchandle_free) X(mono_value_box) \
     X(mono_object_unbox) X(mono_custom_attrs_from_method) X(mono_custom_attrs_from_class) \
@@ -914,6 +915,11 @@ ScriptArrayPtr NewArrayWithLengths(ScriptDomainPtr domain, ScriptClassPtr arrayC
 {
     return As<ScriptArrayPtr>(mono.mono_array_new_full(As<MonoDomain*>(domain), C(arrayClass), lengths, lowerBounds));
 }
+ScriptArrayPtr NewArrayOfClass(ScriptDomainPtr domain, ScriptClassPtr arrayClass, uintptr_t length)
+{
+    MonoVTable* vtable = mono.mono_class_vtable(As<MonoDomain*>(domain), C(arrayClass));
+    return vtable != nullptr ? As<ScriptArrayPtr>(mono.mono_array_new_specific(vtable, length)) : nullptr;
+}
 char* ArrayElementAddressChecked(ScriptArrayPtr array, int32_t elementSize, uintptr_t index)
 {
     return mono.mono_array_addr_with_size(As<MonoArray*>(array), elementSize, index);
@@ -926,6 +932,12 @@ void SetFieldRef(ScriptObjectPtr object, void* fieldAddress, ScriptObjectPtr val
 void SetArrayRef(ScriptArrayPtr array, void* slotAddress, ScriptObjectPtr value)
 {
     mono.mono_gc_wbarrier_set_arrayref(As<MonoArray*>(array), slotAddress, As<MonoObject*>(value));
+}
+void CopyValuesToArray(ScriptArrayPtr array, uintptr_t index, const void* values, uint32_t count)
+{
+    // Mono takes a mutable source and an int index; it reads the values and copies them once.
+    mono.mono_value_copy_array(As<MonoArray*>(array), static_cast<int>(index), const_cast<void*>(values),
+                               static_cast<int>(count));
 }
 void Free(void* memory)
 {

@@ -893,6 +893,13 @@ ScriptArrayPtr FakeNewArrayWithLengths(ScriptDomainPtr, ScriptClassPtr arrayClas
     Lock lock(S().mutex);
     return S().MakeArray(C(arrayClass), total);
 }
+ScriptArrayPtr FakeNewArrayOfClass(ScriptDomainPtr, ScriptClassPtr arrayClass, uintptr_t length)
+{
+    if (arrayClass == nullptr || C(arrayClass)->elementClass == nullptr || C(arrayClass)->rank != 1)
+        return nullptr;
+    Lock lock(S().mutex);
+    return S().MakeArray(C(arrayClass), length);
+}
 char* FakeArrayElementAddressChecked(ScriptArrayPtr array, int32_t elementSize, uintptr_t index)
 {
     return ScriptLayoutArrayElement(ScriptFakeRuntime::Layout(), array, index, static_cast<uint32_t>(elementSize));
@@ -905,6 +912,12 @@ void FakeSetFieldRef(ScriptObjectPtr, void* fieldAddress, ScriptObjectPtr value)
 void FakeSetArrayRef(ScriptArrayPtr, void* slotAddress, ScriptObjectPtr value)
 {
     std::memcpy(slotAddress, &value, sizeof(value));
+}
+void FakeCopyValuesToArray(ScriptArrayPtr array, uintptr_t index, const void* values, uint32_t count)
+{
+    const uint32_t elementSize = ClassOfObject(array)->elementClass->valueSize;
+    std::memcpy(FakeArrayElementAddressChecked(array, static_cast<int32_t>(elementSize), index), values,
+                size_t(count) * elementSize);
 }
 void FakeFree(void* memory)
 {

@@ -12,7 +12,8 @@
 // the handle it was asked of.
 //
 // Managed references stored into managed objects or arrays go only through SetFieldRef and
-// SetArrayRef (the collector moves objects and needs its write barrier). Native memory holds a
+// SetArrayRef, or CopyValuesToArray for value-type elements that hold references (the
+// collector moves objects and needs its write barrier). Native memory holds a
 // managed address only under a pinned GC handle or on an attached thread's stack.
 //
 // Threads: the entries take no engine lock. Every entry but CurrentThread and AttachThread
@@ -238,6 +239,8 @@ using ScriptWalkBatch = void (*)(void* const* objects, uint32_t count, void* use
     X(NewArray, ScriptArrayPtr, (ScriptDomainPtr domain, ScriptClassPtr elementClass, uintptr_t length)) \
     /* new multi-dimensional array of an array class; lengths in rank order, lower bounds null */ \
     X(NewArrayWithLengths, ScriptArrayPtr, (ScriptDomainPtr domain, ScriptClassPtr arrayClass, uintptr_t* lengths, intptr_t* lowerBounds)) \
+    /* new one-dimensional array of an array class of rank 1 (ArrayClass), skipping the look-up of the array class */ \
+    X(NewArrayOfClass, ScriptArrayPtr, (ScriptDomainPtr domain, ScriptClassPtr arrayClass, uintptr_t length)) \
     /* address of an element, computed by the runtime */ \
     X(ArrayElementAddressChecked, char*, (ScriptArrayPtr array, int32_t elementSize, uintptr_t index)) \
     /* length of an array (not null-safe) */ \
@@ -246,6 +249,8 @@ using ScriptWalkBatch = void (*)(void* const* objects, uint32_t count, void* use
     X(SetFieldRef, void, (ScriptObjectPtr object, void* fieldAddress, ScriptObjectPtr value)) \
     /* stores a reference into an array element at slotAddress, through the write barrier */ \
     X(SetArrayRef, void, (ScriptArrayPtr array, void* slotAddress, ScriptObjectPtr value)) \
+    /* copies count value-type elements from native memory into an array from index, through one write barrier for the whole range; the references among the values must be pinned or on the calling thread's stack */ \
+    X(CopyValuesToArray, void, (ScriptArrayPtr array, uintptr_t index, const void* values, uint32_t count)) \
     /* releases owned texts and records */ \
     X(Free, void, (void* memory)) \
     /* ---- GC handles ---- */ \

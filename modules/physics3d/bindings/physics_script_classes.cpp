@@ -1,5 +1,6 @@
 #include "modules/physics3d/bindings/physics_script_classes.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -30,16 +31,16 @@ ScriptClassPtr ClassOrRaise(ScriptClassPtr klass, const char* name)
     return klass;
 }
 
-// The values copied, the collider as its wrapper: through the array's write barrier for an
-// element of array, else stored plainly (a record on the calling script's stack).
-void Copy(const RayHitRecord& hit, ScriptRayHit& record, ScriptArrayPtr array)
+// Hits go into an array through a buffer on this stack, a chunk at a time, and each chunk
+// through one write barrier.
+constexpr uint32_t HitChunk = 32;
+
+// The values copied, the collider as its wrapper. The wrapper stays put: its handle pins it.
+void Copy(const RayHitRecord& hit, ScriptRayHit& record)
 {
     std::memcpy(record.values, &hit, sizeof(record.values));
     const ScriptObjectPtr wrapper = ScriptObject::GetOrCreateWrapper(hit.collider);
-    if (array != nullptr)
-        GetScriptRuntimeApi().SetArrayRef(array, &record.collider, wrapper);
-    else
-        std::memcpy(&record.collider, &wrapper, sizeof(wrapper));
+    std::memcpy(&record.collider, &wrapper, sizeof(wrapper));
 }
 
 }  // namespace
@@ -57,6 +58,7 @@ void PhysicsScriptClasses::Build()
     cache->contactPointClass = ScriptCore::FindClass(assembly, Namespace, ContactPointClassName);
     cache->controllerHitClass = ScriptCore::FindClassOrReport(assembly, Namespace, ControllerHitClassName);
     cache->hitClass = ScriptCore::FindClassOrReport(assembly, Namespace, HitClassName);
+    cache->hitArrayClass = cache->hitClass != nullptr ? ScriptArray::ClassOf(cache->hitClass, 1) : nullptr;
 }
 
 void PhysicsScriptClasses::Free()
@@ -83,23 +85,29 @@ const PhysicsScriptClasses& PhysicsScriptClasses::Get()
 
 namespace PhysicsScript {
 
-void WriteHit(const RayHitRecord& hit, ScriptRayHit& record) { Copy(hit, record, nullptr); }
+void WriteHit(const RayHitRecord& hit, ScriptRayHit& record) { Copy(hit, record); }
 
 void WriteHits(ScriptArrayPtr array, const RayHitRecord* hits, uint32_t count)
 {
-    if (count == 0)
-        return;
-    // The elements are contiguous: one checked address, then records of the element size.
-    auto* records = reinterpret_cast<ScriptRayHit*>(ScriptArray::ElementAddress(array, 0, sizeof(ScriptRayHit)));
-    for (uint32_t index = 0; index < count; ++index)
-        Copy(hits[index], records[index], array);
+    // The runtime's copy checks no bounds.
+    count = std::min(count, ScriptArray::Length(array));
+    ScriptRayHit chunk[HitChunk];
+    for (uint32_t first = 0; first < count; first += HitChunk) {
+        const uint32_t size = std::min(HitChunk, count - first);
+        for (uint32_t index = 0; index < size; ++index)
+            Copy(hits[first + index], chunk[index]);
+        GetScriptRuntimeApi().CopyValuesToArray(array, first, chunk, size);
+    }
 }
 
 ScriptArrayPtr MakeRayHitRecordArray(const RayHitRecord* hits, uint32_t count)
 {
-    const ScriptClassPtr hitClass =
-        ClassOrRaise(PhysicsScriptClasses::Get().hitClass, PhysicsScriptClasses::HitClassName);
-    ScriptArrayPtr array = ScriptArray::New(hitClass, sizeof(ScriptRayHit), count);
+    const PhysicsScriptClasses& classes = PhysicsScriptClasses::Get();
+    ClassOrRaise(classes.hitClass, PhysicsScriptClasses::HitClassName);
+    const ScriptRuntimeApi& api = GetScriptRuntimeApi();
+    ScriptArrayPtr array = classes.hitArrayClass != nullptr
+                               ? api.NewArrayOfClass(api.CurrentDomain(), classes.hitArrayClass, count)
+                               : nullptr;
     if (array != nullptr)
         WriteHits(array, hits, count);
     return array;

@@ -41,6 +41,8 @@ struct PhysicsScriptClasses {
     ScriptClassPtr contactPointClass = nullptr;
     ScriptClassPtr controllerHitClass = nullptr;
     ScriptClassPtr hitClass = nullptr;
+    // The array class of hitClass, so that each new hit array skips the runtime's look-up.
+    ScriptClassPtr hitArrayClass = nullptr;
 
     // The cache, built on first use (and registered with the bridge's class caches then).
     static const PhysicsScriptClasses& Get();
@@ -64,7 +66,7 @@ struct ControllerHitMessageData;
 namespace PhysicsScript {
 // One hit into a script's record on its stack.
 void WriteHit(const RayHitRecord& hit, ScriptRayHit& record);
-// Copies the hits into the first elements of a script's hit array.
+// Copies the hits into the first elements of a script's hit array (no more than it holds).
 void WriteHits(ScriptArrayPtr array, const RayHitRecord* hits, uint32_t count);
 // A new array of count hits. Inside native calls only: a missing class raises.
 ScriptArrayPtr MakeRayHitRecordArray(const RayHitRecord* hits, uint32_t count);

@@ -197,6 +197,38 @@ TEST_F(MonoRuntimeTest, ArraysAndHandlesRoundTrip)
     api->FreeHandle(plain);
 }
 
+TEST_F(MonoRuntimeTest, ValuesHoldingReferencesCopiedIntoAnOldArrayOutliveAMinorCollection)
+{
+    // The array is made from its array class and moved to the old generation first: strings
+    // only it holds survive a nursery collection only if the copy marked it for the collector.
+    ScriptClassPtr labelled = UserClass("Labelled");
+    ASSERT_NE(labelled, nullptr);
+    ASSERT_EQ(api->ArrayElementSize(labelled), 16);
+    ScriptArrayPtr fresh = api->NewArrayOfClass(domain, api->ArrayClass(labelled, 1), 4);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(api->ArrayLength(fresh), 4u);
+    ScriptGCHandle handle = api->NewHandle(fresh, 0);
+    api->Collect(api->OldestGeneration());
+    auto* items = static_cast<ScriptArrayPtr>(api->HandleTarget(handle));
+
+    struct Record {
+        int32_t number;
+        ScriptObjectPtr label;
+    };
+    static_assert(sizeof(Record) == 16, "the record matches the managed struct's layout");
+    Record records[3] = {{1, api->NewString("one")}, {2, api->NewString("two")}, {3, nullptr}};
+    api->CopyValuesToArray(items, 1, records, 3);
+    for (Record& record : records)
+        record.label = nullptr;
+    api->Collect(0);
+    void* arguments[] = {api->HandleTarget(handle)};
+    ScriptObjectPtr exception = nullptr;
+    EXPECT_EQ(Text(api->Invoke(Method(UserClass("LabelledCalls"), "Join"), nullptr, arguments, &exception)),
+              "0:null,1:one,2:two,3:null");
+    EXPECT_EQ(exception, nullptr);
+    api->FreeHandle(handle);
+}
+
 TEST_F(MonoRuntimeTest, InvokeReturnsThrowsThroughTheOutWordAndRunsConstructors)
 {
     ScriptClassPtr calls = UserClass("Calls");

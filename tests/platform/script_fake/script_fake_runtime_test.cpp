@@ -348,6 +348,25 @@ TEST_F(ScriptFakeRuntimeTest, HandlesArraysAndReferenceStores)
     ScriptArrayPtr grid = api.NewArrayWithLengths(api.CurrentDomain(), api.ArrayClass(fake.CoreClass("Int32"), 2),
                                                   lengths, nullptr);
     EXPECT_EQ(api.ArrayLength(grid), 6u);
+
+    // An array made from its array class; values copied in land from the index given.
+    ScriptClassPtr int32Array = api.ArrayClass(fake.CoreClass("Int32"), 1);
+    ScriptArrayPtr numbers = api.NewArrayOfClass(api.CurrentDomain(), int32Array, 4);
+    ASSERT_NE(numbers, nullptr);
+    EXPECT_EQ(api.ObjectClass(numbers), int32Array);
+    EXPECT_EQ(api.ArrayLength(numbers), 4u);
+    const int32_t values[] = {7, 8};
+    api.CopyValuesToArray(numbers, 1, values, 2);
+    int32_t copied[4] = {-1, -1, -1, -1};
+    std::memcpy(copied, ScriptLayoutArrayElement(layout, numbers, 0, sizeof(int32_t)), sizeof(copied));
+    EXPECT_EQ(copied[0], 0);
+    EXPECT_EQ(copied[1], 7);
+    EXPECT_EQ(copied[2], 8);
+    EXPECT_EQ(copied[3], 0);
+    EXPECT_EQ(api.NewArrayOfClass(api.CurrentDomain(), api.ArrayClass(fake.CoreClass("Int32"), 2), 4), nullptr)
+        << "a two-dimensional class has no one-dimensional arrays";
+    EXPECT_EQ(api.NewArrayOfClass(api.CurrentDomain(), fake.CoreClass("Int32"), 4), nullptr)
+        << "an element class is no array class";
 }
 
 TEST_F(ScriptFakeRuntimeTest, AttributesAreFoundOnTheirMemberOnly)

@@ -97,4 +97,19 @@ namespace EngineTests
         public override void Step() { count += 2; }
         public override bool Few() { return count < 4; }
     }
+
+    // A value type holding a reference, as the engine's hit records do.
+    public struct Labelled
+    {
+        public int number;
+        public string label;
+    }
+
+    public static class LabelledCalls
+    {
+        public static string Join(Labelled[] items)
+        {
+            return string.Join(",", Array.ConvertAll(items, item => item.number + ":" + (item.label ?? "null")));
+        }
+    }
 }
