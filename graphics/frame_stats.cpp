@@ -57,18 +57,18 @@ void FrameStats::SetRenderTargetInfo(int32_t width, int32_t height, int32_t byte
 void FrameStats::Reset()
 {
     FrameStatsCounters cleared;
-    std::memcpy(cleared.thirdBlock64, counters.thirdBlock64, sizeof(cleared.thirdBlock64));
-    std::memcpy(cleared.thirdBlock32, counters.thirdBlock32, sizeof(cleared.thirdBlock32));
-    cleared.thirdBlock64[1] = 0;
+    std::memcpy(cleared.skinnedVertices, counters.skinnedVertices, sizeof(cleared.skinnedVertices));
+    std::memcpy(cleared.skinnedMeshes, counters.skinnedMeshes, sizeof(cleared.skinnedMeshes));
+    cleared.skinnedVertices[1] = 0;
     counters = cleared;
 }
 
 void FrameStats::ResetFrameTimes()
 {
-    counters.thirdBlock64[0] = 0;
-    counters.thirdBlock64[2] = 0;
-    counters.thirdBlock32[0] = 0;
-    counters.thirdBlock32[1] = 0;
+    counters.skinnedVertices[0] = 0;
+    counters.skinnedVertices[2] = 0;
+    counters.skinnedMeshes[0] = 0;
+    counters.skinnedMeshes[1] = 0;
     accumulatedTime1 = 0.0f;
 }
 
@@ -95,4 +95,12 @@ void FrameStats::CopyCountersFrom(const FrameStats& other)
     counters = other.counters;
     accumulatedTime1 = other.accumulatedTime1;
     accumulatedTime2 = other.accumulatedTime2;
+}
+
+void FrameStats::CountDeviceSkinnedMesh(uint32_t vertexCount)
+{
+    for (uint64_t& counter : counters.skinnedVertices)
+        counter += vertexCount;
+    for (uint32_t& counter : counters.skinnedMeshes)
+        ++counter;
 }

@@ -17,9 +17,11 @@ struct FrameStatsCounters {
     uint32_t eventCount = 0;
     int64_t dynamicBatchTicks = 0;  // performance-counter ticks
     uint32_t secondBlockOther[18] = {};
-    // The third block: three 64-bit and two 32-bit counters.
-    uint64_t thirdBlock64[3] = {};
-    uint32_t thirdBlock32[2] = {};
+    // The third block: the skinning counters, three of skinned vertices (64-bit) and two of
+    // skinned meshes, each raised together for every mesh the device skins and cleared at
+    // different resets (see Reset and ResetFrameTimes).
+    uint64_t skinnedVertices[3] = {};
+    uint32_t skinnedMeshes[2] = {};
     uint8_t counterBytes[64] = {};
     // Performance-counter ticks spent in camera clears while the record's timer ran.
     int64_t clearTicks = 0;
@@ -50,10 +52,10 @@ public:
     // and the product saturating at the largest 64-bit value.
     void SetRenderTargetInfo(int32_t width, int32_t height, int32_t bytesA, int32_t bytesC, int32_t bytesB,
                              int32_t samples);
-    // Clears the first two counter blocks, the 64-byte block and the second 64-bit counter of the
-    // third block (the part ResetFrameTimes leaves alone).
+    // Clears the first two counter blocks, the 64-byte block and the second skinned-vertex
+    // counter (the part ResetFrameTimes leaves alone).
     void Reset();
-    // Clears the first 64-bit counter of the third block, its last 16 bytes and time one.
+    // Clears the first and third skinned-vertex counters, both skinned-mesh counters and time one.
     void ResetFrameTimes();
 
     // Running flag on; the start time is now (seconds of the performance counter).
@@ -65,6 +67,9 @@ public:
 
     // The counter blocks and both accumulated times, not the estimate or the timer's state.
     void CopyCountersFrom(const FrameStats& other);
+    // One mesh the device skinned: vertexCount on every skinned-vertex counter, one on each
+    // skinned-mesh counter.
+    void CountDeviceSkinnedMesh(uint32_t vertexCount);
 
     FrameStatsCounters counters;
     RenderTargetEstimate renderTarget;

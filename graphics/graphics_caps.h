@@ -190,6 +190,9 @@ struct GraphicsCaps {
     uint8_t supportsMultisampledIntermediates = 0;
     // Rendering path 3 may render into an HDR target.
     uint8_t supportsDeferredWithHdr = 0;
+    // The device skins meshes itself (CreateSkinState, SkinOnDevice); without it skinned
+    // renderers ask for no skin state and deform on CPU jobs.
+    uint8_t supportsDeviceSkinning = 0;
     // Renderer kind 1 needs bit 2 of A, bit 8 of B and bit 8 of C.
     uint32_t capabilityBitsA = 0;
     uint32_t capabilityBitsB = 0;

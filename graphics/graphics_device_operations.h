@@ -7,7 +7,7 @@
 //         ids, the write jobs, immediate mode, the second flag byte, the stereo mode);
 //   Null  the base reports it unsupported; the null device answers it with a defined value
 //         (readiness, status, fresh handles, CPU-backed buffers and surfaces, the
-//         viewport);
+//         viewport, device skinning run by the CPU kernels into those buffers);
 //   Open  the base reports it unsupported; the null device accepts it and does nothing.
 // GraphicsDevice declares one virtual member per entry, in this order, so the slot number of
 // an operation is its place in the table; the recording device logs every entry by number.
@@ -105,10 +105,10 @@
     X(79, Base, void, ReleaseSharedMeshData, (void* meshData), (meshData)) \
     X(80, Open, void, NoteTextureDecompressed, (uint32_t textureId), (textureId)) \
     X(81, Open, int32_t, GetRendererJobValue, (void* renderer), (renderer)) \
-    X(82, Open, void*, CreateSkinState, (), ()) \
-    X(83, Open, void, ReleaseSkinState, (void* skinState), (skinState)) \
-    X(84, Open, void, SetSkinBoneMatrices, (void* skinState, const Matrix4x4f* boneMatrices, int32_t boneCount), (skinState, boneMatrices, boneCount)) \
-    X(85, Open, void, SkinOnDevice, (const void* sourceStreams, const void* skinRecords, void* skinState, GraphicsBuffer* destination, uint32_t vertexCount, int32_t bonesPerVertex, uint32_t channelMask, bool lastInFrame), (sourceStreams, skinRecords, skinState, destination, vertexCount, bonesPerVertex, channelMask, lastInFrame)) \
+    X(82, Null, void*, CreateSkinState, (), ()) \
+    X(83, Null, void, ReleaseSkinState, (void* skinState), (skinState)) \
+    X(84, Null, void, SetSkinBoneMatrices, (void* skinState, const Matrix4x4f* boneMatrices, int32_t boneCount), (skinState, boneMatrices, boneCount)) \
+    X(85, Null, void, SkinOnDevice, (const void* sourceStreams, const void* skinRecords, void* skinState, GraphicsBuffer* destination, uint32_t vertexCount, int32_t bonesPerVertex, uint32_t channelMask, bool lastInFrame), (sourceStreams, skinRecords, skinState, destination, vertexCount, bonesPerVertex, channelMask, lastInFrame)) \
     X(86, Base, RenderSurface*, CreateRenderColorSurface, (uint32_t textureId, int32_t width, int32_t height, int32_t samples, int32_t fourthWord, int32_t dimension, intptr_t creationArgument, uint32_t flags), (textureId, width, height, samples, fourthWord, dimension, creationArgument, flags)) \
     X(87, Base, RenderSurface*, CreateRenderDepthSurface, (uint32_t textureId, int32_t width, int32_t height, int32_t samples, int32_t dimension, intptr_t creationArgument, uint32_t flags), (textureId, width, height, samples, dimension, creationArgument, flags)) \
     X(88, Base, void, DestroyRenderSurface, (RenderSurface** surface), (surface)) \

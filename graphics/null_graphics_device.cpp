@@ -134,6 +134,7 @@ void NullGraphicsDevice::ReportCapabilities() const
             TextureFormat::IsValid(code) && (answers.unsupportedTextureFormats & (uint64_t(1) << code)) == 0 ? 1 : 0;
     caps.renderTextures = answers.renderTextures;
     caps.supportsComputePrograms = answers.supportsComputePrograms ? 1 : 0;
+    caps.supportsDeviceSkinning = answers.supportsDeviceSkinning ? 1 : 0;
 }
 
 void NullGraphicsDevice::CreateSparseTexture(uint32_t* outTileSize, uint32_t, int32_t, int32_t, int32_t, int32_t,
@@ -203,6 +204,11 @@ GraphicsBuffer* NullGraphicsDevice::NewBuffer()
     buffer->link.buffer = buffer;
     ListNode::Append(liveBuffers, buffer->link);
     return buffer;
+}
+
+unsigned char* NullGraphicsDevice::BufferBytes(GraphicsBuffer* buffer)
+{
+    return buffer != nullptr ? CpuBuffer(buffer)->bytes : nullptr;
 }
 
 GraphicsBuffer* NullGraphicsDevice::CreateIndexBuffer() { return NewBuffer(); }

@@ -27,6 +27,10 @@ struct NullDeviceAnswers {
     bool feature5 = false;  // QueryDeviceFeature(5)
     bool computeKernelCreationFails = false;  // CreateComputeKernel
     bool supportsComputePrograms = true;
+    // Written into the capability record. Off by default: the null device's own skinning runs
+    // the CPU kernels inline on the calling thread, slower than the CPU road's jobs, so only
+    // tests of the device road turn it on.
+    bool supportsDeviceSkinning = false;
     // Written into the capability record by ReportCapabilities.
     int32_t maxSwapInterval = 4;
     bool usesIntermediateTexture = false;
@@ -120,6 +124,8 @@ private:
     ListNode liveBuffers;
     uint64_t nextBufferToken = 0;
     GraphicsBuffer* NewBuffer();
+    // The CPU bytes of a buffer of this device; null when it has none yet.
+    static unsigned char* BufferBytes(GraphicsBuffer* buffer);
     DeviceFence nextFence = 0;
     // The compute buffers, their bytes in CPU memory (LabelGraphicsDevice), so that data set on
     // one round-trips and a counter copy lands in the destination's bytes.

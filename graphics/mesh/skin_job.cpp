@@ -5,6 +5,7 @@
 #include "core/memory/memory_manager.h"
 #include "core/memory/ref_counted_object.h"
 #include "graphics/mesh/shared_mesh_data.h"
+#include "graphics/mesh/skin_kernels.h"
 
 namespace {
 
@@ -51,4 +52,27 @@ void SkinJob::Free(SkinJob* job)
         ReleaseRefCounted(job->sharedDataRef);
     job->~SkinJob();
     MemFree(job, LabelTempShared);
+}
+
+bool SkinJob::VertexSkinMatrix(uint32_t vertexIndex, Matrix4x4f& out) const
+{
+    if (boneCount <= 0 || boneMatrices == nullptr || boneWeights == nullptr || vertexIndex >= uint32_t(vertexCount))
+        return false;
+    switch (bonesPerVertex) {
+    case 1: {
+        const int32_t bone = static_cast<const BoneWeights1*>(boneWeights)[vertexIndex].boneIndex;
+        if (bone < 0 || bone >= boneCount)
+            return false;
+        out = boneMatrices[bone];
+        return true;
+    }
+    case 2:
+        return BlendBoneMatrices2(out, boneMatrices, boneCount, static_cast<const BoneWeights2*>(boneWeights),
+                                  vertexIndex);
+    case 4:
+        return BlendBoneMatrices4(out, boneMatrices, boneCount, static_cast<const BoneWeights4*>(boneWeights),
+                                  vertexIndex);
+    default:
+        return false;
+    }
 }

@@ -69,4 +69,10 @@ struct SkinJob {
 
     // The buffer write job: the mapped pointer becomes destinationOverride, then RunAndRelease.
     static void RunMapped(void* mappedOutput);
+
+    // The skin matrix of one vertex, what a sampler of single vertices moves it by: its bone's
+    // matrix for one influence, the blend of its two or four bones' matrices otherwise. False,
+    // with out untouched, for a job without bones or skin records, a vertex past the job's, or a
+    // bone index outside the matrices.
+    bool VertexSkinMatrix(uint32_t vertexIndex, Matrix4x4f& out) const;
 };

@@ -8,6 +8,15 @@ SkinnedVertexBuffer* SkinnedVertexBuffer::Create(GraphicsBuffer* deviceBuffer)
     return CreateRefCounted<SkinnedVertexBuffer>(SkinnedVertexBufferLabel, deviceBuffer);
 }
 
+SkinnedVertexBuffer* SkinnedVertexBuffer::CreateOnDevice(GraphicsDevice& device)
+{
+    GraphicsBuffer* fresh = device.CreateVertexBuffer();
+    SkinnedVertexBuffer* made = fresh != nullptr ? Create(fresh) : nullptr;
+    if (made == nullptr && fresh != nullptr)
+        device.DeleteBuffer(fresh);
+    return made;
+}
+
 SkinnedVertexBuffer::~SkinnedVertexBuffer()
 {
     if (buffer == nullptr)
@@ -20,10 +29,7 @@ SkinnedVertexBuffer* SkinnedVertexBuffer::MakeUnique(SkinnedVertexBuffer* holder
 {
     if (holder->RefCount() == 1)
         return holder;
-    GraphicsBuffer* fresh = device.CreateVertexBuffer();
-    SkinnedVertexBuffer* made = fresh != nullptr ? Create(fresh) : nullptr;
-    if (made == nullptr && fresh != nullptr)
-        device.DeleteBuffer(fresh);
+    SkinnedVertexBuffer* made = CreateOnDevice(device);
     ReleaseRefCounted(holder);
     return made;
 }

@@ -24,6 +24,9 @@ public:
 
     // A new holder of count 1 around the buffer (null when memory runs out).
     static SkinnedVertexBuffer* Create(GraphicsBuffer* deviceBuffer);
+    // A new holder around a new vertex buffer of device; null, with nothing left behind, when
+    // either cannot be made.
+    static SkinnedVertexBuffer* CreateOnDevice(GraphicsDevice& device);
 
     // The holder itself while it is the only reference; otherwise a new holder around a new
     // device vertex buffer (null when either cannot be made), and one reference of holder dropped.

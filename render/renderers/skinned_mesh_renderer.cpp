@@ -1,7 +1,6 @@
 #include "render/renderers/skinned_mesh_renderer.h"
 
 #include <new>
-#include <optional>
 
 #include "core/hash/crc32.h"
 #include "core/log/report.h"
@@ -10,6 +9,7 @@
 #include "core/services/animation_skinning_callbacks.h"
 #include "core/services/module_interface_slots.h"
 #include "graphics/graphics_device.h"
+#include "graphics/graphics_caps.h"
 #include "graphics/graphics_device_access.h"
 #include "graphics/mesh/blend_shapes.h"
 #include "graphics/mesh/skinned_vertex_buffer.h"
@@ -24,6 +24,7 @@
 #include "render/mesh_node_draw.h"
 #include "render/render_node.h"
 #include "render/renderers/mesh_node_records.h"
+#include "render/renderers/renderer_node_run.h"
 
 namespace {
 
@@ -390,7 +391,8 @@ void SkinnedMeshRenderer::Reset()
 
 void SkinnedMeshRenderer::OnLoaded(LoadMode mode)
 {
-    if (deviceSkinState == nullptr)
+    // Only a device that skins is asked for a state: the others report the operation.
+    if (deviceSkinState == nullptr && GetGraphicsCaps().supportsDeviceSkinning != 0)
         if (GraphicsDevice* device = GetThreadGraphicsDevice())
             deviceSkinState = device->CreateSkinState();
     Renderer::OnLoaded(mode);
@@ -484,21 +486,17 @@ void SkinnedMeshRenderer::EndFrame()
 
 int32_t SkinnedMeshRenderer::BuildSkinnedNode(RenderNodeQueue& queue, const RenderNodeBuildContext& context)
 {
-    const uint32_t index = BuildRenderNode(queue, context);
-    RenderNode& node = queue.Node(index);
-    BlockBumpBuffer* allocator = context.allocator;
-    std::optional<BlockBumpBuffer> own;
-    if (allocator == nullptr)
-        allocator = &own.emplace(queue.GetBlockAllocator());
-    MeshRenderData* record = BumpMeshRenderData(*allocator);
-    if (record == nullptr) {
-        ReleaseNodeReferences(node);
-        return -1;
-    }
-    record->Init(*cachedMesh, nullptr, GetInstanceId(), skinnedBuffer, previousSkinnedBuffer);
-    node.meshDrawRecord = record;
-    node.meshKey = cachedMesh->GetRegistryId();
-    node.draw = &DrawMeshNode;
-    node.cleanup = &MeshRenderData::ReleaseNode;
-    return int32_t(index);
+    return FillPreparedNode(queue, context, BuildRenderNode(queue, context),
+                            [this](RenderNode& node, BlockBumpBuffer& allocator) {
+                                MeshRenderData* record = BumpMeshRenderData(allocator);
+                                if (record == nullptr)
+                                    return false;
+                                record->Init(*cachedMesh, nullptr, GetInstanceId(), skinnedBuffer,
+                                             previousSkinnedBuffer);
+                                node.meshDrawRecord = record;
+                                node.meshKey = cachedMesh->GetRegistryId();
+                                node.draw = &DrawMeshNode;
+                                node.cleanup = &MeshRenderData::ReleaseNode;
+                                return true;
+                            });
 }

@@ -14,6 +14,7 @@
 #include "core/threads/job_batch_builder.h"
 #include "core/threads/job_queue.h"
 #include "graphics/graphics_device.h"
+#include "graphics/graphics_caps.h"
 #include "graphics/graphics_device_access.h"
 #include "graphics/mesh/blend_shapes.h"
 #include "graphics/mesh/skin_job.h"
@@ -52,7 +53,8 @@ bool SkinnedMeshRenderer::deviceSkinningAllowed = true;
 
 bool SkinnedMeshRenderer::CanUseDeviceSkinning() const
 {
-    return clothLink == nullptr && deviceSkinState != nullptr && deviceSkinningAllowed;
+    return clothLink == nullptr && deviceSkinState != nullptr && deviceSkinningAllowed &&
+           GetGraphicsCaps().supportsDeviceSkinning != 0;
 }
 
 // ======== Preparing a job ========
@@ -175,13 +177,8 @@ bool SkinnedMeshRenderer::PrepareSkinnedBuffer(bool device, uint32_t bytes)
     GraphicsDevice* graphics = GetThreadGraphicsDevice();
     if (graphics == nullptr)
         return false;
-    if (skinnedBuffer != nullptr) {
-        skinnedBuffer = SkinnedVertexBuffer::MakeUnique(skinnedBuffer, *graphics);
-    } else if (GraphicsBuffer* fresh = graphics->CreateVertexBuffer()) {
-        skinnedBuffer = SkinnedVertexBuffer::Create(fresh);
-        if (skinnedBuffer == nullptr)
-            graphics->DeleteBuffer(fresh);
-    }
+    skinnedBuffer = skinnedBuffer != nullptr ? SkinnedVertexBuffer::MakeUnique(skinnedBuffer, *graphics)
+                                             : SkinnedVertexBuffer::CreateOnDevice(*graphics);
     if (skinnedBuffer == nullptr || skinnedBuffer->GetBuffer() == nullptr)
         return false;
     const int32_t mode = device ? DeviceSkinnedBufferMode : CpuWrittenBufferMode;
@@ -211,6 +208,8 @@ void SkinnedMeshRenderer::ExecuteSkin(SkinJob* job, bool isLastDeviceJob, Graphi
         cachedMesh->SetupStreams(streams, SkinnedStream(*cachedMesh).channelMask, nullptr, true);
         device.SkinOnDevice(&streams, job->gpuBoneWeights, deviceSkinState, buffer, uint32_t(job->vertexCount),
                             job->bonesPerVertex, SkinnedStream(*cachedMesh).channelMask, isLastDeviceJob);
+        if (FrameStats& stats = device.GetFrameStats(); stats.IsTiming())
+            stats.CountDeviceSkinnedMesh(uint32_t(job->vertexCount));
         SkinJob::Free(job);
         return;
     }

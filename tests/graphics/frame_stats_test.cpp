@@ -49,20 +49,20 @@ TEST(FrameStats, ResetsClearTheirOwnParts)
     stats.counters.dynamicBatches = 3;
     stats.counters.firstBlock[0] = 1;
     stats.counters.counterBytes[63] = 9;
-    stats.counters.thirdBlock64[0] = 5;
-    stats.counters.thirdBlock64[1] = 6;
-    stats.counters.thirdBlock32[1] = 7;
+    stats.counters.skinnedVertices[0] = 5;
+    stats.counters.skinnedVertices[1] = 6;
+    stats.counters.skinnedMeshes[1] = 7;
     stats.accumulatedTime1 = 2.0f;
     stats.Reset();
     EXPECT_EQ(stats.counters.dynamicBatches, 0u);
     EXPECT_EQ(stats.counters.firstBlock[0], 0u);
     EXPECT_EQ(stats.counters.counterBytes[63], 0u);
-    EXPECT_EQ(stats.counters.thirdBlock64[1], 0u);
-    EXPECT_EQ(stats.counters.thirdBlock64[0], 5u);
+    EXPECT_EQ(stats.counters.skinnedVertices[1], 0u);
+    EXPECT_EQ(stats.counters.skinnedVertices[0], 5u);
     EXPECT_EQ(stats.accumulatedTime1, 2.0f);
     stats.ResetFrameTimes();
-    EXPECT_EQ(stats.counters.thirdBlock64[0], 0u);
-    EXPECT_EQ(stats.counters.thirdBlock32[1], 0u);
+    EXPECT_EQ(stats.counters.skinnedVertices[0], 0u);
+    EXPECT_EQ(stats.counters.skinnedMeshes[1], 0u);
     EXPECT_EQ(stats.accumulatedTime1, 0.0f);
     EXPECT_EQ(stats.renderTarget.bytes, 0xC000u);
 }

@@ -14,18 +14,12 @@
 #include <vector>
 
 #include "graphics/gl/gl_graphics_device.h"
-#include "graphics/graphics_backends.h"
-#include "graphics/graphics_caps.h"
-#include "graphics/graphics_device_access.h"
-#include "graphics/mesh/vertex_format_cache.h"
 #include "graphics/shader.h"
 #include "graphics/shaders/property_sheet.h"
-#include "graphics/shaders/shader_name_table.h"
-#include "graphics/shaders/shader_pass_description.h"
 #include "graphics/shaders/shader_pass_runtime.h"
 #include "graphics/shaders/shader_property_id.h"
-#include "graphics/shaders/shader_system.h"
 #include "tests/graphics/golden_image.h"
+#include "tests/render/renderers/gl_frame_device.h"
 #include "tests/render/renderers/mesh_scene_fixture.h"
 #include "tests/support/report_capture.h"
 #include "tools/compiled_program_writer.h"
@@ -81,17 +75,9 @@ protected:
         MeshSceneTest::SetUp();
         if (HasFatalFailure())
             return;
-        PrepareOpenGLTestEnvironment();
-        hadPropertyIds = ShaderPropertyIdsStarted();
-        gl = CreateGraphicsDeviceOfType(GraphicsDeviceType::OpenGLCore, 0);
-        if (gl == nullptr)
+        if (!frameDevice.Start(FrameSize, FrameSize))
             GTEST_SKIP() << "no OpenGL context could be made: " << GetOpenGLContextFailure();
-        SetRealGraphicsDevice(gl);
-        SetThreadGraphicsDevice(gl);
-        ResizeOpenGLBackBuffer(gl, FrameSize, FrameSize);
-        hadTables = ShaderNameTable::Exists();
-        if (!hadTables)
-            InitShaderSystem();
+        gl = frameDevice.gl;
     }
     // The meshes' device buffers and the pass go while the device that made them exists.
     void ReleaseSceneObjects() override
@@ -106,29 +92,13 @@ protected:
         }
         for (NativeObject* mesh : meshes)
             NativeObject::DestroyWithoutStore(mesh);
-        if (pass != nullptr)
-            pass->Release();
-        pass = nullptr;
-        gl->ApplyShaderParameters(nullptr, nullptr, nullptr);
-        DestroyVertexFormatCache();
-        if (!hadTables)
-            CleanupShaderSystem();
-        SetRealGraphicsDevice(nullptr);
-        SetThreadGraphicsDevice(device);
-        DestroyGraphicsDevice(gl);
+        frameDevice.Stop(device);
         gl = nullptr;
-        if (!hadPropertyIds)
-            CleanupShaderPropertyIds();
-        // Creating the device filled the process's capability record; it goes back as it was.
-        GetGraphicsCaps() = savedCaps;
     }
 
+    GLFrameDevice frameDevice;
     GraphicsDevice* gl = nullptr;
-    const GraphicsCaps savedCaps = GetGraphicsCaps();
-    ShaderPassRuntime* pass = nullptr;
     RenderNodeQueue queue;
-    bool hadTables = false;
-    bool hadPropertyIds = false;
 };
 
 TEST_F(GLMeshSceneFrameTest, ThreeStoredMeshEntitiesMatchTheirGoldenFrame)
@@ -141,21 +111,8 @@ TEST_F(GLMeshSceneFrameTest, ThreeStoredMeshEntitiesMatchTheirGoldenFrame)
     ASSERT_EQ(renderers.size(), 3u);
 
     Shader shader;
-    shader.SetName("MeshScene");
-    const std::vector<uint8_t> data = WriteProgramData({ProgramBlob()});
-    shader.GetProgramData().Resize(uint32_t(data.size()));
-    std::memcpy(shader.GetProgramData().Data(), data.data(), data.size());
-    ShaderPassDescription description;
-    description.programMask = (1u << VertexStageSlot) | (1u << FragmentStageSlot);
-    for (int32_t slot : {VertexStageSlot, FragmentStageSlot}) {
-        SubProgramDescription variant;
-        variant.blobIndex = 0;
-        variant.programType = OpenGLProgramType;
-        description.programs[slot].subPrograms.push_back(variant);
-    }
-    description.state.cullMode = ShaderStateValue{0.0f, NoShaderPropertyId};
     ReportCapture reports;
-    pass = ShaderPassRuntime::CreateFromDescription(description, &shader);
+    ShaderPassRuntime* pass = frameDevice.MakePass(shader, "MeshScene", ProgramBlob());
     ASSERT_NE(pass, nullptr);
     ASSERT_TRUE(pass->IsSupported("MeshScene"));
 

@@ -12,23 +12,16 @@
 #include <vector>
 
 #include "graphics/gl/gl_graphics_device.h"
-#include "graphics/graphics_backends.h"
-#include "graphics/graphics_caps.h"
-#include "graphics/graphics_device_access.h"
-#include "graphics/mesh/vertex_format_cache.h"
 #include "graphics/shader.h"
 #include "graphics/shaders/property_sheet.h"
-#include "graphics/shaders/shader_name_table.h"
-#include "graphics/shaders/shader_pass_description.h"
 #include "graphics/shaders/shader_pass_runtime.h"
-#include "graphics/shaders/shader_property_id.h"
-#include "graphics/shaders/shader_system.h"
 #include "render/batched_node_draw.h"
 #include "render/instancing_batch.h"
 #include "render/pipeline/render_node_preparation.h"
 #include "render/pipeline/renderer_scene.h"
 #include "render/renderers/sprite_renderer.h"
 #include "tests/graphics/golden_image.h"
+#include "tests/render/renderers/gl_frame_device.h"
 #include "tests/render/render_test_support.h"
 #include "tests/support/report_capture.h"
 #include "tools/compiled_program_writer.h"
@@ -73,38 +66,14 @@ protected:
         RenderTest::SetUp();
         if (HasFatalFailure())
             return;
-        PrepareOpenGLTestEnvironment();
-        hadPropertyIds = ShaderPropertyIdsStarted();
-        gl = CreateGraphicsDeviceOfType(GraphicsDeviceType::OpenGLCore, 0);
-        if (gl == nullptr)
+        if (!frameDevice.Start(FrameWidth, FrameHeight))
             GTEST_SKIP() << "no OpenGL context could be made: " << GetOpenGLContextFailure();
-        SetRealGraphicsDevice(gl);
-        SetThreadGraphicsDevice(gl);
-        ResizeOpenGLBackBuffer(gl, FrameWidth, FrameHeight);
-        hadTables = ShaderNameTable::Exists();
-        if (!hadTables)
-            InitShaderSystem();
+        gl = frameDevice.gl;
     }
     void TearDown() override
     {
-        if (gl != nullptr) {
-            queue.Clear();
-            if (pass != nullptr)
-                pass->Release();
-            pass = nullptr;
-            gl->ApplyShaderParameters(nullptr, nullptr, nullptr);
-            DestroyVertexFormatCache();
-            if (!hadTables)
-                CleanupShaderSystem();
-            SetRealGraphicsDevice(nullptr);
-            SetThreadGraphicsDevice(device);
-            DestroyGraphicsDevice(gl);
-            gl = nullptr;
-            if (!hadPropertyIds)
-                CleanupShaderPropertyIds();
-            // Creating the device filled the process's capability record; it goes back as it was.
-            GetGraphicsCaps() = savedCaps;
-        }
+        queue.Clear();
+        frameDevice.Stop(device);
         RenderTest::TearDown();
     }
 
@@ -140,14 +109,11 @@ protected:
         PrepareRenderNodes(input, NodePreparationFlag::CameraRender, queue);
     }
 
+    GLFrameDevice frameDevice;
     GraphicsDevice* gl = nullptr;
-    const GraphicsCaps savedCaps = GetGraphicsCaps();
-    ShaderPassRuntime* pass = nullptr;
     RenderNodeQueue queue;
     std::vector<RendererSceneEntry> entries;
     std::vector<int32_t> visible;
-    bool hadTables = false;
-    bool hadPropertyIds = false;
 };
 
 TEST_F(GLSpriteRowFrameTest, FourTintedSpritesOneFlippedMatchTheirGoldenFrame)
@@ -164,21 +130,8 @@ TEST_F(GLSpriteRowFrameTest, FourTintedSpritesOneFlippedMatchTheirGoldenFrame)
     };
 
     Shader shader;
-    shader.SetName("SpriteRow");
-    const std::vector<uint8_t> data = WriteProgramData({ProgramBlob()});
-    shader.GetProgramData().Resize(uint32_t(data.size()));
-    std::memcpy(shader.GetProgramData().Data(), data.data(), data.size());
-    ShaderPassDescription description;
-    description.programMask = (1u << VertexStageSlot) | (1u << FragmentStageSlot);
-    for (int32_t slot : {VertexStageSlot, FragmentStageSlot}) {
-        SubProgramDescription variant;
-        variant.blobIndex = 0;
-        variant.programType = OpenGLProgramType;
-        description.programs[slot].subPrograms.push_back(variant);
-    }
-    description.state.cullMode = ShaderStateValue{0.0f, NoShaderPropertyId};
     ReportCapture reports;
-    pass = ShaderPassRuntime::CreateFromDescription(description, &shader);
+    ShaderPassRuntime* pass = frameDevice.MakePass(shader, "SpriteRow", ProgramBlob());
     ASSERT_NE(pass, nullptr);
     ASSERT_TRUE(pass->IsSupported("SpriteRow"));
 

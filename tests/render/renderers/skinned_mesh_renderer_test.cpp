@@ -27,6 +27,9 @@ void ExpectNear(const Vector3f& actual, const Vector3f& expected)
     EXPECT_NEAR(actual.z, expected.z, 1e-5f);
 }
 
+// The device operation that skins into a buffer.
+constexpr int32_t SkinOnDeviceSlot = 85;
+
 const std::vector<Vector3f> BentArm = {{0, 0, 0}, {1, 0.5f, 0}, {2, 1.5f, 0}, {3, 2, 0}};
 
 TEST_F(SkinnedMeshRendererTest, TheBoneListDeformsTheMeshIntoTheRenderersBufferOncePerFrame)
@@ -111,8 +114,8 @@ TEST_F(SkinnedMeshRendererTest, BlendShapesApplyBeforeTheBonesAndKeepTheJobOffTh
     ExpectNear(SkinnedPositions(*renderer)[3], Vector3f(3, 2, 2));
 
     // A device that can skin takes the job only without active blend shapes.
-    int deviceState = 0;
-    renderer->deviceSkinState = &deviceState;
+    ClaimDeviceSkinning();
+    renderer->deviceSkinState = device->CreateSkinState();
     SkinJob* blended = renderer->PrepareSkin(SkinnedMeshRenderer::PrepareSkinFlags::DeviceAllowed, nullptr);
     ASSERT_NE(blended, nullptr);
     EXPECT_EQ(blended->gpuSkinning, 0);
@@ -122,7 +125,43 @@ TEST_F(SkinnedMeshRendererTest, BlendShapesApplyBeforeTheBonesAndKeepTheJobOffTh
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(plain->gpuSkinning, 1);
     SkinJob::Free(plain);
-    renderer->deviceSkinState = nullptr;
+}
+
+TEST_F(SkinnedMeshRendererTest, ADeviceThatSkinsDeformsTheBufferItselfAndCountsWhileItKeepsStatistics)
+{
+    ClaimDeviceSkinning();
+    SkinnedMeshRenderer* renderer = MakeRenderer(MakeArmMesh());
+    ASSERT_NE(renderer->deviceSkinState, nullptr) << "a renderer asks a device that skins for a state";
+    renderer->SetUpdateWhenOffscreen(true);
+    device->ResetStats();
+    device->BeginFrameTiming();
+    const size_t before = device->calls.size();
+    UpdateSkinnedMeshes(true, nullptr);
+    device->EndFrameTiming();
+    EXPECT_EQ(renderer->pendingUpdateHandle, 0u) << "no CPU write job";
+    EXPECT_EQ(device->CountOf(SkinOnDeviceSlot), 1u);
+    EXPECT_NE(device->Trace(before).find("SkinOnDevice(ptr, ptr, ptr, ptr, 4, 2, "), std::string::npos)
+        << device->Trace(before);
+    const std::vector<Vector3f> positions = SkinnedPositions(*renderer);
+    ASSERT_EQ(positions.size(), BentArm.size());
+    for (size_t vertex = 0; vertex < positions.size(); ++vertex)
+        ExpectNear(positions[vertex], BentArm[vertex]);
+    const FrameStatsCounters& counted = device->GetFrameStats().counters;
+    for (uint64_t vertices : counted.skinnedVertices)
+        EXPECT_EQ(vertices, VertexCount);
+    for (uint32_t meshes : counted.skinnedMeshes)
+        EXPECT_EQ(meshes, 1u);
+
+    // Statistics off: the mesh is skinned but not counted.
+    UpdateSkinnedMeshes(true, nullptr);
+    EXPECT_EQ(device->CountOf(SkinOnDeviceSlot), 2u);
+    EXPECT_EQ(device->GetFrameStats().counters.skinnedMeshes[0], 1u);
+
+    // Without the capability no state is asked for, and the CPU road skins.
+    TearDownDeviceSkinning();
+    SkinnedMeshRenderer* cpu = MakeRenderer(MakeArmMesh());
+    EXPECT_EQ(cpu->deviceSkinState, nullptr);
+    EXPECT_FALSE(cpu->CanUseDeviceSkinning());
 }
 
 TEST_F(SkinnedMeshRendererTest, BoneIndicesPastTheBindPosesReportOncePerPreparationAndDeformNothing)
@@ -135,6 +174,36 @@ TEST_F(SkinnedMeshRendererTest, BoneIndicesPastTheBindPosesReportOncePerPreparat
     EXPECT_EQ(reports.CountContaining({"bone"}), 2u);
     EXPECT_EQ(renderer->skinnedBuffer, nullptr);
     EXPECT_EQ(renderer->PrepareSkinForSampling(Matrix4x4f()), nullptr);
+}
+
+TEST_F(SkinnedMeshRendererTest, ASampledVertexMovesByTheSameMatrixTheFrameStepSkinsItBy)
+{
+    SkinnedMeshRenderer* renderer = MakeRenderer(MakeArmMesh());
+    for (const int32_t influences : {1, 2, 4}) {
+        SCOPED_TRACE(influences);
+        renderer->SetQuality(influences);
+        SkinJob* sampled = renderer->PrepareSkinForSampling(Matrix4x4f());
+        ASSERT_NE(sampled, nullptr);
+        renderer->SetUpdateWhenOffscreen(true);
+        UpdateSkinnedMeshes(true, nullptr);
+        const std::vector<Vector3f> skinned = SkinnedPositions(*renderer);
+        ASSERT_EQ(skinned.size(), size_t(VertexCount));
+        const Vector3f rest[VertexCount] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}};
+        for (uint32_t vertex = 0; vertex < VertexCount; ++vertex) {
+            Matrix4x4f m;
+            ASSERT_TRUE(sampled->VertexSkinMatrix(vertex, m));
+            const Vector3f& p = rest[vertex];
+            ExpectNear(Vector3f(m.Get(0, 0) * p.x + m.Get(0, 1) * p.y + m.Get(0, 2) * p.z + m.Get(0, 3),
+                                m.Get(1, 0) * p.x + m.Get(1, 1) * p.y + m.Get(1, 2) * p.z + m.Get(1, 3),
+                                m.Get(2, 0) * p.x + m.Get(2, 1) * p.y + m.Get(2, 2) * p.z + m.Get(2, 3)),
+                       skinned[vertex]);
+        }
+        Matrix4x4f untouched;
+        untouched.data[0] = 7.0f;
+        EXPECT_FALSE(sampled->VertexSkinMatrix(VertexCount, untouched)) << "a vertex past the mesh";
+        EXPECT_EQ(untouched.data[0], 7.0f);
+        SkinJob::Free(sampled);
+    }
 }
 
 TEST_F(SkinnedMeshRendererTest, WithoutABoneListTheAnimatorsSkeletonMovesTheBonesUntilItsBindingGoes)

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "core/hash/crc32.h"
@@ -17,6 +18,7 @@
 #include "core/services/animation_skinning_callbacks.h"
 #include "core/services/cloth_interface.h"
 #include "core/services/module_interface_slots.h"
+#include "graphics/graphics_caps.h"
 #include "graphics/mesh/blend_shapes.h"
 #include "graphics/mesh/mesh.h"
 #include "graphics/mesh/skinned_vertex_buffer.h"
@@ -117,6 +119,7 @@ protected:
     }
     void TearDown() override
     {
+        TearDownDeviceSkinning();
         SetClothInterface(nullptr);
         SetAnimationSkinningCallbacks(nullptr);
         FakeSkinningCallbacks::current = nullptr;
@@ -229,6 +232,23 @@ protected:
         return out;
     }
 
+    // The recording device claims device skinning (its own form runs the CPU kernels) until the
+    // test ends; the process's capability record goes back as it was.
+    void ClaimDeviceSkinning()
+    {
+        if (!savedCaps)
+            savedCaps = std::make_unique<GraphicsCaps>(GetGraphicsCaps());
+        device->answers.supportsDeviceSkinning = true;
+        device->ReportCapabilities();
+    }
+    void TearDownDeviceSkinning()
+    {
+        if (savedCaps)
+            GetGraphicsCaps() = *savedCaps;
+        savedCaps.reset();
+    }
+
+    std::unique_ptr<GraphicsCaps> savedCaps;
     FakeSkinningCallbacks callbacks;
     RecordingCloth cloth;
     Entity* rendererEntity = nullptr;
