@@ -8,13 +8,19 @@
 
 #include <utility>
 
+#include "core/startup/global_run_flag.h"
 #include "core/services/module_interface_slots.h"
 #include "core/startup/module_callbacks.h"
 #include "core/startup/module_static_initialisers.h"
 #include "modules/animation/binding/binding_cache.h"
+#include "modules/animation/clips/animation_clip.h"
+#include "modules/animation/legacy/animation_component.h"
+#include "modules/animation/legacy/animation_state.h"
 #include "modules/animation/rig/human_index.h"
+#include "objects/entity.h"
 #include "objects/transform/anchored_transform.h"
 #include "objects/type_registry.h"
+#include "tests/serialize/stream_transfer_test_support.h"
 #include "tests/support/engine_test_libraries.h"
 #include "tests/support/module_callbacks_snapshot.h"
 
@@ -74,6 +80,59 @@ TEST_F(AnimationModuleTest, StartUpRegistersTheClassesCallbacksAndTheBinderRegis
     EXPECT_EQ(GetAnimationInterface(), nullptr);
     EXPECT_EQ(BindingCache::Get(), nullptr);
     EXPECT_TRUE(HumanIndex::GetBoneNames().empty());
+}
+
+// A legacy clip read back from its stored form animates an anchored transform's z through the
+// binder the anchored transform registered at start-up (binding kind 28), frame by frame.
+TEST_F(AnimationModuleTest, AStoredLegacyClipAnimatesAnAnchoredTransformThroughItsBinder)
+{
+    static double now = 0.0;
+    now = 0.0;
+    SetLegacyAnimationClock([] { return now; });
+    SetGlobalFlag(true);
+
+    auto* written = static_cast<AnimationClip*>(
+        ProduceObject(&AnimationClip::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+    written->SetName("rise");
+    written->SetLegacy(true);
+    FloatCurveRecord curve;
+    curve.path = "panel";
+    curve.classId = AnchoredTransform::PersistentId;
+    curve.attribute = AnchoredTransform::ZPropertyName;
+    curve.curve.AddKey(Keyframe(0.0f, 0.0f, 10.0f, 10.0f));
+    curve.curve.AddKey(Keyframe(1.0f, 10.0f, 10.0f, 10.0f));
+    written->floatCurves.push_back(curve);
+    BoundWriter writer;
+    written->TransferWrite(writer.transfer);
+    const std::vector<uint8_t> bytes = writer.Complete();
+    auto* clip = static_cast<AnimationClip*>(
+        ProduceObject(&AnimationClip::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+    BoundReader reader(bytes);
+    clip->TransferRead(reader.transfer);
+    ASSERT_FALSE(reader.transfer.Failed());
+    clip->OnLoaded(LoadMode{});
+
+    Entity* root = Entity::CreateWithComponents("root", {"Transform", "Animation"});
+    Entity* panel = Entity::CreateWithComponents("panel", {"AnchoredTransform"});
+    ASSERT_NE(panel->GetTransform(), nullptr);
+    Transform::SetParent(panel->GetTransform(), root->GetTransform(), 0);
+    auto* animation = static_cast<Animation*>(root->QueryComponentByTypeRange(Animation::typeRecord));
+    ASSERT_NE(animation, nullptr);
+    animation->AddClip(clip, CoreString("rise"));
+    ASSERT_TRUE(animation->Play(CoreString("rise"), 0));
+    CurveBindingRecord binding;
+    BindingCache::Get()->MakeBinding("panel", AnchoredTransform::PersistentId, 0, AnchoredTransform::ZPropertyName,
+                                     false, binding);
+    EXPECT_EQ(binding.bindingKind, AnchoredTransform::ZBindingKind) << "the curve goes through the anchored binder";
+    constexpr int32_t FrameCount = 10;
+    for (int32_t frame = 1; frame <= FrameCount; ++frame) {
+        now = double(frame) / FrameCount * 0.9;
+        animation->UpdateAnimation(now);
+        EXPECT_NEAR(panel->GetTransform()->GetLocalPosition().z, float(now) * 10.0f, 1e-3f) << "frame " << frame;
+    }
+    SetGlobalFlag(false);
+    SetLegacyAnimationClock(nullptr);
+    NativeObject::Destroy(written);
 }
 
 }  // namespace
