@@ -41,63 +41,84 @@ void Cross3(const __m128 (&a)[3], const __m128 (&b)[3], __m128 (&out)[3])
     out[2] = _mm_sub_ps(_mm_mul_ps(a[0], b[1]), _mm_mul_ps(a[1], b[0]));
 }
 
-// The look columns of four records (lanes past n read a zero velocity).
-void LookColumns4(const SubEmissionRecord* records, uint32_t n, float (*columns)[3][3])
+// Records per call of the look kernel: two groups of four, whose chains of square roots and
+// divisions are independent, so that one group's latency hides behind the other's.
+constexpr uint32_t LookBatch = 8;
+constexpr uint32_t LookGroups = LookBatch / 4;
+
+// The look columns of up to eight records (lanes past n read a zero velocity).
+void LookColumns8(const SubEmissionRecord* records, uint32_t n, float (*columns)[3][3])
 {
-    alignas(16) float lanes[3][4] = {};
-    for (uint32_t lane = 0; lane < n; ++lane)
+    // Filled lane by lane: a zeroing initialiser becomes a string store, slow to start.
+    alignas(16) float lanes[LookGroups][3][4];
+    for (uint32_t lane = 0; lane < LookBatch; ++lane)
         for (int axis = 0; axis < 3; ++axis)
-            lanes[axis][lane] = records[lane].velocity[axis];
-    const __m128 v[3] = {_mm_load_ps(lanes[0]), _mm_load_ps(lanes[1]), _mm_load_ps(lanes[2])};
+            lanes[lane / 4][axis][lane % 4] = lane < n ? records[lane].velocity[axis] : 0.0f;
+    __m128 v[LookGroups][3];
+    for (uint32_t g = 0; g < LookGroups; ++g)
+        for (int axis = 0; axis < 3; ++axis)
+            v[g][axis] = _mm_load_ps(lanes[g][axis]);
     // The record's direction of travel, zero when it barely moves.
-    const __m128 length = _mm_sqrt_ps(Dot3(v));
-    const __m128 moving = _mm_cmpgt_ps(length, _mm_set1_ps(kSubEmissionEpsilon));
-    __m128 forward[3];
-    for (int axis = 0; axis < 3; ++axis)
-        forward[axis] = _mm_and_ps(moving, _mm_div_ps(v[axis], length));
+    __m128 forward[LookGroups][3];
+    for (uint32_t g = 0; g < LookGroups; ++g) {
+        const __m128 length = _mm_sqrt_ps(Dot3(v[g]));
+        const __m128 moving = _mm_cmpgt_ps(length, _mm_set1_ps(kSubEmissionEpsilon));
+        for (int axis = 0; axis < 3; ++axis)
+            forward[g][axis] = _mm_and_ps(moving, _mm_div_ps(v[g][axis], length));
+    }
     // Up: the fixed axis, turning to the default axis as the record moves along it.
-    __m128 along = _mm_add_ps(_mm_add_ps(_mm_mul_ps(forward[0], _mm_set1_ps(kSubEmissionFixedAxis[0])),
-                                         _mm_mul_ps(forward[1], _mm_set1_ps(kSubEmissionFixedAxis[1]))),
-                              _mm_mul_ps(forward[2], _mm_set1_ps(kSubEmissionFixedAxis[2])));
-    along = Abs(along);
-    const __m128 across = _mm_sub_ps(_mm_set1_ps(1.0f), along);
-    __m128 up[3];
-    for (int axis = 0; axis < 3; ++axis)
-        up[axis] = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(kParticleDefaultAxis[axis]), along),
-                              _mm_mul_ps(_mm_set1_ps(kSubEmissionFixedAxis[axis]), across));
+    __m128 up[LookGroups][3];
+    for (uint32_t g = 0; g < LookGroups; ++g) {
+        __m128 along = _mm_add_ps(_mm_add_ps(_mm_mul_ps(forward[g][0], _mm_set1_ps(kSubEmissionFixedAxis[0])),
+                                             _mm_mul_ps(forward[g][1], _mm_set1_ps(kSubEmissionFixedAxis[1]))),
+                                  _mm_mul_ps(forward[g][2], _mm_set1_ps(kSubEmissionFixedAxis[2])));
+        along = Abs(along);
+        const __m128 across = _mm_sub_ps(_mm_set1_ps(1.0f), along);
+        for (int axis = 0; axis < 3; ++axis)
+            up[g][axis] = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(kParticleDefaultAxis[axis]), along),
+                                     _mm_mul_ps(_mm_set1_ps(kSubEmissionFixedAxis[axis]), across));
+    }
     // Matrix3x3::LookRotation, its three refusals as one mask.
     const __m128 epsilon = _mm_set1_ps(Maths::LookRotationEpsilon);
-    const __m128 forwardLength = _mm_sqrt_ps(Dot3(forward));
-    __m128 refused = _mm_cmplt_ps(forwardLength, epsilon);
-    __m128 f[3];
-    for (int axis = 0; axis < 3; ++axis)
-        f[axis] = _mm_div_ps(forward[axis], forwardLength);
-    __m128 r[3];
-    Cross3(up, f, r);
-    const __m128 rightLength = _mm_sqrt_ps(Dot3(r));
-    refused = _mm_or_ps(refused, _mm_cmplt_ps(rightLength, epsilon));
-    for (int axis = 0; axis < 3; ++axis)
-        r[axis] = _mm_div_ps(r[axis], rightLength);
-    __m128 u[3];
-    Cross3(f, r, u);
-    refused = _mm_or_ps(refused, _mm_cmpgt_ps(Abs(_mm_sub_ps(Dot3(u), _mm_set1_ps(1.0f))),
-                                              _mm_set1_ps(Maths::SmallEpsilon)));
-    const __m128* const basis[3] = {r, u, f};
-    alignas(16) float out[3][3][4];
-    for (int column = 0; column < 3; ++column)
-        for (int row = 0; row < 3; ++row)
-            _mm_store_ps(out[column][row], Select(refused, _mm_set1_ps(row == column ? 1.0f : 0.0f), basis[column][row]));
+    __m128 refused[LookGroups];
+    __m128 f[LookGroups][3];
+    __m128 r[LookGroups][3];
+    for (uint32_t g = 0; g < LookGroups; ++g) {
+        const __m128 forwardLength = _mm_sqrt_ps(Dot3(forward[g]));
+        refused[g] = _mm_cmplt_ps(forwardLength, epsilon);
+        for (int axis = 0; axis < 3; ++axis)
+            f[g][axis] = _mm_div_ps(forward[g][axis], forwardLength);
+        Cross3(up[g], f[g], r[g]);
+    }
+    for (uint32_t g = 0; g < LookGroups; ++g) {
+        const __m128 rightLength = _mm_sqrt_ps(Dot3(r[g]));
+        refused[g] = _mm_or_ps(refused[g], _mm_cmplt_ps(rightLength, epsilon));
+        for (int axis = 0; axis < 3; ++axis)
+            r[g][axis] = _mm_div_ps(r[g][axis], rightLength);
+    }
+    alignas(16) float out[LookGroups][3][3][4];
+    for (uint32_t g = 0; g < LookGroups; ++g) {
+        __m128 u[3];
+        Cross3(f[g], r[g], u);
+        refused[g] = _mm_or_ps(refused[g], _mm_cmpgt_ps(Abs(_mm_sub_ps(Dot3(u), _mm_set1_ps(1.0f))),
+                                                        _mm_set1_ps(Maths::SmallEpsilon)));
+        const __m128* const basis[3] = {r[g], u, f[g]};
+        for (int column = 0; column < 3; ++column)
+            for (int row = 0; row < 3; ++row)
+                _mm_store_ps(out[g][column][row],
+                             Select(refused[g], _mm_set1_ps(row == column ? 1.0f : 0.0f), basis[column][row]));
+    }
     for (uint32_t lane = 0; lane < n; ++lane)
         for (int column = 0; column < 3; ++column)
             for (int row = 0; row < 3; ++row)
-                columns[lane][column][row] = out[column][row][lane];
+                columns[lane][column][row] = out[lane / 4][column][row][lane % 4];
 }
 }  // namespace
 
 void SubEmissionLookColumns(const SubEmissionRecord* records, uint32_t n, float (*columns)[3][3])
 {
-    for (uint32_t at = 0; at < n; at += 4)
-        LookColumns4(records + at, std::min(n - at, 4u), columns + at);
+    for (uint32_t at = 0; at < n; at += LookBatch)
+        LookColumns8(records + at, std::min(n - at, LookBatch), columns + at);
 }
 
 namespace {
@@ -158,12 +179,16 @@ void PlanSubEmission(const SubEmissionRecord& record, ParticleSystem& child, con
 void PlanSubEmissions(const SubEmissionRecord* records, uint32_t n, ParticleSystem* const* children,
                       uint32_t childCount, SubEmissionPlan* plans)
 {
-    for (uint32_t at = 0; at < n; at += 4) {
-        const uint32_t lanes = std::min(n - at, 4u);
-        float columns[4][3][3];
-        LookColumns4(records + at, lanes, columns);
-        alignas(16) float axes[3][4] = {};
-        for (uint32_t lane = 0; lane < lanes; ++lane) {
+    for (uint32_t at = 0; at < n; at += LookBatch) {
+        const uint32_t lanes = std::min(n - at, LookBatch);
+        float columns[LookBatch][3][3];
+        LookColumns8(records + at, lanes, columns);
+        alignas(16) float axes[LookGroups][3][4];
+        for (uint32_t lane = 0; lane < LookBatch; ++lane) {
+            for (int row = 0; row < 3; ++row)
+                axes[lane / 4][row][lane % 4] = 0.0f;
+            if (lane >= lanes)
+                continue;
             const SubEmissionRecord& record = records[at + lane];
             SubEmissionPlan& plan = plans[at + lane];
             new (&plan) SubEmissionPlan;
@@ -172,12 +197,13 @@ void PlanSubEmissions(const SubEmissionRecord* records, uint32_t n, ParticleSyst
                 continue;
             PlanSubEmission(record, *children[record.subEmitter], columns[lane], plan);
             for (int row = 0; row < 3; ++row)
-                axes[row][lane] = plan.placement.direction[row];
+                axes[lane / 4][row][lane % 4] = plan.placement.direction[row];
         }
-        InitialModule::EmissionDirections4(axes);
+        for (uint32_t g = 0; g < LookGroups; ++g)
+            InitialModule::EmissionDirections4(axes[g]);
         for (uint32_t lane = 0; lane < lanes; ++lane)
             for (int row = 0; row < 3; ++row)
-                plans[at + lane].placement.direction[row] = axes[row][lane];
+                plans[at + lane].placement.direction[row] = axes[lane / 4][row][lane % 4];
     }
 }
 
