@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/main_thread_memory.h"
+#include "bench/modules/animation/animated_float_holder.h"
 #include "core/containers/common_string_set.h"
 #include "core/hash/crc32.h"
 #include "modules/animation/binding/binding_cache.h"
@@ -37,34 +38,8 @@ constexpr uint32_t CharacterCount = 100;
 constexpr uint32_t TransformCount = 80;
 constexpr uint32_t FloatCount = 50;
 
-// The character's animated floats: plain float fields bound through the binding cache.
-class WriteBackFloats final : public Component {
-public:
-    static constexpr int32_t PersistentId = 361;
-    static inline TypeRecord typeRecord{};
-    const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
-    WriteBackFloats(MemoryLabel label, CreateMode mode) : Component(label, mode) {}
-
-    static const char* NameOf(uint32_t index)
-    {
-        static const std::vector<std::string> names = [] {
-            std::vector<std::string> list;
-            for (uint32_t i = 0; i < FloatCount; ++i)
-                list.push_back("w" + std::to_string(i));
-            return list;
-        }();
-        return names[index].c_str();
-    }
-    template <class Visitor>
-    void Fields(Visitor& visitor)
-    {
-        Component::Fields(visitor);
-        for (uint32_t i = 0; i < FloatCount; ++i)
-            visitor.Float(NameOf(i), values[i]);
-    }
-
-    float values[FloatCount] = {};
-};
+// The character's animated floats.
+using WriteBackFloats = AnimatedFloatHolder<361, FloatCount>;
 
 void StartOnce()
 {

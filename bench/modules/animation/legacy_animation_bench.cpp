@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/main_thread_memory.h"
+#include "bench/modules/animation/animated_float_holder.h"
 #include "core/containers/common_string_set.h"
 #include "core/startup/global_run_flag.h"
 #include "modules/animation/binding/animation_asset.h"
@@ -44,34 +45,8 @@ constexpr int TransformCount = 20;
 constexpr int PropertiesPerComponent = 60;
 constexpr int FloatCount = 20;
 
-// The holder of the 20 animated floats: plain float fields bound through the binding cache.
-class AnimatedFloats final : public Component {
-public:
-    static constexpr int32_t PersistentId = 362;
-    static inline TypeRecord typeRecord{};
-    const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
-    AnimatedFloats(MemoryLabel label, CreateMode mode) : Component(label, mode) {}
-
-    static const char* NameOf(int index)
-    {
-        static const std::vector<std::string> names = [] {
-            std::vector<std::string> list;
-            for (int i = 0; i < FloatCount; ++i)
-                list.push_back("f" + std::to_string(i));
-            return list;
-        }();
-        return names[size_t(index)].c_str();
-    }
-    template <class Visitor>
-    void Fields(Visitor& visitor)
-    {
-        Component::Fields(visitor);
-        for (int i = 0; i < FloatCount; ++i)
-            visitor.Float(NameOf(i), values[i]);
-    }
-
-    float values[FloatCount] = {};
-};
+// The holder of the 20 animated floats.
+using AnimatedFloats = AnimatedFloatHolder<362, FloatCount>;
 
 void StartOnce()
 {
@@ -129,7 +104,7 @@ AnimationClip* MakeClip(int c)
         FloatCurveRecord record;
         record.path = "";
         record.classId = AnimatedFloats::PersistentId;
-        record.attribute = AnimatedFloats::NameOf(f);
+        record.attribute = AnimatedFloats::NameOf(uint32_t(f));
         record.curve.AddKey(Keyframe(0.0f, 1.0f + offset, 0.0f, 0.0f));
         record.curve.AddKey(Keyframe(1.0f, 2.0f + offset, 0.0f, 0.0f));
         clip->floatCurves.push_back(record);
