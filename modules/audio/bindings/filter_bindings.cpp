@@ -2,6 +2,8 @@
 // HighPassFilter, LowPassFilter and ReverbFilter. A setter stores the value and pushes the
 // filter's parameters to its unit at once.
 
+#include <algorithm>
+
 #include "core/log/report.h"
 #include "math/curves/animation_curve.h"
 #include "modules/audio/audio_filters.h"
@@ -28,12 +30,15 @@ void SetParameter(ScriptObjectPtr self, Value value)
     filter.Update();
 }
 
-// The echo keeps its delay in whole milliseconds.
+// The echo keeps its delay in whole milliseconds: the fraction is dropped, and a value outside
+// the echo's range (or not a number) is taken to its nearest end before it is converted.
 float GetEchoDelay(ScriptObjectPtr self) { return float(uint32_t(ThisOrThrow<EchoFilter>(self).delay)); }
 void SetEchoDelay(ScriptObjectPtr self, float milliseconds)
 {
     EchoFilter& echo = ThisOrThrow<EchoFilter>(self);
-    echo.delay = int32_t(uint32_t(milliseconds));
+    const float shortest = float(EchoFilter::ShortestDelay);
+    const float longest = float(EchoFilter::LongestDelay);
+    echo.delay = int32_t(milliseconds >= shortest ? std::min(milliseconds, longest) : shortest);
     echo.Update();
 }
 

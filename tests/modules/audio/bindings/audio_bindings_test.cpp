@@ -17,6 +17,7 @@
 
 #include "math/curves/animation_curve.h"
 #include "modules/audio/audio_clip.h"
+#include "modules/audio/audio_filters.h"
 #include "modules/audio/audio_manager.h"
 #include "modules/audio/audio_script_classes.h"
 #include "modules/audio/audio_source.h"
@@ -79,6 +80,7 @@ protected:
         sourceClass = EngineClass("AudioSource", behaviour);
         zoneClass = EngineClass("ReverbZone", behaviour);
         filterClass = EngineClass("LowPassFilter", behaviour);
+        EngineClass("EchoFilter", behaviour);
         mixerClass = EngineClass("AudioMixer", engineObject);
         snapshotClass = EngineClass("AudioMixerSnapshot", engineObject);
         groupClass = EngineClass("AudioMixerGroup", engineObject);
@@ -256,6 +258,42 @@ TEST_F(AudioBindingsTest, EveryInstanceEntryOfAMissingObjectRaisesTheNullReferen
     EXPECT_EQ(reports.Count(), 0u);
 }
 
+TEST_F(AudioBindingsTest, TheDeprecatedSettersApplyTheirFieldWithAWarningAndTheUnsupportedOnesReportAnError)
+{
+    struct Setter {
+        const char* name;
+        int32_t value;
+        int32_t AudioConfiguration::*field;
+    };
+    const Setter setters[] = {{"SetDSPBufferSize", 1024, &AudioConfiguration::dspBufferSize},
+                              {"SetOutputSampleRate", 44100, &AudioConfiguration::sampleRate},
+                              {"SetSpeakerMode", 1, &AudioConfiguration::speakerMode}};
+    for (const Setter& setter : setters) {
+        SCOPED_TRACE(setter.name);
+        reports.Clear();
+        Call<void>(Name(AudioBindings::SettingsClass, setter.name).c_str(), setter.value);
+        EXPECT_GE(CountMode(reports, ReportMode::Warning), 1u);
+        AudioConfiguration configuration;
+        Call<void>(Name(AudioBindings::SettingsClass, "GetConfiguration").c_str(), &configuration);
+        EXPECT_EQ(configuration.*setter.field, setter.value);
+    }
+    for (const char* property : {"HardwareVoices", "Hardware3D", "HardwareReverb"}) {
+        SCOPED_TRACE(property);
+        reports.Clear();
+        EXPECT_EQ(Call<int32_t>(Name(AudioBindings::SettingsClass, (std::string("Get") + property).c_str()).c_str()), 0);
+        Call<void>(Name(AudioBindings::SettingsClass, (std::string("Set") + property).c_str()).c_str(), 1);
+        EXPECT_EQ(CountMode(reports, ReportMode::Error), 2u);
+    }
+    EXPECT_EQ(Call<int32_t>(Name(AudioBindings::SettingsClass, "GetScriptReadableValue").c_str()), 1);
+
+    // Without record devices every record call answers its default.
+    reports.Clear();
+    EXPECT_EQ(Call<ScriptObjectPtr>(Name(AudioBindings::RecordClass, "Start").c_str(), Text("any"), 0, 1, 44100), nullptr);
+    EXPECT_FALSE(Call<bool>(Name(AudioBindings::RecordClass, "IsRecording").c_str(), Text("any")));
+    EXPECT_EQ(Call<int32_t>(Name(AudioBindings::RecordClass, "GetPosition").c_str(), Text("any")), 0);
+    EXPECT_EQ(Raised(), "");
+}
+
 TEST_F(AudioBindingsTest, ClipDataChecksItsOffsetAndArrayAndWritesWholeFramesOnly)
 {
     ScriptObjectPtr clip = GeneratedClip(8);
@@ -283,6 +321,26 @@ TEST_F(AudioBindingsTest, ClipDataChecksItsOffsetAndArrayAndWritesWholeFramesOnl
         EXPECT_NEAR(values[index], (std::vector<float>{0.5f, -0.5f, 0.25f, -0.25f})[index], 1e-6f) << index;
     EXPECT_EQ(values[4], 0.0f) << "the third frame was not written";
     EXPECT_EQ(reports.Count(), 0u);
+}
+
+TEST_F(AudioBindingsTest, TheEchoDelayIsKeptInWholeMillisecondsWithinItsRange)
+{
+    Entity* entity = Entity::CreateWithComponents("echo", {"Transform"});
+    Entity::AddComponentsByName(entity, {"AudioSource", "EchoFilter"});
+    entities.push_back(entity);
+    ScriptObjectPtr echo = WrapperOf(entity->QueryComponentByTypeRange(EchoFilter::typeRecord));
+    ASSERT_NE(echo, nullptr);
+    struct Case {
+        float set;
+        float read;
+    };
+    const Case cases[] = {{123.9f, 123.0f}, {0.5f, 10.0f}, {-3.0f, 10.0f}, {7000.0f, 5000.0f},
+                          {std::numeric_limits<float>::quiet_NaN(), 10.0f}, {std::numeric_limits<float>::infinity(), 5000.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set);
+        Call<void>("Engine.Core.EchoFilter::SetDelay", echo, c.set);
+        EXPECT_EQ(Call<float>("Engine.Core.EchoFilter::GetDelay", echo), c.read);
+    }
 }
 
 TEST_F(AudioBindingsTest, APitchThatIsNotFiniteWarnsAndKeepsThePitch)
@@ -461,6 +519,21 @@ TEST_F(AudioBindingsTest, ACaptureTextureTakesTheDefaultNameListsDevicesAndCopie
     EXPECT_EQ(listed[0].flag, 0);
     EXPECT_EQ(TextOf(listed[1].name), "Plugin camera");
     EXPECT_EQ(listed[1].flag, 1);
+
+    // A registry name is made by the registry's factory, and keeps its name.
+    static int32_t factoryCalls = 0;
+    factoryCalls = 0;
+    CaptureDeviceRegistry::Entries()[0].factory = [] {
+        ++factoryCalls;
+        return static_cast<CaptureTexture*>(ProduceObject(&CaptureTexture::typeRecord, 0, Label50, CreateMode::Normal));
+    };
+    ScriptObjectPtr plugin = fake.NewObject(captureClass);
+    Call<void>(Name(AudioBindings::CaptureClass, "Construct").c_str(), plugin, Text("Plugin camera"), 0, 0, 0.0f);
+    ASSERT_NE(ScriptWrapper::NativeObjectOf(plugin), nullptr);
+    objects.push_back(ScriptWrapper::NativeObjectOf(plugin));
+    EXPECT_EQ(factoryCalls, 1);
+    EXPECT_EQ(TextOf(Call<ScriptStringPtr>(Name(AudioBindings::CaptureClass, "GetDeviceName").c_str(), plugin)),
+              "Plugin camera");
 
     ScriptObjectPtr camera = fake.NewObject(captureClass);
     Call<void>(Name(AudioBindings::CaptureClass, "Construct").c_str(), camera, Text(CaptureDevices::SyntheticDeviceName),
