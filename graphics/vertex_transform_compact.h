@@ -40,3 +40,10 @@ uint32_t CompactVertexStride(const CompactVertexSources& sources);
 // Writes count packed vertices at out and advances out past them. Nothing without positions.
 void TransformVerticesCompact(uint8_t*& out, const Matrix4x4f& matrix, uint32_t count,
                               const CompactVertexSources& sources);
+
+// TransformVerticesCompact for one choice of parts (which sources are given, positions among
+// them), picked once: many short runs with the same parts call it without the choosing.
+using CompactVertexTransform = void (*)(uint8_t*& out, const Matrix4x4f& matrix, uint32_t count,
+                                        const CompactVertexSources& sources);
+// The transform for the parts sources gives; null without positions.
+CompactVertexTransform SelectCompactVertexTransform(const CompactVertexSources& sources);

@@ -2,7 +2,8 @@
 // split over 8 job workers, against two baselines over the same split in the same binary: the
 // memory-bandwidth bound, a memcpy of the 112 bytes each vertex moves (40 read, 40 written, 32 of
 // skin record), and a plain scalar loop of the same arithmetic. Targets: within 1.5x the copy, at
-// most 0.3x the scalar loop.
+// most 0.3x the scalar loop. The in-cache pair runs both loops on one thread over vertices that
+// stay in the core's cache, to tell the arithmetic from the memory traffic.
 
 #include <benchmark/benchmark.h>
 
@@ -103,6 +104,29 @@ void BM_SkinFourBonesSse(benchmark::State& state) { RunChunks(state, &KernelChun
 void BM_SkinFourBonesScalarBaseline(benchmark::State& state) { RunChunks(state, &ScalarChunk); }
 void BM_CopyBytesOfTheVerticesBaseline(benchmark::State& state) { RunChunks(state, &CopyChunk); }
 
+// 2048 vertices: 80 KB of source, 80 KB of destination and 64 KB of skin records.
+constexpr int32_t InCacheVertices = 2048;
+
+void RunInCache(benchmark::State& state, bool kernel)
+{
+    Data& data = Shared();
+    for (auto _ : state) {
+        if (kernel)
+            SkinKernelPNT4(data.source.data(), InCacheVertices, NormalOffset, TangentOffset, VertexStride,
+                           data.destination.data(), VertexStride, data.matrices.data(), data.skin.data());
+        else
+            SkinReference::Skin(data.source.data(), InCacheVertices, NormalOffset, TangentOffset, VertexStride,
+                                data.destination.data(), data.matrices.data(), data.skin.data(), 4, 2);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * InCacheVertices);
+}
+
+void BM_SkinInCacheSse(benchmark::State& state) { RunInCache(state, true); }
+void BM_SkinInCacheScalarBaseline(benchmark::State& state) { RunInCache(state, false); }
+
+BENCHMARK(BM_SkinInCacheScalarBaseline)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SkinInCacheSse)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CopyBytesOfTheVerticesBaseline)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SkinFourBonesScalarBaseline)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SkinFourBonesSse)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -23,18 +23,23 @@ inline Columns LoadColumns(const Matrix4x4f& m)
     return {_mm_loadu_ps(m.data + 0), _mm_loadu_ps(m.data + 4), _mm_loadu_ps(m.data + 8), _mm_loadu_ps(m.data + 12)};
 }
 
-inline void AddWeighted(Columns& sum, const Matrix4x4f& m, float weight)
+// Every lane of v set to its lane Lane, in one instruction that needs no copy of v first.
+template <int Lane>
+inline __m128 Broadcast(__m128 v)
 {
-    const __m128 w = _mm_set1_ps(weight);
+    return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(v), _MM_SHUFFLE(Lane, Lane, Lane, Lane)));
+}
+
+inline void AddWeighted(Columns& sum, const Matrix4x4f& m, __m128 w)
+{
     sum.c0 = _mm_add_ps(sum.c0, _mm_mul_ps(_mm_loadu_ps(m.data + 0), w));
     sum.c1 = _mm_add_ps(sum.c1, _mm_mul_ps(_mm_loadu_ps(m.data + 4), w));
     sum.c2 = _mm_add_ps(sum.c2, _mm_mul_ps(_mm_loadu_ps(m.data + 8), w));
     sum.c3 = _mm_add_ps(sum.c3, _mm_mul_ps(_mm_loadu_ps(m.data + 12), w));
 }
 
-inline Columns Scaled(const Matrix4x4f& m, float weight)
+inline Columns Scaled(const Matrix4x4f& m, __m128 w)
 {
-    const __m128 w = _mm_set1_ps(weight);
     return {_mm_mul_ps(_mm_loadu_ps(m.data + 0), w), _mm_mul_ps(_mm_loadu_ps(m.data + 4), w),
             _mm_mul_ps(_mm_loadu_ps(m.data + 8), w), _mm_mul_ps(_mm_loadu_ps(m.data + 12), w)};
 }
@@ -46,15 +51,17 @@ inline Columns VertexMatrix(const Matrix4x4f* matrices, const void* skin, int32_
         return LoadColumns(matrices[static_cast<const BoneWeights1*>(skin)[vertex].boneIndex]);
     } else if constexpr (Bones == 2) {
         const BoneWeights2& record = static_cast<const BoneWeights2*>(skin)[vertex];
-        Columns sum = Scaled(matrices[record.boneIndex[0]], record.weight[0]);
-        AddWeighted(sum, matrices[record.boneIndex[1]], record.weight[1]);
+        Columns sum = Scaled(matrices[record.boneIndex[0]], _mm_set1_ps(record.weight[0]));
+        AddWeighted(sum, matrices[record.boneIndex[1]], _mm_set1_ps(record.weight[1]));
         return sum;
     } else {
         const BoneWeights4& record = static_cast<const BoneWeights4*>(skin)[vertex];
-        Columns sum = Scaled(matrices[record.boneIndex[0]], record.weight[0]);
-        AddWeighted(sum, matrices[record.boneIndex[1]], record.weight[1]);
-        AddWeighted(sum, matrices[record.boneIndex[2]], record.weight[2]);
-        AddWeighted(sum, matrices[record.boneIndex[3]], record.weight[3]);
+        // One load of the four weights, each spread by a shuffle.
+        const __m128 weights = _mm_loadu_ps(record.weight);
+        Columns sum = Scaled(matrices[record.boneIndex[0]], Broadcast<0>(weights));
+        AddWeighted(sum, matrices[record.boneIndex[1]], Broadcast<1>(weights));
+        AddWeighted(sum, matrices[record.boneIndex[2]], Broadcast<2>(weights));
+        AddWeighted(sum, matrices[record.boneIndex[3]], Broadcast<3>(weights));
         return sum;
     }
 }
@@ -64,36 +71,65 @@ inline Columns VertexMatrix(const Matrix4x4f* matrices, const void* skin, int32_
 // Lanes 0 to 2 set: the transformed part; lane 3 comes from the source.
 inline __m128 XyzMask() { return _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1)); }
 
-template <bool Translate>
+// With Keep, lane 3 of the source is written back as it was; without, the lane is left to a
+// later channel of the same vertex, whose store covers it.
+template <bool Translate, bool Keep>
 inline void TransformChannel(const Columns& m, const uint8_t* in, uint8_t* out, __m128 mask)
 {
     const __m128 v = _mm_loadu_ps(reinterpret_cast<const float*>(in));
-    const __m128 x = _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0));
-    const __m128 y = _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1));
-    const __m128 z = _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2));
-    __m128 r = _mm_add_ps(_mm_add_ps(_mm_mul_ps(m.c0, x), _mm_mul_ps(m.c1, y)), _mm_mul_ps(m.c2, z));
+    __m128 r = _mm_add_ps(_mm_add_ps(_mm_mul_ps(m.c0, Broadcast<0>(v)), _mm_mul_ps(m.c1, Broadcast<1>(v))),
+                          _mm_mul_ps(m.c2, Broadcast<2>(v)));
     if constexpr (Translate)
         r = _mm_add_ps(r, m.c3);
-    r = _mm_or_ps(_mm_and_ps(mask, r), _mm_andnot_ps(mask, v));
+    if constexpr (Keep)
+        r = _mm_or_ps(_mm_and_ps(mask, r), _mm_andnot_ps(mask, v));
     _mm_storeu_ps(reinterpret_cast<float*>(out), r);
+}
+
+// KeepPosition and KeepNormal: whether the fourth float of those channels must be copied from
+// the source, or a later channel of the vertex is stored over it.
+template <bool Normals, bool Tangents, int Bones, bool KeepPosition, bool KeepNormal>
+void SkinRun(const uint8_t* source, int32_t count, int32_t normalOffset, int32_t tangentOffset, int32_t sourceStride,
+             uint8_t* destination, int32_t destinationStride, const Matrix4x4f* matrices, const void* skin)
+{
+    const __m128 mask = XyzMask();
+    for (int32_t vertex = 0; vertex < count; ++vertex) {
+        _mm_prefetch(reinterpret_cast<const char*>(source) + PrefetchDistance, _MM_HINT_T0);
+        const Columns m = VertexMatrix<Bones>(matrices, skin, vertex);
+        TransformChannel<true, KeepPosition>(m, source, destination, mask);
+        if constexpr (Normals)
+            TransformChannel<false, KeepNormal>(m, source + normalOffset, destination + normalOffset, mask);
+        if constexpr (Tangents)
+            TransformChannel<false, true>(m, source + tangentOffset, destination + tangentOffset, mask);
+        source += sourceStride;
+        destination += destinationStride;
+    }
+}
+
+// Whether a channel written later in the vertex starts at the fourth float of the channel at
+// offset.
+inline bool LaneThreeOverwritten(int32_t offset, bool hasLater, int32_t laterOffset)
+{
+    return hasLater && laterOffset == offset + ChannelBytes - int32_t(sizeof(float));
 }
 
 template <bool Normals, bool Tangents, int Bones>
 void Skin(const uint8_t* source, int32_t count, int32_t normalOffset, int32_t tangentOffset, int32_t sourceStride,
           uint8_t* destination, int32_t destinationStride, const Matrix4x4f* matrices, const void* skin)
 {
-    const __m128 mask = XyzMask();
-    for (int32_t vertex = 0; vertex < count; ++vertex) {
-        _mm_prefetch(reinterpret_cast<const char*>(source) + PrefetchDistance, _MM_HINT_T0);
-        const Columns m = VertexMatrix<Bones>(matrices, skin, vertex);
-        TransformChannel<true>(m, source, destination, mask);
-        if constexpr (Normals)
-            TransformChannel<false>(m, source + normalOffset, destination + normalOffset, mask);
-        if constexpr (Tangents)
-            TransformChannel<false>(m, source + tangentOffset, destination + tangentOffset, mask);
-        source += sourceStride;
-        destination += destinationStride;
-    }
+    // Packed vertices (a normal right after the position, a tangent right after the normal) need
+    // no lane copies but the tangent's: chosen once for the run, not per vertex.
+    const bool positionCovered = LaneThreeOverwritten(0, Normals, normalOffset);
+    const bool normalCovered = LaneThreeOverwritten(normalOffset, Tangents, tangentOffset);
+    if (positionCovered && normalCovered)
+        SkinRun<Normals, Tangents, Bones, false, false>(source, count, normalOffset, tangentOffset, sourceStride,
+                                                        destination, destinationStride, matrices, skin);
+    else if (positionCovered)
+        SkinRun<Normals, Tangents, Bones, false, true>(source, count, normalOffset, tangentOffset, sourceStride,
+                                                       destination, destinationStride, matrices, skin);
+    else
+        SkinRun<Normals, Tangents, Bones, true, true>(source, count, normalOffset, tangentOffset, sourceStride,
+                                                      destination, destinationStride, matrices, skin);
 }
 
 int32_t SkinRecordBytes(int32_t bonesPerVertex)

@@ -1,5 +1,7 @@
 #include "render/renderers/sprite_renderer_draw.h"
 
+#include <emmintrin.h>
+
 #include <cstring>
 #include <new>
 
@@ -60,6 +62,36 @@ VertexFormat& LayoutFormat(SpriteVertexLayout layout)
     return *formats[(layout.normals ? 1 : 0) | (layout.tangents ? 2 : 0)];
 }
 
+// PackColor(color).Word() four channels at once: the same clamp (NaN to 0), product, half and
+// truncation, lane by lane, then narrowed to bytes.
+uint32_t PackColorWord(const ColorRGBAf& color)
+{
+    // maxps answers its second operand when the first is NaN.
+    const __m128 clamped = _mm_min_ps(_mm_max_ps(_mm_setr_ps(color.r, color.g, color.b, color.a), _mm_setzero_ps()), _mm_set1_ps(1.0f));
+    const __m128i channels = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(clamped, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
+    const __m128i words = _mm_packs_epi32(channels, channels);
+    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+}
+
+// Where a sprite's packed vertex parts come from: its own positions and texture coordinates,
+// one colour word and the constant directions the layout asks for.
+CompactVertexSources SpriteVertexSources(const SpriteVertex* first, const uint32_t* colorWord,
+                                         SpriteVertexLayout layout)
+{
+    // Every member named: the sprite path builds one for each sprite, and a default-constructed
+    // record is cleared as a block first.
+    return CompactVertexSources{{&first->position, sizeof(SpriteVertex)},
+                                {layout.normals ? SpriteNormal : nullptr, 0},
+                                {colorWord, 0},
+                                {&first->uv, sizeof(SpriteVertex)},
+                                {nullptr, 0},
+                                {layout.tangents ? SpriteTangent : nullptr, 0}};
+}
+
+// Stand-ins for the sources of a layout's shape, when only which parts it has matters.
+const SpriteVertex UnusedSpriteVertex{};
+const uint32_t UnusedColorWord = 0;
+
 // One block of a batch: up to SpritesPerBlock sprites with what their filler needs. Left
 // uninitialised until the batch opens the block: a batch record is large and most of its
 // blocks stay unused.
@@ -99,6 +131,10 @@ void FillSpriteBlock(void* header, uint32_t blockIndex)
     SpriteBlock& block = record.blocks[blockIndex];
     const uint32_t stride = SpriteVertexStride(record.layout);
     const bool writable = request.vertices != nullptr && request.indices != nullptr;
+    uint32_t colorWords[SpriteBatching::SpritesPerBlock];
+    if (writable)
+        PackSpriteColors(block.colors, block.spriteCount, colorWords);
+    const SpriteGeometryWriter writer(record.layout);
     uint32_t vertexOffset = 0;
     uint32_t indexOffset = 0;
     for (uint32_t sprite = 0; sprite < block.spriteCount; ++sprite) {
@@ -106,11 +142,9 @@ void FillSpriteBlock(void* header, uint32_t blockIndex)
         if (writable) {
             Matrix4x4f matrix;
             std::memcpy(matrix.data, block.matrices[sprite], sizeof(matrix.data));
-            WriteSpriteGeometry(*geometry, matrix, PackSpriteColor(ColorRGBAf(block.colors[sprite][0], block.colors[sprite][1],
-                                                                      block.colors[sprite][2], block.colors[sprite][3])), record.layout,
-                                static_cast<uint8_t*>(request.vertices) + uint64_t(vertexOffset) * stride,
-                                static_cast<uint16_t*>(request.indices) + indexOffset,
-                                block.firstVertex + vertexOffset);
+            writer.Write(*geometry, matrix, colorWords[sprite],
+                         static_cast<uint8_t*>(request.vertices) + uint64_t(vertexOffset) * stride,
+                         static_cast<uint16_t*>(request.indices) + indexOffset, block.firstVertex + vertexOffset);
         }
         vertexOffset += geometry->vertices.Size();
         indexOffset += geometry->indices.Size();
@@ -140,30 +174,54 @@ SpriteVertexLayout SelectSpriteVertexLayout(uint32_t neededChannels)
 
 uint32_t SpriteVertexStride(SpriteVertexLayout layout)
 {
-    // Position, colour word and texture set 0, then the optional directions.
-    return 12 + 4 + 8 + (layout.normals ? 12 : 0) + (layout.tangents ? 16 : 0);
+    return CompactVertexStride(SpriteVertexSources(&UnusedSpriteVertex, &UnusedColorWord, layout));
 }
 
 uint32_t PackSpriteColor(const ColorRGBAf& color)
 {
-    const uint32_t word = PackColor(GammaToActiveColorSpace(color)).Word();
-    return GetGraphicsCaps().needsSwappedVertexColors != 0 ? SwapRedBlue(word) : word;
+    const float tint[1][4] = {{color.r, color.g, color.b, color.a}};
+    uint32_t word = 0;
+    PackSpriteColors(tint, 1, &word);
+    return word;
+}
+
+void PackSpriteColors(const float (*tints)[4], uint32_t count, uint32_t* words)
+{
+    const bool linear = ColorSpace::GetActive() == ColorSpace::Linear;
+    const bool swapped = GetGraphicsCaps().needsSwappedVertexColors != 0;
+    for (uint32_t sprite = 0; sprite < count; ++sprite) {
+        const float* tint = tints[sprite];
+        // Compared bit for bit: equal bits convert to the same word.
+        if (sprite != 0 && std::memcmp(tint, tints[sprite - 1], sizeof(tints[sprite])) == 0) {
+            words[sprite] = words[sprite - 1];
+            continue;
+        }
+        const ColorRGBAf converted = linear ? ColorRGBAf(GammaToLinear(tint[0]), GammaToLinear(tint[1]),
+                                                         GammaToLinear(tint[2]), tint[3])
+                                            : ColorRGBAf(tint[0], tint[1], tint[2], tint[3]);
+        const uint32_t word = PackColorWord(converted);
+        words[sprite] = swapped ? SwapRedBlue(word) : word;
+    }
 }
 
 void WriteSpriteGeometry(const SpriteGeometry& geometry, const Matrix4x4f& matrix, uint32_t colorWord,
                          SpriteVertexLayout layout, void* vertices, uint16_t* indices, uint32_t baseVertex)
 {
-    const SpriteVertex* source = geometry.vertices.Data();
-    CompactVertexSources sources;
-    sources.positions = {&source->position, sizeof(SpriteVertex)};
-    if (layout.normals)
-        sources.normals = {SpriteNormal, 0};
-    sources.colors = {&colorWord, 0};
-    sources.texCoords0 = {&source->uv, sizeof(SpriteVertex)};
-    if (layout.tangents)
-        sources.tangents = {SpriteTangent, 0};
+    SpriteGeometryWriter(layout).Write(geometry, matrix, colorWord, vertices, indices, baseVertex);
+}
+
+SpriteGeometryWriter::SpriteGeometryWriter(SpriteVertexLayout layout)
+    : layout(layout),
+      transform(SelectCompactVertexTransform(SpriteVertexSources(&UnusedSpriteVertex, &UnusedColorWord, layout)))
+{
+}
+
+void SpriteGeometryWriter::Write(const SpriteGeometry& geometry, const Matrix4x4f& matrix, uint32_t colorWord,
+                                 void* vertices, uint16_t* indices, uint32_t baseVertex) const
+{
+    const CompactVertexSources sources = SpriteVertexSources(geometry.vertices.Data(), &colorWord, layout);
     auto* cursor = static_cast<uint8_t*>(vertices);
-    TransformVerticesCompact(cursor, matrix, geometry.vertices.Size(), sources);
+    transform(cursor, matrix, geometry.vertices.Size(), sources);
     const uint16_t* from = geometry.indices.Data();
     for (uint32_t index = 0; index < geometry.indices.Size(); ++index)
         indices[index] = uint16_t(from[index] + baseVertex);

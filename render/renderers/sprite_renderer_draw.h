@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+#include "graphics/vertex_transform_compact.h"
 #include "math/color.h"
 #include "math/matrix4x4.h"
 
@@ -51,11 +52,28 @@ uint32_t SpriteVertexStride(SpriteVertexLayout layout);
 // channel rounded to 8 bits, red and blue exchanged when the device wants swapped colours.
 uint32_t PackSpriteColor(const ColorRGBAf& color);
 
+// PackSpriteColor of count tints (r, g, b, a) into words, as a block's filler packs its sprites'
+// before their geometry: the colour space and the device's colour order are read once, and a
+// tint equal to the one before reuses its word.
+void PackSpriteColors(const float (*tints)[4], uint32_t count, uint32_t* words);
+
 // The sprite's vertices through matrix into vertices (SpriteVertexStride apart) and its indices
 // raised by baseVertex into indices; the constant normal (0, 0, -1) and tangent (1, 0, 0, -1)
 // where the layout has them.
 void WriteSpriteGeometry(const SpriteGeometry& geometry, const Matrix4x4f& matrix, uint32_t colorWord,
                          SpriteVertexLayout layout, void* vertices, uint16_t* indices, uint32_t baseVertex);
+
+// WriteSpriteGeometry for many sprites of one layout, the vertex transform chosen once.
+class SpriteGeometryWriter {
+public:
+    explicit SpriteGeometryWriter(SpriteVertexLayout layout);
+    void Write(const SpriteGeometry& geometry, const Matrix4x4f& matrix, uint32_t colorWord, void* vertices,
+               uint16_t* indices, uint32_t baseVertex) const;
+
+private:
+    SpriteVertexLayout layout;
+    CompactVertexTransform transform;
+};
 
 // How a run of sprites falls into batches and blocks: for each sprite (by its vertex and index
 // counts; 0 indices skips it) the batch it goes to, its block in that batch and the first

@@ -72,6 +72,50 @@ TEST(VertexTransformCompact, PartsArePackedInOrderEachFromItsOwnSource)
     EXPECT_EQ((std::vector<float>(f.begin() + 26, f.begin() + 30)), (std::vector<float>{1, 0, 0, 1}));
 }
 
+TEST(VertexTransformCompact, EveryChoiceOfPartsPacksExactlyThoseParts)
+{
+    // Scale 2 and a move of (10, 0, 0): positions double and move, directions come back unit.
+    Matrix4x4f matrix;
+    matrix.SetScale(Vector3f(2, 2, 2));
+    matrix.Get(0, 3) = 10;
+    const float moved[2][3] = {{12, 4, 6}, {8, 0, 1}};
+    for (uint32_t parts = 0; parts < 32; ++parts) {
+        SCOPED_TRACE(testing::Message() << "parts " << parts);
+        CompactVertexSources sources;
+        sources.positions = {Positions, 12};
+        if ((parts & 1) != 0)
+            sources.normals = {Normals, 12};
+        if ((parts & 2) != 0)
+            sources.colors = {&Color, 0};
+        if ((parts & 4) != 0)
+            sources.texCoords0 = {Uvs, 8};
+        if ((parts & 8) != 0)
+            sources.texCoords1 = {Uvs, 0};
+        if ((parts & 16) != 0)
+            sources.tangents = {Tangents, 16};
+        std::vector<uint8_t> expected;
+        const auto append = [&](const void* bytes, size_t size) {
+            const auto* from = static_cast<const uint8_t*>(bytes);
+            expected.insert(expected.end(), from, from + size);
+        };
+        for (int v = 0; v < 2; ++v) {
+            append(moved[v], 12);
+            if ((parts & 1) != 0)
+                append(Normals[v], 12);
+            if ((parts & 2) != 0)
+                append(&Color, 4);
+            if ((parts & 4) != 0)
+                append(Uvs[v], 8);
+            if ((parts & 8) != 0)
+                append(Uvs[0], 8);
+            if ((parts & 16) != 0)
+                append(Tangents[v], 16);
+        }
+        ASSERT_EQ(CompactVertexStride(sources) * 2, expected.size());
+        EXPECT_EQ(RunKernel(matrix, 2, sources).bytes, expected);
+    }
+}
+
 TEST(VertexTransformCompact, DirectionsAreDividedByTheFirstColumnsLengthUnlessItIsZero)
 {
     struct Case {

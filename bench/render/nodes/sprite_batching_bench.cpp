@@ -1,16 +1,19 @@
 // Sprite batching over 10,000 quad sprites a frame, beside its baseline, in ns per sprite.
 //
 // SpriteBatchFill: what a frame's batch does per sprite on the CPU once the nodes exist: the
-// batch plan (PlanSpriteBatches), the colour packing and the block fill (WriteSpriteGeometry
-// through each sprite's world matrix into one destination, indices raised by their base
-// vertex). Baseline TransformVerticesAlone: TransformVertices of the same 40,000 vertices
-// (position and one copied 8-byte channel) alone. Target: within 1.5 times the baseline.
+// batch plan (PlanSpriteBatches), the colour packing (per block, as each block's filler packs
+// its tints) and the block fill (SpriteGeometryWriter through each sprite's world matrix into
+// one destination, indices raised by their base vertex). Baseline TransformVerticesAlone:
+// TransformVertices of the same 40,000 vertices (position and one copied 8-byte channel) alone.
+// Target: within 1.5 times the baseline.
 // The node build is measured by render_node_preparation_bench's kind runs.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "bench/main_thread_memory.h"
@@ -28,7 +31,8 @@ constexpr uint32_t QuadIndices = 6;
 struct Frame {
     SpriteGeometry* quad = nullptr;
     std::vector<Matrix4x4f> matrices = std::vector<Matrix4x4f>(SpriteCount);
-    std::vector<ColorRGBAf> colors = std::vector<ColorRGBAf>(SpriteCount);
+    // As a batch's blocks keep them: r, g, b, a.
+    std::unique_ptr<float[][4]> tints = std::make_unique<float[][4]>(SpriteCount);
     std::vector<uint32_t> vertexCounts = std::vector<uint32_t>(SpriteCount, QuadVertices);
     std::vector<uint32_t> indexCounts = std::vector<uint32_t>(SpriteCount, QuadIndices);
     std::vector<SpritePlacement> placements = std::vector<SpritePlacement>(SpriteCount);
@@ -48,7 +52,9 @@ struct Frame {
             quad->indices.PushBack(index);
         for (uint32_t i = 0; i < SpriteCount; ++i) {
             matrices[i].SetTranslate(Vector3f(std::sin(float(i)), std::cos(float(i)), float(i % 13)));
-            colors[i] = ColorRGBAf(float(i % 7) / 7.0f, 0.5f, 1.0f, 1.0f);
+            tints[i][0] = float(i % 7) / 7.0f;
+            tints[i][1] = 0.5f;
+            tints[i][2] = tints[i][3] = 1.0f;
         }
         vertices.resize(size_t(SpriteCount) * QuadVertices * SpriteVertexStride({}));
     }
@@ -69,10 +75,16 @@ void BM_SpriteBatchFill(benchmark::State& state)
         PlanSpriteBatches(frame.vertexCounts.data(), frame.indexCounts.data(), SpriteCount, frame.placements.data());
         uint8_t* vertices = frame.vertices.data();
         uint16_t* indices = frame.indices.data();
+        uint32_t colorWords[SpriteBatching::SpritesPerBlock];
+        const SpriteGeometryWriter writer(layout);
         for (uint32_t i = 0; i < SpriteCount; ++i) {
-            const uint32_t base = frame.placements[i].blockFirstVertex + (i % SpriteBatching::SpritesPerBlock) * QuadVertices;
-            WriteSpriteGeometry(*frame.quad, frame.matrices[i], PackSpriteColor(frame.colors[i]), layout, vertices,
-                                indices, base);
+            const uint32_t inBlock = i % SpriteBatching::SpritesPerBlock;
+            // Each block's filler packs its tints before its geometry.
+            if (inBlock == 0)
+                PackSpriteColors(&frame.tints[i], std::min(SpriteBatching::SpritesPerBlock, SpriteCount - i),
+                                 colorWords);
+            const uint32_t base = frame.placements[i].blockFirstVertex + inBlock * QuadVertices;
+            writer.Write(*frame.quad, frame.matrices[i], colorWords[inBlock], vertices, indices, base);
             vertices += size_t(QuadVertices) * stride;
             indices += QuadIndices;
         }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -109,36 +110,53 @@ TEST(SkinKernels, EveryKernelMatchesTheScalarReferenceOnRandomMeshes)
         skin2[v] = {{skin4[v].weight[0], skin4[v].weight[1]}, {skin4[v].boneIndex[0], skin4[v].boneIndex[1]}};
         skin1[v].boneIndex = skin4[v].boneIndex[0];
     }
-    // The reference reads four floats at the last vertex's channels, so its source has room.
-    std::vector<Vertex> source(Count + 1);
-    for (Vertex& vertex : source)
-        for (float* f = vertex.position; f != vertex.tangent + 4; ++f)
-            *f = value(random);
-
+    // Packed channels, where each channel's fourth float is stored over by the next channel,
+    // and spaced ones, where every fourth float is the source's.
+    struct Layout {
+        const char* name;
+        int32_t stride;
+        int32_t normalOffset;
+        int32_t tangentOffset;
+    };
+    const Layout layouts[] = {{"packed", VertexStride, NormalOffset, TangentOffset}, {"spaced", 48, 16, 32}};
     const void* skins[3] = {skin1.data(), skin2.data(), skin4.data()};
     const int32_t bonesOf[3] = {1, 2, 4};
-    for (int32_t channels = 0; channels < 3; ++channels) {
-        for (int32_t b = 0; b < 3; ++b) {
-            SCOPED_TRACE(testing::Message() << "channels " << channels << ", bones " << bonesOf[b]);
-            GuardedBuffer out(Count, VertexStride);
-            SkinJob job = JobOver(source.data(), Count, VertexStride, out.Data(), matrices.data(), BoneCount, skins[b],
-                                  bonesOf[b]);
-            job.hasNormals = channels >= 1;
-            job.hasTangents = channels >= 2;
-            SkinVertices(job);
-            std::vector<Vertex> expected(Count + 1);
-            std::memcpy(expected.data(), out.Data(), size_t(Count) * VertexStride);
-            SkinReference::Skin(reinterpret_cast<const uint8_t*>(source.data()), Count, NormalOffset, TangentOffset,
-                                VertexStride, reinterpret_cast<uint8_t*>(expected.data()), matrices.data(), skins[b],
-                                bonesOf[b], channels);
-            const int32_t written = channels == 0 ? 3 : channels == 1 ? 6 : 10;
-            const float* want = reinterpret_cast<const float*>(expected.data());
-            for (int32_t v = 0; v < Count; ++v)
-                for (int32_t f = 0; f < written; ++f)
-                    ASSERT_TRUE(WithinOneUlp(out.Floats()[v * 10 + f], want[v * 10 + f]))
-                        << "vertex " << v << " float " << f << ": " << out.Floats()[v * 10 + f] << " against "
-                        << want[v * 10 + f];
-            EXPECT_TRUE(out.GuardIntact());
+    for (const Layout& layout : layouts) {
+        // The reference reads four floats at the last vertex's channels, so its source has room.
+        const size_t floatsPerVertex = size_t(layout.stride) / sizeof(float);
+        std::vector<float> source((Count + 1) * floatsPerVertex);
+        for (float& f : source)
+            f = value(random);
+        for (int32_t channels = 0; channels < 3; ++channels) {
+            for (int32_t b = 0; b < 3; ++b) {
+                SCOPED_TRACE(testing::Message() << layout.name << ", channels " << channels << ", bones "
+                                                << bonesOf[b]);
+                GuardedBuffer out(Count, layout.stride);
+                SkinJob job = JobOver(source.data(), Count, layout.stride, out.Data(), matrices.data(), BoneCount,
+                                      skins[b], bonesOf[b]);
+                job.normalOffset = layout.normalOffset;
+                job.tangentOffset = layout.tangentOffset;
+                job.hasNormals = channels >= 1;
+                job.hasTangents = channels >= 2;
+                SkinVertices(job);
+                std::vector<float> expected((Count + 1) * floatsPerVertex);
+                std::memcpy(expected.data(), out.Data(), size_t(Count) * layout.stride);
+                SkinReference::Skin(reinterpret_cast<const uint8_t*>(source.data()), Count, layout.normalOffset,
+                                    layout.tangentOffset, layout.stride, reinterpret_cast<uint8_t*>(expected.data()),
+                                    matrices.data(), skins[b], bonesOf[b], channels);
+                // The floats the channels cover: up to the end of the last channel written.
+                const int32_t lastChannel = channels == 0 ? 0 : channels == 1 ? layout.normalOffset
+                                                                               : layout.tangentOffset;
+                const size_t written = std::min(floatsPerVertex, size_t(lastChannel) / sizeof(float) + 4);
+                for (int32_t v = 0; v < Count; ++v)
+                    for (size_t f = 0; f < written; ++f) {
+                        const size_t at = v * floatsPerVertex + f;
+                        ASSERT_TRUE(WithinOneUlp(out.Floats()[at], expected[at]))
+                            << "vertex " << v << " float " << f << ": " << out.Floats()[at] << " against "
+                            << expected[at];
+                    }
+                EXPECT_TRUE(out.GuardIntact());
+            }
         }
     }
 }

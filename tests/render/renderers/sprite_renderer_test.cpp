@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "core/services/animation_binding_registry.h"
 #include "core/services/module_interface_slots.h"
+#include "graphics/graphics_caps.h"
+#include "graphics/mesh/mesh_vertex_utilities.h"
 #include "graphics/shaders/property_sheet.h"
 #include "graphics/texture/texture2d.h"
 #include "math/color_space.h"
@@ -164,6 +167,38 @@ TEST_F(SpriteRendererTest, TheTintIsConvertedToLinearSpaceBeforeItIsPacked)
     EXPECT_EQ(gamma & 0xFFu, 128u);
     EXPECT_EQ(linear & 0xFFu, uint32_t(FloatToIntRounded(GammaToLinear(0.5f)))) << "red converted (55)";
     EXPECT_EQ(linear >> 24, 128u) << "alpha stays";
+}
+
+TEST_F(SpriteRendererTest, ABlocksTintsPackAsEachOneAloneWouldInEitherColourOrder)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    // Clamped, NaN and negative zero, rounding either side of a half step, and a repeated tint
+    // followed by one that differs only in alpha.
+    const float tints[][4] = {
+        {0.0f, 0.5f, 1.0f, 0.25f},       {-1.0f, 1.5f, nan, -0.0f},        {infinity, -infinity, 0.998f, 0.002f},
+        {127.5f / 255, 126.49f / 255, 1.0f / 255, 254.51f / 255}, {0.2f, 0.4f, 0.6f, 0.8f}, {0.2f, 0.4f, 0.6f, 0.8f},
+        {0.2f, 0.4f, 0.6f, 0.7f},
+    };
+    constexpr uint32_t Count = sizeof(tints) / sizeof(tints[0]);
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const uint8_t kept = caps.needsSwappedVertexColors;
+    const int32_t space = ColorSpace::GetActive();
+    ColorSpace::SetActive(ColorSpace::Gamma);
+    for (const uint8_t swapped : {uint8_t(0), uint8_t(1)}) {
+        SCOPED_TRACE(swapped != 0 ? "swapped" : "in order");
+        caps.needsSwappedVertexColors = swapped;
+        uint32_t words[Count] = {};
+        PackSpriteColors(tints, Count, words);
+        for (uint32_t i = 0; i < Count; ++i) {
+            const uint32_t alone =
+                PackColor(ColorRGBAf(tints[i][0], tints[i][1], tints[i][2], tints[i][3])).Word();
+            EXPECT_EQ(words[i], swapped != 0 ? SwapRedBlue(alone) : alone) << "tint " << i;
+            EXPECT_EQ(PackSpriteColor(ColorRGBAf(tints[i][0], tints[i][1], tints[i][2], tints[i][3])), words[i]);
+        }
+    }
+    caps.needsSwappedVertexColors = kept;
+    ColorSpace::SetActive(space);
 }
 
 TEST_F(SpriteRendererTest, WrittenGeometryMirrorsUnderAFlipAndRaisesTheIndices)
