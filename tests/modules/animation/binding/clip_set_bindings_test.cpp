@@ -234,4 +234,37 @@ TEST_F(ClipSetBindingsTest, HumanoidBonesAreLeftToTheSolverAndSkeletonsBindTheir
     SkeletonTransformBinding::Destroy(binding, allocator);
 }
 
+TEST_F(ClipSetBindingsTest, SkeletonBindingsReachTheHierarchyThroughTheRigNodes)
+{
+    // Rig nodes root, a, a/b and c; their name hashes are the last names of their paths.
+    const int32_t parents[4] = {-1, 0, 1, 0};
+    const uint32_t ids[4] = {Crc32OfCString(""), Crc32OfCString("a"), Crc32OfCString("a/b"), Crc32OfCString("c")};
+    auto* rig = new (parts.Allocate(sizeof(RigDefinition), 16)) RigDefinition();
+    Skeleton* skeleton = RigFixture::MakeSkeleton(parts, parents, ids, 4, 0);
+    rig->skeleton.Set(skeleton);
+    SkeletonPose* defaults = SkeletonPose::Create(*skeleton, parts);
+    (*defaults)[1].scale = {3.0f, 3.0f, 3.0f, 0.0f};
+    rig->defaultPose.Set(defaults);
+    RigFixture::Words(rig->values, parts, {0u, Crc32OfCString("a"), Crc32OfCString("b"), Crc32OfCString("c")});
+
+    // The scale of a reaches b through its parent; c keeps no flag.
+    RigRendererRecord renderers[2] = {{c, 3, 3}, {b, 2, 2}};
+    SkeletonTransformBinding rendererBinding{};
+    rendererBinding.rendererCount = 2;
+    rendererBinding.renderers = renderers;
+    ClipSet* set = MakeSet({At("a", Scale), At("c", Position)}, 2, {});
+    bindings = ClipSetBinding::BindClipSetToSkeleton(*set, *root, *rig, nullptr, &rendererBinding, false, allocator);
+    ASSERT_NE(bindings, nullptr);
+    EXPECT_EQ(bindings->transformCount, 0) << "transform values go through the skeleton pose";
+    ASSERT_EQ(bindings->rendererCount, 2u);
+    EXPECT_EQ(bindings->rendererScaleFlags[0], 0);
+    EXPECT_EQ(bindings->rendererScaleFlags[1], 1);
+    const NodeValueBinding* nodes = bindings->valueBinding->nodeBindings;
+    EXPECT_EQ(nodes[1].scaleIndex, 0);
+    EXPECT_EQ(nodes[3].positionIndex, 0);
+    EXPECT_EQ(nodes[2].scaleIndex, -1);
+    EXPECT_EQ(bindings->valueBinding->defaultValues->scales[0].x, 3.0f) << "defaults from the rig's pose";
+    EXPECT_EQ(bindings->floats[0].kind, BoundPropertyKind::Unbound) << "a path outside the skeleton";
+}
+
 }  // namespace
