@@ -12,8 +12,10 @@
 #include "modules/animation/runtime/controller_definition.h"
 #include "modules/animation/runtime/rig_workspaces.h"
 #include "modules/animation/runtime/state_machine_records.h"
+#include "graphics/mesh/mesh.h"
 #include "objects/entity.h"
 #include "objects/transform/transform.h"
+#include "render/renderers/skinned_mesh_renderer.h"
 #include "serialize/blob/blob_allocation.h"
 
 using BlobFields::Float3Slot;
@@ -749,6 +751,48 @@ SkeletonTransformBinding* BindSkeletonTransforms(Transform& root, const RigDefin
     binding->pose = SkeletonPose::Create(*rig.skeleton, allocator);
     if (binding->pose != nullptr)
         ReadTransformsIntoPose(*binding, *binding->pose);
+    return binding;
+}
+
+SkeletonTransformBinding* BindRigRenderers(Transform& root, const RigDefinition& rig, BlobAllocator& allocator)
+{
+    auto* binding = static_cast<SkeletonTransformBinding*>(
+        AllocateBlobRecord(&allocator, sizeof(SkeletonTransformBinding), alignof(SkeletonTransformBinding)));
+    if (binding == nullptr)
+        return nullptr;
+    PathList paths(LabelTempThread);
+    CollectTransformPaths(root, Crc32::Start, paths, &rig, PathLookup::RigValues);
+    DynamicArray<RigRendererRecord> kept(LabelTempThread);
+    for (const TransformPathRecord& path : paths) {
+        if (path.transform->GetParent() != &root)
+            continue;
+        RigRendererRecord record{path.transform, path.nodeIndex, path.nodeIndex};
+        Entity* entity = path.transform->GetEntity();
+        auto* renderer = entity != nullptr ? static_cast<SkinnedMeshRenderer*>(
+                                                 entity->QueryComponentByTypeRange(SkinnedMeshRenderer::typeRecord))
+                                           : nullptr;
+        const Mesh* mesh = renderer != nullptr ? renderer->GetMesh() : nullptr;
+        if (mesh != nullptr) {
+            const int32_t bone = NodeOf(rig, mesh->rootBonePathHash);
+            if (bone != -1)
+                record.boneNodeIndex = bone;
+        }
+        if (record.boneNodeIndex != -1)
+            kept.PushBack(record);
+    }
+    if (kept.Size() == 0)
+        return binding;
+    binding->renderers = static_cast<RigRendererRecord*>(
+        AllocateBlobRecord(&allocator, sizeof(RigRendererRecord) * kept.Size(), alignof(RigRendererRecord)));
+    if (binding->renderers == nullptr)
+        return binding;
+    binding->rendererCount = kept.Size();
+    for (uint32_t index = 0; index < kept.Size(); ++index) {
+        binding->renderers[index] = kept[index];
+        Transform* transform = kept[index].transform;
+        if (!transform->HasEventCallback(&OnSkeletonTransformEvent, binding))
+            transform->AddEventCallback(&OnSkeletonTransformEvent, binding);
+    }
     return binding;
 }
 

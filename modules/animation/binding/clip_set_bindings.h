@@ -124,6 +124,9 @@ bool HasRootTransformBinding(const ClipSetBindings& bindings, bool ignorePositio
 void FlushTransformChanges(Transform& transform);
 
 SkeletonTransformBinding* BindSkeletonTransforms(Transform& root, const RigDefinition& rig, BlobAllocator& allocator);
+// The transforms directly below root that play a rig node, each with its node and, when its
+// entity's skinned mesh names a root bone among the skeleton's nodes, that bone's node.
+SkeletonTransformBinding* BindRigRenderers(Transform& root, const RigDefinition& rig, BlobAllocator& allocator);
 void ReadTransformsIntoPose(const SkeletonTransformBinding& binding, SkeletonPose& pose);
 void WritePoseToTransforms(const SkeletonTransformBinding& binding, const SkeletonPose& pose, bool skipRoot);
 

@@ -9,9 +9,12 @@
 #include "core/hash/crc32.h"
 #include "modules/animation/binding/bound_property.h"
 #include "modules/animation/runtime/rig_workspaces.h"
+#include "graphics/mesh/mesh.h"
+#include "objects/component_adding.h"
 #include "objects/entity.h"
 #include "objects/object_destruction.h"
 #include "objects/transform/transform.h"
+#include "render/renderers/skinned_mesh_renderer.h"
 #include "tests/modules/animation/recording_blob_allocator.h"
 #include "tests/modules/animation/runtime/rig_fixture.h"
 #include "tests/serialize/blob/blob_test_records.h"
@@ -28,7 +31,7 @@ protected:
     void SetUp() override
     {
         EngineTestStartupOptions options;
-        options.libraries = {SerializeTestLibrary()};
+        options.libraries = {SerializeTestLibrary(), RenderTestLibrary()};
         startup.Start(EngineTestStage::MessageMatrix, std::move(options));
         root = Make("root", nullptr);
         a = Make("a", root);
@@ -265,6 +268,37 @@ TEST_F(ClipSetBindingsTest, SkeletonBindingsReachTheHierarchyThroughTheRigNodes)
     EXPECT_EQ(nodes[2].scaleIndex, -1);
     EXPECT_EQ(bindings->valueBinding->defaultValues->scales[0].x, 3.0f) << "defaults from the rig's pose";
     EXPECT_EQ(bindings->floats[0].kind, BoundPropertyKind::Unbound) << "a path outside the skeleton";
+}
+
+TEST_F(ClipSetBindingsTest, RigRenderersAreTheChildrenOfTheRootThatPlayANode)
+{
+    // Rig nodes root, a, a/b and c by their last names; c's skinned mesh names a/b as its root.
+    const int32_t parents[4] = {-1, 0, 1, 0};
+    const uint32_t ids[4] = {Crc32OfCString(""), Crc32OfCString("a"), Crc32OfCString("a/b"), Crc32OfCString("c")};
+    auto* rig = new (parts.Allocate(sizeof(RigDefinition), 16)) RigDefinition();
+    rig->skeleton.Set(RigFixture::MakeSkeleton(parts, parents, ids, 4, 0));
+    RigFixture::Words(rig->values, parts, {0u, Crc32OfCString("a"), Crc32OfCString("b"), Crc32OfCString("c")});
+    CoreString error;
+    auto* renderer = static_cast<SkinnedMeshRenderer*>(AddComponentByName(c->GetEntity(), "SkinnedMeshRenderer", &error));
+    ASSERT_NE(renderer, nullptr) << error;
+    auto* mesh = static_cast<Mesh*>(ProduceObject(&Mesh::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+    mesh->rootBonePathHash = Crc32OfCString("a/b");
+    renderer->SetMesh(mesh);
+
+    SkeletonTransformBinding* binding = ClipSetBinding::BindRigRenderers(*root, *rig, allocator);
+    ASSERT_NE(binding, nullptr);
+    EXPECT_EQ(binding->nodeCount, 0u);
+    EXPECT_EQ(binding->pose, nullptr);
+    ASSERT_EQ(binding->rendererCount, 2u) << "a and c; b is not directly below the root";
+    EXPECT_EQ(binding->renderers[0].transform, a);
+    EXPECT_EQ(binding->renderers[0].boneNodeIndex, 1);
+    EXPECT_EQ(binding->renderers[1].transform, c);
+    EXPECT_EQ(binding->renderers[1].nodeIndex, 3);
+    EXPECT_EQ(binding->renderers[1].boneNodeIndex, 2) << "the mesh's root bone";
+    DestroyEntityHierarchy(a->GetEntity());
+    EXPECT_EQ(binding->renderers[0].transform, nullptr);
+    SkeletonTransformBinding::Destroy(binding, allocator);
+    NativeObject::Destroy(mesh);
 }
 
 }  // namespace
