@@ -22,6 +22,7 @@
 #include "render/renderers/mesh_renderer.h"
 #include "render/renderers/skinned_mesh_renderer.h"
 #include "render/polyline_renderer.h"
+#include "render/probes/reflection_probe.h"
 #include "render/renderers/renderer.h"
 #include "render/renderers/sprite.h"
 #include "render/renderers/sprite_renderer.h"
@@ -70,6 +71,7 @@ void RegisterRenderClasses()
     FlareAsset::RegisterClass();
     FlareSource::RegisterClass();
     FlareLayer::RegisterClass();
+    ReflectionProbe::RegisterClass();
 }
 
 void StartRender()

@@ -18,7 +18,7 @@
 #include "render/lighting/light_list.h"
 #include "render/lighting/light_probe_volume_manager.h"
 #include "render/lighting/sky_ambient_probe.h"
-#include "render/probes/reflection_probe_manager_interface.h"
+#include "render/probes/reflection_probe_manager.h"
 #include "runtime/builtin_resources.h"
 #include "serialize/transfer_rename.h"
 
@@ -109,8 +109,6 @@ void RenderSettings::PostInitializeClass()
         BuiltinTextures::CreateAll();
 }
 
-// The reflection probe manager and the light manager are made by their own modules, which do not
-// exist yet: nothing is created for them here.
 void RenderSettings::InitializeClass()
 {
     TransferRename::RegisterRenamedFieldForClassTree(typeRecord.name, OlderAmbientColorFieldName, "ambientSkyColor");
@@ -118,12 +116,14 @@ void RenderSettings::InitializeClass()
                                                      "ambientIntensity");
     LightList::Create();
     LightProbeVolumeManager::Create();
+    ReflectionProbeManager::Create();
     GlobalCallbacks::Get().Register<GlobalList::ActiveSceneChanged>(&ApplyActiveSettings);
 }
 
 void RenderSettings::CleanupClass()
 {
     GlobalCallbacks::Get().Unregister<GlobalList::ActiveSceneChanged>(&ApplyActiveSettings);
+    ReflectionProbeManager::Destroy();
     LightProbeVolumeManager::Destroy();
     LightList::Destroy();
     FlareList::Destroy();

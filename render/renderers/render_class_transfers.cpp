@@ -23,6 +23,7 @@
 #include "render/renderers/skinned_mesh_renderer.h"
 #include "render/renderers/sprite.h"
 #include "render/renderers/sprite_renderer.h"
+#include "render/probes/reflection_probe.h"
 #include "render/screen/screen_element_layer.h"
 #include "render/screen/textured_screen_element.h"
 #include "render/sky/sky_component.h"
@@ -60,4 +61,5 @@ void RegisterRenderClassTransfers()
     ClassTransferTable::Register(ScreenElementLayer::typeRecord, ClassTransferRoutines<ScreenElementLayer>::routines);
     ClassTransferTable::Register(TexturedScreenElement::typeRecord,
                                  ClassTransferRoutines<TexturedScreenElement>::routines);
+    ClassTransferTable::Register(ReflectionProbe::typeRecord, ClassTransferRoutines<ReflectionProbe>::routines);
 }

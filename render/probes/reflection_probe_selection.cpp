@@ -1,0 +1,239 @@
+#include "render/probes/reflection_probe_selection.h"
+
+#include <algorithm>
+
+#include "objects/component.h"
+#include "objects/entity.h"
+#include "objects/transform/transform.h"
+#include "render/probes/reflection_probe.h"
+#include "render/render_node.h"
+#include "render/renderers/renderer_node.h"
+
+using ReflectionProbeSelection::Mode;
+
+namespace {
+
+struct Corners {
+    Vector3f min;
+    Vector3f max;
+};
+
+Corners CornersOf(const AABB& box)
+{
+    return Corners{Vector3f{box.center.x - box.extents.x, box.center.y - box.extents.y, box.center.z - box.extents.z},
+                   Vector3f{box.center.x + box.extents.x, box.center.y + box.extents.y, box.center.z + box.extents.z}};
+}
+
+float SquaredDistance(const Vector3f& a, const Vector3f& b)
+{
+    const float x = a.x - b.x;
+    const float y = a.y - b.y;
+    const float z = a.z - b.z;
+    return x * x + y * y + z * z;
+}
+
+// The box grown to contain other: first its minimum corner, then its maximum corner.
+AABB GrownToContain(const AABB& box, const AABB& other)
+{
+    const Corners a = CornersOf(box);
+    const Corners b = CornersOf(other);
+    const Vector3f min{std::min(a.min.x, b.min.x), std::min(a.min.y, b.min.y), std::min(a.min.z, b.min.z)};
+    const Vector3f max{std::max(a.max.x, b.max.x), std::max(a.max.y, b.max.y), std::max(a.max.z, b.max.z)};
+    return AABB{Vector3f{(min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f, (min.z + max.z) * 0.5f},
+                Vector3f{(max.x - min.x) * 0.5f, (max.y - min.y) * 0.5f, (max.z - min.z) * 0.5f}};
+}
+
+ReflectionProbeEntry EntryOfSlot(const ReflectionProbeSnapshot& snapshot, int32_t slot)
+{
+    const ProbeSlot& data = snapshot.boxSlots[uint32_t(slot)];
+    ReflectionProbeEntry entry;
+    entry.bounds = snapshot.boxBounds[uint32_t(slot)];
+    entry.textureId = data.textureId;
+    entry.decodeValues = data.decodeValues;
+    entry.positionAndBoxProjection = Vector4f{data.position.x, data.position.y, data.position.z, data.boxProjection};
+    return entry;
+}
+
+}  // namespace
+
+float ProbeOverlapVolume(const AABB& a, const AABB& b)
+{
+    const Corners first = CornersOf(a);
+    const Corners second = CornersOf(b);
+    const float x = std::min(first.max.x, second.max.x) - std::max(first.min.x, second.min.x);
+    const float y = std::min(first.max.y, second.max.y) - std::max(first.min.y, second.min.y);
+    const float z = std::min(first.max.z, second.max.z) - std::max(first.min.z, second.min.z);
+    // Written so that NaN sizes count as not meeting.
+    if (!(x >= 0.0f && y >= 0.0f && z >= 0.0f))
+        return ReflectionProbeSelection::NoOverlap;
+    return std::max(x * y * z, ReflectionProbeSelection::VolumeEpsilon);
+}
+
+float ProbeBlendFactor(const AABB& rendererBounds, int32_t secondImportance, const AABB& secondBounds,
+                       const AABB& firstBounds, float firstVolume, int32_t firstImportance, float secondVolume,
+                       Mode mode)
+{
+    const Vector3f& e = rendererBounds.extents;
+    const float volume = std::max(e.x * 2.0f * e.y * 2.0f * e.z * 2.0f, ReflectionProbeSelection::VolumeEpsilon);
+    if (secondVolume > 0.0f) {
+        if (secondImportance < firstImportance)
+            return firstVolume / volume;
+        if (secondImportance > firstImportance)
+            return 1.0f - secondVolume / volume;
+        if (firstBounds.IsInside(secondBounds))
+            return firstVolume / volume;
+        if (secondBounds.IsInside(firstBounds))
+            return 1.0f - secondVolume / volume;
+        return firstVolume / (firstVolume + secondVolume);
+    }
+    if (mode == Mode::BlendProbesAndSkybox)
+        return std::clamp(firstVolume / volume, 0.0f, 1.0f);
+    return ReflectionProbeSelection::Unit;
+}
+
+bool ProbeGoesFirst(int32_t importanceA, float volumeA, const Vector3f& centreA, int32_t importanceB, float volumeB,
+                    const Vector3f& centreB, const Vector3f& reference)
+{
+    if (importanceA != importanceB)
+        return importanceA > importanceB;
+    const float difference = volumeA - volumeB;
+    if (difference * difference > ReflectionProbeSelection::VolumeComparisonEpsilon)
+        return volumeA > volumeB;
+    return SquaredDistance(centreA, reference) < SquaredDistance(centreB, reference);
+}
+
+void SelectNodeReflectionProbes(const ReflectionProbeSnapshot& snapshot, const AABB& lookupBounds, int32_t forcedSlot,
+                                int32_t forcedImportance, Mode mode, ReflectionProbeData& output)
+{
+    const uint32_t slotCount = snapshot.boxSlots.Size();
+    if (slotCount == 0) {
+        output = snapshot.defaultData;
+        return;
+    }
+    DynamicArray<ProbeCandidate> candidates(LabelTempThread);
+    if (forcedSlot != -1) {
+        // A forced slot outside the snapshot is a stale node: it reflects the sky.
+        if (forcedSlot < 0 || uint32_t(forcedSlot) >= slotCount) {
+            output = snapshot.defaultData;
+            return;
+        }
+        candidates.PushBack(ProbeCandidate{forcedSlot, ReflectionProbeSelection::Unit, forcedImportance});
+        mode = Mode::Simple;
+    } else {
+        candidates.Reserve(slotCount);
+        for (uint32_t j = 0; j < slotCount; ++j) {
+            const float volume = ProbeOverlapVolume(snapshot.boxBounds[j], lookupBounds);
+            if (volume > ReflectionProbeSelection::CandidateThreshold)
+                candidates.PushBack(ProbeCandidate{int32_t(j), volume, snapshot.boxSlots[j].importance});
+        }
+        const Vector3f reference = lookupBounds.center;
+        std::sort(candidates.begin(), candidates.end(), [&](const ProbeCandidate& a, const ProbeCandidate& b) {
+            return ProbeGoesFirst(a.importance, a.volume, snapshot.boxBounds[uint32_t(a.slot)].center, b.importance,
+                                  b.volume, snapshot.boxBounds[uint32_t(b.slot)].center, reference);
+        });
+    }
+    if (candidates.Size() == 0) {
+        output = snapshot.defaultData;
+        return;
+    }
+    const ProbeCandidate& first = candidates[0];
+    const bool hasSecond = candidates.Size() >= 2;
+    output.entries[0] = EntryOfSlot(snapshot, first.slot);
+    output.entries[1] = hasSecond ? EntryOfSlot(snapshot, candidates[1].slot) : snapshot.defaultData.entries[1];
+    if (mode == Mode::Simple) {
+        output.blendFactor = ReflectionProbeSelection::Unit;
+    } else {
+        const ProbeCandidate* second = hasSecond ? &candidates[1] : nullptr;
+        output.blendFactor = ProbeBlendFactor(
+            lookupBounds, second != nullptr ? second->importance : -1,
+            second != nullptr ? snapshot.boxBounds[uint32_t(second->slot)] : ReflectionProbeSelection::MissingSecondBox,
+            snapshot.boxBounds[uint32_t(first.slot)], first.volume, first.importance,
+            second != nullptr ? second->volume : 0.0f, mode);
+    }
+    for (ReflectionProbeEntry& entry : output.entries)
+        if (entry.positionAndBoxProjection.w > ReflectionProbeSelection::BoxProjectionThreshold)
+            entry.bounds = GrownToContain(entry.bounds, lookupBounds);
+}
+
+void NodeReflectionProbeData(const ReflectionProbeSnapshot& snapshot, const RenderNode& node,
+                             const ReflectionProbeData& defaultRecord, ReflectionProbeData& output)
+{
+    const auto mode = Mode(RendererFlags::Field(node.flags, RendererFlags::ReflectionProbeShift));
+    if (mode == Mode::Off) {
+        output = defaultRecord;
+        return;
+    }
+    SelectNodeReflectionProbes(snapshot, node.probeLookupBounds, node.forcedReflectionProbeSlot,
+                               node.forcedProbeImportance, mode, output);
+}
+
+ReflectionProbe* ResolveProbeAnchor(NativeObject* anchor, const AABB& bounds, AABB& outBounds, int32_t& outSlot,
+                                    int32_t& outImportance)
+{
+    outSlot = -1;
+    outImportance = -1;
+    outBounds = bounds;
+    if (anchor == nullptr)
+        return nullptr;
+    Entity* entity = nullptr;
+    if (anchor->IsDerivedFrom(Component::typeRecord))
+        entity = static_cast<Component*>(anchor)->GetEntity();
+    else if (anchor->IsDerivedFrom(Entity::typeRecord))
+        entity = static_cast<Entity*>(anchor);
+    if (entity == nullptr)
+        return nullptr;
+    auto* probe = static_cast<ReflectionProbe*>(entity->QueryComponentByTypeRange(ReflectionProbe::typeRecord));
+    if (probe != nullptr && probe->GetKind() == ReflectionProbe::Kind::Box && probe->snapshotIndex >= 0) {
+        outSlot = probe->snapshotIndex;
+        outImportance = probe->GetImportance();
+        return probe;
+    }
+    if (Transform* transform = entity->GetTransform())
+        outBounds = AABB{transform->GetPosition(), bounds.extents};
+    return nullptr;
+}
+
+void GetWeightedReflectionProbes(const DynamicArray<ReflectionProbe*>& probes, const AABB& bounds,
+                                 NativeObject* anchor, Mode mode, DynamicArray<WeightedReflectionProbe>& output)
+{
+    if (mode == Mode::Off)
+        return;
+    output.ClearAndFree();
+    AABB lookup;
+    int32_t forcedSlot = -1;
+    int32_t forcedImportance = -1;
+    if (ReflectionProbe* forced = ResolveProbeAnchor(anchor, bounds, lookup, forcedSlot, forcedImportance)) {
+        output.PushBack(WeightedReflectionProbe{forced, ReflectionProbeSelection::Unit});
+        return;
+    }
+    for (ReflectionProbe* probe : probes) {
+        const float volume = ProbeOverlapVolume(probe->GetWorldBounds(), lookup);
+        if (volume > 0.0f)
+            output.PushBack(WeightedReflectionProbe{probe, volume});
+    }
+    if (output.Size() == 0)
+        return;
+    const Vector3f reference = lookup.center;
+    std::sort(output.begin(), output.end(), [&](const WeightedReflectionProbe& a, const WeightedReflectionProbe& b) {
+        return ProbeGoesFirst(a.probe->GetImportance(), a.weight, a.probe->GetWorldBounds().center,
+                              b.probe->GetImportance(), b.weight, b.probe->GetWorldBounds().center, reference);
+    });
+    if (mode == Mode::Simple) {
+        output[0].weight = ReflectionProbeSelection::Unit;
+        for (uint32_t i = 1; i < output.Size(); ++i)
+            output[i].weight = 0.0f;
+        return;
+    }
+    const bool hasSecond = output.Size() >= 2;
+    const WeightedReflectionProbe& first = output[0];
+    const float blend = ProbeBlendFactor(
+        lookup, hasSecond ? output[1].probe->GetImportance() : -1,
+        hasSecond ? output[1].probe->GetWorldBounds() : ReflectionProbeSelection::MissingSecondBox,
+        first.probe->GetWorldBounds(), first.weight, first.probe->GetImportance(), hasSecond ? output[1].weight : 0.0f,
+        mode);
+    output[0].weight = blend;
+    if (hasSecond)
+        output[1].weight = 1.0f - blend;
+    for (uint32_t i = 2; i < output.Size(); ++i)
+        output[i].weight = 0.0f;
+}
