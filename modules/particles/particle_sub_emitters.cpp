@@ -111,8 +111,9 @@ void ParticleSystem::SpawnSubEmissions()
     const uint32_t contextCount = state->subEmitterContextCount;
     auto* children = static_cast<ParticleSystem**>(
         MemAlloc(sizeof(ParticleSystem*) * contextCount, alignof(ParticleSystem*), LabelTempThread, 0, __FILE__, __LINE__));
-    auto* plans = static_cast<SubEmissionPlan*>(
-        MemAlloc(sizeof(SubEmissionPlan) * records, alignof(SubEmissionPlan), LabelTempThread, 0, __FILE__, __LINE__));
+    // Plans for every record the list can hold, so that a further pass has room for its own.
+    auto* plans = static_cast<SubEmissionPlan*>(MemAlloc(sizeof(SubEmissionPlan) * state->subEmissionCapacity,
+                                                          alignof(SubEmissionPlan), LabelTempThread, 0, __FILE__, __LINE__));
     for (uint32_t c = 0; c < contextCount; ++c)
         children[c] = LiveChild(state->subEmitterContexts[c]);
     // Each child's store grows once for all of its records: a reserve per record would grow
@@ -129,38 +130,44 @@ void ParticleSystem::SpawnSubEmissions()
                                                    uint64_t(std::max(child->initial->maxParticleCount, 0)) + 8u);
         child->data->Reserve(uint32_t(std::min<uint64_t>(wanted, 0xFFFFFF00u)));
     }
-    PlanSubEmissions(all, records, children, contextCount, plans);
     // Consecutive records into one child form a run while none needs catch-up steps and all
     // of their particles fit under the child's maximum; the others spawn one by one.
     const auto catchesUp = [&](const SubEmissionRecord& record) {
         return fixedDelta > kSubEmissionEpsilon && record.progress >= fixedDelta;
     };
-    for (uint32_t r = 0; r < records;) {
-        ParticleSystem* child = plans[r].child;
-        if (child == nullptr) {
-            ++r;
-            continue;
+    // A catch-up step can fire records into this same list (a system that is its own child):
+    // they spawn in a further pass of this frame.
+    for (uint32_t first = 0; first < state->subEmissionCount;) {
+        const uint32_t last = state->subEmissionCount;
+        PlanSubEmissions(all + first, last - first, children, contextCount, plans + first);
+        for (uint32_t r = first; r < last;) {
+            ParticleSystem* child = plans[r].child;
+            if (child == nullptr) {
+                ++r;
+                continue;
+            }
+            if (catchesUp(all[r])) {
+                child->SpawnPlannedRecord(all[r], plans[r], fixedDelta, now);
+                ++r;
+                continue;
+            }
+            const uint64_t room = uint64_t(std::max(child->initial->maxParticleCount, 0));
+            uint64_t total = child->data->ParticleCount();
+            uint32_t end = r;
+            for (; end < last; ++end) {
+                if (plans[end].child != child || catchesUp(all[end]) || total + uint64_t(all[end].count) > room)
+                    break;
+                total += uint64_t(all[end].count);
+            }
+            if (end == r) {
+                child->SpawnPlannedRecord(all[r], plans[r], fixedDelta, now);
+                ++r;
+                continue;
+            }
+            child->SpawnPlannedRun(all + r, plans + r, end - r, now);
+            r = end;
         }
-        if (catchesUp(all[r])) {
-            child->SpawnPlannedRecord(all[r], plans[r], fixedDelta, now);
-            ++r;
-            continue;
-        }
-        const uint64_t room = uint64_t(std::max(child->initial->maxParticleCount, 0));
-        uint64_t total = child->data->ParticleCount();
-        uint32_t end = r;
-        for (; end < records; ++end) {
-            if (plans[end].child != child || catchesUp(all[end]) || total + uint64_t(all[end].count) > room)
-                break;
-            total += uint64_t(all[end].count);
-        }
-        if (end == r) {
-            child->SpawnPlannedRecord(all[r], plans[r], fixedDelta, now);
-            ++r;
-            continue;
-        }
-        child->SpawnPlannedRun(all + r, plans + r, end - r, now);
-        r = end;
+        first = last;
     }
     MemFree(plans, LabelTempThread);
     MemFree(children, LabelTempThread);

@@ -340,6 +340,21 @@ TEST_F(ParticleSubEmissionTest, AnOldRecordIsCaughtUpInWholeFixedSteps)
     EXPECT_NEAR(child->GetData().ageFraction.Floats()[0], 0.04f, 1e-5f);
 }
 
+TEST_F(ParticleSubEmissionTest, ADeathRecordFiredWhileRecordsSpawnIsSpawnedInTheSameFrame)
+{
+    // A system that is its own death child: the particle its record spawns dies in the
+    // record's catch-up steps, and the death record that fires then joins this frame's spawn.
+    time->SetFixedDeltaTime(0.02f);
+    ParticleSystem* system = Parent();
+    system->initial->lifetime.SetScalar(0.03f);
+    system->emission.burstCount = 1;
+    system->emission.burstMinCount[0] = 1;
+    system->emission.burstMaxCount[0] = 1;
+    Link(*system, *system, SubEmitterKind::Death);
+    SpawnRecords(*system, {Record(1, Vector3f(0, 0, 0), Vector3f(0, 0, 0), 0.05f)});
+    EXPECT_EQ(system->ParticleCount(), 1u);
+}
+
 TEST_F(ParticleSubEmissionTest, ThreeChildrenAndManyParticlesNeverGetMoreThan1024Records)
 {
     ParticleSystem* parent = Parent();
