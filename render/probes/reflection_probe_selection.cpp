@@ -13,6 +13,8 @@ using ReflectionProbeSelection::Mode;
 
 namespace {
 
+constexpr uint32_t InlineCandidates = 64;
+
 struct Corners {
     Vector3f min;
     Vector3f max;
@@ -110,7 +112,11 @@ void SelectNodeReflectionProbes(const ReflectionProbeSnapshot& snapshot, const A
         output = snapshot.defaultData;
         return;
     }
-    DynamicArray<ProbeCandidate> candidates(LabelTempThread);
+    // The candidates live on the stack up to InlineCandidates, then move to the heap: one
+    // allocation per node would cost more than the overlaps themselves.
+    ProbeCandidate inlineCandidates[InlineCandidates];
+    DynamicArray<ProbeCandidate> candidates(inlineCandidates, InlineCandidates, LabelTempThread);
+    candidates.Resize(0);
     if (forcedSlot != -1) {
         // A forced slot outside the snapshot is a stale node: it reflects the sky.
         if (forcedSlot < 0 || uint32_t(forcedSlot) >= slotCount) {
@@ -120,7 +126,8 @@ void SelectNodeReflectionProbes(const ReflectionProbeSnapshot& snapshot, const A
         candidates.PushBack(ProbeCandidate{forcedSlot, ReflectionProbeSelection::Unit, forcedImportance});
         mode = Mode::Simple;
     } else {
-        candidates.Reserve(slotCount);
+        if (slotCount > InlineCandidates)
+            candidates.Reserve(slotCount);
         for (uint32_t j = 0; j < slotCount; ++j) {
             const float volume = ProbeOverlapVolume(snapshot.boxBounds[j], lookupBounds);
             if (volume > ReflectionProbeSelection::CandidateThreshold)
