@@ -47,26 +47,87 @@ struct RectInt {
 };
 
 // A blend descriptor: one 8-byte entry per colour target (its first byte is the colour
-// write mask: 0 writes nothing, 15 all four channels), then one flag word.
+// write mask: 0 writes nothing, 15 all four channels; then the factors and operations by their
+// content codes), then one flag word.
 struct BlendStateDescriptor {
     struct Target {
         uint8_t writeMask = 15;
-        uint8_t blendBytes[7] = {};
+        uint8_t sourceFactor = 0;
+        uint8_t destinationFactor = 0;
+        uint8_t sourceAlphaFactor = 0;
+        uint8_t destinationAlphaFactor = 0;
+        uint8_t colorOperation = 0;
+        uint8_t alphaOperation = 0;
+        uint8_t unused = 0;
     };
     Target targets[8];
     uint32_t flags = 0;
+
+    // Every target writes all four channels with factors one and zero and the add operation;
+    // the flags are 0: the state that draws a colour as it comes.
+    void InitDefault();
 };
+
+// Compare codes of the depth and stencil descriptors: 0 is no test, then GL's order.
+namespace DeviceCompare {
+constexpr uint8_t Disabled = 0;
+constexpr uint8_t Never = 1;
+constexpr uint8_t Less = 2;
+constexpr uint8_t Equal = 3;
+constexpr uint8_t LessEqual = 4;
+constexpr uint8_t Greater = 5;
+constexpr uint8_t NotEqual = 6;
+constexpr uint8_t GreaterEqual = 7;
+constexpr uint8_t Always = 8;
+}  // namespace DeviceCompare
+
+namespace DeviceStencilOperation {
+constexpr uint8_t Keep = 0;
+constexpr uint8_t Zero = 1;
+constexpr uint8_t Replace = 2;
+constexpr uint8_t IncrementSaturate = 3;
+constexpr uint8_t DecrementSaturate = 4;
+constexpr uint8_t Invert = 5;
+constexpr uint8_t IncrementWrap = 6;
+constexpr uint8_t DecrementWrap = 7;
+}  // namespace DeviceStencilOperation
+
+namespace DeviceCullMode {
+constexpr uint32_t None = 0;
+constexpr uint32_t Front = 1;
+constexpr uint32_t Back = 2;
+}  // namespace DeviceCullMode
+
 struct DepthStateDescriptor {
     uint8_t depthWrite = 1;
-    uint8_t compareFunction = 0;
+    uint8_t compareFunction = 0;  // DeviceCompare
+};
+
+// One face's stencil test: the compare code and the operations for a failed stencil test, a
+// failed depth test and both passing.
+struct StencilFaceDescriptor {
+    uint8_t compare = 0;
+    uint8_t failOperation = 0;
+    uint8_t depthFailOperation = 0;
+    uint8_t passOperation = 0;
+    bool operator==(const StencilFaceDescriptor&) const = default;
 };
 struct StencilStateDescriptor {
-    uint8_t bytes[12] = {};
+    uint8_t enabled = 0;
+    uint8_t readMask = 0;
+    uint8_t writeMask = 0;
+    uint8_t unused = 0;
+    StencilFaceDescriptor front;
+    StencilFaceDescriptor back;
+    bool operator==(const StencilStateDescriptor&) const = default;
 };
 struct RasterStateDescriptor {
-    uint32_t words[3] = {};
+    uint32_t cullMode = DeviceCullMode::None;
+    int32_t depthBias = 0;
+    float slopeDepthBias = 0.0f;
 };
-static_assert(sizeof(BlendStateDescriptor::Target) == 8 && sizeof(StencilStateDescriptor) == 12);
+static_assert(sizeof(BlendStateDescriptor::Target) == 8 && sizeof(StencilStateDescriptor) == 12 &&
+              sizeof(RasterStateDescriptor) == 12);
 
 // A render surface record: this fixed head, then the back end's data (the record's full size is
 // what operation 102 answers for its kind). Records are made by operation 103, filled by the

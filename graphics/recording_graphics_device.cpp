@@ -36,6 +36,29 @@ void AppendRect(std::string& out, const RectInt& rect)
     AppendNumber(out, "{%d %d %d %d}", rect.x, rect.y, rect.width, rect.height);
 }
 
+void AppendStencilFace(std::string& out, const char* name, const StencilFaceDescriptor& face)
+{
+    AppendNumber(out, " %s (compare %d fail %d depthfail %d pass %d)", name, face.compare, face.failOperation,
+                 face.depthFailOperation, face.passOperation);
+}
+
+// State descriptors are logged with their fields, so that a trace shows what a draw was set up with.
+void AppendStencil(std::string& out, const StencilStateDescriptor& stencil)
+{
+    AppendNumber(out, "{enabled %d read %d write %d", stencil.enabled, stencil.readMask, stencil.writeMask);
+    AppendStencilFace(out, "front", stencil.front);
+    AppendStencilFace(out, "back", stencil.back);
+    out += '}';
+}
+
+void AppendBlend(std::string& out, const BlendStateDescriptor& blend)
+{
+    const BlendStateDescriptor::Target& target = blend.targets[0];
+    AppendNumber(out, "{mask %d factors %d %d %d %d operations %d %d flags %u}", target.writeMask, target.sourceFactor,
+                 target.destinationFactor, target.sourceAlphaFactor, target.destinationAlphaFactor,
+                 target.colorOperation, target.alphaOperation, blend.flags);
+}
+
 template <class T>
 void AppendArgument(std::string& out, const T& value)
 {
@@ -74,6 +97,27 @@ void AppendArgument(std::string& out, const T& value)
     } else if constexpr (std::is_same_v<Plain, RenderTargetSetup>) {
         AppendNumber(out, "{colors %d mip %d face %d slice %d}", value.colorCount, value.mipLevel, value.cubeFace,
                      value.depthSlice);
+    } else if constexpr (std::is_same_v<Plain, const StencilStateDescriptor*>) {
+        if (value == nullptr)
+            out += "null";
+        else
+            AppendStencil(out, *value);
+    } else if constexpr (std::is_same_v<Plain, const BlendStateDescriptor*>) {
+        if (value == nullptr)
+            out += "null";
+        else
+            AppendBlend(out, *value);
+    } else if constexpr (std::is_same_v<Plain, const RasterStateDescriptor*>) {
+        if (value == nullptr)
+            out += "null";
+        else
+            AppendNumber(out, "{cull %u bias %d slope %g}", value->cullMode, value->depthBias,
+                         static_cast<double>(value->slopeDepthBias));
+    } else if constexpr (std::is_same_v<Plain, const DepthStateDescriptor*>) {
+        if (value == nullptr)
+            out += "null";
+        else
+            AppendNumber(out, "{write %d compare %d}", value->depthWrite, value->compareFunction);
     } else if constexpr (std::is_pointer_v<Plain>) {
         out += value == nullptr ? "null" : "ptr";
     } else {

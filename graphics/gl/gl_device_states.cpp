@@ -4,7 +4,6 @@
 #include <GL/glcorearb.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "graphics/gl/gl_graphics_device.h"
 #include "math/color.h"
@@ -75,7 +74,7 @@ DeviceStateHandle GLDeviceStates::CreateRaster(const RasterStateDescriptor* desc
     if (descriptor != nullptr)
         state.raster = *descriptor;
     else
-        state.raster.words[0] = 2;
+        state.raster.cullMode = DeviceCullMode::Back;
     return Add(state);
 }
 
@@ -87,16 +86,16 @@ void GLDeviceStates::SetBlend(DeviceStateHandle handle) const
     const BlendStateDescriptor::Target& target = state->blend.targets[0];
     const uint8_t mask = target.writeMask;
     glColorMask((mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, (mask & 8) != 0);
-    const uint8_t* bytes = target.blendBytes;
-    const bool passThrough = bytes[0] == 1 && bytes[1] == 0 && bytes[2] == 1 && bytes[3] == 0 && bytes[4] == 0 &&
-                             bytes[5] == 0;
+    const bool passThrough = target.sourceFactor == 1 && target.destinationFactor == 0 &&
+                             target.sourceAlphaFactor == 1 && target.destinationAlphaFactor == 0 &&
+                             target.colorOperation == 0 && target.alphaOperation == 0;
     if (passThrough) {
         glDisable(GL_BLEND);
     } else {
         glEnable(GL_BLEND);
-        glBlendFuncSeparate(BlendFactor(bytes[0]), BlendFactor(bytes[1]), BlendFactor(bytes[2]),
-                            BlendFactor(bytes[3]));
-        glBlendEquationSeparate(BlendOperation(bytes[4]), BlendOperation(bytes[5]));
+        glBlendFuncSeparate(BlendFactor(target.sourceFactor), BlendFactor(target.destinationFactor),
+                            BlendFactor(target.sourceAlphaFactor), BlendFactor(target.destinationAlphaFactor));
+        glBlendEquationSeparate(BlendOperation(target.colorOperation), BlendOperation(target.alphaOperation));
     }
     if ((state->blend.flags & 2u) != 0)
         glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE);
@@ -124,16 +123,15 @@ void GLDeviceStates::SetRaster(DeviceStateHandle handle) const
     if (state == nullptr)
         return;
     // Cull 0 draws both faces, 1 culls front faces, 2 back faces.
-    const uint32_t cull = state->raster.words[0];
-    if (cull == 0) {
+    const uint32_t cull = state->raster.cullMode;
+    if (cull == DeviceCullMode::None) {
         glDisable(GL_CULL_FACE);
     } else {
         glEnable(GL_CULL_FACE);
-        glCullFace(cull == 1 ? GL_FRONT : GL_BACK);
+        glCullFace(cull == DeviceCullMode::Front ? GL_FRONT : GL_BACK);
     }
-    float slope = 0;
-    std::memcpy(&slope, &state->raster.words[2], 4);
-    const float bias = float(int32_t(state->raster.words[1]));
+    const float slope = state->raster.slopeDepthBias;
+    const float bias = float(state->raster.depthBias);
     if (bias == 0.0f && slope == 0.0f) {
         glDisable(GL_POLYGON_OFFSET_FILL);
     } else {
@@ -145,20 +143,20 @@ void GLDeviceStates::SetRaster(DeviceStateHandle handle) const
 void GLDeviceStates::ApplyStencil() const
 {
     const State* state = Find(appliedStencil, 2);
-    if (state == nullptr || state->stencil.bytes[0] == 0) {
+    if (state == nullptr || state->stencil.enabled == 0) {
         glDisable(GL_STENCIL_TEST);
         return;
     }
-    const uint8_t* bytes = state->stencil.bytes;
+    const StencilStateDescriptor& stencil = state->stencil;
     glEnable(GL_STENCIL_TEST);
-    glStencilMask(bytes[2]);
+    glStencilMask(stencil.writeMask);
     const GLenum faces[2] = {GL_FRONT, GL_BACK};
+    const StencilFaceDescriptor* groups[2] = {&stencil.front, &stencil.back};
     for (int32_t face = 0; face < 2; ++face) {
-        const uint8_t* group = bytes + 4 + 4 * face;
-        glStencilFuncSeparate(faces[face], CompareFunction(group[0]), stencilReference, bytes[1]);
-        // Operations: the test fails, the depth test fails, both pass.
-        glStencilOpSeparate(faces[face], StencilOperation(group[1]), StencilOperation(group[2]),
-                            StencilOperation(group[3]));
+        const StencilFaceDescriptor& group = *groups[face];
+        glStencilFuncSeparate(faces[face], CompareFunction(group.compare), stencilReference, stencil.readMask);
+        glStencilOpSeparate(faces[face], StencilOperation(group.failOperation),
+                            StencilOperation(group.depthFailOperation), StencilOperation(group.passOperation));
     }
 }
 

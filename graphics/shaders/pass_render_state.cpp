@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include "core/hash/hash_functions.h"
@@ -52,12 +51,16 @@ bool GroupIsSet(const StencilGroupState& group)
     return false;
 }
 
-void WriteGroup(uint8_t* bytes, const StencilGroupState& group, const ValueLookupSources& sources)
+// The group's operations come in the order fail, depth fail, pass.
+void WriteGroup(StencilFaceDescriptor& face, const StencilGroupState& group, const ValueLookupSources& sources)
 {
-    bytes[0] = uint8_t(Clamped(Resolve(sources, group.compare), RenderStateCode::MaxCompare));
-    for (int32_t operation = 0; operation < 3; ++operation)
-        bytes[1 + operation] =
-            uint8_t(Clamped(Resolve(sources, group.operations[operation]), RenderStateCode::MaxStencilOperation));
+    face.compare = uint8_t(Clamped(Resolve(sources, group.compare), RenderStateCode::MaxCompare));
+    const auto operation = [&](int32_t index) {
+        return uint8_t(Clamped(Resolve(sources, group.operations[index]), RenderStateCode::MaxStencilOperation));
+    };
+    face.failOperation = operation(0);
+    face.depthFailOperation = operation(1);
+    face.passOperation = operation(2);
 }
 
 }  // namespace
@@ -69,22 +72,26 @@ ResolvedRenderState ResolveRenderState(const PassRenderState& state, const Value
     for (BlendStateDescriptor::Target& target : blend.targets) {
         target = BlendStateDescriptor::Target{};
         target.writeMask = RenderStateCode::MaxWriteMask;
-        target.blendBytes[BlendByte::SourceColor] = 1;
-        target.blendBytes[BlendByte::SourceAlpha] = 1;
+        target.sourceFactor = 1;
+        target.sourceAlphaFactor = 1;
     }
     blend.flags = state.perTargetBlending != 0 ? BlendFlagPerTarget : 0;
     for (int32_t index = 0; index < state.TargetsInUse(); ++index) {
         const BlendTargetState& values = state.targets[index];
         BlendStateDescriptor::Target& target = blend.targets[index];
         target.writeMask = uint8_t(Clamped(Resolve(sources, values.writeMask), RenderStateCode::MaxWriteMask));
-        const ShaderStateValue* factors[4] = {&values.sourceColor, &values.destinationColor, &values.sourceAlpha,
-                                              &values.destinationAlpha};
-        for (int32_t factor = 0; factor < 4; ++factor)
-            target.blendBytes[factor] = uint8_t(Clamped(Resolve(sources, *factors[factor]), RenderStateCode::MaxFactor));
-        target.blendBytes[BlendByte::ColorOperation] =
-            uint8_t(Clamped(Resolve(sources, values.colorOperation), RenderStateCode::MaxOperation));
-        target.blendBytes[BlendByte::AlphaOperation] =
-            uint8_t(Clamped(Resolve(sources, values.alphaOperation), RenderStateCode::MaxOperation));
+        const auto factor = [&](const ShaderStateValue& value) {
+            return uint8_t(Clamped(Resolve(sources, value), RenderStateCode::MaxFactor));
+        };
+        const auto operation = [&](const ShaderStateValue& value) {
+            return uint8_t(Clamped(Resolve(sources, value), RenderStateCode::MaxOperation));
+        };
+        target.sourceFactor = factor(values.sourceColor);
+        target.destinationFactor = factor(values.destinationColor);
+        target.sourceAlphaFactor = factor(values.sourceAlpha);
+        target.destinationAlphaFactor = factor(values.destinationAlpha);
+        target.colorOperation = operation(values.colorOperation);
+        target.alphaOperation = operation(values.alphaOperation);
     }
     if (Resolve(sources, state.alphaToCoverage) != RenderStateCode::Off)
         blend.flags |= BlendFlagAlphaToCoverage;
@@ -94,17 +101,16 @@ ResolvedRenderState ResolveRenderState(const PassRenderState& state, const Value
 
     const int32_t cull = Clamped(Resolve(sources, state.cullMode), RenderStateCode::CullBack);
     const float slope = Resolve(sources, state.slopeDepthBias);
-    resolved.raster.words[0] = uint32_t(cull);
-    resolved.raster.words[1] = uint32_t(IntegerPart(Resolve(sources, state.depthBias)));
-    std::memcpy(&resolved.raster.words[2], &slope, 4);
+    resolved.raster.cullMode = uint32_t(cull);
+    resolved.raster.depthBias = IntegerPart(Resolve(sources, state.depthBias));
+    resolved.raster.slopeDepthBias = slope;
 
-    uint8_t* stencil = resolved.stencil.bytes;
-    stencil[0] = 0;
-    stencil[1] = uint8_t(IntegerPart(Resolve(sources, state.stencilReadMask)));
-    stencil[2] = uint8_t(IntegerPart(Resolve(sources, state.stencilWriteMask)));
-    stencil[3] = 0;
-    stencil[4] = uint8_t(RenderStateCode::CompareAlways);
-    stencil[8] = uint8_t(RenderStateCode::CompareAlways);
+    StencilStateDescriptor& stencil = resolved.stencil;
+    stencil.enabled = 0;
+    stencil.readMask = uint8_t(IntegerPart(Resolve(sources, state.stencilReadMask)));
+    stencil.writeMask = uint8_t(IntegerPart(Resolve(sources, state.stencilWriteMask)));
+    stencil.front.compare = uint8_t(RenderStateCode::CompareAlways);
+    stencil.back.compare = uint8_t(RenderStateCode::CompareAlways);
     const StencilGroupState* front = &state.stencil[PassRenderState::FrontFaces];
     const StencilGroupState* back = &state.stencil[PassRenderState::BackFaces];
     if (GroupIsSet(state.stencil[PassRenderState::BothFaces])) {
@@ -115,12 +121,12 @@ ResolvedRenderState ResolveRenderState(const PassRenderState& state, const Value
             front = both;
     }
     if (GroupIsSet(*front)) {
-        WriteGroup(stencil + 4, *front, sources);
-        stencil[0] = 1;
+        WriteGroup(stencil.front, *front, sources);
+        stencil.enabled = 1;
     }
     if (GroupIsSet(*back)) {
-        WriteGroup(stencil + 8, *back, sources);
-        stencil[0] = 1;
+        WriteGroup(stencil.back, *back, sources);
+        stencil.enabled = 1;
     }
     return resolved;
 }
@@ -176,12 +182,12 @@ bool IsBlendDescriptorSupported(const BlendStateDescriptor& blend)
         return false;
     const int32_t targets = perTarget ? PassRenderState::TargetCount : 1;
     for (int32_t index = 0; index < targets; ++index) {
-        const uint8_t* bytes = blend.targets[index].blendBytes;
-        const int32_t color = bytes[BlendByte::ColorOperation];
-        const int32_t alpha = bytes[BlendByte::AlphaOperation];
+        const BlendStateDescriptor::Target& target = blend.targets[index];
+        const int32_t color = target.colorOperation;
+        const int32_t alpha = target.alphaOperation;
         if (!has(BlendSupportSeparateAlpha) &&
-            (bytes[BlendByte::SourceColor] != bytes[BlendByte::SourceAlpha] ||
-             bytes[BlendByte::DestinationColor] != bytes[BlendByte::DestinationAlpha] || color != alpha))
+            (target.sourceFactor != target.sourceAlphaFactor ||
+             target.destinationFactor != target.destinationAlphaFactor || color != alpha))
             return false;
         const auto in = [](int32_t code, int32_t low, int32_t high) { return code >= low && code <= high; };
         if ((in(color, 1, 2) || in(alpha, 1, 2)) && !has(BlendSupportSubtract))

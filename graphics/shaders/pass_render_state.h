@@ -67,15 +67,6 @@ constexpr int32_t IncrementWrap = 6;
 constexpr int32_t DecrementWrap = 7;
 }  // namespace StencilOperationCode
 
-// Where the blend descriptor keeps a target's values after the write mask.
-namespace BlendByte {
-constexpr int32_t SourceColor = 0;
-constexpr int32_t DestinationColor = 1;
-constexpr int32_t SourceAlpha = 2;
-constexpr int32_t DestinationAlpha = 3;
-constexpr int32_t ColorOperation = 4;
-constexpr int32_t AlphaOperation = 5;
-}  // namespace BlendByte
 constexpr uint32_t BlendFlagPerTarget = 1;
 constexpr uint32_t BlendFlagAlphaToCoverage = 2;
 

@@ -166,6 +166,12 @@ public:
     // component is stored, converted when the entry is colour-flagged.
     int32_t SetVectorComponent(ShaderPropertyId id, int32_t component, float value, const float (&defaults)[4],
                                uint32_t flags = 0);
+    // The per-draw state trackers and the bindings set vectors under this name: SetVector, so
+    // Colour converts in linear colour space only and KnownAbsent appends even when present.
+    int32_t SetVectorEntry(ShaderPropertyId id, const float (&value)[4], uint32_t flags = 0)
+    {
+        return SetVector(id, value, flags);
+    }
     int32_t SetMatrix(ShaderPropertyId id, const float (&value)[16], uint32_t flags = 0);
     int32_t SetBuffer(ShaderPropertyId id, uint32_t buffer, uint32_t flags = 0);
     // An array entry of count elements of elementSize bytes of kind 0 to 2. Count 0 answers -1
@@ -181,6 +187,7 @@ public:
 
     // The position of the id within the kind's range, or -1.
     int32_t Find(int32_t kind, ShaderPropertyId id) const;
+    int32_t FindVector(ShaderPropertyId id) const { return Find(PropertyKind::Vector, id); }
     bool HasProperty(ShaderPropertyId id) const;
     // The stored float (vector), converted back to gamma space when colour-flagged in linear
     // space (the first three components of a vector).

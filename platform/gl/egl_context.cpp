@@ -59,8 +59,10 @@ EglContext* EglContext::Create(char* errorText, size_t errorSize)
         eglTerminate(display);
         return nullptr;
     }
-    // The surfaceless platform has no window configurations: ask for pbuffer ones.
-    const EGLint configAttributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
+    // The surfaceless platform has no window configurations: ask for pbuffer ones, with the
+    // eight stencil bits the deferred light pass tests.
+    const EGLint configAttributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+                                       EGL_STENCIL_SIZE, 8, EGL_NONE};
     EGLConfig config = nullptr;
     EGLint configCount = 0;
     if (!eglChooseConfig(display, configAttributes, &config, 1, &configCount) || configCount < 1) {

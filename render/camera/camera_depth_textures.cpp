@@ -12,6 +12,7 @@
 #include "render/camera/camera.h"
 #include "render/camera/camera_culling_results.h"
 #include "render/effects/builtin_shader_settings.h"
+#include "render/pipeline/replacement_render_loops.h"
 #include "render/render_node.h"
 #include "runtime/quality_settings.h"
 
@@ -35,6 +36,8 @@ constexpr const char* DepthTextureProperty = DepthTextureGlobalName::Depth;
 constexpr const char* DepthTextureAliasProperty = "_LastSceneDepthTexture";
 constexpr const char* DepthNormalsTextureProperty = DepthTextureGlobalName::DepthNormals;
 constexpr const char* DepthNormalsTextureAliasProperty = "_LastSceneDepthNormalsTexture";
+// The tag whose value picks the depth-normals shader's sub-shader for a material.
+constexpr const char* DepthNormalsReplacementTag = "RenderType";
 
 // The size of the current camera (-1), a depth buffer, the depth colour format, no sRGB
 // conversion, no stereo, one sample.
@@ -149,7 +152,7 @@ void Camera::RenderDepthTextures(CameraCullingResults& results, PreparedRenderNo
         RenderTexture::SetActive(GetCurrentRenderTarget(), 0, -1, 0, 0);
 }
 
-void Camera::RenderDepthTexture(CameraCullingResults& /*results*/, PreparedRenderNodes* /*nodes*/,
+void Camera::RenderDepthTexture(CameraCullingResults& results, PreparedRenderNodes* nodes,
                                 GlobalShaderProperties& globals, uint32_t /*flags*/)
 {
     ReleaseTemporary(depthTextureId);
@@ -163,12 +166,15 @@ void Camera::RenderDepthTexture(CameraCullingResults& /*results*/, PreparedRende
     SetupForDepthPass(*this, globals);
     RenderNodeQueue queue(LabelTempThread);
     RaiseCameraEvent(*this, DepthEventBefore, globals, queue);
+    if (nodes != nullptr)
+        RenderAllOpaqueCasters(*nodes, ReplacementShader{results.replacementShader, results.replacementTag}, false,
+                               globals);
     device->ResetPassState();
     Publish(globals, DepthTextureProperty, DepthTextureAliasProperty, *texture);
     RaiseCameraEvent(*this, DepthEventAfter, globals, queue);
 }
 
-void Camera::RenderDepthNormalsTexture(CameraCullingResults& /*results*/, PreparedRenderNodes* /*nodes*/,
+void Camera::RenderDepthNormalsTexture(CameraCullingResults& /*results*/, PreparedRenderNodes* nodes,
                                        GlobalShaderProperties& globals, uint32_t /*flags*/)
 {
     BuiltinShaderSettings* settings = GetManager6();
@@ -186,6 +192,8 @@ void Camera::RenderDepthNormalsTexture(CameraCullingResults& /*results*/, Prepar
     SetupForDepthPass(*this, globals);
     RenderNodeQueue queue(LabelTempThread);
     RaiseCameraEvent(*this, DepthNormalsEventBefore, globals, queue);
+    if (nodes != nullptr)
+        RenderAllWithReplacementTag(*nodes, *static_cast<Shader*>(shader), DepthNormalsReplacementTag, globals);
     if (GraphicsDevice* device = GetThreadGraphicsDevice())
         device->ResetPassState();
     Publish(globals, DepthNormalsTextureProperty, DepthNormalsTextureAliasProperty, *texture);

@@ -10,13 +10,6 @@
 #include "render/pipeline/camera_pass_state.h"
 #include "render/render_node.h"
 
-namespace {
-
-// The node's shadow-casting mode that draws nothing but shadows.
-constexpr uint32_t ShadowsOnlyMode = 3;
-
-}  // namespace
-
 CameraRenderLoop* CameraRenderLoop::Create(Camera& camera, PreparedRenderNodes* nodes, CameraPassState& passState)
 {
     CameraRenderLoop* loop = CreateRefCounted<CameraRenderLoop>(LabelTempShared);
@@ -86,7 +79,7 @@ void BuildRenderPassLists(DynamicArray<RenderPassItem>& opaque, DynamicArray<Ren
     const Matrix4x4f& view = loop.worldToCamera;
     for (uint32_t index = 0; index < visibleCount; ++index) {
         const RenderNode& node = queue.Nodes()[index];
-        if (RendererFlags::Field(node.flags, RendererFlags::ShadowCastingShift) == ShadowsOnlyMode)
+        if (RendererFlags::Field(node.flags, RendererFlags::ShadowCastingShift) == ShadowsOnlyCastingMode)
             continue;
         const Vector3f centre = node.worldAABB.center;
         // Third row of the view applied to the centre with w = 1 (column-major storage).

@@ -29,6 +29,8 @@ class Shader;
 
 // Items with a queue up to this one are opaque, above it transparent.
 inline constexpr int32_t LastOpaqueRenderQueue = 2500;
+// The shadow-casting mode of nodes that only cast shadows: no pass but the casters draws them.
+inline constexpr uint32_t ShadowsOnlyCastingMode = 3;
 
 // One draw item: one material slot of one visible node. It holds a pointer, so spans of items
 // are counted by sizeof, never by a fixed size.

@@ -6,21 +6,13 @@
 
 #include "core/threads/job_queue.h"
 #include "graphics/shader.h"
+#include "render/pipeline/render_item_sort.h"
 #include "render/render_node.h"
 
 namespace {
 
-// Ranges below this many records are sorted by insertion.
-constexpr ptrdiff_t InsertionSortLimit = 32;
-// Past this many records the pivot is the median of three medians of three.
-constexpr ptrdiff_t NinetherLimit = 64;
-
-// The outcome of one key: -1 a first, +1 b first, 0 undecided.
-template <class T>
-int Ascending(T a, T b)
-{
-    return a < b ? -1 : (b < a ? 1 : 0);
-}
+using RenderItemSort::Ascending;
+using RenderItemSort::SortRange;
 
 uint32_t SortKeyBucket(float sortKey) { return std::bit_cast<uint32_t>(sortKey) >> 24; }
 
@@ -36,22 +28,6 @@ int FirstPassFirst(const ForwardDrawRecord& a, const ForwardDrawRecord& b)
     const bool firstA = (a.packed & ForwardRecordBit::FirstPass) != 0;
     const bool firstB = (b.packed & ForwardRecordBit::FirstPass) != 0;
     return firstA == firstB ? 0 : (firstA ? -1 : 1);
-}
-
-// Nodes of one static batch together, in submesh order, before the nodes of no batch.
-int CompareCombinedGeometry(const RenderNode& a, const RenderNode& b, int32_t materialA, int32_t materialB)
-{
-    const bool combinedA = a.staticBatch.submeshCount != 0;
-    const bool combinedB = b.staticBatch.submeshCount != 0;
-    if (combinedA != combinedB)
-        return combinedA ? -1 : 1;
-    if (!combinedA)
-        return 0;
-    if (materialA != materialB)
-        return Ascending(uint32_t(materialA), uint32_t(materialB));
-    if (a.meshKey != b.meshKey)
-        return Ascending(a.meshKey, b.meshKey);
-    return Ascending(a.staticBatch.firstSubmesh, b.staticBatch.firstSubmesh);
 }
 
 // The keys both orders share after their own, up to the pass index.
@@ -70,83 +46,6 @@ int CompareBatchingKeys(const ForwardSortState& state, const RenderPassItem& ite
     return Ascending(itemA.materialKey, itemB.materialKey);
 }
 
-template <class T, class Less>
-T* MedianOfThree(T* a, T* b, T* c, const Less& less)
-{
-    if (less(*a, *b)) {
-        if (less(*b, *c))
-            return b;
-        return less(*a, *c) ? c : a;
-    }
-    if (less(*a, *c))
-        return a;
-    return less(*b, *c) ? c : b;
-}
-
-template <class T, class Less>
-void InsertionSort(T* first, T* last, const Less& less)
-{
-    for (T* next = first + 1; next < last; ++next) {
-        const T value = *next;
-        T* hole = next;
-        for (; hole > first && less(value, hole[-1]); --hole)
-            *hole = hole[-1];
-        *hole = value;
-    }
-}
-
-template <class T, class Less>
-void SortRange(T* first, T* last, ptrdiff_t budget, const Less& less)
-{
-    while (last - first >= InsertionSortLimit) {
-        if (budget <= 0) {
-            std::make_heap(first, last, less);
-            std::sort_heap(first, last, less);
-            return;
-        }
-        const ptrdiff_t count = last - first;
-        T* middle = first + count / 2;
-        T* end = last - 1;
-        T* pivot;
-        if (count - 1 > NinetherLimit) {
-            const ptrdiff_t step = count / 8;
-            pivot = MedianOfThree(MedianOfThree(first, first + step, first + 2 * step, less),
-                                  MedianOfThree(middle - step, middle, middle + step, less),
-                                  MedianOfThree(end - 2 * step, end - step, end, less), less);
-        } else {
-            pivot = MedianOfThree(first, middle, end, less);
-        }
-        std::swap(*pivot, *end);
-        const T pivotValue = *end;
-        T* left = first - 1;
-        T* right = end;
-        for (;;) {
-            do
-                ++left;
-            while (less(*left, pivotValue));
-            do
-                --right;
-            while (right > first && less(pivotValue, *right));
-            if (left >= right)
-                break;
-            std::swap(*left, *right);
-        }
-        std::swap(*left, *end);
-        budget = budget * 3 / 4;
-        // The smaller side by recursion keeps the stack to a logarithm of the count.
-        if (left - first < last - (left + 1)) {
-            SortRange(first, left, budget, less);
-            first = left + 1;
-        } else {
-            SortRange(left + 1, last, budget, less);
-            last = left;
-        }
-    }
-    if (last - first > 1)
-        InsertionSort(first, last, less);
-}
-
-// ===== Keyed sort =====
 // The sort compares packed keys instead of running the orders: each record's keys are read
 // once from its item and node and written most significant first into a few 64-bit words,
 // which then compare lexicographically as plain integers. The fields keep the orders' exact

@@ -6,6 +6,7 @@
 #include "math/color_space.h"
 #include "render/camera/camera.h"
 #include "render/camera/camera_culling_results.h"
+#include "render/deferred/deferred_shading_pass.h"
 #include "render/pipeline/camera_pass_state.h"
 #include "render/pipeline/forward_render_loop.h"
 #include "render/render_node.h"
@@ -38,7 +39,7 @@ void RunEvent(Camera& camera, int32_t event, RenderNodeQueue& queue)
 
 }  // namespace
 
-void RenderCameraPasses(CameraPassState& passState, int32_t, CameraCullingResults& cullResults,
+void RenderCameraPasses(CameraPassState& passState, int32_t renderingPath, CameraCullingResults& cullResults,
                         bool skipNodeCallbacks)
 {
     CameraRenderLoop* loop = passState.GetCurrentLoop();
@@ -56,9 +57,16 @@ void RenderCameraPasses(CameraPassState& passState, int32_t, CameraCullingResult
     BuildRenderPassLists(loop->opaqueItems, loop->transparentItems, *loop, replacement);
     device->SetLinearWrite(ColorSpace::GetActive() == ColorSpace::Linear);
 
-    // Paths 2 and 3 have passes of their own that come with their issues; until then the path
-    // choice never gives them (their capability flags are clear) and every path draws forward.
-    RenderForward(*loop, loop->opaqueItems, cullResults, true, false, true, 0);
+    if (renderingPath == RenderingPathValue::Deferred) {
+        DynamicArray<RenderPassItem> leftovers(LabelTempShared);
+        DeferredShadingOutputs outputs;
+        RenderDeferredShading(*loop, loop->opaqueItems, leftovers, cullResults, outputs);
+        RenderForwardLeftovers(*loop, leftovers, renderingPath, cullResults);
+    } else {
+        // The light pre-pass comes with its own issue; until then its capability flag is clear,
+        // so the path choice never gives it, and every other path draws forward.
+        RenderForward(*loop, loop->opaqueItems, cullResults, true, false, true, 0);
+    }
 
     camera.RenderSkyWithEvents();
     // The motion pass comes with the motion vectors; until then it draws nothing.

@@ -5,10 +5,11 @@
 // forward leftovers, the sky, the opaque image effects, the transparent forward pass and its
 // depth steps; then the device gets the camera's matrices back and keeps its full-screen flag.
 //
-// Paths 2 (light pre-pass) and 3 (deferred) and the replacement draws into the depth textures
-// of the transparent items are built with their own passes; until then the capability flags of paths 2 and 3 are clear, so the
-// camera's path choice gives 1 and every path here takes the forward opaque pass. The
-// image-effect chain is empty and the motion pass draws nothing. Main thread.
+// Path 3 (deferred) draws its opaque items through the deferred shading pass and its leftovers
+// forward. Path 2 (light pre-pass) and the replacement draws into the depth textures of the
+// transparent items are built with their own passes; until then the capability flag of path 2
+// is clear, so the camera's path choice never gives it and every other path takes the forward
+// opaque pass. The image-effect chain is empty and the motion pass draws nothing. Main thread.
 
 #include <cstdint>
 

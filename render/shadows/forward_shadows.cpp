@@ -168,7 +168,7 @@ void AdoptRenderedShadowMap(ForwardShadowMap& map, RenderTexture* texture)
 {
     map.texture = texture;
     map.textureCached = 0;
-    map.data = MakeShadowData(*map.job, nullptr);
+    map.data = MakeShadowData(*map.job);
 }
 
 bool RenderForwardShadowMaps(ForwardShadows& shadows, GlobalShaderProperties& globals)

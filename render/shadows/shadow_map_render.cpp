@@ -35,7 +35,6 @@ constexpr int32_t LastUnbiasedKind = 7;
 // The transform-type bit of a mirrored node.
 constexpr int32_t MirroredTransformBit = 1 << 2;
 // Raster state cull values: both faces drawn.
-constexpr uint32_t CullNone = 0;
 
 void SetVector(GraphicsDevice& device, int32_t index, float x, float y, float z, float w)
 {
@@ -186,10 +185,9 @@ static_assert(sizeof(CachedShadowMap::cascadeWorldToShadow) == sizeof(ShadowMapJ
                   sizeof(CachedShadowMap::splitDistances) == sizeof(ShadowMapJob::splitDistances),
               "a cached map keeps every cascade of its job");
 
-CachedShadowMap MakeShadowData(const ShadowMapJob& job, RenderTexture* map)
+CachedShadowMap MakeShadowData(const ShadowMapJob& job)
 {
     CachedShadowMap data;
-    data.texture = map;
     std::copy(std::begin(job.cascadeWorldToShadow), std::end(job.cascadeWorldToShadow), data.cascadeWorldToShadow);
     std::memcpy(data.cascadeSpheres, job.cascadeSpheres, sizeof data.cascadeSpheres);
     std::memcpy(data.splitDistances, job.splitDistances, sizeof data.splitDistances);
@@ -225,7 +223,7 @@ void SetShadowLightValues(GraphicsDevice& device, const CachedShadowMap& data)
 
 void SetShadowLightValues(GraphicsDevice& device, const ShadowMapJob& job)
 {
-    SetShadowLightValues(device, MakeShadowData(job, nullptr));
+    SetShadowLightValues(device, MakeShadowData(job));
 }
 
 void SetCascadeShadowValues(GraphicsDevice& device, const CachedShadowMap& data, uint32_t& keywordWord)
@@ -392,7 +390,7 @@ void DrawShadowCasters(GraphicsDevice& device, const ShadowMapJob& job, uint32_t
             if (IsTwoSided(node)) {
                 if (noCullingState == 0) {
                     RasterStateDescriptor noCulling;
-                    noCulling.words[0] = CullNone;
+                    noCulling.cullMode = DeviceCullMode::None;
                     noCullingState = device.CreateRasterState(&noCulling);
                 }
                 device.SetRasterState(noCullingState);

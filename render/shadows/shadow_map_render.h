@@ -118,10 +118,9 @@ void DrawShadowCasters(GraphicsDevice& device, const ShadowMapJob& job, uint32_t
                        GlobalShaderProperties& globals, const ShadowCasterEntry* entries, int32_t entryCount,
                        const float biasBlock[4]);
 
-// What receivers read of the job's map once it is drawn into map (which the record names as its
-// texture): the matrices, cascades and light values, kept beside the map or in the camera's
-// shadow map cache.
-CachedShadowMap MakeShadowData(const ShadowMapJob& job, RenderTexture* map);
+// What receivers read of the job's map once it is drawn (the caller names the texture): the
+// matrices, cascades and light values, kept beside the map or in the camera's shadow map cache.
+CachedShadowMap MakeShadowData(const ShadowMapJob& job);
 
 // The light's position (w 1) or direction (w 0) and, for a point light, the bias block.
 void SetShadowLightValues(GraphicsDevice& device, const CachedShadowMap& data);

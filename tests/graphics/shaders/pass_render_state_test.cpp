@@ -57,30 +57,28 @@ TEST_F(PassRenderStateTest, ValuesAreTruncatedAndClampedIntoTheDescriptors)
 
     const ResolvedRenderState resolved = ResolveRenderState(state, ValueLookupSources{});
     const BlendStateDescriptor::Target& first = resolved.blend.targets[0];
-    EXPECT_EQ(first.blendBytes[BlendByte::SourceColor], 0);
-    EXPECT_EQ(first.blendBytes[BlendByte::DestinationColor], 10);
-    EXPECT_EQ(first.blendBytes[BlendByte::ColorOperation], 35);
-    EXPECT_EQ(first.blendBytes[BlendByte::AlphaOperation], 2);
+    EXPECT_EQ(first.sourceFactor, 0);
+    EXPECT_EQ(first.destinationFactor, 10);
+    EXPECT_EQ(first.colorOperation, 35);
+    EXPECT_EQ(first.alphaOperation, 2);
     EXPECT_EQ(first.writeMask, 15);
-    EXPECT_EQ(resolved.blend.targets[1].blendBytes[BlendByte::ColorOperation], 0);
+    EXPECT_EQ(resolved.blend.targets[1].colorOperation, 0);
     EXPECT_EQ(resolved.blend.flags, BlendFlagAlphaToCoverage);
     EXPECT_EQ(resolved.depth.depthWrite, 0);
     EXPECT_EQ(resolved.depth.compareFunction, 8);
-    EXPECT_EQ(resolved.raster.words[0], 0u);
-    EXPECT_EQ(int32_t(resolved.raster.words[1]), -2);
-    float slope = 0;
-    std::memcpy(&slope, &resolved.raster.words[2], 4);
-    EXPECT_EQ(slope, 1.5f);
-    EXPECT_EQ(resolved.stencil.bytes[0], 0);  // no group set
-    EXPECT_EQ(resolved.stencil.bytes[1], 255);
+    EXPECT_EQ(resolved.raster.cullMode, 0u);
+    EXPECT_EQ(resolved.raster.depthBias, -2);
+    EXPECT_EQ(resolved.raster.slopeDepthBias, 1.5f);
+    EXPECT_EQ(resolved.stencil.enabled, 0);  // no group set
+    EXPECT_EQ(resolved.stencil.readMask, 255);
 }
 
 TEST_F(PassRenderStateTest, TheBothFacesGroupReplacesTheFacesTheCullModeDraws)
 {
     struct Case {
         float cull;
-        uint8_t front[4];
-        uint8_t back[4];
+        StencilFaceDescriptor front;  // compare, fail, depth fail, pass
+        StencilFaceDescriptor back;
     };
     // Both faces {3, 1, 2, 3}; the back group {5, 4, 0, 0}; the front group unset.
     const Case cases[] = {
@@ -97,11 +95,9 @@ TEST_F(PassRenderStateTest, TheBothFacesGroupReplacesTheFacesTheCullModeDraws)
         state.stencil[PassRenderState::BackFaces].compare = Constant(5);
         state.stencil[PassRenderState::BackFaces].operations[0] = Constant(4);
         const ResolvedRenderState resolved = ResolveRenderState(state, ValueLookupSources{});
-        EXPECT_EQ(resolved.stencil.bytes[0], 1) << test.cull;
-        for (int32_t byte = 0; byte < 4; ++byte) {
-            EXPECT_EQ(resolved.stencil.bytes[4 + byte], test.front[byte]) << test.cull << " front " << byte;
-            EXPECT_EQ(resolved.stencil.bytes[8 + byte], test.back[byte]) << test.cull << " back " << byte;
-        }
+        EXPECT_EQ(resolved.stencil.enabled, 1) << test.cull;
+        EXPECT_TRUE(resolved.stencil.front == test.front) << test.cull;
+        EXPECT_TRUE(resolved.stencil.back == test.back) << test.cull;
     }
 }
 
@@ -118,7 +114,7 @@ TEST_F(PassRenderStateTest, PropertiesResolveFromTheMaterialThenTheGlobalSheet)
     state.cullMode = ShaderStateValue{0.0f, cull};
     state.depthCompare = ShaderStateValue{0.0f, compare};
     const ResolvedRenderState resolved = ResolveRenderState(state, ValueLookupSources{&material, &global, nullptr});
-    EXPECT_EQ(resolved.raster.words[0], 1u);
+    EXPECT_EQ(resolved.raster.cullMode, 1u);
     EXPECT_EQ(resolved.depth.compareFunction, 4);
 
     const ShaderPropertyId ids[] = {cull, compare};

@@ -406,3 +406,37 @@ TEST(PropertySheet, CopiedTexturesBringTheirVectorsByName)
 }
 
 }  // namespace
+
+TEST(PropertySheet, VectorEntriesConvertColoursInLinearSpaceOnlyAndAppendWhenAsked)
+{
+    const ShaderPropertyId id = ShaderPropertyNameToID("_EntryColour");
+    const float colour[4] = {0.5f, 0.25f, 1.0f, 0.5f};
+    struct Case {
+        int32_t space;
+        float expectedRed;
+    };
+    for (const Case& test : {Case{ColorSpace::Linear, GammaToLinear(0.5f)}, Case{ColorSpace::Gamma, 0.5f}}) {
+        const ColourSpaceScope scope(test.space);
+        PropertySheet sheet;
+        sheet.SetVectorEntry(id, colour, PropertyFlags::Colour);
+        const int32_t position = sheet.FindVector(id);
+        ASSERT_GE(position, 0);
+        const float* stored = reinterpret_cast<const float*>(sheet.Values() + (sheet.DescriptorAt(position) &
+                                                                              PropertySheet::OffsetMask));
+        EXPECT_FLOAT_EQ(stored[0], test.expectedRed) << test.space;
+        EXPECT_FLOAT_EQ(stored[3], 0.5f) << "alpha is never converted";
+    }
+
+    PropertySheet sheet;
+    const float first[4] = {1, 2, 3, 4};
+    const float second[4] = {5, 6, 7, 8};
+    EXPECT_EQ(sheet.FindVector(id), -1);
+    sheet.SetVectorEntry(id, first);
+    sheet.SetVectorEntry(id, second);
+    EXPECT_EQ(sheet.KindEnd(PropertyKind::Vector) - sheet.KindBegin(PropertyKind::Vector), 1) << "found: overwritten";
+    sheet.SetVectorEntry(id, first, PropertyFlags::KnownAbsent);
+    EXPECT_EQ(sheet.KindEnd(PropertyKind::Vector) - sheet.KindBegin(PropertyKind::Vector), 2) << "appended";
+    float out[4];
+    sheet.GetVectorAt(sheet.FindVector(id), out);
+    EXPECT_EQ(out[0], 5.0f) << "the search finds the first entry";
+}

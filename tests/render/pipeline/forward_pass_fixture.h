@@ -73,6 +73,14 @@ protected:
     Shader& MakeShader(std::vector<int32_t> kinds, int32_t queue = 2000, bool vertexLitSlot = false)
     {
         shaders.push_back(std::make_unique<Shader>());
+        shaders.back()->SetRuntime(MakeRuntime(kinds, queue, vertexLitSlot));
+        return *shaders.back();
+    }
+
+    // The runtime MakeShader gives its shader, for a shader made elsewhere (which frees it).
+    static ShaderRuntime* MakeRuntime(const std::vector<int32_t>& kinds, int32_t queue = 2000,
+                                      bool vertexLitSlot = false)
+    {
         auto* runtime = new ShaderRuntime();
         auto sub = std::make_unique<SubShaderRuntime>();
         for (int32_t kind : kinds) {
@@ -89,8 +97,7 @@ protected:
         runtime->subShaders.push_back(std::move(sub));
         runtime->slotSubShader[vertexLitSlot ? 1 : 0] = 0;
         runtime->renderQueue = queue;
-        shaders.back()->SetRuntime(runtime);
-        return *shaders.back();
+        return runtime;
     }
 
     MaterialSharedData* MakeMaterial(Shader& shader, int32_t id)

@@ -72,7 +72,7 @@ TEST_F(DispatcherTest, AReplacementWhoseSubShaderSearchFailsGivesNoItem)
     EXPECT_EQ(loop->opaqueItems[0].subShader, 0);
 }
 
-TEST_F(DispatcherTest, EveryPathDrawsTheForwardOpaquePassAndTheWireframeSwitchComesBack)
+TEST_F(DispatcherTest, EveryPathButTheDeferredDrawsTheForwardOpaquePassAndTheWireframeSwitchComesBack)
 {
     Shader& shader = MakeShader({4});
     const uint32_t node = AddNode({MakeMaterial(shader, 1)});
@@ -89,8 +89,9 @@ TEST_F(DispatcherTest, EveryPathDrawsTheForwardOpaquePassAndTheWireframeSwitchCo
         MakeLoop();
         const size_t from = device->calls.size();
         RenderCameraPasses(camera->GetPassState(), path, results, false);
-        // The vertex-lit path has no forward sub-shader to draw this shader with.
-        EXPECT_EQ(drawn.size(), path == 0 ? 0u : 1u);
+        // The vertex-lit path has no forward sub-shader to draw this shader with; the deferred
+        // path draws nothing without its deferred shading shader.
+        EXPECT_EQ(drawn.size(), path == 0 || path == 3 ? 0u : 1u);
         // The device answered false when the dispatcher read the switch; that value is set last.
         std::string lastSet;
         for (size_t index = from; index < device->calls.size(); ++index)

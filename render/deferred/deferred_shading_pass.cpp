@@ -1,0 +1,251 @@
+#include "render/deferred/deferred_shading_pass.h"
+
+#include <cstring>
+
+#include "core/memory/labelled_new.h"
+#include "core/memory/memory_manager.h"
+#include "core/threads/job_queue.h"
+#include "graphics/graphics_device.h"
+#include "graphics/graphics_device_access.h"
+#include "graphics/materials/material.h"
+#include "graphics/materials/material_shared_data.h"
+#include "graphics/shaders/global_shader_properties.h"
+#include "graphics/shaders/shader_property_id.h"
+#include "graphics/texture/render_texture.h"
+#include "render/blit.h"
+#include "render/camera/camera.h"
+#include "render/camera/camera_culling_results.h"
+#include "render/camera/prepared_render_nodes.h"
+#include "render/deferred/deferred_geometry_buffer.h"
+#include "render/deferred/deferred_item_order.h"
+#include "render/deferred/deferred_lights.h"
+#include "render/deferred/deferred_shading_data.h"
+#include "render/deferred/deferred_stencil_states.h"
+#include "render/effects/builtin_material.h"
+#include "render/effects/builtin_shader_settings.h"
+#include "render/lighting/active_light.h"
+#include "render/lighting/light_shared_data.h"
+#include "render/render_node.h"
+#include "render/render_settings.h"
+#include "runtime/quality_settings.h"
+
+namespace {
+
+// The global textures the lighting and composition passes read.
+constexpr const char* GeometryBufferNames[GeometryBuffer::TargetCount] = {
+    "_DeferredGeometryBuffer0", "_DeferredGeometryBuffer1", "_DeferredGeometryBuffer2", "_DeferredGeometryBuffer3"};
+constexpr const char* LightingBufferName = "_DeferredLightingBuffer";
+// Each side of a non-empty receiver box grows by this much, so that receivers on its faces are
+// inside it.
+constexpr float ReceiverBoundsEpsilon = 0.01f;
+constexpr uint32_t CompositionPass = 1;
+// The global properties' first flag byte says the lighting pass is done: the forward leftovers
+// after the pass read it.
+constexpr int32_t LightingDoneFlag = 0;
+constexpr uint8_t LightingDone = 1;
+
+BuiltinMaterialCache shadingMaterial;
+BuiltinMaterialCache reflectionsMaterial;
+DeferredReflectionsRenderer reflectionsRenderer = nullptr;
+
+void RunEvent(Camera& camera, int32_t event, RenderNodeQueue* queue)
+{
+    GlobalShaderProperties* globals = GlobalShaderProperties::Get();
+    CommandBufferEventLists& events = camera.GetCommandBufferEvents();
+    if (globals == nullptr || queue == nullptr || events.GetEventCount() <= event)
+        return;
+    events.PrepareEvent(event, *globals, *queue);
+    events.ExecuteEvent(event, *globals, *queue);
+}
+
+void SetGlobalTexture(GlobalShaderProperties& globals, const char* name, const RenderTexture* texture)
+{
+    if (texture != nullptr)
+        globals.sheet.SetTexture(ShaderPropertyNameToID(name), texture->GetTextureId(), texture->dimension);
+}
+
+// The main light is lit forward when it is a light of lighting mode 1 that is no area light:
+// then the forward pass lights the nodes with baked lighting or probes.
+bool MainLightLitForward(const ActiveLightList& lights)
+{
+    if (lights.hasMainLight == 0 || lights.Size() == 0)
+        return false;
+    const ActiveLight& main = lights[0];
+    return main.type != int32_t(LightType::Area) && main.lightmapState == int32_t(LightmapState::RealtimeAndBaked);
+}
+
+float ClassificationDistance()
+{
+    const QualitySettings* settings = QualitySettings::Get();
+    return settings != nullptr ? settings->GetShadowDistance() : 0.0f;
+}
+
+}  // namespace
+
+void SetDeferredReflectionsRenderer(DeferredReflectionsRenderer renderer) { reflectionsRenderer = renderer; }
+
+DeferredReflectionsRenderer GetDeferredReflectionsRenderer() { return reflectionsRenderer; }
+
+bool AssignRenderPassItems(DynamicArray<RenderPassItem>& array, const RenderPassItem* first,
+                           const RenderPassItem* end)
+{
+    const size_t bytes = size_t(reinterpret_cast<const char*>(end) - reinterpret_cast<const char*>(first));
+    const uint32_t count = uint32_t(bytes / sizeof(RenderPassItem));
+    if (!array.Resize(count))
+        return false;
+    if (count != 0)
+        std::memcpy(static_cast<void*>(array.Data()), first, size_t(count) * sizeof(RenderPassItem));
+    return true;
+}
+
+void ComposeDeferredLighting(DeferredShadingData& data, RenderTexture* target, RenderTexture* lightingBuffer)
+{
+    GraphicsDevice* device = GetThreadGraphicsDevice();
+    GlobalShaderProperties* globals = GlobalShaderProperties::Get();
+    Material* material = GetBuiltinMaterial(DeferredShaderSlot::Shading, shadingMaterial, DeferredShaderSlot::ShadingPasses);
+    if (device == nullptr || globals == nullptr || material == nullptr)
+        return;
+    Camera& camera = *data.renderLoop->camera;
+    device->SetInvertProjection(false);
+    RenderTexture::SetActive(target, 0, -1, 0, 0);
+    const bool wireframe = device->GetWireframe();
+    device->SetWireframe(false);
+    SetGlobalTexture(*globals, LightingBufferName, lightingBuffer);
+    RunEvent(camera, DeferredEvent::BeforeComposition, data.renderLoop->eventNodeQueue);
+    MaterialSharedData* shared = material->AcquireSharedData();
+    if (shared != nullptr) {
+        Graphics::BlitPasses(*globals, lightingBuffer, target, shared, "deferred composition", material->GetShader(),
+                             int32_t(CompositionPass), 0, BlitAllPasses, BlitDefaultScale, BlitDefaultOffset);
+        shared->Release();
+    }
+    RunEvent(camera, DeferredEvent::AfterComposition, data.renderLoop->eventNodeQueue);
+    device->SetWireframe(wireframe);
+}
+
+void RenderDeferredShading(CameraRenderLoop& loop, const DynamicArray<RenderPassItem>& opaqueItems,
+                           DynamicArray<RenderPassItem>& leftovers, CameraCullingResults&,
+                           DeferredShadingOutputs& outputs)
+{
+    outputs = DeferredShadingOutputs{};
+    GlobalShaderProperties* globals = GlobalShaderProperties::Get();
+    GraphicsDevice* device = GetThreadGraphicsDevice();
+    if (globals == nullptr || device == nullptr || loop.nodeQueue == nullptr)
+        return;
+    const ShaderKeywordSet savedKeywords = globals->keywords;
+    Material* material = GetBuiltinMaterial(DeferredShaderSlot::Shading, shadingMaterial, DeferredShaderSlot::ShadingPasses);
+    if (material == nullptr)
+        return;
+    Camera& camera = *loop.camera;
+
+    DeferredShadingData* data = DeferredShadingData::Create();
+    loop.Retain();
+    data->renderLoop = &loop;
+    if (globals->parallelRendering != 0)
+        data->flags &= uint8_t(~DeferredDataFlag::DynamicBatching);
+    data->classificationDistance = ClassificationDistance();
+    const uint32_t count = opaqueItems.Size();
+    if (!AssignRenderPassItems(data->items, opaqueItems.begin(), opaqueItems.end()) || !data->order.Resize(count)) {
+        data->Release();
+        return;
+    }
+    for (uint32_t index = 0; index < count; ++index)
+        data->order[index] = index;
+
+    const int32_t sortMode = camera.GetOpaqueSortMode();
+    auto* sort = static_cast<DeferredSortJobRecord*>(
+        MemAlloc(sizeof(DeferredSortJobRecord), alignof(DeferredSortJobRecord), LabelTempShared, 0));
+    *sort = DeferredSortJobRecord{data->items.begin(), data->items.end(), count, sortMode == 0 || sortMode == 1,
+                                  loop.nodeQueue};
+    JobQueue* jobQueue = JobQueue::Get();
+    JobFence sortFence;
+    if (jobQueue != nullptr)
+        jobQueue->ScheduleJobWithoutDependency(sortFence, &SortDeferredItemsJob, sort, 0);
+    else
+        SortDeferredItemsJob(sort);
+
+    const RenderSettings* settings = RenderSettings::Get();
+    data->lighting = SceneLightingContext::Capture(
+        settings != nullptr ? settings->GetAmbientProbeInUse() : SphericalHarmonicsL2{}, 0.0f, nullptr);
+    PreparedRenderNodes* prepared = loop.preparedNodes;
+    static const ActiveLightList noLights;
+    const ActiveLightList& lights = prepared != nullptr ? prepared->visibleLights : noLights;
+
+    DeferredJobChunk* chunkTemplate = DeferredJobChunk::Create();
+    chunkTemplate->globals.CopyFrom(*globals);
+    chunkTemplate->globals.flags[0] = 0;
+    chunkTemplate->globals.flags[1] = 0;
+    chunkTemplate->mainLightForward = MainLightLitForward(lights) ? 1 : 0;
+    chunkTemplate->first = 0;
+    chunkTemplate->end = count;
+
+    data->leftovers = &leftovers;
+    auto* classify = static_cast<DeferredClassifyJobRecord*>(
+        MemAlloc(sizeof(DeferredClassifyJobRecord), alignof(DeferredClassifyJobRecord), LabelTempShared, 0));
+    data->Retain();
+    *classify = DeferredClassifyJobRecord{data, chunkTemplate->mainLightForward != 0};
+    JobFence classificationFence;
+    if (jobQueue != nullptr) {
+        jobQueue->ScheduleJob(classificationFence, &ClassifyDeferredItems, classify, sortFence, 0);
+    } else {
+        ClassifyDeferredItems(classify);
+    }
+    sortFence = JobFence();
+
+    if (RenderSettings* current = RenderSettings::Get())
+        current->ApplyAmbientToDevice();
+    RenderTexture* target = RenderTexture::EnsureCreated(camera.GetCurrentRenderTarget());
+    data->layerSlots.Build(CollectLightExcludedLayers(lights));
+    if (BuiltinShaderSettings* builtin = GetManager6()) {
+        const BuiltinShaderSlot* slot = builtin->GetSlot(DeferredShaderSlot::Reflections);
+        const bool reflections = slot != nullptr && slot->mode != 0 &&
+                                 GetBuiltinMaterial(DeferredShaderSlot::Reflections, reflectionsMaterial,
+                                                    DeferredShaderSlot::ReflectionsPasses) != nullptr;
+        if (reflections)
+            data->flags |= DeferredDataFlag::Reflections;
+    }
+    globals->flags[LightingDoneFlag] = 0;
+
+    const bool highDynamicRange = camera.IsHDRInEffect();
+    RenderTexture* buffers[GeometryBuffer::TargetCount] = {};
+    RenderDeferredGeometryBuffer(*data, target, buffers, highDynamicRange, classificationFence, *chunkTemplate);
+    outputs.firstGeometryBuffer = buffers[0];
+    classificationFence.Sync();
+
+    if (!data->ReceiverBoundsEmpty()) {
+        const Vector3f epsilon(ReceiverBoundsEpsilon, ReceiverBoundsEpsilon, ReceiverBoundsEpsilon);
+        data->receiverMin = data->receiverMin - epsilon;
+        data->receiverMax = data->receiverMax + epsilon;
+    }
+    for (int32_t index = 0; index < GeometryBuffer::TargetCount; ++index)
+        SetGlobalTexture(*globals, GeometryBufferNames[index], buffers[index]);
+
+    RenderTexture* lightingBuffer = buffers[GeometryBuffer::TargetCount - 1];
+    if ((data->flags & DeferredDataFlag::Reflections) != 0) {
+        RunEvent(camera, DeferredEvent::BeforeReflections, loop.eventNodeQueue);
+        if (reflectionsRenderer != nullptr)
+            reflectionsRenderer(*data, lightingBuffer, *globals);
+        RunEvent(camera, DeferredEvent::AfterReflections, loop.eventNodeQueue);
+    }
+    DeferredLightPassInputs inputs;
+    inputs.camera = &camera;
+    inputs.material = material;
+    inputs.lightingBuffer = lightingBuffer;
+    inputs.cameraTarget = target;
+    inputs.layerSlots = &data->layerSlots;
+    inputs.highDynamicRange = highDynamicRange;
+    RenderDeferredLights(inputs, lights);
+    globals->flags[LightingDoneFlag] = LightingDone;
+
+    if (!highDynamicRange) {
+        ComposeDeferredLighting(*data, target, lightingBuffer);
+    } else {
+        RunEvent(camera, DeferredEvent::BeforeComposition, loop.eventNodeQueue);
+        RunEvent(camera, DeferredEvent::AfterComposition, loop.eventNodeQueue);
+    }
+    RenderTexture::SetActive(target, 0, -1, 0, 0);
+    device->SetViewMatrix(loop.worldToCamera);
+    device->SetInvertProjection(false);
+    chunkTemplate->Release();
+    data->Release();
+    globals->keywords = savedKeywords;
+}

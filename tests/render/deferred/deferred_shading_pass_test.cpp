@@ -1,0 +1,246 @@
+#include "render/deferred/deferred_shading_pass.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "graphics/graphics_caps.h"
+#include "graphics/texture/render_texture.h"
+#include "graphics/texture/render_texture_pool.h"
+#include "render/camera/camera_registry.h"
+#include "objects/global_manager_table.h"
+#include "render/deferred/deferred_geometry_buffer.h"
+#include "render/deferred/deferred_lights.h"
+#include "render/effects/builtin_shader_settings.h"
+#include "tests/render/pipeline/forward_pass_fixture.h"
+#include "tests/support/report_capture.h"
+
+namespace {
+
+constexpr int32_t GBufferPass = 6;
+
+class DeferredShadingPassTest : public ForwardPassFixture {
+protected:
+    void SetUp() override
+    {
+        ForwardPassFixture::SetUp();
+        savedCaps = GetGraphicsCaps();
+        builtins = Produce<BuiltinShaderSettings>();
+        SetGlobalManager(BuiltinShaderSettings::Slot, builtins);
+        results.parameters.renderingPath = 3;
+        // The geometry buffers are the pool's temporaries of the current camera's size.
+        RenderTexturePool::CreateGlobal();
+        GetCameraRegistry()->SetCurrentCamera(camera);
+    }
+    void TearDown() override
+    {
+        GetCameraRegistry()->SetCurrentCamera(nullptr);
+        if (camera != nullptr)
+            camera->GetPassState().ReleaseTargets();
+        RenderTexturePool::Get()->DestroyAll();
+        RenderTexturePool::DestroyGlobal();
+        SetGlobalManager(BuiltinShaderSettings::Slot, nullptr);
+        GetGraphicsCaps() = savedCaps;
+        ForwardPassFixture::TearDown();
+    }
+
+    // A shader object of the store whose one sub-shader has a pass per kind, its GBuffer passes
+    // making it the geometry-buffer sub-shader.
+    Shader* StoredShader(std::vector<int32_t> kinds, const char* name)
+    {
+        Shader* shader = Produce<Shader>();
+        shader->SetName(name);
+        shader->SetRuntime(MakeRuntime(kinds));
+        return shader;
+    }
+
+    void UseDeferredShader(int32_t passes)
+    {
+        Shader* shader = StoredShader(std::vector<int32_t>(size_t(passes), 0), "Deferred shading test");
+        builtins->GetSlot(DeferredShaderSlot::Shading)->shader.instanceId = shader->GetInstanceId();
+    }
+
+    // A material whose shader draws the geometry buffer (or not, and only forward).
+    MaterialSharedData* GeometryMaterial(int32_t id, bool geometryBuffer = true)
+    {
+        Shader& shader = MakeShader(geometryBuffer ? std::vector<int32_t>{GBufferPass} : std::vector<int32_t>{4});
+        shader.GetRuntime()->slotSubShader[2] = geometryBuffer ? 0 : -1;
+        return MakeMaterial(shader, id);
+    }
+
+    void Render(DynamicArray<RenderPassItem>& leftovers)
+    {
+        MakeLoop();
+        BuildLists();
+        DeferredShadingOutputs outputs;
+        RenderDeferredShading(*loop, loop->opaqueItems, leftovers, results, outputs);
+    }
+
+    std::vector<std::string> CallsNamed(const char* prefix, size_t from = 0) const
+    {
+        std::vector<std::string> out;
+        for (size_t index = from; index < device->calls.size(); ++index) {
+            const RecordingGraphicsDevice::Call& call = device->calls[index];
+            if (std::string(call.name).rfind(prefix, 0) == 0)
+                out.push_back(std::string(call.name) + "(" + call.arguments + ")");
+        }
+        return out;
+    }
+
+    // The references of the stencil sets, in order.
+    std::vector<std::string> StencilReferences(size_t from = 0) const
+    {
+        std::vector<std::string> out;
+        for (const std::string& call : CallsNamed("SetStencilState", from))
+            out.push_back(call.substr(call.rfind(',') + 2, call.size() - call.rfind(',') - 3));
+        return out;
+    }
+
+    GraphicsCaps savedCaps;
+    BuiltinShaderSettings* builtins = nullptr;
+};
+
+TEST_F(DeferredShadingPassTest, WithoutADeferredShaderOfTwoPassesThePassDrawsNothing)
+{
+    AddNode({GeometryMaterial(1)});
+    for (int32_t passes : {0, 1}) {
+        if (passes != 0)
+            UseDeferredShader(passes);
+        ReportCapture reports;
+        DynamicArray<RenderPassItem> leftovers(LabelTempShared);
+        const size_t before = device->calls.size();
+        Render(leftovers);
+        EXPECT_TRUE(drawn.empty()) << passes;
+        EXPECT_EQ(leftovers.Size(), 0u) << passes;
+        EXPECT_TRUE(CallsNamed("SetStencilState", before).empty()) << passes;
+        EXPECT_EQ(loop->passState->GetTarget(GeometryBuffer::FirstPassStateSlot), nullptr) << passes;
+    }
+}
+
+TEST_F(DeferredShadingPassTest, NodesWriteTheirStencilBitsAndTheForwardOnlyItemsAreLeftOver)
+{
+    UseDeferredShader(2);
+    AddNode({GeometryMaterial(1)});  // no lightmap, no probes: 0xC0
+    const uint32_t lightmapped = AddNode({GeometryMaterial(2)}, {0, 0, -6});
+    prepared->mainQueue.Node(lightmapped).lightmapIndices[0] = 3;  // 0x80
+    AddNode({GeometryMaterial(3, false)}, {0, 0, -7});  // no geometry-buffer sub-shader
+    DynamicArray<RenderPassItem> leftovers(LabelTempShared);
+    const size_t before = device->calls.size();
+    Render(leftovers);
+
+    ASSERT_EQ(leftovers.Size(), 1u);
+    EXPECT_EQ(leftovers[0].nodeIndex, 2);
+    std::vector<uint32_t> geometryDraws;
+    for (const Drawn& draw : drawn)
+        geometryDraws.push_back(draw.node);
+    std::sort(geometryDraws.begin(), geometryDraws.end());
+    EXPECT_EQ(geometryDraws, (std::vector<uint32_t>{0, 1})) << "the leftover is not drawn here";
+    const std::string geometryState = "{enabled 1 read 255 write 239 front (compare 8 fail 0 depthfail 0 pass 2) "
+                                      "back (compare 8 fail 0 depthfail 0 pass 2)}";
+    size_t made = 0;
+    for (const std::string& call : CallsNamed("CreateStencilState", before))
+        made += call.find(geometryState) != std::string::npos ? 1 : 0;
+    EXPECT_EQ(made, 1u) << "one geometry-buffer state for the pass";
+    // The passes' own states are set with reference 0; the nodes' references have bit 7. Without
+    // quality settings the shadow distance, and so the classification distance, is 0: every node
+    // lies beyond it (bit 5).
+    std::vector<std::string> references;
+    for (const std::string& reference : StencilReferences(before))
+        if (std::stoi(reference) >= 0x80)
+            references.push_back(reference);
+    std::sort(references.begin(), references.end());
+    EXPECT_EQ(references, (std::vector<std::string>{"160", "224"}));
+}
+
+TEST_F(DeferredShadingPassTest, AnEmptyListStillMakesTheFourTargetsAndComposes)
+{
+    UseDeferredShader(2);
+    GetGraphicsCaps().renderTextures.supportsFormat[GeometryBuffer::WideFormat] = 1;
+    const ShaderKeywordSet keywords = GlobalShaderProperties::Get()->keywords;
+    DynamicArray<RenderPassItem> leftovers(LabelTempShared);
+    const size_t before = device->calls.size();
+    Render(leftovers);
+    const int32_t formats[GeometryBuffer::TargetCount] = {0, 0, 8, 8};
+    for (int32_t index = 0; index < GeometryBuffer::TargetCount; ++index) {
+        RenderTexture* target = loop->passState->GetTarget(GeometryBuffer::FirstPassStateSlot + index);
+        ASSERT_NE(target, nullptr) << index;
+        EXPECT_EQ(target->colorFormat, formats[index]) << index;
+    }
+    EXPECT_FALSE(CallsNamed("ImmediateBegin", before).empty()) << "the composition's quad";
+    EXPECT_TRUE(GlobalShaderProperties::Get()->keywords == keywords);
+}
+
+TEST_F(DeferredShadingPassTest, WithoutWideFormatsEveryTargetIsOfTheByteFormat)
+{
+    UseDeferredShader(2);
+    GetGraphicsCaps().renderTextures.supportsFormat[GeometryBuffer::WideFormat] = 0;
+    DynamicArray<RenderPassItem> leftovers(LabelTempShared);
+    Render(leftovers);
+    for (int32_t index = 0; index < GeometryBuffer::TargetCount; ++index) {
+        RenderTexture* target = loop->passState->GetTarget(GeometryBuffer::FirstPassStateSlot + index);
+        ASSERT_NE(target, nullptr) << index;
+        EXPECT_EQ(target->colorFormat, 0) << index;
+    }
+}
+
+TEST_F(DeferredShadingPassTest, TheMainLightLitForwardSendsLightmappedNodesToTheLeftovers)
+{
+    UseDeferredShader(2);
+    AddNode({GeometryMaterial(1)});
+    const uint32_t lightmapped = AddNode({GeometryMaterial(2)}, {0, 0, -6});
+    prepared->mainQueue.Node(lightmapped).lightmapIndices[0] = 3;
+    AddPointLight({0, 0, -5});
+    ActiveLight& main = prepared->visibleLights[0];
+    main.type = int32_t(LightType::Directional);
+    main.sharedData->type = int32_t(LightType::Directional);
+    main.lightmapState = 1;
+    prepared->visibleLights.hasMainLight = 1;
+    DynamicArray<RenderPassItem> leftovers(LabelTempShared);
+    Render(leftovers);
+    ASSERT_EQ(leftovers.Size(), 1u);
+    EXPECT_EQ(uint32_t(leftovers[0].nodeIndex), lightmapped);
+    for (const Drawn& draw : drawn)
+        EXPECT_NE(draw.node, lightmapped) << "no chunk draws it";
+}
+
+TEST(DeferredChunks, ChunksHoldAtLeast128ItemsAndOneWorkerTakesOneChunk)
+{
+    struct Case {
+        uint32_t items;
+        uint32_t chunks;
+        std::vector<DeferredChunkRange> ranges;
+    };
+    const Case cases[] = {
+        {100, 4, {{0, 100}}},
+        {1000, 1, {{0, 1000}}},
+        {1000, 4, {{0, 251}, {251, 502}, {502, 753}, {753, 1000}}},
+        {300, 4, {{0, 128}, {128, 256}, {256, 300}}},
+        {0, 4, {{0, 0}}},
+    };
+    for (const Case& test : cases) {
+        std::vector<DeferredChunkRange> out(8);
+        const uint32_t count = ComputeDeferredChunks(test.items, test.chunks, out.data(), 8);
+        ASSERT_EQ(count, test.ranges.size()) << test.items;
+        for (uint32_t index = 0; index < count; ++index) {
+            EXPECT_EQ(out[index].first, test.ranges[index].first) << test.items << " chunk " << index;
+            EXPECT_EQ(out[index].end, test.ranges[index].end) << test.items << " chunk " << index;
+        }
+    }
+}
+
+TEST(DeferredItems, AssignCopiesBySizeOfTheItem)
+{
+    RenderPassItem items[3];
+    for (int32_t index = 0; index < 3; ++index)
+        items[index].nodeIndex = index + 10;
+    DynamicArray<RenderPassItem> array(LabelTempShared);
+    ASSERT_TRUE(AssignRenderPassItems(array, items, items + 3));
+    ASSERT_EQ(array.Size(), 3u);
+    EXPECT_EQ(array[2].nodeIndex, 12);
+    ASSERT_TRUE(AssignRenderPassItems(array, items + 1, items + 2));
+    ASSERT_EQ(array.Size(), 1u);
+    EXPECT_EQ(array[0].nodeIndex, 11);
+}
+
+}  // namespace
