@@ -204,6 +204,50 @@ TEST_F(DeferredShadingPassTest, TheMainLightLitForwardSendsLightmappedNodesToThe
         EXPECT_NE(draw.node, lightmapped) << "no chunk draws it";
 }
 
+TEST_F(DeferredShadingPassTest, LightsDrawThePassesOfTheirModeRestrictedByTheStencil)
+{
+    UseDeferredShader(2);
+    struct Case {
+        int32_t type;
+        int32_t lightmapState;
+        std::vector<std::string> references;
+        const char* readMask;
+    };
+    const Case cases[] = {
+        {int32_t(LightType::Point), 0, {"128"}, "read 128 write 255"},
+        {int32_t(LightType::Point), 1, {"192"}, "read 192 write 255"},
+        // Both passes of a baked light test bit 6: the unbaked pixels, then the baked ones.
+        {int32_t(LightType::Spot), 2, {"192", "128"}, "read 192 write 255"},
+        {int32_t(LightType::Directional), 0, {"128"}, "read 128 write 255"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.lightmapState);
+        prepared->visibleLights.Clear();
+        AddPointLight({0, 0, -5}, 2.0f);
+        ActiveLight& light = prepared->visibleLights[0];
+        light.type = test.type;
+        light.sharedData->type = test.type;
+        light.lightmapState = test.lightmapState;
+        light.screenRect[0] = Rectf(0.25f, 0.25f, 0.5f, 0.5f);
+        DynamicArray<RenderPassItem> leftovers(LabelTempShared);
+        const size_t before = device->calls.size();
+        Render(leftovers);
+        std::vector<std::string> references;
+        for (const std::string& reference : StencilReferences(before))
+            if (std::stoi(reference) >= 0x80)
+                references.push_back(reference);
+        EXPECT_EQ(references, test.references);
+        size_t states = 0;
+        for (const std::string& call : CallsNamed("CreateStencilState", before))
+            states += call.find(std::string("{enabled 1 ") + test.readMask +
+                                " front (compare 3 fail 0 depthfail 0 pass 0)") != std::string::npos
+                          ? 1
+                          : 0;
+        EXPECT_EQ(states, test.references.size());
+        camera->GetPassState().ReleaseTargets();
+    }
+}
+
 TEST(DeferredChunks, ChunksHoldAtLeast128ItemsAndOneWorkerTakesOneChunk)
 {
     struct Case {
