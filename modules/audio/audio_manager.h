@@ -313,8 +313,6 @@ public:
     CoreString spatializerPluginName;
     uint8_t disableAudio = 0;
     uint8_t deactivateVirtualEffects = 1;
-    // Read by scripts and written by nothing of the manager; not stored.
-    int32_t scriptReadableValue = 1;
 
     template <class Visitor>
     void Fields(Visitor& visitor)

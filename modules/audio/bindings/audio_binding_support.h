@@ -10,6 +10,7 @@
 #include "platform/script_runtime/script_runtime_handles.h"
 
 class AnimationCurve;
+class AudioManager;
 namespace AudioEngine {
 class System;
 }
@@ -28,7 +29,11 @@ const AnimationCurve* ScriptCurveRecord(ScriptObjectPtr curve);
 // finaliser); null while the curve class is not loaded.
 ScriptObjectPtr NewScriptCurve(const AnimationCurve& curve);
 
-// The elements of a float array for the waveform or spectrum of one output channel of the
-// system: the argument-null exception for a null array, the out-of-range exception naming
-// the valid channels for a channel outside them.
-float* OutputChannelSamples(ScriptArrayPtr samples, int32_t channel, const AudioEngine::System& system);
+// The manager's running library system, or null after the report that says why there is none.
+AudioEngine::System* SystemOrReport(AudioManager& manager);
+
+// The elements of a float array for the waveform or spectrum of one output channel, with the
+// audio manager's system (`system`) to read them from: the argument-null exception for a null
+// array, then null after SystemOrReport's report when there is no system (or no manager), then
+// the out-of-range exception naming the valid channels for a channel outside them.
+float* OutputSamples(ScriptArrayPtr samples, int32_t channel, AudioEngine::System*& system);

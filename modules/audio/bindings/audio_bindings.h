@@ -14,20 +14,20 @@
 
 #include "scripting/core_binding_registration.h"
 
-namespace AudioBindings {
+// The class prefixes of the call names (namespace.class::), as literals the call names paste.
+#define AUDIO_SETTINGS_CLASS "Engine.Core.AudioSettings::"
+#define AUDIO_LISTENER_CLASS "Engine.Core.AudioListener::"
+#define AUDIO_RECORD_CLASS "Engine.Core.Microphone::"
+#define AUDIO_CLIP_CLASS "Engine.Core.AudioClip::"
+#define AUDIO_SOURCE_CLASS "Engine.Core.AudioSource::"
+#define AUDIO_REVERB_ZONE_CLASS "Engine.Core.ReverbZone::"
+#define AUDIO_MIXER_CLASS "Engine.Core.AudioMixer::"
+#define AUDIO_SNAPSHOT_CLASS "Engine.Core.AudioMixerSnapshot::"
+#define AUDIO_GROUP_CLASS "Engine.Core.AudioMixerGroup::"
+#define AUDIO_MOVIE_CLASS "Engine.Core.MovieTexture::"
+#define AUDIO_CAPTURE_CLASS "Engine.Core.CaptureTexture::"
 
-// The class prefixes of the call names (namespace.class::).
-constexpr const char* SettingsClass = "Engine.Core.AudioSettings::";
-constexpr const char* ListenerClass = "Engine.Core.AudioListener::";
-constexpr const char* RecordClass = "Engine.Core.Microphone::";
-constexpr const char* ClipClass = "Engine.Core.AudioClip::";
-constexpr const char* SourceClass = "Engine.Core.AudioSource::";
-constexpr const char* ReverbZoneClass = "Engine.Core.ReverbZone::";
-constexpr const char* MixerClass = "Engine.Core.AudioMixer::";
-constexpr const char* SnapshotClass = "Engine.Core.AudioMixerSnapshot::";
-constexpr const char* GroupClass = "Engine.Core.AudioMixerGroup::";
-constexpr const char* MovieClass = "Engine.Core.MovieTexture::";
-constexpr const char* CaptureClass = "Engine.Core.CaptureTexture::";
+namespace AudioBindings {
 
 // The parts of the main group, each ended by its end mark.
 std::span<const NativeCallBinding> SettingsEntries();  // settings, listener, record devices

@@ -24,20 +24,17 @@ AudioManager& Manager()
     return *manager;
 }
 
-// The running library system, or null after the report that says why there is none.
-AudioEngine::System* SystemOrReport(AudioManager& manager)
-{
-    AudioEngine::System* system = manager.GetSystem();
-    if (system == nullptr && manager.disableAudio != 0)
-        ReportAt("Audio is disabled in the project's audio settings.", ReportMode::Error);
-    return system;
-}
-
 // ---- Settings ---------------------------------------------------------------------------------
 
 int32_t GetDriverSpeakerMode() { return Manager().GetDriverSpeakerMode(); }
 int32_t GetSpeakerMode() { return Manager().speakerMode; }
-int32_t GetScriptReadableValue() { return Manager().scriptReadableValue; }
+// A fixed value scripts can read back to see that the settings calls reach the manager.
+constexpr int32_t ScriptReadableValue = 1;
+int32_t GetScriptReadableValue()
+{
+    Manager();
+    return ScriptReadableValue;
+}
 double GetDSPTime() { return Manager().GetDSPTime(); }
 bool GetAudioDisabled() { return Manager().disableAudio != 0; }
 
@@ -120,16 +117,6 @@ void SetListenerVolume(float volume) { Manager().SetListenerVolume(volume); }
 bool GetListenerPause() { return Manager().IsPaused(); }
 void SetListenerPause(int32_t paused) { Manager().SetPaused(ToBool(paused)); }
 
-// The elements of the array after the channel check; null after the report when there is no
-// system.
-float* OutputSamples(ScriptArrayPtr samples, int32_t channel, AudioEngine::System*& system)
-{
-    if (samples == nullptr)
-        ScriptException::ThrowArgumentNull("samples");
-    system = SystemOrReport(Manager());
-    return system != nullptr ? OutputChannelSamples(samples, channel, *system) : nullptr;
-}
-
 void GetListenerOutputData(ScriptArrayPtr samples, int32_t channel)
 {
     AudioEngine::System* system = nullptr;
@@ -191,9 +178,9 @@ void GetRecordDeviceCaps(ScriptStringArg name, int32_t* minFrequency, int32_t* m
         Manager().GetRecordDeviceCaps(device, minFrequency, maxFrequency);
 }
 
-#define SETTINGS_CALL(function) BindNativeCall<&function>("Engine.Core.AudioSettings::" #function)
-#define LISTENER_CALL(function, name) BindNativeCall<&function>("Engine.Core.AudioListener::" name)
-#define RECORD_CALL(function, name) BindNativeCall<&function>("Engine.Core.Microphone::" name)
+#define SETTINGS_CALL(function) BindNativeCall<&function>(AUDIO_SETTINGS_CLASS #function)
+#define LISTENER_CALL(function, name) BindNativeCall<&function>(AUDIO_LISTENER_CLASS name)
+#define RECORD_CALL(function, name) BindNativeCall<&function>(AUDIO_RECORD_CLASS name)
 
 const NativeCallBinding Entries[] = {
     SETTINGS_CALL(GetDriverSpeakerMode),

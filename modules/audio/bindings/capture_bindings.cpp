@@ -90,8 +90,8 @@ void GetVideoMatrix(ScriptObjectPtr self, Matrix4x4f* result)
 }
 bool GetVideoVerticallyMirrored(ScriptObjectPtr self) { return CaptureOf(self).IsVerticallyMirrored(); }
 
-#define CAPTURE_CALL(function) BindNativeCall<&function>("Engine.Core.CaptureTexture::" #function)
-#define PIXEL_CALL(function) BindNativeCall<&VideoPixelBindings::function>("Engine.Core.CaptureTexture::" #function)
+#define CAPTURE_CALL(function) BindNativeCall<&function>(AUDIO_CAPTURE_CLASS #function)
+#define PIXEL_CALL(function) BindNativeCall<&VideoPixelBindings::function>(AUDIO_CAPTURE_CLASS #function)
 
 const NativeCallBinding Entries[] = {
     CAPTURE_CALL(Construct),

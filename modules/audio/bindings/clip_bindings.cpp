@@ -36,12 +36,12 @@ int32_t GetLoadState(ScriptObjectPtr self)
     if (clip.GetStreamRecord() != nullptr)
         return clip.IsSoundReady() ? Loaded : Unloaded;
     switch (clip.GetLoadState()) {
-    case 1:
-    case 2:
+    case SoundLoadState::Opening:
+    case SoundLoadState::OpeningSubSound:
         return Loading;
-    case 3:
+    case SoundLoadState::Ready:
         return Loaded;
-    case 4:
+    case SoundLoadState::Failed:
         return Failed;
     default:
         return Unloaded;
@@ -106,7 +106,7 @@ bool CreateGenerated(ScriptObjectPtr self, ScriptStringArg name, int32_t lengthF
                                         ToBool(stream));
 }
 
-#define CLIP_CALL(function) BindNativeCall<&function>("Engine.Core.AudioClip::" #function)
+#define CLIP_CALL(function) BindNativeCall<&function>(AUDIO_CLIP_CLASS #function)
 
 const NativeCallBinding Entries[] = {
     CLIP_CALL(GetLength),

@@ -108,7 +108,7 @@ void TransitionTo(ScriptObjectPtr self, float time)
 
 ScriptObjectPtr GetGroupMixer(ScriptObjectPtr self) { return Binding::WrapperOf(ThisOrThrow<MixerGroup>(self).mixer.Dereference()); }
 
-#define MIXER_CALL(function) BindNativeCall<&function>("Engine.Core.AudioMixer::" #function)
+#define MIXER_CALL(function) BindNativeCall<&function>(AUDIO_MIXER_CLASS #function)
 
 const NativeCallBinding MixerTable[] = {
     MIXER_CALL(GetOutputAudioMixerGroup),
@@ -125,13 +125,13 @@ const NativeCallBinding MixerTable[] = {
 };
 
 const NativeCallBinding SnapshotTable[] = {
-    BindNativeCall<&GetSnapshotMixer>("Engine.Core.AudioMixerSnapshot::GetAudioMixer"),
-    BindNativeCall<&TransitionTo>("Engine.Core.AudioMixerSnapshot::TransitionTo"),
+    BindNativeCall<&GetSnapshotMixer>(AUDIO_SNAPSHOT_CLASS "GetAudioMixer"),
+    BindNativeCall<&TransitionTo>(AUDIO_SNAPSHOT_CLASS "TransitionTo"),
     NativeCallBinding::EndMark(),
 };
 
 const NativeCallBinding GroupTable[] = {
-    BindNativeCall<&GetGroupMixer>("Engine.Core.AudioMixerGroup::GetAudioMixer"),
+    BindNativeCall<&GetGroupMixer>(AUDIO_GROUP_CLASS "GetAudioMixer"),
     NativeCallBinding::EndMark(),
 };
 

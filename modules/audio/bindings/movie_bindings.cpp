@@ -24,7 +24,7 @@ bool IsReadyToPlay(ScriptObjectPtr self) { return MovieOf(self).IsReadyToPlay();
 float GetDuration(ScriptObjectPtr self) { return MovieOf(self).GetDuration(); }
 ScriptObjectPtr GetAudioClip(ScriptObjectPtr self) { return Binding::WrapperOf(MovieOf(self).GetAudioClip()); }
 
-#define MOVIE_CALL(function) BindNativeCall<&function>("Engine.Core.MovieTexture::" #function)
+#define MOVIE_CALL(function) BindNativeCall<&function>(AUDIO_MOVIE_CLASS #function)
 
 const NativeCallBinding Entries[] = {
     MOVIE_CALL(Play),
@@ -37,7 +37,7 @@ const NativeCallBinding Entries[] = {
     MOVIE_CALL(GetDuration),
     MOVIE_CALL(GetAudioClip),
     // The pixel read every video texture shares with the capture texture.
-    BindNativeCall<&VideoPixelBindings::GetPixel>("Engine.Core.MovieTexture::GetPixel"),
+    BindNativeCall<&VideoPixelBindings::GetPixel>(AUDIO_MOVIE_CLASS "GetPixel"),
     NativeCallBinding::EndMark(),
 };
 

@@ -37,10 +37,10 @@ void SetSetting(ScriptObjectPtr self, Value value)
     zone.Apply();
 }
 
-#define ZONE_CALL(function) BindNativeCall<&function>("Engine.Core.ReverbZone::" #function)
+#define ZONE_CALL(function) BindNativeCall<&function>(AUDIO_REVERB_ZONE_CLASS #function)
 #define ZONE_SETTING(type, field, name)                                                          \
-    BindNativeCall<&GetSetting<type, &ReverbZone::field>>("Engine.Core.ReverbZone::Get" name), \
-        BindNativeCall<&SetSetting<type, &ReverbZone::field>>("Engine.Core.ReverbZone::Set" name)
+    BindNativeCall<&GetSetting<type, &ReverbZone::field>>(AUDIO_REVERB_ZONE_CLASS "Get" name), \
+        BindNativeCall<&SetSetting<type, &ReverbZone::field>>(AUDIO_REVERB_ZONE_CLASS "Set" name)
 
 const NativeCallBinding Entries[] = {
     ZONE_CALL(GetMinDistance),

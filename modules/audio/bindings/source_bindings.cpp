@@ -153,21 +153,17 @@ void PlayOneShot(ScriptObjectPtr self, ScriptObjectPtr clip, float volumeScale)
 void GetOutputData(ScriptObjectPtr self, ScriptArrayPtr samples, int32_t channel)
 {
     AudioSource& source = SourceOf(self);
-    AudioManager* manager = GetAudioManager();
-    if (manager == nullptr || manager->GetSystem() == nullptr)
-        return;
-    float* data = OutputChannelSamples(samples, channel, *manager->GetSystem());
-    source.GetOutputData(data, int32_t(ScriptArray::Length(samples)), channel);
+    AudioEngine::System* system = nullptr;
+    if (float* data = OutputSamples(samples, channel, system))
+        source.GetOutputData(data, int32_t(ScriptArray::Length(samples)), channel);
 }
 
 void GetSpectrumData(ScriptObjectPtr self, ScriptArrayPtr samples, int32_t channel, int32_t window)
 {
     AudioSource& source = SourceOf(self);
-    AudioManager* manager = GetAudioManager();
-    if (manager == nullptr || manager->GetSystem() == nullptr)
-        return;
-    float* data = OutputChannelSamples(samples, channel, *manager->GetSystem());
-    source.GetSpectrumData(data, int32_t(ScriptArray::Length(samples)), channel, window);
+    AudioEngine::System* system = nullptr;
+    if (float* data = OutputSamples(samples, channel, system))
+        source.GetSpectrumData(data, int32_t(ScriptArray::Length(samples)), channel, window);
 }
 
 // ---- Spatializer and curves -----------------------------------------------------------------------
@@ -228,8 +224,8 @@ ScriptObjectPtr GetCustomCurve(ScriptObjectPtr self, int32_t type)
     return NewScriptCurve(*curve);
 }
 
-#define SOURCE_CALL(function) BindNativeCall<&function>("Engine.Core.AudioSource::" #function)
-#define SOURCE_ALIAS(function, name) BindNativeCall<&function>("Engine.Core.AudioSource::" name)
+#define SOURCE_CALL(function) BindNativeCall<&function>(AUDIO_SOURCE_CLASS #function)
+#define SOURCE_ALIAS(function, name) BindNativeCall<&function>(AUDIO_SOURCE_CLASS name)
 
 const NativeCallBinding Entries[] = {
     SOURCE_CALL(GetVolume), SOURCE_CALL(SetVolume),

@@ -68,19 +68,16 @@ void CaptureTexture::Stop()
 {
     session.Close();
     playing = false;
-    frameRead = 0;
 }
 
 bool CaptureTexture::IsReady() const { return session.IsOpen() && GetPixelBuffer() != nullptr; }
 
 void CaptureTexture::Update()
 {
-    frameRead = 0;
     if (!playing || !IsReady())
         return;
     if (!session.ReadFrame(Now() - startTime, GetPixelBuffer()))
         return;
-    frameRead = 1;
     MarkContent();
     UploadPixels();
 }

@@ -53,15 +53,12 @@ public:
     void Update() override;
     // Whether the device is open with a picture buffer to read into.
     bool IsReady() const override;
-    // How the device's frames are to be turned: they arrive upright here.
+    // How the device's frames are to be turned: they arrive upright here, never mirrored.
     static Matrix4x4f GetVideoMatrix() { return Matrix4x4f().SetIdentity(); }
-    bool IsVerticallyMirrored() const { return verticallyMirrored != 0; }
+    static bool IsVerticallyMirrored() { return false; }
 
 private:
     std::string deviceName;
     CaptureDevices::Session session;
     double startTime = 0.0;
-    // The device's state bytes: frames mirrored, and a frame read since the last update.
-    uint8_t verticallyMirrored = 0;
-    uint8_t frameRead = 0;
 };

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "core/services/module_interface_slots.h"
@@ -61,6 +62,17 @@ public:
     NativeObject* clip = nullptr;
 };
 
+// The recording interface installed for the scope's life, taken out again however the test ends.
+class InstalledRecordingAudio {
+public:
+    InstalledRecordingAudio() { SetAudioModuleInterface(&audio); }
+    ~InstalledRecordingAudio() { SetAudioModuleInterface(nullptr); }
+    InstalledRecordingAudio(const InstalledRecordingAudio&) = delete;
+    InstalledRecordingAudio& operator=(const InstalledRecordingAudio&) = delete;
+
+    RecordingAudio audio;
+};
+
 class MediaClipDownloadHandlerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -93,8 +105,8 @@ TEST_F(MediaClipDownloadHandlerTest, TheClipReadsTheDownloadThroughAStreamSource
     MediaClipDownloadHandler* handler = MediaClipDownloadHandler::Create(url.c_str(), 14);
     EXPECT_EQ(handler->GetClip(), nullptr) << "no audio interface, no clip";
 
-    RecordingAudio audio;
-    SetAudioModuleInterface(&audio);
+    InstalledRecordingAudio installed;
+    RecordingAudio& audio = installed.audio;
     NativeObject* clip = handler->GetClip();
     ASSERT_NE(clip, nullptr);
     EXPECT_EQ(handler->GetClip(), clip) << "made once, then kept";
@@ -113,8 +125,9 @@ TEST_F(MediaClipDownloadHandlerTest, TheClipReadsTheDownloadThroughAStreamSource
     EXPECT_TRUE(source.IsComplete());
     source.Lock();
     EXPECT_EQ(source.GetTotalSize(), 3000u) << "the announced length";
-    ASSERT_EQ(source.GetAvailableSize(), 3000u);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(source.GetData()), 3000), body);
+    const uint64_t clipBytes = source.GetAvailableSize();
+    EXPECT_EQ(clipBytes, 3000u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(source.GetData()), size_t(clipBytes)), body);
     source.Unlock();
 
     // The script lets go of the handler; the clip still reads through its source.
@@ -123,7 +136,6 @@ TEST_F(MediaClipDownloadHandlerTest, TheClipReadsTheDownloadThroughAStreamSource
     source.Lock();
     EXPECT_EQ(source.GetAvailableSize(), 3000u);
     source.Unlock();
-    SetAudioModuleInterface(nullptr);
     NativeObject::DestroyWithoutStore(clip);
 }
 
@@ -135,8 +147,8 @@ TEST_F(MediaClipDownloadHandlerTest, TheMovieIsMadeOnceAndReadsTheDownloadWhileT
     MediaClipDownloadHandler* handler = MediaClipDownloadHandler::Create(url.c_str(), 0);
     EXPECT_EQ(handler->GetMovie(), nullptr) << "no audio interface, no movie";
 
-    RecordingAudio audio;
-    SetAudioModuleInterface(&audio);
+    InstalledRecordingAudio installed;
+    RecordingAudio& audio = installed.audio;
     NativeObject* movie = handler->GetMovie();
     ASSERT_NE(movie, nullptr);
     EXPECT_EQ(handler->GetMovie(), movie) << "made once, then kept";
@@ -147,9 +159,9 @@ TEST_F(MediaClipDownloadHandlerTest, TheMovieIsMadeOnceAndReadsTheDownloadWhileT
     StreamSource& source = *audio.movieSource;
     EXPECT_TRUE(source.IsComplete());
     source.Lock();
-    ASSERT_EQ(source.GetAvailableSize(), 2000u);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(source.GetData()), 2000), body);
+    const uint64_t movieBytes = source.GetAvailableSize();
+    EXPECT_EQ(movieBytes, 2000u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(source.GetData()), size_t(movieBytes)), body);
     source.Unlock();
-    SetAudioModuleInterface(nullptr);
     NativeObject::DestroyWithoutStore(movie);
 }

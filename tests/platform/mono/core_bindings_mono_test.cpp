@@ -19,7 +19,7 @@
 #include "objects/tag_layer_manager.h"
 #include "scripting/json/script_json.h"
 #include "modules/animation/animation_module.h"
-#include "modules/audio/bindings/audio_bindings.h"
+#include "modules/audio/audio_module.h"
 #include "modules/navigation/navigation_module.h"
 #include "modules/network/bindings/cluster_sync_bindings.h"
 #include "modules/network/bindings/multiplayer_bindings.h"
@@ -86,7 +86,7 @@ protected:
         // And the audio module's calls, without its classes (no audio system is started here).
         SetModuleStaticInitialiser(ModuleStaticInitialiser::Audio, [] {
             if (ModuleCallbacks* callbacks = ModuleCallbacks::Get())
-                callbacks->Register<ModuleList::NativeBindingRegistration>(+[] { AudioBindings::RegisterAll(); });
+                callbacks->Register<ModuleList::NativeBindingRegistration>(&AudioModule::RegisterBindings);
         });
         // And the 2D physics module, for its calls.
         SetModuleStaticInitialiser(ModuleStaticInitialiser::Physics2D, &Physics2D::ModuleInit);

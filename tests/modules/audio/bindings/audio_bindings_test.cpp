@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <set>
@@ -62,6 +63,9 @@ protected:
     void AddLibraries(std::vector<EngineTestLibrary>& libraries) override { libraries.push_back(AudioTestLibrary()); }
     void SetUp() override
     {
+        savedDevices = CaptureDeviceRegistry::Entries();
+        savedSyntheticDevice = CaptureDevices::IsSyntheticDeviceEnabled();
+        savedOutputType = AudioEngine::GetDefaultOutputType();
         BindingTest::SetUp();
         if (HasFatalFailure())
             return;
@@ -103,15 +107,15 @@ protected:
             NativeObject::Destroy(*object);
         for (Entity* entity : entities)
             DestroyObjectChecked(entity, false);
-        CaptureDeviceRegistry::Entries().clear();
-        CaptureDevices::SetSyntheticDeviceEnabled(false);
+        CaptureDeviceRegistry::Entries() = savedDevices;
+        CaptureDevices::SetSyntheticDeviceEnabled(savedSyntheticDevice);
         AudioScriptClasses::Drop();
         SetGlobalManager(AudioManager::GlobalManagerSlot, nullptr);
         NativeObject::Destroy(manager);
         SetGlobalManager(TimeManager::GlobalManagerSlot, nullptr);
         NativeObject::Destroy(time);
         BindingTest::TearDown();
-        AudioEngine::SetDefaultOutputType(AudioEngine::OutputType::AutoDetect);
+        AudioEngine::SetDefaultOutputType(savedOutputType);
     }
 
     // The script curve class, whose constructor binds a record the test owns.
@@ -161,8 +165,8 @@ protected:
     ScriptObjectPtr GeneratedClip(int32_t frames)
     {
         ScriptObjectPtr clip = fake.NewObject(clipClass);
-        Call<void>(Name(AudioBindings::ClipClass, "Construct").c_str(), clip);
-        EXPECT_TRUE(Call<bool>(Name(AudioBindings::ClipClass, "CreateGenerated").c_str(), clip, Text("tone"), frames, 2,
+        Call<void>(Name(AUDIO_CLIP_CLASS, "Construct").c_str(), clip);
+        EXPECT_TRUE(Call<bool>(Name(AUDIO_CLIP_CLASS, "CreateGenerated").c_str(), clip, Text("tone"), frames, 2,
                                48000, 0));
         if (NativeObject* native = ScriptWrapper::NativeObjectOf(clip))
             objects.push_back(native);
@@ -200,6 +204,10 @@ protected:
     std::vector<NativeObject*> objects;
     std::vector<Entity*> entities;
     uint32_t registered = 0;
+    // The process-wide capture and output settings as they were before the test.
+    std::vector<CaptureDeviceEntry> savedDevices;
+    bool savedSyntheticDevice = false;
+    AudioEngine::OutputType savedOutputType = AudioEngine::OutputType::AutoDetect;
 };
 
 }  // namespace
@@ -271,34 +279,34 @@ TEST_F(AudioBindingsTest, TheDeprecatedSettersApplyTheirFieldWithAWarningAndTheU
     for (const Setter& setter : setters) {
         SCOPED_TRACE(setter.name);
         reports.Clear();
-        Call<void>(Name(AudioBindings::SettingsClass, setter.name).c_str(), setter.value);
+        Call<void>(Name(AUDIO_SETTINGS_CLASS, setter.name).c_str(), setter.value);
         EXPECT_GE(CountMode(reports, ReportMode::Warning), 1u);
         AudioConfiguration configuration;
-        Call<void>(Name(AudioBindings::SettingsClass, "GetConfiguration").c_str(), &configuration);
+        Call<void>(Name(AUDIO_SETTINGS_CLASS, "GetConfiguration").c_str(), &configuration);
         EXPECT_EQ(configuration.*setter.field, setter.value);
     }
     for (const char* property : {"HardwareVoices", "Hardware3D", "HardwareReverb"}) {
         SCOPED_TRACE(property);
         reports.Clear();
-        EXPECT_EQ(Call<int32_t>(Name(AudioBindings::SettingsClass, (std::string("Get") + property).c_str()).c_str()), 0);
-        Call<void>(Name(AudioBindings::SettingsClass, (std::string("Set") + property).c_str()).c_str(), 1);
+        EXPECT_EQ(Call<int32_t>(Name(AUDIO_SETTINGS_CLASS, (std::string("Get") + property).c_str()).c_str()), 0);
+        Call<void>(Name(AUDIO_SETTINGS_CLASS, (std::string("Set") + property).c_str()).c_str(), 1);
         EXPECT_EQ(CountMode(reports, ReportMode::Error), 2u);
     }
-    EXPECT_EQ(Call<int32_t>(Name(AudioBindings::SettingsClass, "GetScriptReadableValue").c_str()), 1);
+    EXPECT_EQ(Call<int32_t>(Name(AUDIO_SETTINGS_CLASS, "GetScriptReadableValue").c_str()), 1);
 
     // Without record devices every record call answers its default.
     reports.Clear();
-    EXPECT_EQ(Call<ScriptObjectPtr>(Name(AudioBindings::RecordClass, "Start").c_str(), Text("any"), 0, 1, 44100), nullptr);
-    EXPECT_FALSE(Call<bool>(Name(AudioBindings::RecordClass, "IsRecording").c_str(), Text("any")));
-    EXPECT_EQ(Call<int32_t>(Name(AudioBindings::RecordClass, "GetPosition").c_str(), Text("any")), 0);
+    EXPECT_EQ(Call<ScriptObjectPtr>(Name(AUDIO_RECORD_CLASS, "Start").c_str(), Text("any"), 0, 1, 44100), nullptr);
+    EXPECT_FALSE(Call<bool>(Name(AUDIO_RECORD_CLASS, "IsRecording").c_str(), Text("any")));
+    EXPECT_EQ(Call<int32_t>(Name(AUDIO_RECORD_CLASS, "GetPosition").c_str(), Text("any")), 0);
     EXPECT_EQ(Raised(), "");
 }
 
 TEST_F(AudioBindingsTest, ClipDataChecksItsOffsetAndArrayAndWritesWholeFramesOnly)
 {
     ScriptObjectPtr clip = GeneratedClip(8);
-    ASSERT_EQ(Call<int32_t>(Name(AudioBindings::ClipClass, "GetSamples").c_str(), clip), 8);
-    const std::string getData = Name(AudioBindings::ClipClass, "GetData");
+    ASSERT_EQ(Call<int32_t>(Name(AUDIO_CLIP_CLASS, "GetSamples").c_str(), clip), 8);
+    const std::string getData = Name(AUDIO_CLIP_CLASS, "GetData");
     struct Case {
         uint32_t length;
         int32_t offset;
@@ -312,7 +320,7 @@ TEST_F(AudioBindingsTest, ClipDataChecksItsOffsetAndArrayAndWritesWholeFramesOnl
     }
 
     // Five floats on a stereo clip are two frames: the fifth is left out.
-    EXPECT_TRUE(Call<bool>(Name(AudioBindings::ClipClass, "SetData").c_str(), clip,
+    EXPECT_TRUE(Call<bool>(Name(AUDIO_CLIP_CLASS, "SetData").c_str(), clip,
                            Floats({0.5f, -0.5f, 0.25f, -0.25f, 0.75f}), 0));
     ScriptArrayPtr read = Floats(std::vector<float>(6, 9.0f));
     EXPECT_TRUE(Call<bool>(getData.c_str(), clip, read, 0));
@@ -347,7 +355,7 @@ TEST_F(AudioBindingsTest, APitchThatIsNotFiniteWarnsAndKeepsThePitch)
 {
     AudioSource& source = Source();
     ScriptObjectPtr wrapper = WrapperOf(&source);
-    const std::string setPitch = Name(AudioBindings::SourceClass, "SetPitch");
+    const std::string setPitch = Name(AUDIO_SOURCE_CLASS, "SetPitch");
     for (float pitch : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
                         std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::denorm_min()}) {
         SCOPED_TRACE(pitch);
@@ -365,7 +373,7 @@ TEST_F(AudioBindingsTest, ThePlayFormsStartAtOnceOrAfterTheirDelayAndAOneShotWit
     ScriptObjectPtr clip = GeneratedClip(48000);
     AudioSource& source = Source();
     ScriptObjectPtr wrapper = WrapperOf(&source);
-    Call<void>(Name(AudioBindings::SourceClass, "SetClip").c_str(), wrapper, clip);
+    Call<void>(Name(AUDIO_SOURCE_CLASS, "SetClip").c_str(), wrapper, clip);
     manager->GetSystem()->MixFrames(1000, nullptr);  // "now" is no longer the clock's origin
     // The play forms: in seconds (PlayDelayed) or in frames at the reference rate (Play).
     struct Case {
@@ -387,9 +395,9 @@ TEST_F(AudioBindingsTest, ThePlayFormsStartAtOnceOrAfterTheirDelayAndAOneShotWit
         reports.Clear();
         const uint64_t now = manager->GetDSPClock();
         if (c.inSeconds)
-            Call<void>(Name(AudioBindings::SourceClass, "PlayDelayed").c_str(), wrapper, c.seconds);
+            Call<void>(Name(AUDIO_SOURCE_CLASS, "PlayDelayed").c_str(), wrapper, c.seconds);
         else
-            Call<void>(Name(AudioBindings::SourceClass, "Play").c_str(), wrapper, c.frames);
+            Call<void>(Name(AUDIO_SOURCE_CLASS, "Play").c_str(), wrapper, c.frames);
         manager->Update();
         EXPECT_TRUE(source.IsPlaying());
         EXPECT_EQ(StartTick(source), c.delayFrames == UINT64_MAX ? 0 : now + c.delayFrames);
@@ -398,7 +406,7 @@ TEST_F(AudioBindingsTest, ThePlayFormsStartAtOnceOrAfterTheirDelayAndAOneShotWit
     }
 
     reports.Clear();
-    Call<void>(Name(AudioBindings::SourceClass, "PlayOneShot").c_str(), wrapper, ScriptObjectPtr{}, 1.0f);
+    Call<void>(Name(AUDIO_SOURCE_CLASS, "PlayOneShot").c_str(), wrapper, ScriptObjectPtr{}, 1.0f);
     EXPECT_EQ(Raised(), "");
     EXPECT_EQ(source.OneShotCount(), 0u);
     EXPECT_EQ(reports.Count(), 0u);
@@ -408,7 +416,7 @@ TEST_F(AudioBindingsTest, ACustomCurveOfAnUnknownTypeOrWithoutKeysIsRefusedAndCh
 {
     AudioSource& source = Source();
     ScriptObjectPtr wrapper = WrapperOf(&source);
-    const std::string setCurve = Name(AudioBindings::SourceClass, "SetCustomCurve");
+    const std::string setCurve = Name(AUDIO_SOURCE_CLASS, "SetCustomCurve");
     const AnimationCurve before = source.GetSpatialBlendCurve();
     struct Case {
         int32_t type;
@@ -424,13 +432,13 @@ TEST_F(AudioBindingsTest, ACustomCurveOfAnUnknownTypeOrWithoutKeysIsRefusedAndCh
         EXPECT_EQ(source.GetSpatialBlendCurve().keys.Size(), before.keys.Size());
     }
     reports.Clear();
-    EXPECT_EQ(Call<ScriptObjectPtr>(Name(AudioBindings::SourceClass, "GetCustomCurve").c_str(), wrapper, 4), nullptr);
+    EXPECT_EQ(Call<ScriptObjectPtr>(Name(AUDIO_SOURCE_CLASS, "GetCustomCurve").c_str(), wrapper, 4), nullptr);
     EXPECT_EQ(CountMode(reports, ReportMode::Error), 1u);
 
     reports.Clear();
     Call<void>(setCurve.c_str(), wrapper, 1, Curve({0.25f, 0.75f}));
     EXPECT_EQ(reports.Count(), 0u);
-    ScriptObjectPtr copy = Call<ScriptObjectPtr>(Name(AudioBindings::SourceClass, "GetCustomCurve").c_str(), wrapper, 1);
+    ScriptObjectPtr copy = Call<ScriptObjectPtr>(Name(AUDIO_SOURCE_CLASS, "GetCustomCurve").c_str(), wrapper, 1);
     ASSERT_NE(copy, nullptr);
     const auto* record = static_cast<const AnimationCurve*>(ScriptNativeBacked::RecordOf(copy));
     ASSERT_NE(record, nullptr);
@@ -444,11 +452,11 @@ TEST_F(AudioBindingsTest, OutputDataTakesOnlyAChannelOfTheOutputAndASourceReadsW
     const int32_t channels = manager->GetSystem()->OutputChannels();
     ASSERT_GT(channels, 0);
     ScriptObjectPtr clip = GeneratedClip(48000);
-    ASSERT_TRUE(Call<bool>(Name(AudioBindings::ClipClass, "SetData").c_str(), clip, Floats(std::vector<float>(4096, 0.5f)), 0));
+    ASSERT_TRUE(Call<bool>(Name(AUDIO_CLIP_CLASS, "SetData").c_str(), clip, Floats(std::vector<float>(4096, 0.5f)), 0));
     AudioSource& source = Source();
     ScriptObjectPtr wrapper = WrapperOf(&source);
-    const std::string listenerData = Name(AudioBindings::ListenerClass, "GetOutputData");
-    const std::string sourceData = Name(AudioBindings::SourceClass, "GetOutputData");
+    const std::string listenerData = Name(AUDIO_LISTENER_CLASS, "GetOutputData");
+    const std::string sourceData = Name(AUDIO_SOURCE_CLASS, "GetOutputData");
     for (int32_t channel : {-1, channels}) {
         SCOPED_TRACE(channel);
         Call<void>(listenerData.c_str(), Floats(std::vector<float>(256)), channel);
@@ -459,8 +467,8 @@ TEST_F(AudioBindingsTest, OutputDataTakesOnlyAChannelOfTheOutputAndASourceReadsW
     Call<void>(listenerData.c_str(), Floats(std::vector<float>(256)), channels - 1);
     EXPECT_EQ(Raised(), "");
 
-    Call<void>(Name(AudioBindings::SourceClass, "SetClip").c_str(), wrapper, clip);
-    Call<void>(Name(AudioBindings::SourceClass, "Play").c_str(), wrapper, uint64_t(0));
+    Call<void>(Name(AUDIO_SOURCE_CLASS, "SetClip").c_str(), wrapper, clip);
+    Call<void>(Name(AUDIO_SOURCE_CLASS, "Play").c_str(), wrapper, uint64_t(0));
     manager->Update();
     // The first query starts the source's record of what it passes on; mixing fills it.
     ScriptArrayPtr samples = Floats(std::vector<float>(256, 9.0f));
@@ -477,6 +485,40 @@ TEST_F(AudioBindingsTest, OutputDataTakesOnlyAChannelOfTheOutputAndASourceReadsW
     EXPECT_EQ(heard, ValuesOf(whole));
 }
 
+TEST_F(AudioBindingsTest, WithAudioDisabledEveryOutputDataCallReportsItAndStillRejectsANullArray)
+{
+    ScriptObjectPtr wrapper = WrapperOf(&Source());
+    // Shutting the system down takes the manager out of its slot; it goes back without a system.
+    manager->Shutdown();
+    SetGlobalManager(AudioManager::GlobalManagerSlot, manager);
+    manager->disableAudio = 1;
+    struct OutputCall {
+        const char* name;
+        std::function<void(ScriptArrayPtr)> call;
+    };
+    const std::string listenerData = Name(AUDIO_LISTENER_CLASS, "GetOutputData");
+    const std::string listenerSpectrum = Name(AUDIO_LISTENER_CLASS, "GetSpectrumData");
+    const std::string sourceData = Name(AUDIO_SOURCE_CLASS, "GetOutputData");
+    const std::string sourceSpectrum = Name(AUDIO_SOURCE_CLASS, "GetSpectrumData");
+    const OutputCall calls[] = {
+        {"listener output", [&](ScriptArrayPtr samples) { Call<void>(listenerData.c_str(), samples, 0); }},
+        {"listener spectrum", [&](ScriptArrayPtr samples) { Call<void>(listenerSpectrum.c_str(), samples, 0, 0); }},
+        {"source output", [&](ScriptArrayPtr samples) { Call<void>(sourceData.c_str(), wrapper, samples, 0); }},
+        {"source spectrum", [&](ScriptArrayPtr samples) { Call<void>(sourceSpectrum.c_str(), wrapper, samples, 0, 0); }},
+    };
+    for (const OutputCall& output : calls) {
+        SCOPED_TRACE(output.name);
+        reports.Clear();
+        ScriptArrayPtr samples = Floats(std::vector<float>(64, 9.0f));
+        output.call(samples);
+        EXPECT_EQ(Raised(), "");
+        EXPECT_EQ(CountMode(reports, ReportMode::Error), 1u);
+        EXPECT_EQ(ValuesOf(samples), std::vector<float>(64, 9.0f)) << "nothing is written without a system";
+        output.call(nullptr);
+        EXPECT_EQ(RaisedKind(), "ArgumentNullException");
+    }
+}
+
 TEST_F(AudioBindingsTest, ATransitionToASnapshotOfAnotherMixerRaisesNamingBoth)
 {
     MixerAsset* mixer = Make<MixerAsset>();
@@ -488,7 +530,7 @@ TEST_F(AudioBindingsTest, ATransitionToASnapshotOfAnotherMixerRaisesNamingBoth)
     snapshot->mixer = ObjectRef{other->GetInstanceId()};
     ScriptArrayPtr snapshots = ScriptArray::New(snapshotClass, sizeof(ScriptObjectPtr), 1);
     ScriptArray::SetRef(snapshots, 0, WrapperOf(snapshot));
-    Call<void>(Name(AudioBindings::MixerClass, "TransitionToSnapshots").c_str(), WrapperOf(mixer), snapshots,
+    Call<void>(Name(AUDIO_MIXER_CLASS, "TransitionToSnapshots").c_str(), WrapperOf(mixer), snapshots,
                Floats({1.0f}), 0.5f);
     const std::string raised = Raised();
     EXPECT_NE(raised.find("ArgumentException"), std::string::npos) << raised;
@@ -500,15 +542,15 @@ TEST_F(AudioBindingsTest, ACaptureTextureTakesTheDefaultNameListsDevicesAndCopie
 {
     // No device and an empty name: the fixed default name.
     ScriptObjectPtr unnamed = fake.NewObject(captureClass);
-    Call<void>(Name(AudioBindings::CaptureClass, "Construct").c_str(), unnamed, Text(""), 0, 0, 0.0f);
+    Call<void>(Name(AUDIO_CAPTURE_CLASS, "Construct").c_str(), unnamed, Text(""), 0, 0, 0.0f);
     ASSERT_NE(ScriptWrapper::NativeObjectOf(unnamed), nullptr);
     objects.push_back(ScriptWrapper::NativeObjectOf(unnamed));
-    EXPECT_EQ(TextOf(Call<ScriptStringPtr>(Name(AudioBindings::CaptureClass, "GetDeviceName").c_str(), unnamed)),
+    EXPECT_EQ(TextOf(Call<ScriptStringPtr>(Name(AUDIO_CAPTURE_CLASS, "GetDeviceName").c_str(), unnamed)),
               DefaultCaptureDeviceName);
 
     CaptureDevices::SetSyntheticDeviceEnabled(true);
     CaptureDeviceRegistry::Entries() = {{"Plugin camera", 0, 1, nullptr}};
-    ScriptArrayPtr devices = Call<ScriptArrayPtr>(Name(AudioBindings::CaptureClass, "GetDevices").c_str());
+    ScriptArrayPtr devices = Call<ScriptArrayPtr>(Name(AUDIO_CAPTURE_CLASS, "GetDevices").c_str());
     ASSERT_EQ(ScriptArray::Length(devices), 2u);
     struct Element {
         ScriptStringPtr name;
@@ -528,27 +570,27 @@ TEST_F(AudioBindingsTest, ACaptureTextureTakesTheDefaultNameListsDevicesAndCopie
         return static_cast<CaptureTexture*>(ProduceObject(&CaptureTexture::typeRecord, 0, Label50, CreateMode::Normal));
     };
     ScriptObjectPtr plugin = fake.NewObject(captureClass);
-    Call<void>(Name(AudioBindings::CaptureClass, "Construct").c_str(), plugin, Text("Plugin camera"), 0, 0, 0.0f);
+    Call<void>(Name(AUDIO_CAPTURE_CLASS, "Construct").c_str(), plugin, Text("Plugin camera"), 0, 0, 0.0f);
     ASSERT_NE(ScriptWrapper::NativeObjectOf(plugin), nullptr);
     objects.push_back(ScriptWrapper::NativeObjectOf(plugin));
     EXPECT_EQ(factoryCalls, 1);
-    EXPECT_EQ(TextOf(Call<ScriptStringPtr>(Name(AudioBindings::CaptureClass, "GetDeviceName").c_str(), plugin)),
+    EXPECT_EQ(TextOf(Call<ScriptStringPtr>(Name(AUDIO_CAPTURE_CLASS, "GetDeviceName").c_str(), plugin)),
               "Plugin camera");
 
     ScriptObjectPtr camera = fake.NewObject(captureClass);
-    Call<void>(Name(AudioBindings::CaptureClass, "Construct").c_str(), camera, Text(CaptureDevices::SyntheticDeviceName),
+    Call<void>(Name(AUDIO_CAPTURE_CLASS, "Construct").c_str(), camera, Text(CaptureDevices::SyntheticDeviceName),
                8, 4, 30.0f);
     auto* texture = static_cast<CaptureTexture*>(ScriptWrapper::NativeObjectOf(camera));
     ASSERT_NE(texture, nullptr);
     objects.push_back(texture);
-    const std::string pixels32 = Name(AudioBindings::CaptureClass, "GetPixels32");
+    const std::string pixels32 = Name(AUDIO_CAPTURE_CLASS, "GetPixels32");
     reports.Clear();
     EXPECT_NE(Call<ScriptArrayPtr>(pixels32.c_str(), camera, ScriptArrayPtr{}), nullptr);
     EXPECT_EQ(CountMode(reports, ReportMode::Error), 1u) << "no picture yet: nothing is copied";
 
-    Call<void>(Name(AudioBindings::CaptureClass, "Play").c_str(), camera);
+    Call<void>(Name(AUDIO_CAPTURE_CLASS, "Play").c_str(), camera);
     texture->Update();
-    EXPECT_TRUE(Call<bool>(Name(AudioBindings::CaptureClass, "DidUpdateThisFrame").c_str(), camera));
+    EXPECT_TRUE(Call<bool>(Name(AUDIO_CAPTURE_CLASS, "DidUpdateThisFrame").c_str(), camera));
     ASSERT_EQ(texture->GetWidth(), 8);
     ASSERT_EQ(texture->GetHeight(), 4);
     const ScriptClassPtr colour = ScriptCore::FindEngineClass("ColorRGBA32");
