@@ -34,20 +34,10 @@ constexpr uint32_t PositionBytes = 3 * sizeof(float);
 constexpr uint32_t NormalBytes = 3 * sizeof(float);
 constexpr uint32_t TangentBytes = 4 * sizeof(float);
 
-uint32_t SkinRecordSize(int32_t bonesPerVertex)
-{
-    switch (bonesPerVertex) {
-    case 1: return sizeof(BoneWeights1);
-    case 2: return sizeof(BoneWeights2);
-    case 4: return sizeof(BoneWeights4);
-    default: return 0;
-    }
-}
-
 // Every bone index of the records names one of the state's matrices.
 bool SkinIndicesBelow(const unsigned char* records, int32_t bonesPerVertex, uint32_t vertexCount, int32_t boneCount)
 {
-    const uint32_t recordSize = SkinRecordSize(bonesPerVertex);
+    const uint32_t recordSize = uint32_t(SkinRecordBytes(bonesPerVertex));
     // The indices follow the weights; the one-bone record is the index alone.
     const uint32_t indexOffset = bonesPerVertex == 1 ? 0 : uint32_t(bonesPerVertex) * sizeof(float);
     for (uint32_t vertex = 0; vertex < vertexCount; ++vertex) {
@@ -119,7 +109,7 @@ void NullGraphicsDevice::SkinOnDevice(const void* sourceStreams, const void* ski
         return ReportRefused("a source stream, skin records, skin state or destination is missing");
     if (vertexCount == 0)
         return;
-    const uint32_t recordSize = SkinRecordSize(bonesPerVertex);
+    const uint32_t recordSize = uint32_t(SkinRecordBytes(bonesPerVertex));
     if (recordSize == 0)
         return ReportRefused("bones per vertex is not 1, 2 or 4");
     if ((channelMask & (1u << VertexChannel::Position)) == 0)

@@ -126,6 +126,11 @@ ScriptArrayPtr ScriptArray::New3D(ScriptClassPtr elementClass, int32_t, uintptr_
     return Api().NewArrayWithLengths(Api().CurrentDomain(), Api().ArrayClass(elementClass, 3), lengths, nullptr);
 }
 
+ScriptArrayPtr ScriptArray::NewOfClass(ScriptClassPtr arrayClass, uintptr_t length)
+{
+    return Api().NewArrayOfClass(Api().CurrentDomain(), arrayClass, length);
+}
+
 ScriptClassPtr ScriptArray::ClassOf(ScriptClassPtr elementClass, uint32_t rank)
 {
     return Api().ArrayClass(elementClass, rank);
@@ -151,6 +156,11 @@ ScriptObjectPtr ScriptArray::GetRef(ScriptArrayPtr array, uintptr_t index)
 void ScriptArray::SetRef(ScriptArrayPtr array, uintptr_t index, ScriptObjectPtr object)
 {
     Api().SetArrayRef(array, ElementRefAddress(array, index), object);
+}
+
+void ScriptArray::CopyValues(ScriptArrayPtr array, uintptr_t index, const void* values, uint32_t count)
+{
+    Api().CopyValuesToArray(array, index, values, count);
 }
 
 uint32_t ScriptArray::Length(ScriptArrayPtr array)

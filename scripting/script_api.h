@@ -56,6 +56,8 @@ ScriptArrayPtr New(ScriptClassPtr elementClass, int32_t elementSize, uintptr_t l
 ScriptArrayPtr New2D(ScriptClassPtr elementClass, int32_t ignored, uintptr_t length0, uintptr_t length1);
 ScriptArrayPtr New3D(ScriptClassPtr elementClass, int32_t ignored, uintptr_t length0, uintptr_t length1,
                      uintptr_t length2);
+// One-dimensional, of an array class already looked up (ClassOf with rank 1).
+ScriptArrayPtr NewOfClass(ScriptClassPtr arrayClass, uintptr_t length);
 ScriptClassPtr ClassOf(ScriptClassPtr elementClass, uint32_t rank);
 // No bounds check: callers check the index against Length.
 char* ElementAddress(ScriptArrayPtr array, uintptr_t index, uint32_t elementSize);
@@ -63,6 +65,9 @@ void* ElementRefAddress(ScriptArrayPtr array, uintptr_t index);
 ScriptObjectPtr GetRef(ScriptArrayPtr array, uintptr_t index);
 // Through the runtime's write barrier.
 void SetRef(ScriptArrayPtr array, uintptr_t index, ScriptObjectPtr object);
+// count value-type elements from index on, through one write barrier for the range; the
+// references among the values must be pinned or on the calling thread's stack.
+void CopyValues(ScriptArrayPtr array, uintptr_t index, const void* values, uint32_t count);
 // 0 for null, else the length word read in place.
 uint32_t Length(ScriptArrayPtr array);
 uintptr_t RuntimeLength(ScriptArrayPtr array);

@@ -8,17 +8,10 @@
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
 #include "graphics/mesh/mesh.h"
+#include "graphics/mesh/skin_kernels.h"
 #include "objects/message_catalogue.h"
 
 namespace {
-
-// The bytes of one vertex in each form: four influences, two, one bone index.
-uint32_t SkinElementSize(uint32_t bonesPerVertex)
-{
-    return bonesPerVertex == 4 ? uint32_t(sizeof(BoneWeights4))
-           : bonesPerVertex == 2 ? uint32_t(sizeof(BoneWeights2))
-                                 : uint32_t(sizeof(int32_t));
-}
 
 int32_t SkinBufferSlot(uint32_t bonesPerVertex) { return bonesPerVertex == 4 ? 0 : bonesPerVertex == 2 ? 1 : 2; }
 
@@ -79,7 +72,7 @@ GraphicsBuffer* Mesh::GetSkinBuffer(uint32_t bonesPerVertex)
     GraphicsBuffer* buffer = device->CreateVertexBuffer();
     if (buffer == nullptr)
         return nullptr;
-    const uint64_t bytes = uint64_t(SkinElementSize(bonesPerVertex)) * GetVertexCount();
+    const uint64_t bytes = uint64_t(SkinRecordBytes(int32_t(bonesPerVertex))) * GetVertexCount();
     if (bytes > UINT32_MAX) {
         device->DeleteBuffer(buffer);
         return nullptr;

@@ -132,16 +132,6 @@ void Skin(const uint8_t* source, int32_t count, int32_t normalOffset, int32_t ta
                                                       destination, destinationStride, matrices, skin);
 }
 
-int32_t SkinRecordBytes(int32_t bonesPerVertex)
-{
-    switch (bonesPerVertex) {
-    case 1: return int32_t(sizeof(BoneWeights1));
-    case 2: return int32_t(sizeof(BoneWeights2));
-    case 4: return int32_t(sizeof(BoneWeights4));
-    default: return 0;
-    }
-}
-
 // Whether every byte the kernel touches in one vertex lies within the temporaries.
 bool FitsTemporaries(const SkinJob& job, SkinKernel kernel)
 {
@@ -178,6 +168,16 @@ ENGINE_SKIN_KERNEL(SkinKernelPNT4, true, true, 4)
 #undef ENGINE_SKIN_KERNEL
 
 // ---- Running a job --------------------------------------------------------------------------
+
+int32_t SkinRecordBytes(int32_t bonesPerVertex)
+{
+    switch (bonesPerVertex) {
+    case 1: return int32_t(sizeof(BoneWeights1));
+    case 2: return int32_t(sizeof(BoneWeights2));
+    case 4: return int32_t(sizeof(BoneWeights4));
+    default: return 0;
+    }
+}
 
 void RunSkinKernel(const SkinJob& job, SkinKernel kernel)
 {

@@ -32,6 +32,10 @@ struct BoneWeights1 {
 static_assert(sizeof(BoneWeights1) == 4 && sizeof(BoneWeights2) == 16 && sizeof(BoneWeights4) == 32,
               "the skin records are 4, 16 and 32 bytes a vertex");
 
+// The bytes of one vertex's skin record for bonesPerVertex influences (BoneWeights1, 2 or 4);
+// 0 for any other count.
+int32_t SkinRecordBytes(int32_t bonesPerVertex);
+
 using SkinKernel = void (*)(const uint8_t* source, int32_t count, int32_t normalOffset, int32_t tangentOffset,
                             int32_t sourceStride, uint8_t* destination, int32_t destinationStride,
                             const Matrix4x4f* boneMatrices, const void* skin);

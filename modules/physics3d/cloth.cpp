@@ -274,7 +274,15 @@ void Cloth::Create()
     }
 
     PairClothTriangles(triangles.begin(), triangles.Size(), particleCount, normalTriangles);
-    particlePositions.Resize(particleCount);
+    // The normals read one position past the last particle; the slack is reserved here, once,
+    // so the per-frame pass never grows the array.
+    if (!particlePositions.Reserve(particleCount + ClothNormalsPositionsSlack) ||
+        !particlePositions.Resize(particleCount)) {
+        ReportAt("The cloth's particles could not be stored", ReportMode::Error, GetInstanceId());
+        particleCount = 0;
+        renderVertexCount = 0;
+        return;
+    }
     for (uint32_t i = 0; i < particleCount; ++i)
         particlePositions[i] = positions[i];
     ComputeNormals();
@@ -503,7 +511,6 @@ void Cloth::WriteBack()
         return;
     }
     ComputeNormals();
-    positions = particlePositions.begin();
     const Vector3f* normals = particleNormals.begin();
     for (uint32_t i = 0; i < vertexCount; ++i) {
         const uint16_t k = particleOf[i];
@@ -515,8 +522,8 @@ void Cloth::WriteBack()
 void Cloth::ComputeNormals()
 {
     particleNormals.Resize(particleCount);
-    // DynamicArray reports a failed reservation; the normals then keep their last values.
-    if (!particlePositions.Reserve(particleCount + ClothNormalsPositionsSlack))
+    // Create reserved the slack the normals read past the last particle.
+    if (particlePositions.Capacity() < particleCount + ClothNormalsPositionsSlack)
         return;
     normalSums.Resize(particleCount);
     ComputeClothNormals(particlePositions.begin(), particleCount, normalTriangles, normalSums.begin(),

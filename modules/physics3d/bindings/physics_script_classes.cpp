@@ -8,7 +8,6 @@
 #include "modules/physics3d/capsule_controller.h"
 #include "modules/physics3d/collider.h"
 #include "modules/physics3d/controller_hit_report.h"
-#include "platform/script_runtime/script_runtime_api.h"
 #include "scripting/script_api.h"
 #include "scripting/script_class_cache.h"
 #include "scripting/script_core.h"
@@ -96,7 +95,7 @@ void WriteHits(ScriptArrayPtr array, const RayHitRecord* hits, uint32_t count)
         const uint32_t size = std::min(HitChunk, count - first);
         for (uint32_t index = 0; index < size; ++index)
             Copy(hits[first + index], chunk[index]);
-        GetScriptRuntimeApi().CopyValuesToArray(array, first, chunk, size);
+        ScriptArray::CopyValues(array, first, chunk, size);
     }
 }
 
@@ -104,10 +103,8 @@ ScriptArrayPtr MakeRayHitRecordArray(const RayHitRecord* hits, uint32_t count)
 {
     const PhysicsScriptClasses& classes = PhysicsScriptClasses::Get();
     ClassOrRaise(classes.hitClass, PhysicsScriptClasses::HitClassName);
-    const ScriptRuntimeApi& api = GetScriptRuntimeApi();
-    ScriptArrayPtr array = classes.hitArrayClass != nullptr
-                               ? api.NewArrayOfClass(api.CurrentDomain(), classes.hitArrayClass, count)
-                               : nullptr;
+    ScriptArrayPtr array =
+        classes.hitArrayClass != nullptr ? ScriptArray::NewOfClass(classes.hitArrayClass, count) : nullptr;
     if (array != nullptr)
         WriteHits(array, hits, count);
     return array;

@@ -25,8 +25,6 @@
 #include "graphics/shaders/shader_pass_runtime.h"
 #include "graphics/texture/texture2d.h"
 #include "objects/instance_id_map.h"
-#include "render/pipeline/render_node_preparation.h"
-#include "render/pipeline/renderer_scene.h"
 #include "render/batched_node_draw.h"
 #include "render/instancing_batch.h"
 #include "render/renderers/sprite.h"
@@ -35,6 +33,7 @@
 #include "tests/graphics/golden_image.h"
 #include "tests/graphics/texture/texture_test_support.h"
 #include "tests/render/renderers/gl_frame_device.h"
+#include "tests/render/renderers/gl_frame_drawing.h"
 #include "tests/render/renderers/mesh_scene_file.h"
 #include "tests/render/renderers/skinned_mesh_renderer_test_support.h"
 #include "tests/support/report_capture.h"
@@ -56,34 +55,6 @@ constexpr float BendDegrees = 45.0f;
 // The blend shape lifts the forearm's upper edge by this much at full weight.
 constexpr float ThickenBy = 0.25f;
 constexpr float FullWeight = 100.0f;
-
-const char* const VertexProgram =
-    "#version 450 core\n"
-    "layout(location = 0) uniform mat4 modelViewProjection;\n"
-    "layout(location = 0) in vec3 inPosition;\n"
-    "layout(location = 2) in vec4 inColor;\n"
-    "out vec4 tint;\n"
-    "void main() {\n"
-    "    tint = inColor;\n"
-    "    gl_Position = modelViewProjection * vec4(inPosition, 1.0);\n"
-    "}\n";
-const char* const FragmentProgram =
-    "#version 450 core\n"
-    "in vec4 tint;\n"
-    "out vec4 fragment;\n"
-    "void main() { fragment = vec4(tint.rgb, 1.0); }\n";
-
-std::vector<uint8_t> ProgramBlob()
-{
-    CompiledProgramRecipe program;
-    program.programType = OpenGLProgramType;
-    program.code = GlslStageCode(VertexProgram, FragmentProgram);
-    program.channels = {{0, 12}, {2, 14}};
-    CompiledConstantBufferSpec globals{"$Globals", 0, {}};
-    globals.parameters.push_back({"eg_MatrixMVP", 0, 4, 4, 1, 0, 0});
-    program.constantBuffers = {globals};
-    return WriteCompiledProgram(program);
-}
 
 const char* const SpriteVertexProgram =
     "#version 450 core\n"
@@ -298,23 +269,6 @@ protected:
         return renderer;
     }
 
-    // The renderers' nodes through node preparation, as a camera's visible list gives them.
-    void PrepareNodes(const std::vector<Renderer*>& renderers, RenderNodeQueue& into)
-    {
-        std::vector<RendererSceneEntry> entries;
-        std::vector<int32_t> visible;
-        for (Renderer* renderer : renderers) {
-            RendererSceneEntry entry;
-            entry.node = &renderer->GetNode();
-            entries.push_back(entry);
-            visible.push_back(int32_t(entries.size() - 1));
-        }
-        NodePreparationInput input;
-        input.sceneLists[0] = NodeSceneList{nullptr, entries.data(), int32_t(entries.size())};
-        input.visibleLists[0] = NodeVisibleList{visible.data(), int32_t(visible.size()), int32_t(visible.size())};
-        PrepareRenderNodes(input, NodePreparationFlag::CameraRender, into);
-    }
-
     void BeginFrame()
     {
         gl->BeginFrameRendering();
@@ -361,13 +315,13 @@ TEST_F(GLSkinnedArmFrameTest, ABentArmAndABentThickenedArmMatchTheirGoldenFrame)
 
     Shader shader;
     ReportCapture reports;
-    ShaderPassRuntime* pass = frameDevice.MakePass(shader, "SkinnedArm", ProgramBlob());
+    ShaderPassRuntime* pass = frameDevice.MakePass(shader, "SkinnedArm", VertexColorProgramBlob());
     ASSERT_NE(pass, nullptr);
     ASSERT_TRUE(pass->IsSupported("SkinnedArm"));
 
     UpdateSkinnedMeshes(true, nullptr);
     EXPECT_EQ(callbacks.jobsRun, 2) << "one bone-matrix job a renderer";
-    PrepareNodes({plain, thickened}, queue);
+    PrepareVisibleNodes({plain, thickened}, queue);
     ASSERT_EQ(queue.GetPreparedCount(), 2);
     BeginFrame();
     DrawArms(*pass, shader);
@@ -404,17 +358,17 @@ TEST_F(GLSkinnedArmFrameTest, TheArmsAndABatchOfTexturedSpritesMatchTheirGoldenF
     Shader armShader;
     Shader spriteShader;
     ReportCapture reports;
-    ShaderPassRuntime* armPass = frameDevice.MakePass(armShader, "SkinnedArm", ProgramBlob());
+    ShaderPassRuntime* armPass = frameDevice.MakePass(armShader, "SkinnedArm", VertexColorProgramBlob());
     ASSERT_NE(armPass, nullptr);
     ShaderPassRuntime* spritePass = frameDevice.MakePass(spriteShader, "TexturedSprite", SpriteProgramBlob());
     ASSERT_NE(spritePass, nullptr);
     ASSERT_TRUE(spritePass->IsSupported("TexturedSprite"));
 
     UpdateSkinnedMeshes(true, nullptr);
-    PrepareNodes({plain, thickened}, queue);
+    PrepareVisibleNodes({plain, thickened}, queue);
     ASSERT_EQ(queue.GetPreparedCount(), 2);
     RenderNodeQueue spriteQueue;
-    PrepareNodes(std::vector<Renderer*>(sprites.begin(), sprites.end()), spriteQueue);
+    PrepareVisibleNodes(std::vector<Renderer*>(sprites.begin(), sprites.end()), spriteQueue);
     ASSERT_EQ(spriteQueue.GetPreparedCount(), 4);
 
     BeginFrame();

@@ -17,47 +17,17 @@
 #include "graphics/shaders/shader_pass_runtime.h"
 #include "render/batched_node_draw.h"
 #include "render/instancing_batch.h"
-#include "render/pipeline/render_node_preparation.h"
-#include "render/pipeline/renderer_scene.h"
 #include "render/renderers/sprite_renderer.h"
 #include "tests/graphics/golden_image.h"
 #include "tests/render/renderers/gl_frame_device.h"
+#include "tests/render/renderers/gl_frame_drawing.h"
 #include "tests/render/render_test_support.h"
 #include "tests/support/report_capture.h"
-#include "tools/compiled_program_writer.h"
 
 namespace {
 
 constexpr int32_t FrameWidth = 128;
 constexpr int32_t FrameHeight = 64;
-
-const char* const VertexProgram =
-    "#version 450 core\n"
-    "layout(location = 0) uniform mat4 modelViewProjection;\n"
-    "layout(location = 0) in vec3 inPosition;\n"
-    "layout(location = 2) in vec4 inColor;\n"
-    "out vec4 tint;\n"
-    "void main() {\n"
-    "    tint = inColor;\n"
-    "    gl_Position = modelViewProjection * vec4(inPosition, 1.0);\n"
-    "}\n";
-const char* const FragmentProgram =
-    "#version 450 core\n"
-    "in vec4 tint;\n"
-    "out vec4 fragment;\n"
-    "void main() { fragment = vec4(tint.rgb, 1.0); }\n";
-
-std::vector<uint8_t> ProgramBlob()
-{
-    CompiledProgramRecipe program;
-    program.programType = OpenGLProgramType;
-    program.code = GlslStageCode(VertexProgram, FragmentProgram);
-    program.channels = {{0, 12}, {2, 14}};
-    CompiledConstantBufferSpec globals{"$Globals", 0, {}};
-    globals.parameters.push_back({"eg_MatrixMVP", 0, 4, 4, 1, 0, 0});
-    program.constantBuffers = {globals};
-    return WriteCompiledProgram(program);
-}
 
 class GLSpriteRowFrameTest : public RenderTest {
 protected:
@@ -94,26 +64,9 @@ protected:
         return renderer;
     }
 
-    // The renderers' nodes through node preparation, as a camera's visible list gives them.
-    void PrepareNodes(const std::vector<SpriteRenderer*>& renderers)
-    {
-        for (SpriteRenderer* renderer : renderers) {
-            RendererSceneEntry entry;
-            entry.node = &renderer->GetNode();
-            entries.push_back(entry);
-            visible.push_back(int32_t(entries.size() - 1));
-        }
-        NodePreparationInput input;
-        input.sceneLists[0] = NodeSceneList{nullptr, entries.data(), int32_t(entries.size())};
-        input.visibleLists[0] = NodeVisibleList{visible.data(), int32_t(visible.size()), int32_t(visible.size())};
-        PrepareRenderNodes(input, NodePreparationFlag::CameraRender, queue);
-    }
-
     GLFrameDevice frameDevice;
     GraphicsDevice* gl = nullptr;
     RenderNodeQueue queue;
-    std::vector<RendererSceneEntry> entries;
-    std::vector<int32_t> visible;
 };
 
 TEST_F(GLSpriteRowFrameTest, FourTintedSpritesOneFlippedMatchTheirGoldenFrame)
@@ -131,11 +84,11 @@ TEST_F(GLSpriteRowFrameTest, FourTintedSpritesOneFlippedMatchTheirGoldenFrame)
 
     Shader shader;
     ReportCapture reports;
-    ShaderPassRuntime* pass = frameDevice.MakePass(shader, "SpriteRow", ProgramBlob());
+    ShaderPassRuntime* pass = frameDevice.MakePass(shader, "SpriteRow", VertexColorProgramBlob());
     ASSERT_NE(pass, nullptr);
     ASSERT_TRUE(pass->IsSupported("SpriteRow"));
 
-    PrepareNodes(renderers);
+    PrepareVisibleNodes(std::vector<Renderer*>(renderers.begin(), renderers.end()), queue);
     ASSERT_EQ(queue.GetPreparedCount(), 4);
     std::vector<RenderNodeRunItem> items;
     for (uint32_t index = 0; index < 4; ++index) {
