@@ -26,6 +26,8 @@ class ParticleData {
 public:
     static constexpr uint32_t CapacityStep = 32;
     static constexpr uint32_t GroupSize = 4;
+    // n rounded up to whole groups: the spawn and the kernels work four particles at a time.
+    static constexpr uint32_t Pad4(uint32_t n) { return (n + GroupSize - 1) & ~(GroupSize - 1); }
     static constexpr uint32_t MaxSubEmitterStreams = 2;
     static constexpr uint32_t MaxStreams = 30;
 

@@ -13,9 +13,6 @@
 #include "modules/particles/particle_system.h"
 
 namespace {
-uint32_t Pad4(uint32_t n) { return (n + 3u) & ~3u; }
-
-uint32_t RoundUp32(uint32_t n) { return (n + ParticleData::CapacityStep - 1) / ParticleData::CapacityStep * ParticleData::CapacityStep; }
 
 // The largest value of a curve, whichever way its scalar orders the range.
 float LargestValue(const MinMaxCurve& curve)
@@ -46,9 +43,9 @@ uint32_t ParticleSystem::ReserveSpawn(uint32_t& n, uint32_t& realStart)
     const uint32_t maximum = uint32_t(std::max(initial->maxParticleCount, 0));
     n = count >= maximum ? 0 : std::min(n, maximum - count);
     realStart = std::min(count, maximum);
-    const uint32_t alignedStart = Pad4(realStart);
-    const uint32_t size = Pad4(alignedStart + n);
-    data->Reserve(RoundUp32(size));
+    const uint32_t alignedStart = ParticleData::Pad4(realStart);
+    const uint32_t size = ParticleData::Pad4(alignedStart + n);
+    data->Reserve(size);
     data->Resize(size);
     return alignedStart;
 }

@@ -23,12 +23,6 @@ double CurrentFrameTime()
     return time != nullptr ? time->GetFrameTime() : 0.0;
 }
 
-uint32_t Pad4(uint32_t n) { return (n + 3u) & ~3u; }
-
-uint32_t RoundUp32(uint32_t n)
-{
-    return (n + ParticleData::CapacityStep - 1) / ParticleData::CapacityStep * ParticleData::CapacityStep;
-}
 
 // Records in whole blocks of four: on the stack below StackBytes, else label 1.
 class RecordBuffer {
@@ -38,7 +32,7 @@ public:
 
     explicit RecordBuffer(uint32_t n)
     {
-        const uint32_t blocks = Pad4(n);
+        const uint32_t blocks = ParticleData::Pad4(n);
         if (blocks > InlineRecords)
             records = static_cast<ParticleRecord*>(MemAlloc(sizeof(ParticleRecord) * blocks, alignof(ParticleRecord),
                                                             LabelTempThread, 0, __FILE__, __LINE__));
@@ -116,7 +110,7 @@ void ParticleSystem::EmitParticle(const ParticleRecord& given)
         record.birthEmitterVelocity[2] = v.z;
         // The lanes up to the next multiple of four hold copies, so that group kernels see
         // a real particle there.
-        for (uint32_t lane = count; lane < Pad4(count + 1); ++lane)
+        for (uint32_t lane = count; lane < ParticleData::Pad4(count + 1); ++lane)
             data->SetParticles(&record, 1, lane);
         if (lights->IsEnabled())
             lights->MarkNewParticles(*data, count, 1);
@@ -147,7 +141,7 @@ uint32_t ParticleSystem::EmitWithParameters(const ParticleEmitParameters& parame
     RecordBuffer buffer(n);
     ParticleRecord* records = buffer.Get();
     const Vector3f& v = state->emitterVelocity;
-    for (uint32_t i = 0; i < Pad4(n); ++i) {
+    for (uint32_t i = 0; i < ParticleData::Pad4(n); ++i) {
         records[i] = prototype;
         records[i].birthEmitterVelocity[0] = v.x;
         records[i].birthEmitterVelocity[1] = v.y;
@@ -213,7 +207,7 @@ uint32_t ParticleSystem::SetParticles(const ParticleRecord* given, uint32_t leng
     if (!data->hasRotationAxis)
         data->EnableRotationAxis();
     data->SetSubEmitterStreamCount(ParticleData::MaxSubEmitterStreams);
-    data->Reserve(RoundUp32(n));
+    data->Reserve(n);
     data->Resize(n);
     // One record at a time through a copy: the clamp must not write the caller's buffer.
     for (uint32_t i = 0; i < n; ++i) {

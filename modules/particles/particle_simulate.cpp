@@ -28,11 +28,6 @@ float FixedDelta()
     return time != nullptr ? time->GetFixedDeltaTime() : 0.02f;
 }
 
-uint32_t RoundUp32(uint32_t n)
-{
-    return (n + ParticleData::CapacityStep - 1) / ParticleData::CapacityStep * ParticleData::CapacityStep;
-}
-
 // The systems on the current chain of sub-emitter children, innermost first.
 struct ChainLink {
     const ParticleSystem* system;
@@ -219,7 +214,7 @@ void ParticleSystem::EmitProceduralBatches()
     for (const EmissionBatch& batch : batches)
         total += batch.count;
     const uint32_t count = uint32_t(std::min<uint64_t>(total, 0xFFFFFFF0u));
-    data->Reserve(RoundUp32(count + 3));
+    data->Reserve(count + 3);
     data->Resize(count);
     // Each batch's particles from `ends[i - 1]` (0 for the first) to `ends[i]`.
     DynamicArray<uint32_t> ends(LabelTempThread);

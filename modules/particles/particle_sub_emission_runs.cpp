@@ -19,12 +19,35 @@
 #include "objects/entity.h"
 
 namespace {
-uint32_t Pad4(uint32_t n) { return (n + 3u) & ~3u; }
 
-uint32_t RoundUp32(uint32_t n)
-{
-    return (n + ParticleData::CapacityStep - 1) / ParticleData::CapacityStep * ParticleData::CapacityStep;
-}
+// The spawn reads the emission state and emitter velocity: each record's stand in for the
+// system's own while its particles are spawned, and the system's come back at the end of the
+// scope.
+class RecordEmission {
+public:
+    explicit RecordEmission(ParticleSystemState& systemState)
+        : state(systemState), ownEmission(systemState.emissionState), ownVelocity(systemState.emitterVelocity)
+    {
+    }
+    RecordEmission(const RecordEmission&) = delete;
+    RecordEmission& operator=(const RecordEmission&) = delete;
+    ~RecordEmission()
+    {
+        state.emissionState = ownEmission;
+        state.emitterVelocity = ownVelocity;
+    }
+
+    void Use(const SubEmissionRecord& record, const SubEmissionPlan& plan)
+    {
+        state.emissionState = record.emissionState;
+        state.emitterVelocity = plan.velocity;
+    }
+
+private:
+    ParticleSystemState& state;
+    const EmissionState ownEmission;
+    const Vector3f ownVelocity;
+};
 
 __m128 Select(__m128 mask, __m128 yes, __m128 no) { return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no)); }
 
@@ -182,7 +205,7 @@ void PlanSubEmissions(const SubEmissionRecord* records, uint32_t n, ParticleSyst
     for (uint32_t at = 0; at < n; at += LookBatch) {
         const uint32_t lanes = std::min(n - at, LookBatch);
         float columns[LookBatch][3][3];
-        LookColumns8(records + at, lanes, columns);
+        SubEmissionLookColumns(records + at, lanes, columns);
         alignas(16) float axes[LookGroups][3][4];
         for (uint32_t lane = 0; lane < LookBatch; ++lane) {
             for (int row = 0; row < 3; ++row)
@@ -222,44 +245,40 @@ void ParticleSystem::StartPlayingAsChild(double now)
 void ParticleSystem::SpawnPlannedRun(const SubEmissionRecord* records, SubEmissionPlan* plans, uint32_t n, double now)
 {
     const uint32_t before = data->ParticleCount();
-    uint32_t end = Pad4(before);
+    uint32_t end = ParticleData::Pad4(before);
     for (uint32_t i = 0; i < n; ++i) {
         plans[i].start = end;
-        end += Pad4(uint32_t(records[i].count));
+        end += ParticleData::Pad4(uint32_t(records[i].count));
     }
-    data->Reserve(RoundUp32(end));
+    data->Reserve(end);
     data->Resize(end);
-    // The spawn reads the emission state and emitter velocity: each record's stand in for
-    // them while its particles are pre-simulated.
-    const EmissionState ownEmission = state->emissionState;
-    const Vector3f ownVelocity = state->emitterVelocity;
     uint32_t count = before;
-    for (uint32_t i = 0; i < n; ++i) {
-        const SubEmissionRecord& record = records[i];
-        SubEmissionPlan& plan = plans[i];
-        const uint32_t first = plan.start;
-        const uint32_t groupsEnd = first + Pad4(uint32_t(record.count));
-        initial->InitGroups(*data, plan.placement, first, groupsEnd);
-        state->emissionState = record.emissionState;
-        state->emitterVelocity = plan.velocity;
-        PresimulateNew(first, groupsEnd, record.step, plan.placement.normalisedTime,
-                       uint32_t(std::max(record.rateCount, 0)), 0.0f);
-        const uint32_t keptEnd = KillDeadParticlesInRange(*data, first, first + uint32_t(record.count));
-        plan.kept = keptEnd - first;
-        if (lights->IsEnabled())
-            lights->MarkNewParticles(*data, first, plan.kept, keptEnd);
-        state->emissionState = ownEmission;
-        state->emitterVelocity = ownVelocity;
-        if (Pad4(count) == 0)
-            StartPlayingAsChild(now);
-        count += plan.kept;
+    {
+        RecordEmission emission(*state);
+        for (uint32_t i = 0; i < n; ++i) {
+            const SubEmissionRecord& record = records[i];
+            SubEmissionPlan& plan = plans[i];
+            const uint32_t first = plan.start;
+            const uint32_t groupsEnd = first + ParticleData::Pad4(uint32_t(record.count));
+            initial->InitGroups(*data, plan.placement, first, groupsEnd);
+            emission.Use(record, plan);
+            PresimulateNew(first, groupsEnd, record.step, plan.placement.normalisedTime,
+                           uint32_t(std::max(record.rateCount, 0)), 0.0f);
+            const uint32_t keptEnd = KillDeadParticlesInRange(*data, first, first + uint32_t(record.count));
+            plan.kept = keptEnd - first;
+            if (lights->IsEnabled())
+                lights->MarkNewParticles(*data, first, plan.kept, keptEnd);
+            if (ParticleData::Pad4(count) == 0)
+                StartPlayingAsChild(now);
+            count += plan.kept;
+        }
     }
     // Where the record-by-record spawn leaves them: from the 4-aligned start above the count,
     // the last particles moved down into the gap below it.
     count = before;
     for (uint32_t i = 0; i < n; ++i) {
         const SubEmissionPlan& plan = plans[i];
-        const uint32_t moved = std::min(plan.kept, Pad4(count) - count);
+        const uint32_t moved = std::min(plan.kept, ParticleData::Pad4(count) - count);
         if (moved > 0)
             data->MoveParticles(count, plan.start + plan.kept - moved, moved);
         if (count + moved != plan.start)
@@ -275,13 +294,11 @@ void ParticleSystem::SpawnPlannedRecord(const SubEmissionRecord& record, SubEmis
     uint32_t n = uint32_t(record.count);
     uint32_t realStart = 0;
     const uint32_t alignedStart = ReserveSpawn(n, realStart);
-    const EmissionState ownEmission = state->emissionState;
-    const Vector3f ownVelocity = state->emitterVelocity;
-    state->emissionState = record.emissionState;
-    state->emitterVelocity = plan.velocity;
-    SpawnPlaced(plan.placement, alignedStart, record.step, uint32_t(std::max(record.rateCount, 0)), 0.0f, n);
-    state->emissionState = ownEmission;
-    state->emitterVelocity = ownVelocity;
+    {
+        RecordEmission emission(*state);
+        emission.Use(record, plan);
+        SpawnPlaced(plan.placement, alignedStart, record.step, uint32_t(std::max(record.rateCount, 0)), 0.0f, n);
+    }
     if (alignedStart == 0)
         StartPlayingAsChild(now);
     // Catch-up to the present in fixed steps.

@@ -146,11 +146,6 @@ void ParticleSystem::SpawnSubEmissions()
                 ++r;
                 continue;
             }
-            if (catchesUp(all[r])) {
-                child->SpawnPlannedRecord(all[r], plans[r], fixedDelta, now);
-                ++r;
-                continue;
-            }
             const uint64_t room = uint64_t(std::max(child->initial->maxParticleCount, 0));
             uint64_t total = child->data->ParticleCount();
             uint32_t end = r;
@@ -159,6 +154,7 @@ void ParticleSystem::SpawnSubEmissions()
                     break;
                 total += uint64_t(all[end].count);
             }
+            // A record that catches up, or one the child has no room to batch, spawns alone.
             if (end == r) {
                 child->SpawnPlannedRecord(all[r], plans[r], fixedDelta, now);
                 ++r;

@@ -45,8 +45,6 @@ Vector3f Transform3(const Matrix4x4f& m, const Vector3f& v, float w)
 
 constexpr uint32_t LightPrefetchDistance = 4;
 
-// A pure translation, written in place: the update places every point light with two of
-// these, and the out-of-line set-up through the identity took a fifth of its time.
 // byte / 255 for every byte, divided when the program is compiled: the same values as the
 // division at run time, without its latency in the loop.
 struct ByteUnitTable {
@@ -66,6 +64,8 @@ void SetTranslationOnly(Matrix4x4f& m, float x, float y, float z)
     m.data[14] = z;
 }
 
+// A pure translation, written in place: the update places every point light with two of
+// these, and the out-of-line set-up through the identity took a fifth of its time.
 void SetTranslation(Matrix4x4f& m, float x, float y, float z)
 {
     static constexpr float Identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -257,6 +257,16 @@ ParticleLightModule::TemplateFields ParticleLightModule::TemplateFields::Of(cons
     return fields;
 }
 
+void ParticleLightModule::TemplateFields::CopyTemplate(const LightSharedData& source, PooledLight& light)
+{
+    light.type = source.type;
+    light.cullingMask = source.cullingMask;
+    light.spotAngle = source.spotAngle;
+    light.shadows = source.shadows;
+    light.cookie = source.cookie;
+    light.drawHalo = source.drawHalo;
+}
+
 bool ParticleLightModule::TemplateFields::operator==(const TemplateFields& other) const
 {
     // Bit for bit: a value that changed in any way is written again.
@@ -423,14 +433,8 @@ void ParticleLightModule::Update(const MainModule& main, const ParticleSystemSta
         }
         light->range = range * systemScale * rangeFactor;
 
-        if (!keepsTemplate) {
-            light->type = source->type;
-            light->cullingMask = source->cullingMask;
-            light->spotAngle = source->spotAngle;
-            light->shadows = source->shadows;
-            light->cookie = source->cookie;
-            light->drawHalo = source->drawHalo;
-        }
+        if (!keepsTemplate)
+            TemplateFields::CopyTemplate(*source, *light);
     }
     activeWrittenWith = fields;
     activeWrittenValid = true;

@@ -95,6 +95,8 @@ struct ParticleLightModule : ParticleModule {
         uint8_t drawHalo = 0;
 
         static TemplateFields Of(const LightSharedData& light);
+        // Writes the fields listed here from the template into a pooled light.
+        static void CopyTemplate(const LightSharedData& source, PooledLight& light);
         bool operator==(const TemplateFields& other) const;
     };
     TemplateFields activeWrittenWith;
