@@ -4,6 +4,7 @@
 #include <GL/glcorearb.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "graphics/gl/gl_graphics_device.h"
 #include "math/color.h"
@@ -35,10 +36,40 @@ GLenum StencilOperation(uint8_t code)
 // Compare codes 1 to 8 are GL's eight functions in order; 0 passes always.
 GLenum CompareFunction(uint8_t code) { return code == 0 ? GL_ALWAYS : GL_NEVER + std::min<GLenum>(code - 1u, 7u); }
 
+// The descriptors are packed fields with no padding, so equal bytes are equal states.
+static_assert(sizeof(BlendStateDescriptor) == sizeof(BlendStateDescriptor::targets) + sizeof(uint32_t) &&
+              sizeof(DepthStateDescriptor) == 2 && sizeof(RasterStateDescriptor) == 12);
+template <typename Descriptor>
+bool SameDescriptor(const Descriptor& a, const Descriptor& b)
+{
+    return std::memcmp(&a, &b, sizeof(Descriptor)) == 0;
+}
+
 }  // namespace
 
+bool GLDeviceStates::State::SameAs(const State& other) const
+{
+    if (kind != other.kind)
+        return false;
+    switch (kind) {
+    case BlendKind:
+        return SameDescriptor(blend, other.blend);
+    case DepthKind:
+        return SameDescriptor(depth, other.depth);
+    case StencilKind:
+        return stencil == other.stencil;
+    default:
+        return SameDescriptor(raster, other.raster);
+    }
+}
+
+// Callers create their states as they draw, frame after frame: a state equal to one already made
+// gets that one's handle, so the table holds each distinct state once.
 DeviceStateHandle GLDeviceStates::Add(State state)
 {
+    for (const State& stored : states)
+        if (stored.SameAs(state))
+            return stored.handle;
     state.handle = states.Size() + 1;
     return states.PushBack(state) ? state.handle : 0;
 }
@@ -52,25 +83,25 @@ const GLDeviceStates::State* GLDeviceStates::Find(DeviceStateHandle handle, int3
 
 DeviceStateHandle GLDeviceStates::CreateBlend(const BlendStateDescriptor* descriptor)
 {
-    State state{0, 0, descriptor != nullptr ? *descriptor : BlendStateDescriptor{}, {}, {}, {}};
+    State state{0, BlendKind, descriptor != nullptr ? *descriptor : BlendStateDescriptor{}, {}, {}, {}};
     return Add(state);
 }
 
 DeviceStateHandle GLDeviceStates::CreateDepth(const DepthStateDescriptor* descriptor)
 {
-    State state{0, 1, {}, descriptor != nullptr ? *descriptor : DepthStateDescriptor{}, {}, {}};
+    State state{0, DepthKind, {}, descriptor != nullptr ? *descriptor : DepthStateDescriptor{}, {}, {}};
     return Add(state);
 }
 
 DeviceStateHandle GLDeviceStates::CreateStencil(const StencilStateDescriptor* descriptor)
 {
-    State state{0, 2, {}, {}, descriptor != nullptr ? *descriptor : StencilStateDescriptor{}, {}};
+    State state{0, StencilKind, {}, {}, descriptor != nullptr ? *descriptor : StencilStateDescriptor{}, {}};
     return Add(state);
 }
 
 DeviceStateHandle GLDeviceStates::CreateRaster(const RasterStateDescriptor* descriptor)
 {
-    State state{0, 3, {}, {}, {}, {}};
+    State state{0, RasterKind, {}, {}, {}, {}};
     if (descriptor != nullptr)
         state.raster = *descriptor;
     else
@@ -80,7 +111,7 @@ DeviceStateHandle GLDeviceStates::CreateRaster(const RasterStateDescriptor* desc
 
 void GLDeviceStates::SetBlend(DeviceStateHandle handle) const
 {
-    const State* state = Find(handle, 0);
+    const State* state = Find(handle, BlendKind);
     if (state == nullptr)
         return;
     const BlendStateDescriptor::Target& target = state->blend.targets[0];
@@ -105,7 +136,7 @@ void GLDeviceStates::SetBlend(DeviceStateHandle handle) const
 
 void GLDeviceStates::SetDepth(DeviceStateHandle handle) const
 {
-    if (const State* state = Find(handle, 1)) {
+    if (const State* state = Find(handle, DepthKind)) {
         glDepthMask(state->depth.depthWrite != 0 ? GL_TRUE : GL_FALSE);
         // Compare function 0 draws always (no depth test); 1 to 8 are GL's eight functions.
         if (state->depth.compareFunction == 0) {
@@ -119,7 +150,7 @@ void GLDeviceStates::SetDepth(DeviceStateHandle handle) const
 
 void GLDeviceStates::SetRaster(DeviceStateHandle handle) const
 {
-    const State* state = Find(handle, 3);
+    const State* state = Find(handle, RasterKind);
     if (state == nullptr)
         return;
     // Cull 0 draws both faces, 1 culls front faces, 2 back faces.
@@ -142,7 +173,7 @@ void GLDeviceStates::SetRaster(DeviceStateHandle handle) const
 
 void GLDeviceStates::ApplyStencil() const
 {
-    const State* state = Find(appliedStencil, 2);
+    const State* state = Find(appliedStencil, StencilKind);
     if (state == nullptr || state->stencil.enabled == 0) {
         glDisable(GL_STENCIL_TEST);
         return;
