@@ -10,6 +10,7 @@
 #include "modules/animation/binding/quaternion_to_euler.h"
 #include "modules/animation/clips/animation_clip.h"
 #include "modules/animation/runtime/controller_definition.h"
+#include "modules/animation/runtime/quaternion_lanes.h"
 #include "modules/animation/runtime/rig_workspaces.h"
 #include "modules/animation/runtime/state_machine_records.h"
 #include "graphics/mesh/mesh.h"
@@ -394,16 +395,12 @@ void WatchAll(ClipSetBindings& bindings)
 
 void SetTransformValue(ValueSet& values, uint32_t attribute, int32_t index, Transform& transform)
 {
-    if (attribute == Position && uint32_t(index) < values.positions.Size()) {
-        const Vector3f p = transform.GetLocalPosition();
-        values.positions[uint32_t(index)] = Float3Slot{p.x, p.y, p.z, 0.0f};
-    } else if (IsRotation(attribute) && uint32_t(index) < values.rotations.Size()) {
-        const Quaternionf q = transform.GetLocalRotation();
-        values.rotations[uint32_t(index)] = Float4Slot{q.x, q.y, q.z, q.w};
-    } else if (attribute == Scale && uint32_t(index) < values.scales.Size()) {
-        const Vector3f s = transform.GetLocalScale();
-        values.scales[uint32_t(index)] = Float3Slot{s.x, s.y, s.z, 0.0f};
-    }
+    if (attribute == Position && uint32_t(index) < values.positions.Size())
+        values.positions[uint32_t(index)] = QuaternionLanes::ToSlot(transform.GetLocalPosition());
+    else if (IsRotation(attribute) && uint32_t(index) < values.rotations.Size())
+        values.rotations[uint32_t(index)] = QuaternionLanes::ToSlot(transform.GetLocalRotation());
+    else if (attribute == Scale && uint32_t(index) < values.scales.Size())
+        values.scales[uint32_t(index)] = QuaternionLanes::ToSlot(transform.GetLocalScale());
 }
 
 }  // namespace
@@ -803,10 +800,8 @@ void ReadTransformsIntoPose(const SkeletonTransformBinding& binding, SkeletonPos
         Transform* transform = binding.nodeTransforms[node];
         if (transform == nullptr)
             continue;
-        const Vector3f p = transform->GetLocalPosition();
-        const Quaternionf q = transform->GetLocalRotation();
-        pose[node].position = Float3Slot{p.x, p.y, p.z, 0.0f};
-        pose[node].rotation = Float4Slot{q.x, q.y, q.z, q.w};
+        pose[node].position = QuaternionLanes::ToSlot(transform->GetLocalPosition());
+        pose[node].rotation = QuaternionLanes::ToSlot(transform->GetLocalRotation());
     }
 }
 

@@ -11,8 +11,10 @@
 #include "modules/animation/rig/human_index.h"
 #include "modules/animation/rig/rig_asset.h"
 #include "modules/animation/rig/rig_name_table.h"
+#include "modules/animation/runtime/human_tables.h"
 #include "modules/animation/runtime/humanoid_solver_slots.h"
 #include "modules/animation/runtime/joint_axes.h"
+#include "modules/animation/runtime/quaternion_lanes.h"
 #include "objects/entity.h"
 #include "objects/transform/transform.h"
 #include "serialize/blob/blob_allocation.h"
@@ -25,8 +27,6 @@ namespace RigBuilder {
 namespace {
 
 using NodeMap = std::vector<int32_t, StlAllocator<int32_t, LabelTempThread>>;
-
-constexpr int32_t HipsBone = 0;
 
 // The records of every setup bone named after one of count humanoid bones from firstBone on;
 // map[record] = bone - firstBone.
@@ -80,7 +80,7 @@ Skeleton* BuildHumanSkeleton(const Skeleton& skeleton, const NodeMap& body, cons
                              const NodeMap& second, uint32_t axesCount, BlobArena& arena)
 {
     const uint32_t n = skeleton.NodeCount();
-    const auto hips = std::find(body.begin(), body.end(), HipsBone);
+    const auto hips = std::find(body.begin(), body.end(), HumanTables::Hips);
     if (hips == body.end())
         return nullptr;
     const int32_t c = int32_t(hips - body.begin());
@@ -300,12 +300,9 @@ void ReadLocalPose(const RigTransformRecords& records, SkeletonPose& pose)
     const uint32_t count = std::min(uint32_t(records.size()), pose.Count());
     for (uint32_t record = 0; record < count; ++record) {
         Transform& transform = *records[record].transform;
-        const Vector3f p = transform.GetLocalPosition();
-        const Quaternionf q = transform.GetLocalRotation();
-        const Vector3f s = transform.GetLocalScale();
-        pose[record].position = Float3Slot{p.x, p.y, p.z, 0.0f};
-        pose[record].rotation = Float4Slot{q.x, q.y, q.z, q.w};
-        pose[record].scale = Float3Slot{s.x, s.y, s.z, 0.0f};
+        pose[record].position = QuaternionLanes::ToSlot(transform.GetLocalPosition());
+        pose[record].rotation = QuaternionLanes::ToSlot(transform.GetLocalRotation());
+        pose[record].scale = QuaternionLanes::ToSlot(transform.GetLocalScale());
     }
 }
 

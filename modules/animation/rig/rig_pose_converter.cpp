@@ -2,12 +2,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "core/memory/memory_manager.h"
 #include "modules/animation/rig/human_index.h"
 #include "modules/animation/rig/rig_asset.h"
 #include "modules/animation/runtime/humanoid_solver_slots.h"
+#include "modules/animation/runtime/quaternion_lanes.h"
 #include "modules/animation/runtime/rig_workspaces.h"
 #include "objects/entity.h"
 #include "objects/transform/transform.h"
@@ -79,26 +81,25 @@ bool RigPoseConverter::Bind()
         return false;
     definition = asset->GetDefinition();
     boundVersion = asset->GetDefinitionVersion();
-    // Seven poses and the binding's pose and node table, each record beside its array.
-    constexpr uint32_t PoseCount = 8;
+    // The rig and human poses and the binding's node table, each record beside its array.
     constexpr uint32_t RecordSlack = 64;
-    const uint32_t nodes = definition->skeleton->NodeCount() + definition->human->skeleton->NodeCount();
-    arena.Reserve(PoseCount * (uint32_t(sizeof(TrsTransform)) * nodes + RecordSlack) +
-                  uint32_t(sizeof(Transform*)) * nodes + RecordSlack * PoseCount);
-    binding = ClipSetBinding::BindSkeletonTransforms(*rootTransform, *definition, arena);
+    constexpr uint32_t PoseNodeBytes = uint32_t(sizeof(TrsTransform));
     const Skeleton& rigSkeleton = *definition->skeleton;
     const Skeleton& humanSkeleton = *definition->human->skeleton;
-    for (SkeletonPose*& pose : rigPoses)
-        pose = SkeletonPose::Create(rigSkeleton, arena);
-    for (SkeletonPose*& pose : humanPoses)
-        pose = SkeletonPose::Create(humanSkeleton, arena);
+    const uint32_t rigNodes = rigSkeleton.NodeCount();
+    const uint32_t humanNodes = humanSkeleton.NodeCount();
+    const uint32_t poseBytes = uint32_t(std::size(rigPoses)) * (PoseNodeBytes * rigNodes + RecordSlack) +
+                               uint32_t(std::size(humanPoses)) * (PoseNodeBytes * humanNodes + RecordSlack);
+    const uint32_t bindingBytes = uint32_t(sizeof(Transform*)) * rigNodes + 2 * RecordSlack;
+    arena.Reserve(poseBytes + bindingBytes);
+    binding = ClipSetBinding::BindSkeletonTransforms(*rootTransform, *definition, arena);
     if (binding == nullptr)
         return false;
-    for (const SkeletonPose* pose : rigPoses)
-        if (pose == nullptr)
+    for (SkeletonPose*& pose : rigPoses)
+        if ((pose = SkeletonPose::Create(rigSkeleton, arena)) == nullptr)
             return false;
-    for (const SkeletonPose* pose : humanPoses)
-        if (pose == nullptr)
+    for (SkeletonPose*& pose : humanPoses)
+        if ((pose = SkeletonPose::Create(humanSkeleton, arena)) == nullptr)
             return false;
     return true;
 }
@@ -189,12 +190,9 @@ bool RigPoseConverter::SetHumanoidPose(const Float3Slot& bodyPosition, const Flo
     const HumanoidSolverSlots& solver = GetHumanoidSolverSlots();
 
     TrsTransform world;
-    const Vector3f p = rootTransform->GetPosition();
-    const Quaternionf r = rootTransform->GetRotation();
-    const Vector3f s = rootTransform->GetWorldScaleDiagonal();
-    world.position = Float3Slot{p.x, p.y, p.z, 0.0f};
-    world.rotation = Float4Slot{r.x, r.y, r.z, r.w};
-    world.scale = Float3Slot{s.x, s.y, s.z, 0.0f};
+    world.position = QuaternionLanes::ToSlot(rootTransform->GetPosition());
+    world.rotation = QuaternionLanes::ToSlot(rootTransform->GetRotation());
+    world.scale = QuaternionLanes::ToSlot(rootTransform->GetWorldScaleDiagonal());
 
     HumanoidPose pose;
     HumanoidPose target;

@@ -42,6 +42,8 @@ inline __m128 Aligned(__m128 q, __m128 reference)
 // product and conjugate serve the slots.
 inline Quaternionf ToQuaternion(const BlobFields::Float4Slot& q) { return Quaternionf(q.x, q.y, q.z, q.w); }
 inline BlobFields::Float4Slot ToSlot(const Quaternionf& q) { return BlobFields::Float4Slot{q.x, q.y, q.z, q.w}; }
+// A position or scale slot: lane w holds nothing.
+inline BlobFields::Float3Slot ToSlot(const Vector3f& v) { return BlobFields::Float3Slot{v.x, v.y, v.z, 0.0f}; }
 inline BlobFields::Float4Slot Multiply(const BlobFields::Float4Slot& a, const BlobFields::Float4Slot& b)
 {
     return ToSlot(ToQuaternion(a) * ToQuaternion(b));

@@ -36,8 +36,7 @@ __m128 TangentOf(__m128 q)
 // A rotation back from angles: the tangent of their halves with lane w 1, normalised.
 __m128 RotationFromAngles(__m128 angles)
 {
-    const __m128 tangent = Load(TanApprox4(Store(_mm_mul_ps(angles, _mm_set1_ps(0.5f)))));
-    return Normalise(WithW(tangent, _mm_set1_ps(1.0f)));
+    return Normalise(WithW(HalfAngleTangent(angles), _mm_set1_ps(1.0f)));
 }
 
 // An allowed speed: 0 when not above the threshold, widened above the boost threshold.
@@ -83,11 +82,6 @@ __m128 HumanScaled(const RigDefinition& rig, __m128 position)
 }
 
 }  // namespace
-
-Float4Slot TanApprox4(const Float4Slot& angles)
-{
-    return Store(HalfAngleTangent(_mm_mul_ps(Load(angles), _mm_set1_ps(2.0f))));
-}
 
 namespace RigEvaluation {
 

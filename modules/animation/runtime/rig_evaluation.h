@@ -85,7 +85,3 @@ void ApplyRootMotionWithPivot(const RigDefinition& rig, float pivotFactor, GoalL
 void AccumulateRootMotion(const RigDefinition& rig, const RootMotionRecord& motion, TrsTransform& transform);
 
 }  // namespace RigEvaluation
-
-// Per lane tan(a), the angle reduced into one period keeping its sign and clamped short of a
-// quarter turn.
-BlobFields::Float4Slot TanApprox4(const BlobFields::Float4Slot& angles);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <utility>
+#include <vector>
 
 #include "core/startup/global_run_flag.h"
 #include "core/services/module_interface_slots.h"
@@ -18,6 +19,7 @@
 #include "modules/animation/legacy/animation_state.h"
 #include "modules/animation/rig/human_index.h"
 #include "objects/entity.h"
+#include "objects/object_destruction.h"
 #include "objects/transform/anchored_transform.h"
 #include "objects/type_registry.h"
 #include "tests/serialize/stream_transfer_test_support.h"
@@ -37,12 +39,40 @@ protected:
     }
     void TearDown() override
     {
+        // However a test ends, what it made goes before the engine stops.
+        if (root != nullptr)
+            DestroyEntityHierarchy(root);
+        for (NativeObject* object : objects)
+            NativeObject::Destroy(object);
         startup.Stop();
         SetModuleStaticInitialiser(ModuleStaticInitialiser::Animation, nullptr);
     }
 
     ModuleCallbacksSnapshot moduleCallbacks;
     EngineTestStartup startup;
+    Entity* root = nullptr;
+    std::vector<NativeObject*> objects;
+};
+
+// A running player on the legacy clock for one test, the run flag and the clock put back
+// however the test ends.
+class PlayingOnLegacyClock {
+public:
+    explicit PlayingOnLegacyClock(double (*clock)()) : wasPlaying(GetGlobalFlag())
+    {
+        SetLegacyAnimationClock(clock);
+        SetGlobalFlag(true);
+    }
+    ~PlayingOnLegacyClock()
+    {
+        SetGlobalFlag(wasPlaying);
+        SetLegacyAnimationClock(nullptr);
+    }
+    PlayingOnLegacyClock(const PlayingOnLegacyClock&) = delete;
+    PlayingOnLegacyClock& operator=(const PlayingOnLegacyClock&) = delete;
+
+private:
+    bool wasPlaying;
 };
 
 TEST_F(AnimationModuleTest, StartUpRegistersTheClassesCallbacksAndTheBinderRegistry)
@@ -88,11 +118,11 @@ TEST_F(AnimationModuleTest, AStoredLegacyClipAnimatesAnAnchoredTransformThroughI
 {
     static double now = 0.0;
     now = 0.0;
-    SetLegacyAnimationClock([] { return now; });
-    SetGlobalFlag(true);
+    const PlayingOnLegacyClock playing([] { return now; });
 
     auto* written = static_cast<AnimationClip*>(
         ProduceObject(&AnimationClip::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+    objects.push_back(written);
     written->SetName("rise");
     written->SetLegacy(true);
     FloatCurveRecord curve;
@@ -107,12 +137,13 @@ TEST_F(AnimationModuleTest, AStoredLegacyClipAnimatesAnAnchoredTransformThroughI
     const std::vector<uint8_t> bytes = writer.Complete();
     auto* clip = static_cast<AnimationClip*>(
         ProduceObject(&AnimationClip::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+    objects.push_back(clip);
     BoundReader reader(bytes);
     clip->TransferRead(reader.transfer);
     ASSERT_FALSE(reader.transfer.Failed());
     clip->OnLoaded(LoadMode{});
 
-    Entity* root = Entity::CreateWithComponents("root", {"Transform", "Animation"});
+    root = Entity::CreateWithComponents("root", {"Transform", "Animation"});
     Entity* panel = Entity::CreateWithComponents("panel", {"AnchoredTransform"});
     ASSERT_NE(panel->GetTransform(), nullptr);
     Transform::SetParent(panel->GetTransform(), root->GetTransform(), 0);
@@ -130,9 +161,6 @@ TEST_F(AnimationModuleTest, AStoredLegacyClipAnimatesAnAnchoredTransformThroughI
         animation->UpdateAnimation(now);
         EXPECT_NEAR(panel->GetTransform()->GetLocalPosition().z, float(now) * 10.0f, 1e-3f) << "frame " << frame;
     }
-    SetGlobalFlag(false);
-    SetLegacyAnimationClock(nullptr);
-    NativeObject::Destroy(written);
 }
 
 }  // namespace

@@ -86,6 +86,11 @@ TEST(RigWorkspacesTest, WorkspacesHoldOnlyWhatTheRigCanUse)
     RigDefinition& generic = *new (parts.Allocate(sizeof(RigDefinition), 16)) RigDefinition();
     generic.skeleton.Set(humanoid->skeleton.Get());
     const RigDefinition empty;
+    // A human description whose skeleton is missing (as a damaged asset can hold).
+    auto* skeletonless = new (parts.Allocate(sizeof(HumanoidDescription), 16)) HumanoidDescription();
+    RigDefinition& headless = *new (parts.Allocate(sizeof(RigDefinition), 16)) RigDefinition();
+    headless.skeleton.Set(humanoid->skeleton.Get());
+    headless.human.Set(skeletonless);
     const size_t partsLive = allocator.live.size();
 
     struct Case {
@@ -134,8 +139,15 @@ TEST(RigWorkspacesTest, WorkspacesHoldOnlyWhatTheRigCanUse)
     HumanSkeletonPoses* none = HumanSkeletonPoses::Create(generic, allocator);
     ASSERT_NE(none, nullptr);
     EXPECT_EQ(none->localPose, nullptr);
+    // The rig whose human description has no skeleton gets no human poses.
+    HumanSkeletonPoses* refused = HumanSkeletonPoses::Create(headless, allocator);
+    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(refused->localPose, nullptr);
+    EXPECT_EQ(refused->globalPose, nullptr);
+    EXPECT_EQ(refused->workPose, nullptr);
     HumanSkeletonPoses::Release(poses, allocator);
     HumanSkeletonPoses::Release(none, allocator);
+    HumanSkeletonPoses::Release(refused, allocator);
     HumanSkeletonPoses::Release(nullptr, allocator);
     RigScratch::Release(nullptr, allocator);
     EXPECT_EQ(allocator.live.size(), partsLive);
