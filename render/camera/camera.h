@@ -68,6 +68,7 @@ inline constexpr float ViewportEpsilon = 0.00001f;
 // The smallest usable orthographic size and field of view.
 inline constexpr float MinimumSize = 0.00001f;
 inline constexpr uint32_t ClearWithSky = 1;
+inline constexpr uint32_t EveryLayer = 0xFFFFFFFFu;
 inline constexpr int32_t ProjectRenderingPath = -1;
 inline constexpr int32_t LastRenderingPath = 3;
 inline constexpr int32_t BothEyes = 3;
@@ -520,7 +521,7 @@ private:
     uint32_t clearFlags = CameraDefaults::ClearWithSky;
     ColorRGBAf backgroundColor = CameraDefaults::BackgroundColor;
     Rectf normalizedViewportRect{0.0f, 0.0f, CameraDefaults::Unit, CameraDefaults::Unit};
-    LayerMask cullingMask{0xFFFFFFFFu};
+    LayerMask cullingMask{CameraDefaults::EveryLayer};
     uint32_t eventMask = 0xFFFFFFFFu;
     float depth = 0.0f;
     Vector3f velocity{0.0f, 0.0f, 0.0f};

@@ -14,6 +14,13 @@ bool Supports(RenderTextureFormat format)
     return GetGraphicsCaps().renderTextures.supportsFormat[code] != 0;
 }
 
+// The draw order needs only the extents, not the world position.
+Vector3f GrownExtentsOf(const ReflectionProbe& probe)
+{
+    const float grow = probe.blendDistance;
+    return probe.GetExtents() + Vector3f{grow, grow, grow};
+}
+
 }  // namespace
 
 int32_t DeferredReflectionsBufferFormat(bool hdrCamera)
@@ -29,13 +36,8 @@ int32_t DeferredReflectionsBufferFormat(bool hdrCamera)
 
 DeferredProbeBox DeferredProbeBoxOf(const ReflectionProbe& probe)
 {
-    const Vector3f position = probe.GetWorldPosition();
-    const float grow = probe.blendDistance;
-    const Vector3f& size = probe.boxSize;
-    constexpr float Half = DeferredReflections::HalfExtentsFactor;
-    return DeferredProbeBox{
-        Vector3f{position.x + probe.boxOffset.x, position.y + probe.boxOffset.y, position.z + probe.boxOffset.z},
-        Vector3f{std::fabs(size.x * Half) + grow, std::fabs(size.y * Half) + grow, std::fabs(size.z * Half) + grow}};
+    const AABB bounds = probe.GetWorldBounds();
+    return DeferredProbeBox{bounds.center, GrownExtentsOf(probe)};
 }
 
 bool ProbeDrawLess(const ReflectionProbe* a, const ReflectionProbe* b)
@@ -46,17 +48,14 @@ bool ProbeDrawLess(const ReflectionProbe* a, const ReflectionProbe* b)
         return importanceA < importanceB;
     if (a == nullptr || b == nullptr)
         return false;
-    const Vector3f extentsA = DeferredProbeBoxOf(*a).halfExtents;
-    const Vector3f extentsB = DeferredProbeBoxOf(*b).halfExtents;
-    return Dot(extentsA, extentsA) > Dot(extentsB, extentsB);
+    return SqrMagnitude(GrownExtentsOf(*a)) > SqrMagnitude(GrownExtentsOf(*b));
 }
 
 ProbeBoxPlacement PlaceProbeBox(const DeferredProbeBox& box, const Vector3f& cameraPosition, const Vector3f& viewAxis,
                                 float nearPlane, float farPlane)
 {
     const float radius = std::sqrt(Dot(box.halfExtents, box.halfExtents));
-    const Vector3f offset{box.centre.x - cameraPosition.x, box.centre.y - cameraPosition.y,
-                          box.centre.z - cameraPosition.z};
+    const Vector3f offset = box.centre - cameraPosition;
     const float depth = Dot(viewAxis, offset);
     const bool crossesNear = nearPlane >= depth - radius;
     const bool crossesFar = depth + radius >= farPlane;

@@ -14,8 +14,6 @@ class ReflectionProbe;
 namespace DeferredReflections {
 // A missing probe counts with this importance.
 inline constexpr int16_t MissingProbeImportance = 1;
-// boxSize is the full size: half of it gives the half extents.
-inline constexpr float HalfExtentsFactor = 0.5f;
 }  // namespace DeferredReflections
 
 // The reflections buffer's render-texture format: 2 for an HDR camera when the device has it,

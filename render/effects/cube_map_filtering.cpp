@@ -22,7 +22,7 @@
 
 using namespace CubeMapFiltering;
 
-const Vector3f CubeFaceCorners[6][4] = {
+const Vector3f CubeFaceCorners[FaceCount][4] = {
     {{1, 1, 1}, {1, 1, -1}, {1, -1, -1}, {1, -1, 1}},      // +X
     {{-1, 1, -1}, {-1, 1, 1}, {-1, -1, 1}, {-1, -1, -1}},  // -X
     {{-1, 1, -1}, {1, 1, -1}, {1, 1, 1}, {-1, 1, 1}},      // +Y
@@ -37,8 +37,7 @@ namespace {
 constexpr int32_t QuadTopology = 2;
 constexpr uint32_t QuadChannelMask = (1u << 0) | (1u << 3);
 constexpr uint32_t ClearColorDepthStencil = 7;
-constexpr int32_t CubeFaceCount = 6;
-constexpr uint32_t LastFaceBit = 1u << 5;
+constexpr uint32_t LastFaceBit = 1u << (FaceCount - 1);
 
 // The built-in materials, made from their shaders on first use and kept for the run (by id,
 // so that one destroyed meanwhile reads as missing and is made again).
@@ -83,7 +82,7 @@ bool HasMipChain(const RenderTexture& target) { return target.mipMap != 0 && tar
 // A draw of every face in the mask at one level of target; depth moves a step per face.
 void DrawFaces(CubePassBinding& binding, RenderTexture& target, int32_t level, uint32_t faceMask, float& depth)
 {
-    for (int32_t face = 0; face < CubeFaceCount; ++face) {
+    for (int32_t face = 0; face < FaceCount; ++face) {
         if ((faceMask & (1u << face)) == 0)
             continue;
         DrawCubeFaceQuad(*binding.device, binding, target, level, face, depth);

@@ -44,7 +44,9 @@ inline constexpr float ResolveStart = 0.25f;
 inline constexpr float ResolveStep = 0.25f;
 inline constexpr float ResolveExponent = 2.0f;
 inline constexpr int32_t ResolveLastMip = 7;
-inline constexpr uint32_t AllFaces = 63;
+// Face masks: bit n is cube face n.
+inline constexpr int32_t FaceCount = 6;
+inline constexpr uint32_t AllFaces = (1u << FaceCount) - 1;
 // A last level of ConvolveCubeMapMips below 0: through the chain's last level.
 inline constexpr int32_t ThroughLastLevel = -1;
 // Texture filter modes.
@@ -54,7 +56,7 @@ inline constexpr int32_t FilterTrilinear = 2;
 
 // The world directions of each face's corners (0, 0), (1, 0), (1, 1), (0, 1), in the device's
 // cube-face order +X, -X, +Y, -Y, +Z, -Z.
-extern const Vector3f CubeFaceCorners[6][4];
+extern const Vector3f CubeFaceCorners[CubeMapFiltering::FaceCount][4];
 
 // One pass's material and device, kept on the stack.
 struct CubePassBinding {

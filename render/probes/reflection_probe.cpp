@@ -14,6 +14,7 @@
 #include "objects/entity.h"
 #include "objects/native_class_registration.h"
 #include "objects/transform/transform.h"
+#include "render/effects/cube_map_filtering.h"
 #include "render/probes/reflection_probe_manager.h"
 #include "serialize/object_ref_transfer.h"
 
@@ -48,13 +49,12 @@ void ReflectionProbe::Reset()
     resolution = DefaultResolution;
     auxiliaryValue = 0;
     importance = 1;
-    boxSize = Vector3f{DefaultBoxSizeDirection.x * DefaultBoxSizeScale, DefaultBoxSizeDirection.y * DefaultBoxSizeScale,
-                       DefaultBoxSizeDirection.z * DefaultBoxSizeScale};
+    boxSize = DefaultBoxSize;
     boxOffset = Vector3f{};
     nearClip = DefaultNearClip;
     farClip = DefaultFarClip;
     shadowDistance = DefaultShadowDistance;
-    cullingMask = LayerMask{0xFFFFFFFFu};
+    cullingMask = LayerMask{CameraDefaults::EveryLayer};
     clearFlags = DefaultClearFlags;
     backgroundColor = DefaultBackgroundColor;
     bakedTexture = ObjectRef{};
@@ -93,7 +93,7 @@ void ReflectionProbe::OnLoaded(LoadMode loadMode)
     EnabledComponent::OnLoaded(loadMode);
     snapshotDirty = 1;
     ReflectionProbeManager* manager = ReflectionProbeManager::Get();
-    const ProbeRenderRequest whole{this, AllFaces, ProbeRequestType::WholeRender};
+    const ProbeRenderRequest whole{this, CubeMapFiltering::AllFaces, ProbeRequestType::WholeRender};
     if (GetGlobalFlag()) {
         if (manager != nullptr && IsRealtime() && refreshMode == int32_t(RefreshMode::OnLoad))
             manager->QueueRequest(whole);
@@ -127,17 +127,9 @@ void ReflectionProbe::SetRefreshMode(int32_t value)
     RequestIfContinuous();
 }
 
-void ReflectionProbe::SetTimeSlicingMode(int32_t value)
-{
-    if (timeSlicingMode != value)
-        timeSlicingMode = value;
-}
+void ReflectionProbe::SetTimeSlicingMode(int32_t value) { timeSlicingMode = value; }
 
-void ReflectionProbe::SetResolution(int32_t value)
-{
-    if (resolution != value)
-        resolution = value;
-}
+void ReflectionProbe::SetResolution(int32_t value) { resolution = value; }
 
 void ReflectionProbe::SetImportance(int16_t value)
 {
@@ -216,8 +208,7 @@ Vector3f ReflectionProbe::GetExtents() const
 
 AABB ReflectionProbe::GetWorldBounds() const
 {
-    const Vector3f position = GetWorldPosition();
-    return AABB{Vector3f{position.x + boxOffset.x, position.y + boxOffset.y, position.z + boxOffset.z}, GetExtents()};
+    return AABB{GetWorldPosition() + boxOffset, GetExtents()};
 }
 
 // ---- Requests --------------------------------------------------------------------------------
@@ -234,23 +225,18 @@ int32_t ReflectionProbe::RequestRender(int32_t timeSlicing, int32_t targetInstan
     renderContext = nullptr;
     snapshotDirty = 1;
     if (manager != nullptr) {
-        switch (TimeSlicing(timeSlicing)) {
-        case TimeSlicing::NoTimeSlicing:
-            manager->QueueRequest({this, AllFaces, ProbeRequestType::WholeRender});
-            break;
-        case TimeSlicing::IndividualFaces:
-            for (uint32_t face = 0; face < 6; ++face)
-                manager->QueueRequest({this, 1u << face, ProbeRequestType::RenderFaces});
-            manager->QueueRequest({this, AllFaces, ProbeRequestType::FirstFilterStep});
-            manager->QueueRequest({this, AllFaces, ProbeRequestType::SecondFilterStepAndFinish});
+        const TimeSlicing slicing = TimeSlicing(timeSlicing);
+        if (slicing == TimeSlicing::NoTimeSlicing) {
+            manager->QueueRequest({this, CubeMapFiltering::AllFaces, ProbeRequestType::WholeRender});
+        } else if (slicing == TimeSlicing::IndividualFaces || slicing == TimeSlicing::AllFacesAtOnce) {
+            if (slicing == TimeSlicing::IndividualFaces)
+                for (int32_t face = 0; face < CubeMapFiltering::FaceCount; ++face)
+                    manager->QueueRequest({this, 1u << face, ProbeRequestType::RenderFaces});
+            else
+                manager->QueueRequest({this, CubeMapFiltering::AllFaces, ProbeRequestType::RenderFaces});
+            manager->QueueRequest({this, CubeMapFiltering::AllFaces, ProbeRequestType::FirstFilterStep});
+            manager->QueueRequest({this, CubeMapFiltering::AllFaces, ProbeRequestType::SecondFilterStepAndFinish});
             renderPending = 1;
-            break;
-        case TimeSlicing::AllFacesAtOnce:
-            manager->QueueRequest({this, AllFaces, ProbeRequestType::RenderFaces});
-            manager->QueueRequest({this, AllFaces, ProbeRequestType::FirstFilterStep});
-            manager->QueueRequest({this, AllFaces, ProbeRequestType::SecondFilterStepAndFinish});
-            renderPending = 1;
-            break;
         }
     }
     requestFrame = ProbeFrameCount();
@@ -262,7 +248,7 @@ void ReflectionProbe::RequestIfContinuous()
     snapshotDirty = 1;
     ReflectionProbeManager* manager = ReflectionProbeManager::Get();
     if (IsContinuous() && manager != nullptr && manager->Contains(*this))
-        manager->QueueRequest({this, AllFaces, ProbeRequestType::WholeRender});
+        manager->QueueRequest({this, CubeMapFiltering::AllFaces, ProbeRequestType::WholeRender});
 }
 
 void ReflectionProbe::DestroyInternalTexture()

@@ -25,6 +25,7 @@
 #include "objects/enabled_component.h"
 #include "objects/object_ref.h"
 #include "graphics/image/texture_format.h"
+#include "render/camera/camera.h"
 
 class RenderTexture;
 class Texture;
@@ -43,22 +44,19 @@ public:
 
     static constexpr int32_t DefaultResolution = 128;
     static constexpr int32_t MinimumResolution = 2;
-    static constexpr Vector3f DefaultBoxSizeDirection{1.0f, 1.0f, 1.0f};
-    static constexpr float DefaultBoxSizeScale = 10.0f;
+    static constexpr Vector3f DefaultBoxSize{10.0f, 10.0f, 10.0f};
     static constexpr float DefaultNearClip = 0.3f;
     static constexpr float DefaultFarClip = 1000.0f;
     static constexpr float DefaultShadowDistance = 100.0f;
-    static constexpr float MinimumNearClip = 0.01f;
+    static constexpr float MinimumNearClip = CameraDefaults::MinimumNearClip;
     // The far clip stays at least this far beyond the near clip.
     static constexpr float FarClipEpsilon = 0.01f;
     // boxSize is the full size: half of it gives the extents.
     static constexpr float ExtentsFactor = 0.5f;
-    static constexpr ColorRGBAf DefaultBackgroundColor{0.192157f, 0.301961f, 0.474510f, 0.0f};
+    static constexpr ColorRGBAf DefaultBackgroundColor = CameraDefaults::BackgroundColor;
     static constexpr float Unit = 1.0f;
-    static constexpr uint32_t DefaultClearFlags = 1;
+    static constexpr uint32_t DefaultClearFlags = CameraDefaults::ClearWithSky;
     static constexpr int32_t NeverRenderedFrame = -9999;
-    // Every face of a cube: bits 0 to 5.
-    static constexpr uint32_t AllFaces = 63;
 
     static inline TypeRecord typeRecord{};
     static void RegisterClass();
@@ -162,13 +160,12 @@ public:
     // Stored and kept at least 0; nothing reads it.
     int32_t auxiliaryValue = 0;
     int16_t importance = 1;
-    Vector3f boxSize{DefaultBoxSizeDirection.x * DefaultBoxSizeScale, DefaultBoxSizeDirection.y * DefaultBoxSizeScale,
-                     DefaultBoxSizeDirection.z * DefaultBoxSizeScale};
+    Vector3f boxSize = DefaultBoxSize;
     Vector3f boxOffset{};
     float nearClip = DefaultNearClip;
     float farClip = DefaultFarClip;
     float shadowDistance = DefaultShadowDistance;
-    LayerMask cullingMask{0xFFFFFFFFu};
+    LayerMask cullingMask{CameraDefaults::EveryLayer};
     uint32_t clearFlags = DefaultClearFlags;
     ColorRGBAf backgroundColor = DefaultBackgroundColor;
     ObjectRef bakedTexture;

@@ -19,6 +19,7 @@
 #include "objects/entity.h"
 #include "objects/transform/transform.h"
 #include "render/camera/camera.h"
+#include "render/hidden_entity_handling.h"
 #include "render/effects/cube_map_filtering.h"
 #include "render/probes/reflection_probe.h"
 #include "render/render_settings.h"
@@ -35,9 +36,15 @@ constexpr TextureDecodeValues DefaultProbeDecodeValues{1.0f, 1.0f, 0.0f, 0.0f};
 
 constexpr const char* CaptureEntityName = "Reflection Probe Capture";
 static_assert(std::char_traits<char>::length(CaptureEntityName) == 24);
-// Hidden and handled as engine-made: kept out of the teardown, the collection and the
-// component passes.
-constexpr uint32_t CaptureEntityHandling = 61;
+
+// A probe's texture, or the black built-in of its kind while it has none.
+int32_t SlotTextureId(const Texture* texture, ReflectionProbe::Kind kind)
+{
+    if (texture != nullptr)
+        return int32_t(texture->GetTextureId());
+    return kind == ReflectionProbe::Kind::Planar ? int32_t(BuiltinTextures::GetBlack2DId())
+                                                 : int32_t(BuiltinTextures::GetBlackCubeId());
+}
 
 template <class T>
 T* ResolveId(int32_t instanceId)
@@ -62,7 +69,7 @@ void ReleaseFreeContextsOnSceneChange(Scene* previous, Scene* next)
 // The filtering steps of a probe: the cube convolution over every face.
 void ConvolveProbeMips(RenderTexture& result, RenderTexture& second, const ProbeFilterStep& step)
 {
-    ConvolveCubeMapMips(&result, &second, false, ReflectionProbe::AllFaces, step.firstLevel, step.lastLevel,
+    ConvolveCubeMapMips(&result, &second, false, CubeMapFiltering::AllFaces, step.firstLevel, step.lastLevel,
                         step.resolve);
 }
 
@@ -275,7 +282,7 @@ void ReflectionProbeManager::ExecuteRequest(const ProbeRenderRequest& request)
         break;
     case ProbeRequestType::WholeRender:
         for (int32_t bounce = 0; bounce < ActiveReflectionBounces(); ++bounce) {
-            RenderFaces(probe, ReflectionProbe::AllFaces);
+            RenderFaces(probe, CubeMapFiltering::AllFaces);
             Filter(probe, FirstFilterStep);
             Filter(probe, SecondFilterStep);
             FinishRender(probe);
@@ -385,8 +392,7 @@ void ReflectionProbeManager::RebuildSnapshot()
     ReflectionProbeEntry sky;
     sky.bounds = AABB{Vector3f{}, Vector3f{DefaultBoundsExtent, DefaultBoundsExtent, DefaultBoundsExtent}};
     const Texture* defaultTexture = GetDefaultReflection();
-    sky.textureId = defaultTexture != nullptr ? int32_t(defaultTexture->GetTextureId())
-                                              : int32_t(BuiltinTextures::GetBlackCubeId());
+    sky.textureId = SlotTextureId(defaultTexture, ReflectionProbe::Kind::Box);
     sky.decodeValues = GetDefaultDecodeValues();
     snapshot.defaultData.entries[0] = sky;
     snapshot.defaultData.entries[1] = sky;
@@ -399,8 +405,8 @@ void ReflectionProbeManager::RebuildSnapshot()
                 probe->snapshotIndex = -1;
                 continue;
             }
-            FillPlanarSlot(*probe, index);
             probe->snapshotIndex = int32_t(index);
+            FillPlanarSlot(*probe, index);
             continue;
         }
         const uint32_t index = snapshot.boxSlots.Size();
@@ -408,8 +414,8 @@ void ReflectionProbeManager::RebuildSnapshot()
             probe->snapshotIndex = -1;
             continue;
         }
-        FillBoxSlot(*probe, index);
         probe->snapshotIndex = int32_t(index);
+        FillBoxSlot(*probe, index);
     }
 }
 
@@ -417,9 +423,7 @@ void ReflectionProbeManager::FillBoxSlot(ReflectionProbe& probe, uint32_t index)
 {
     snapshot.boxBounds[index] = probe.GetWorldBounds();
     ProbeSlot& slot = snapshot.boxSlots[index];
-    const Texture* texture = probe.GetTextureObject();
-    slot.textureId = texture != nullptr ? int32_t(texture->GetTextureId()) : int32_t(BuiltinTextures::GetBlackCubeId());
-    slot.decodeValues = ProbeTextureDecodeValues(texture, probe.intensity);
+    UpdateSnapshotTexture(probe, probe.GetTextureObject());
     slot.position = probe.GetWorldPosition();
     slot.boxProjection = probe.boxProjection != 0 ? Unit : 0.0f;
     slot.importance = probe.GetImportance();
@@ -442,12 +446,10 @@ void ReflectionProbeManager::FillPlanarSlot(ReflectionProbe& probe, uint32_t ind
         const float sy = std::max(std::fabs(scale.y), MinimumPlanarScale);
         plane.position = transform->GetPosition();
         plane.normal = Vector3f{world.Get(0, 2), world.Get(1, 2), world.Get(2, 2)};
-        slot.xAxis = Vector3f{xAxis.x / sx, xAxis.y / sx, xAxis.z / sx};
-        slot.yAxis = Vector3f{yAxis.x / sy, yAxis.y / sy, yAxis.z / sy};
+        slot.xAxis = xAxis / sx;
+        slot.yAxis = yAxis / sy;
     }
-    const Texture* texture = probe.GetTextureObject();
-    slot.textureId = texture != nullptr ? int32_t(texture->GetTextureId()) : int32_t(BuiltinTextures::GetBlack2DId());
-    slot.decodeValues = ProbeTextureDecodeValues(texture, probe.intensity);
+    UpdateSnapshotTexture(probe, probe.GetTextureObject());
 }
 
 TextureDecodeValues ReflectionProbeManager::UpdateSnapshotTexture(ReflectionProbe& probe, Texture* texture)
@@ -460,14 +462,14 @@ TextureDecodeValues ReflectionProbeManager::UpdateSnapshotTexture(ReflectionProb
         if (uint32_t(index) >= snapshot.planarSlots.Size())
             return decode;
         PlanarProbeSlot& slot = snapshot.planarSlots[uint32_t(index)];
-        slot.textureId = texture != nullptr ? int32_t(texture->GetTextureId()) : int32_t(BuiltinTextures::GetBlack2DId());
+        slot.textureId = SlotTextureId(texture, ReflectionProbe::Kind::Planar);
         slot.decodeValues = decode;
         return slot.decodeValues;
     }
     if (uint32_t(index) >= snapshot.boxSlots.Size())
         return decode;
     ProbeSlot& slot = snapshot.boxSlots[uint32_t(index)];
-    slot.textureId = texture != nullptr ? int32_t(texture->GetTextureId()) : int32_t(BuiltinTextures::GetBlackCubeId());
+    slot.textureId = SlotTextureId(texture, ReflectionProbe::Kind::Box);
     slot.decodeValues = decode;
     return slot.decodeValues;
 }
@@ -507,7 +509,8 @@ ProbeRenderContext* ReflectionProbeManager::AcquireRenderContext(ReflectionProbe
 {
     const int32_t colorSpace = ColorSpace::GetActive();
     const bool linearHdr = colorSpace == ColorSpace::Linear && probe.hdr != 0;
-    const int32_t keyValues[6] = {ContextKeyFormatValue, probe.probeKind, RenderSizeOf(probe), probe.hdr != 0 ? 1 : 0,
+    const int32_t size = RenderSizeOf(probe);
+    const int32_t keyValues[6] = {ContextKeyFormatValue, probe.probeKind, size, probe.hdr != 0 ? 1 : 0,
                                   colorSpace, linearHdr ? colorSpace : 0};
     uint64_t key[2] = {0, 0};
     SpookyHash128(keyValues, sizeof keyValues, &key[0], &key[1]);
@@ -522,7 +525,6 @@ ProbeRenderContext* ReflectionProbeManager::AcquireRenderContext(ReflectionProbe
     context->key[1] = key[1];
     context->free = 0;
     context->createdTextures = 1;
-    const int32_t size = RenderSizeOf(probe);
     for (int32_t& id : context->textureIds) {
         RenderTexture* texture = CreateProbeRenderTexture(probe, size, true);
         id = texture != nullptr ? texture->GetInstanceId() : 0;
@@ -610,7 +612,7 @@ Camera* ReflectionProbeManager::GetCaptureCamera()
     if (Camera* camera = ResolveId<Camera>(captureCameraId))
         return camera;
     Entity* entity =
-        Entity::CreateWithComponentsAndFlags(CaptureEntityName, true, CaptureEntityHandling, {"Transform", "Camera"});
+        Entity::CreateWithComponentsAndFlags(CaptureEntityName, true, HiddenEntityHandling, {"Transform", "Camera"});
     if (entity == nullptr)
         return nullptr;
     auto* camera = static_cast<Camera*>(entity->QueryComponentByTypeRange(Camera::typeRecord));

@@ -35,7 +35,7 @@ enum class ProbeRequestType : int32_t {
 
 struct ProbeRenderRequest {
     ReflectionProbe* probe = nullptr;
-    // Bits 0 to 5: cube faces; 63 all six.
+    // Bit n: cube face n; CubeMapFiltering::AllFaces all six.
     uint32_t faceMask = 0;
     ProbeRequestType type = ProbeRequestType::RenderFaces;
 };

@@ -22,16 +22,7 @@ struct Corners {
 
 Corners CornersOf(const AABB& box)
 {
-    return Corners{Vector3f{box.center.x - box.extents.x, box.center.y - box.extents.y, box.center.z - box.extents.z},
-                   Vector3f{box.center.x + box.extents.x, box.center.y + box.extents.y, box.center.z + box.extents.z}};
-}
-
-float SquaredDistance(const Vector3f& a, const Vector3f& b)
-{
-    const float x = a.x - b.x;
-    const float y = a.y - b.y;
-    const float z = a.z - b.z;
-    return x * x + y * y + z * z;
+    return Corners{box.center - box.extents, box.center + box.extents};
 }
 
 // The box grown to contain other: first its minimum corner, then its maximum corner.
@@ -41,9 +32,14 @@ AABB GrownToContain(const AABB& box, const AABB& other)
     const Corners b = CornersOf(other);
     const Vector3f min{std::min(a.min.x, b.min.x), std::min(a.min.y, b.min.y), std::min(a.min.z, b.min.z)};
     const Vector3f max{std::max(a.max.x, b.max.x), std::max(a.max.y, b.max.y), std::max(a.max.z, b.max.z)};
-    return AABB{Vector3f{(min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f, (min.z + max.z) * 0.5f},
-                Vector3f{(max.x - min.x) * 0.5f, (max.y - min.y) * 0.5f, (max.z - min.z) * 0.5f}};
+    return AABB{(min + max) * 0.5f, (max - min) * 0.5f};
 }
+
+// A probe with its world bounds, looked up once: each lookup walks the transform.
+struct BoundedProbe {
+    WeightedReflectionProbe weighted;
+    AABB bounds;
+};
 
 ReflectionProbeEntry EntryOfSlot(const ReflectionProbeSnapshot& snapshot, int32_t slot)
 {
@@ -101,7 +97,7 @@ bool ProbeGoesFirst(int32_t importanceA, float volumeA, const Vector3f& centreA,
     const float difference = volumeA - volumeB;
     if (difference * difference > ReflectionProbeSelection::VolumeComparisonEpsilon)
         return volumeA > volumeB;
-    return SquaredDistance(centreA, reference) < SquaredDistance(centreB, reference);
+    return SqrMagnitude(centreA - reference) < SqrMagnitude(centreB - reference);
 }
 
 void SelectNodeReflectionProbes(const ReflectionProbeSnapshot& snapshot, const AABB& lookupBounds, int32_t forcedSlot,
@@ -213,18 +209,26 @@ void GetWeightedReflectionProbes(const DynamicArray<ReflectionProbe*>& probes, c
         output.PushBack(WeightedReflectionProbe{forced, ReflectionProbeSelection::Unit});
         return;
     }
+    BoundedProbe inlineProbes[InlineCandidates];
+    DynamicArray<BoundedProbe> bounded(inlineProbes, InlineCandidates, LabelTempThread);
+    bounded.Resize(0);
     for (ReflectionProbe* probe : probes) {
-        const float volume = ProbeOverlapVolume(probe->GetWorldBounds(), lookup);
+        const AABB box = probe->GetWorldBounds();
+        const float volume = ProbeOverlapVolume(box, lookup);
         if (volume > 0.0f)
-            output.PushBack(WeightedReflectionProbe{probe, volume});
+            bounded.PushBack(BoundedProbe{WeightedReflectionProbe{probe, volume}, box});
     }
-    if (output.Size() == 0)
+    if (bounded.Size() == 0)
         return;
     const Vector3f reference = lookup.center;
-    std::sort(output.begin(), output.end(), [&](const WeightedReflectionProbe& a, const WeightedReflectionProbe& b) {
-        return ProbeGoesFirst(a.probe->GetImportance(), a.weight, a.probe->GetWorldBounds().center,
-                              b.probe->GetImportance(), b.weight, b.probe->GetWorldBounds().center, reference);
+    std::sort(bounded.begin(), bounded.end(), [&](const BoundedProbe& a, const BoundedProbe& b) {
+        return ProbeGoesFirst(a.weighted.probe->GetImportance(), a.weighted.weight, a.bounds.center,
+                              b.weighted.probe->GetImportance(), b.weighted.weight, b.bounds.center, reference);
     });
+    if (!output.Resize(bounded.Size()))
+        return;
+    for (uint32_t i = 0; i < bounded.Size(); ++i)
+        output[i] = bounded[i].weighted;
     if (mode == Mode::Simple) {
         output[0].weight = ReflectionProbeSelection::Unit;
         for (uint32_t i = 1; i < output.Size(); ++i)
@@ -235,9 +239,8 @@ void GetWeightedReflectionProbes(const DynamicArray<ReflectionProbe*>& probes, c
     const WeightedReflectionProbe& first = output[0];
     const float blend = ProbeBlendFactor(
         lookup, hasSecond ? output[1].probe->GetImportance() : -1,
-        hasSecond ? output[1].probe->GetWorldBounds() : ReflectionProbeSelection::MissingSecondBox,
-        first.probe->GetWorldBounds(), first.weight, first.probe->GetImportance(), hasSecond ? output[1].weight : 0.0f,
-        mode);
+        hasSecond ? bounded[1].bounds : ReflectionProbeSelection::MissingSecondBox, bounded[0].bounds, first.weight,
+        first.probe->GetImportance(), hasSecond ? output[1].weight : 0.0f, mode);
     output[0].weight = blend;
     if (hasSecond)
         output[1].weight = 1.0f - blend;

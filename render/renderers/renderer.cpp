@@ -16,6 +16,7 @@
 #include "objects/tag_layer_manager.h"
 #include "objects/native_class_registration.h"
 #include "objects/transform/transform.h"
+#include "render/hidden_entity_handling.h"
 #include "render/render_node.h"
 #include "render/pipeline/renderer_scene.h"
 
@@ -37,9 +38,7 @@ PendingRendererList& DeferredList()
 Transform* defaultRenderTransform = nullptr;
 
 constexpr const char* DefaultRenderTransformName = "Default render transform";
-// The hidden entity is handled as a foreign component is (kept out of the teardown, the
-// collection and the component passes) and refuses destruction until the teardown begins.
-constexpr uint32_t HiddenEntityHandling = 61;
+// The hidden entity refuses destruction until the teardown begins.
 constexpr uint32_t KeptHiddenEntityHandling = HiddenEntityHandling | NativeObject::HandlingDestructionRefused;
 // The entity flag of a component that asks for the per-camera visibility message.
 constexpr uint32_t VisibilityMessageEntityFlag = 1u << 4;

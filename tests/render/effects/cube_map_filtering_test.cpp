@@ -163,19 +163,36 @@ TEST_F(CubeMapFilteringTest, TheConvolutionStepsDrawTheirLevelsAndAnswerWithTheL
     }
 }
 
-TEST_F(CubeMapFilteringTest, AProbesEightSlicesDrawIntoEveryMipLevel)
+// A running player, so that loading the probe queues nothing of its own, and quality settings
+// with realtime probes on; both restored after the test.
+class CubeMapProbeFilteringTest : public CubeMapFilteringTest {
+protected:
+    void SetUp() override
+    {
+        CubeMapFilteringTest::SetUp();
+        savedRunFlag = GetGlobalFlag();
+        SetGlobalFlag(true);
+        auto* quality = Produce<QualitySettings>();
+        quality->Reset();
+        quality->SetRenderOptionC(true);
+        SetGlobalManager(QualitySettings::Slot, quality);
+        manager = ReflectionProbeManager::Get();
+        ASSERT_NE(manager, nullptr);
+    }
+    void TearDown() override
+    {
+        SetGlobalManager(QualitySettings::Slot, nullptr);
+        SetGlobalFlag(savedRunFlag);
+        CubeMapFilteringTest::TearDown();
+    }
+
+    ReflectionProbeManager* manager = nullptr;
+    bool savedRunFlag = false;
+};
+
+TEST_F(CubeMapProbeFilteringTest, AProbesEightSlicesDrawIntoEveryMipLevel)
 {
     AddAllShaders();
-    // A running player, so that loading the probe queues nothing of its own.
-    const bool savedRunFlag = GetGlobalFlag();
-    SetGlobalFlag(true);
-    auto* quality = Produce<QualitySettings>();
-    quality->Reset();
-    quality->SetRenderOptionC(true);
-    SetGlobalManager(QualitySettings::Slot, quality);
-    ReflectionProbeManager* manager = ReflectionProbeManager::Get();
-    ASSERT_NE(manager, nullptr);
-
     Entity* entity = Produce<Entity>();
     entity->SetActive(true);
     Transform* transform = Produce<Transform>();
@@ -197,8 +214,6 @@ TEST_F(CubeMapFilteringTest, AProbesEightSlicesDrawIntoEveryMipLevel)
     for (const Target& target : DrawnTargets(start))
         levels.insert(target.mip);
     EXPECT_EQ(levels, (std::set<int32_t>{0, 1, 2, 3, 4, 5, 6})) << "64 has levels 0 to 6";
-    SetGlobalManager(QualitySettings::Slot, nullptr);
-    SetGlobalFlag(savedRunFlag);
 }
 
 }  // namespace
