@@ -7,6 +7,7 @@
 #include "modules/animation/binding/controller_override.h"
 #include "modules/animation/bindings/playback_handle_bindings.h"
 #include "modules/animation/clips/animation_clip.h"
+#include "modules/animation/controller/animation_controller.h"
 #include "modules/animation/controller/controller_asset.h"
 #include "modules/animation/legacy/animation_component.h"
 #include "modules/animation/playback/playback_graph_owner.h"
@@ -34,7 +35,7 @@ void RegisterClasses()
     AnimationClip::RegisterClass();
     ControllerAsset::RegisterClass();
     AnimationControllerAsset::RegisterClass();
-    // The animation controller component (95) registers here.
+    AnimationController::RegisterClass();
     RigAsset::RegisterClass();
     AnimationAsset::RegisterClass();
     ControllerOverride::RegisterClass();
@@ -52,6 +53,7 @@ void Initialise()
     Animation::RegisterTransfers();
     AnimationClip::RegisterTransfers();
     AnimationControllerAsset::RegisterTransfers();
+    AnimationController::RegisterTransfers();
     RigAsset::RegisterTransfers();
     ControllerOverride::RegisterTransfers();
     PlaybackGraphOwner::RegisterTransfers();

@@ -1,7 +1,7 @@
 #pragma once
 // The animation module's registration: its static initialiser, which the shell puts in the
 // module's place (ModuleStaticInitialiser::Animation), registers the module's classes in their
-// fixed order (111, 74, 93, 91, the controller component's place, 90, 207, 221, then the
+// fixed order (111, 74, 93, 91, the controller component 95, 90, 207, 221, then the
 // playback graph owner) and then its binding, initialise and shut-down callbacks, without user
 // data. Initialise enters the class transfers, builds the playback system (which fills the
 // nine playback frame hooks), creates the binding cache and publishes it as the binder registry

@@ -5,9 +5,9 @@
 // queries below are what the controller machinery asks of either.
 //
 // Two link lists: the users (controllers and overrides that play the asset, told by
-// ControllerChangedMessage of every change) and a second list of the same shape, which the
-// controller side keeps its own links in. Neither is stored: the class adds nothing to
-// NamedObject's stored form.
+// ControllerChangedMessage of every change) and the dependencies, the asset's links into the
+// user lists of the clips it plays, through which a changed clip reaches the asset. Neither is
+// stored: the class adds nothing to NamedObject's stored form.
 //
 // Main thread only.
 
@@ -45,6 +45,10 @@ public:
     void AddUser(LinkList& userList) { LinkList::Connect(users, userList); }
     LinkList& Users() { return users; }
     LinkList& SecondUsers() { return secondUsers; }
+
+    // Links the dependencies anew into the user list of every clip of GetClips that resolves
+    // (a clip listed twice is linked once), dropping the links it had.
+    void RelinkDependencies();
 
     // Before destruction: the users are told (ControllerChangedMessage), then both lists are
     // emptied.

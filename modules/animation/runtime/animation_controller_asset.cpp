@@ -45,6 +45,8 @@ void AnimationControllerAsset::WillDestroy()
     Teardown();
 }
 
+void AnimationControllerAsset::OnLoaded(LoadMode) { RelinkDependencies(); }
+
 void AnimationControllerAsset::OnSourceChanged(NativeObject* receiver, int32_t, MessageData*)
 {
     auto* asset = static_cast<AnimationControllerAsset*>(receiver);

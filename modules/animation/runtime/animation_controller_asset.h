@@ -129,6 +129,8 @@ public:
     ~AnimationControllerAsset() override;
     // Clear, then the base's teardown.
     void WillDestroy() override;
+    // The asset links itself into its clips' user lists (RelinkDependencies).
+    void OnLoaded(LoadMode mode) override;
 
     // The handler of ClipChangedMessage and ControllerSourceChangedMessage: the users are told.
     static void OnSourceChanged(NativeObject* receiver, int32_t messageId, MessageData* data);

@@ -15,6 +15,7 @@
 #include "core/startup/module_static_initialisers.h"
 #include "modules/animation/binding/binding_cache.h"
 #include "modules/animation/clips/animation_clip.h"
+#include "modules/animation/controller/animation_controller.h"
 #include "modules/animation/legacy/animation_component.h"
 #include "modules/animation/legacy/animation_state.h"
 #include "modules/animation/rig/human_index.h"
@@ -77,8 +78,13 @@ private:
 
 TEST_F(AnimationModuleTest, StartUpRegistersTheClassesCallbacksAndTheBinderRegistry)
 {
-    for (const int32_t classId : {111, 74, 93, 91, 90, 207, 221})
+    for (const int32_t classId : {111, 74, 93, 91, 95, 90, 207, 221})
         EXPECT_NE(TypeRegistry::FindByPersistentID(classId), nullptr) << classId;
+    const TypeRecord* controller = TypeRegistry::FindByPersistentID(AnimationController::PersistentId);
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller->size, int32_t(sizeof(AnimationController)));
+    EXPECT_EQ(controller->base, &PlaybackGraphOwner::typeRecord);
+    EXPECT_EQ(controller->isAbstract, 0);
 
     // The three module callbacks, each without user data.
     const CallbackArray64::Function ours[] = {CallbackArray64::Erase(&AnimationModule::RegisterBindings),
