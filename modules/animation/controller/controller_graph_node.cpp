@@ -1,0 +1,207 @@
+#include "modules/animation/controller/controller_graph_node.h"
+
+#include "core/log/report.h"
+#include "core/memory/labelled_new.h"
+#include "core/text/format_string.h"
+#include "modules/animation/controller/clip_node.h"
+#include "modules/animation/controller/controller_asset.h"
+#include "modules/animation/controller/layer_mixer_node.h"
+#include "modules/animation/controller/mixer_node.h"
+#include "modules/animation/controller/pose_snapshot_node.h"
+#include "modules/animation/playback/playback_labels.h"
+#include "modules/animation/playback/playback_system.h"
+#include "modules/animation/runtime/animation_constants.h"
+#include "modules/animation/runtime/controller_assembly.h"
+#include "modules/animation/runtime/controller_definition.h"
+#include "modules/animation/runtime/controller_run_state.h"
+#include "modules/animation/runtime/state_machine_records.h"
+
+namespace {
+
+constexpr int32_t AppendSlot = -1;
+constexpr int32_t LayerMixerSlot = 0;
+constexpr int32_t OutputPort = 0;
+// The root mixer's inputs: the current state's mixer, the next state's, the snapshot.
+constexpr int32_t RootInputCount = 3;
+
+}  // namespace
+
+ControllerGraphNode::ControllerGraphNode() { SetRestrictions(OwnRestrictions); }
+
+ControllerGraphNode::~ControllerGraphNode() { ReleaseData(); }
+
+void ControllerGraphNode::SetController(ControllerAsset* asset)
+{
+    if (asset == controller)
+        return;
+    controller = asset;
+    Rebuild();
+}
+
+template <class Node>
+Node* ControllerGraphNode::NewBuiltNode()
+{
+    Node* node = NewLabelled<Node>(PlaybackLabels::Records);
+    node->SetRestrictions(BuiltRestrictions);
+    return node;
+}
+
+void ControllerGraphNode::Rebuild()
+{
+    ReleaseData();
+    if (controller != nullptr) {
+        definition = controller->GetControllerDefinition(false);
+        if (definition != nullptr) {
+            input = LayerStateSet::Create(*definition, records);
+            memory = ControllerRunState::Create(*definition, records);
+            workspace = ControllerScratch::Create(*definition, records);
+            if (!RecordsComplete()) {
+                ReportAt(FormatString("The animation controller '%s' could not get its evaluation records.",
+                                      controller->GetName())
+                             .c_str(),
+                         ReportMode::Error, controller->GetInstanceId());
+                ReleaseData();
+            } else {
+                parameters.table = definition->valueLayout.Get();
+                parameters.values = memory->values.Get();
+            }
+        } else {
+            ReportAt(FormatString("The animation controller '%s' has no controller data to play.",
+                                  controller->GetName())
+                         .c_str(),
+                     ReportMode::Error, controller->GetInstanceId());
+        }
+    }
+    BuildGraph();
+}
+
+bool ControllerGraphNode::RecordsComplete() const
+{
+    if (input == nullptr || memory == nullptr || workspace == nullptr || memory->values.IsNull())
+        return false;
+    const uint32_t machineCount = definition->stateMachines.Size();
+    if (memory->stateMachineRunStates.Size() != machineCount || workspace->stateMachineCount != machineCount ||
+        workspace->stateMachineOutputs == nullptr || workspace->stateMachineScratches == nullptr)
+        return false;
+    for (uint32_t k = 0; k < machineCount; ++k)
+        if (memory->stateMachineRunStates[k].IsNull() || workspace->stateMachineOutputs[k] == nullptr ||
+            workspace->stateMachineScratches[k] == nullptr)
+            return false;
+    return true;
+}
+
+void ControllerGraphNode::ReleaseData()
+{
+    DestroyBuiltInputs();
+    ClearRoots();
+    ControllerScratch::Release(workspace, records);
+    ControllerRunState::Release(memory, records);
+    LayerStateSet::Release(input, records);
+    records.Release();
+    workspace = nullptr;
+    memory = nullptr;
+    input = nullptr;
+    definition = nullptr;
+    parameters = ControllerParameterSlots{};
+}
+
+void ControllerGraphNode::ClearRoots()
+{
+    if (workspace == nullptr)
+        return;
+    for (uint32_t k = 0; k < workspace->stateMachineCount; ++k) {
+        StateMachineOutput* output = workspace->stateMachineOutputs[k];
+        if (output == nullptr)
+            continue;
+        for (uint32_t m = 0; m < output->rootMixerCount; ++m)
+            output->rootMixers[m] = nullptr;
+    }
+}
+
+void ControllerGraphNode::DestroyBuiltInputs()
+{
+    // A node destroyed through the playback system has had its inputs taken already.
+    PlaybackSystem* system = PlaybackSystem::Get();
+    if (system == nullptr)
+        return;
+    for (int32_t slot = GetInputCount() - 1; slot >= 0; --slot) {
+        auto* subtree = static_cast<AnimGraphNode*>(GetInput(slot));
+        if (subtree == nullptr || IsGraphOutputMarker(subtree))
+            continue;
+        DisconnectInput(this, slot);
+        ReleaseTreeRecursive(subtree);
+        system->RequestNodeDestroy(subtree);
+    }
+}
+
+void ControllerGraphNode::BuildGraph()
+{
+    DestroyBuiltInputs();
+    ClearRoots();
+    if (!IsValid())
+        return;
+    auto* layerMixer = NewBuiltNode<LayerMixerNode>();
+    ConnectInput(layerMixer, this, OutputPort, GetInputCount() == 0 ? AppendSlot : LayerMixerSlot);
+    for (uint32_t i = 0; i < definition->layers.Size(); ++i) {
+        const LayerDefinition& layer = *definition->layers[i];
+        const uint32_t k = layer.stateMachineIndex;
+        const uint32_t m = layer.indexB;
+        StateMachineOutput* output = workspace->stateMachineOutputs[k];
+        auto* root = NewBuiltNode<MixerNode>();
+        ConnectInput(root, layerMixer, OutputPort, AppendSlot);
+        MixerNode* stateMixers[2] = {NewBuiltNode<MixerNode>(), NewBuiltNode<MixerNode>()};
+        ConnectInput(stateMixers[0], root, OutputPort, AppendSlot);
+        ConnectInput(stateMixers[1], root, OutputPort, AppendSlot);
+        ConnectInput(NewBuiltNode<PoseSnapshotNode>(), root, OutputPort, AppendSlot);
+        root->SetInputWeight(0, AnimationConstants::kUnitWeight);
+        for (int32_t slot = 1; slot < RootInputCount; ++slot)
+            root->SetInputWeight(slot, 0.0f);
+        const uint32_t leafCapacity = workspace->stateMachineScratches[k]->leafCapacity;
+        for (uint32_t leaf = 0; leaf < leafCapacity; ++leaf) {
+            for (MixerNode* stateMixer : stateMixers) {
+                auto* clip = NewBuiltNode<ClipNode>();
+                clip->SetPlayState(StoppedPlayState);
+                ConnectInput(clip, stateMixer, OutputPort, AppendSlot);
+                stateMixer->SetInputWeight(int32_t(leaf), 0.0f);
+            }
+        }
+        for (MixerNode* stateMixer : stateMixers) {
+            ConnectInput(NewBuiltNode<PoseSnapshotNode>(), stateMixer, OutputPort, AppendSlot);
+            stateMixer->SetInputWeight(int32_t(leafCapacity), 0.0f);
+        }
+        if (output != nullptr && m < output->rootMixerCount)
+            output->rootMixers[m] = root;
+    }
+}
+
+uint32_t ControllerGraphNode::GetLayerCount() const { return IsValid() ? definition->layers.Size() : 0; }
+
+LayerMixerNode* ControllerGraphNode::GetLayerMixer() const
+{
+    if (!IsValid() || GetInputCount() == 0)
+        return nullptr;
+    return static_cast<LayerMixerNode*>(GetInput(LayerMixerSlot));
+}
+
+MixerNode* ControllerGraphNode::GetRoot(uint32_t stateMachine, uint32_t motionSet) const
+{
+    if (!IsValid() || stateMachine >= workspace->stateMachineCount)
+        return nullptr;
+    const StateMachineOutput* output = workspace->stateMachineOutputs[stateMachine];
+    return output != nullptr && motionSet < output->rootMixerCount ? output->rootMixers[motionSet] : nullptr;
+}
+
+void ControllerGraphNode::CollectNodes(DynamicArray<AnimGraphNode*>& nodes)
+{
+    nodes.PushBack(this);
+    AnimGraphNode::CollectNodes(nodes);
+}
+
+void ControllerGraphNode::Unbind()
+{
+    if (IsBound() && controller != nullptr) {
+        controller = nullptr;
+        Rebuild();
+    }
+    AnimGraphNode::Unbind();
+}

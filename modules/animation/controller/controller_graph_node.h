@@ -1,0 +1,94 @@
+#pragma once
+// ControllerGraphNode: one controller asset inside the animation graph. It owns the
+// controller's per-character records (the layers' input, the run state with the parameter
+// values, the state machines' outputs and work arrays) and builds the nodes its layers drive:
+//   input 0: a LayerMixerNode;
+//   layer mixer input i: the root MixerNode of layer i, inputs 0 current-state mixer, 1 next-
+//     state mixer, 2 a PoseSnapshotNode, weighted 1, 0, 0;
+//   each state mixer: one ClipNode per clip slot of its state machine (play state 0), then a
+//     PoseSnapshotNode, all weighted 0.
+// Every built node refuses connection changes, weight setting and destruction from scripts
+// (restrictions 7); the node itself refuses the first two (3). The root of layer i is kept in
+// its state machine's output at the layer's motion set.
+//
+// A new asset, or a new definition of the same asset, rebuilds everything, which puts every
+// layer back in its state machine's default state. An asset without a definition is reported
+// once per rebuild as an error naming it, and leaves the node without records or graph.
+//
+// Main thread only; built nodes are freed through the playback system's destruction requests.
+// A record that cannot be made is reported like a missing definition.
+
+#include <cstdint>
+
+#include "core/containers/dynamic_array.h"
+#include "modules/animation/binding/blob_arena.h"
+#include "modules/animation/controller/anim_graph_node.h"
+#include "modules/animation/controller/controller_parameter_slots.h"
+
+class ControllerAsset;
+class LayerMixerNode;
+class MixerNode;
+struct ControllerDefinition;
+struct ControllerRunState;
+struct ControllerScratch;
+struct LayerStateSet;
+
+class ControllerGraphNode : public AnimGraphNode {
+public:
+    // What scripts may not do to the node itself, and to the nodes it builds.
+    static constexpr uint32_t OwnRestrictions = 3;
+    static constexpr uint32_t BuiltRestrictions = 7;
+    static constexpr int32_t StoppedPlayState = 0;
+
+    ControllerGraphNode();
+    ~ControllerGraphNode() override;
+
+    // Nothing when unchanged; else the asset is stored and everything rebuilt.
+    void SetController(ControllerAsset* asset);
+    ControllerAsset* GetController() const { return controller; }
+    // Frees the records and the graph, then makes them again from the asset's definition.
+    void Rebuild();
+    void ReleaseData();
+    // Destroys the built nodes and makes them again for the definition (none without one).
+    void BuildGraph();
+
+    // A controller is set and its definition exists.
+    bool IsValid() const { return controller != nullptr && definition != nullptr; }
+    uint32_t GetLayerCount() const;
+    LayerMixerNode* GetLayerMixer() const;
+    // The root of a state machine's motion set, or null.
+    MixerNode* GetRoot(uint32_t stateMachine, uint32_t motionSet) const;
+
+    const ControllerDefinition* GetDefinition() const { return definition; }
+    ControllerRunState* GetMemory() const { return memory; }
+    ControllerScratch* GetWorkspace() const { return workspace; }
+    LayerStateSet* GetLayerInput() const { return input; }
+    // The parameters as the parameter operations see them; not initialised while invalid.
+    ControllerParameterSlots& Parameters() { return parameters; }
+
+    // ---- AnimGraphNode -------------------------------------------------------------------
+    // Adds itself, then forwards.
+    void CollectNodes(DynamicArray<AnimGraphNode*>& nodes) override;
+    // Forgets the asset and releases everything, then the base unbind.
+    void Unbind() override;
+
+private:
+    void DestroyBuiltInputs();
+    void ClearRoots();
+    template <class Node>
+    Node* NewBuiltNode();
+    // Every piece of the records was made.
+    bool RecordsComplete() const;
+
+    // The records hold self-relative offsets between their pieces: they come from one arena,
+    // whose first block takes a whole controller's records in the common case.
+    static constexpr uint32_t RecordBlockSize = 64 * 1024;
+    BlobArena records{RecordBlockSize};
+
+    ControllerAsset* controller = nullptr;
+    const ControllerDefinition* definition = nullptr;
+    LayerStateSet* input = nullptr;
+    ControllerRunState* memory = nullptr;
+    ControllerScratch* workspace = nullptr;
+    ControllerParameterSlots parameters;
+};

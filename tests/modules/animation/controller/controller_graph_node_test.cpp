@@ -1,0 +1,219 @@
+// The controller graph node: the records and nodes it builds for an asset's definition, its
+// report of an asset without one, its rebuild for a new definition and its parameters.
+
+#include "modules/animation/controller/controller_graph_node.h"
+
+#include <gtest/gtest.h>
+
+#include <new>
+#include <utility>
+
+#include "core/hash/crc32.h"
+#include "core/memory/labelled_new.h"
+#include "modules/animation/controller/clip_node.h"
+#include "modules/animation/controller/controller_asset.h"
+#include "modules/animation/controller/controller_parameters.h"
+#include "modules/animation/controller/layer_mixer_node.h"
+#include "modules/animation/controller/mixer_node.h"
+#include "modules/animation/controller/pose_snapshot_node.h"
+#include "modules/animation/playback/playback_labels.h"
+#include "modules/animation/playback/playback_system.h"
+#include "modules/animation/runtime/blend_tree_weights.h"
+#include "modules/animation/runtime/controller_assembly.h"
+#include "modules/animation/runtime/controller_definition.h"
+#include "modules/animation/runtime/controller_run_state.h"
+#include "modules/animation/runtime/state_machine_records.h"
+#include "modules/animation/runtime/value_set_ops.h"
+#include "objects/native_class_registration.h"
+#include "serialize/blob/blob_allocation.h"
+#include "tests/serialize/blob/blob_test_records.h"
+#include "tests/support/engine_test_libraries.h"
+#include "tests/support/report_capture.h"
+
+namespace {
+
+using BlobTest::BumpAllocator;
+
+// An asset that plays whatever definition the test gives it.
+class TestControllerAsset : public ControllerAsset {
+public:
+    static constexpr int32_t PersistentId = 1193;
+    static inline TypeRecord typeRecord{};
+    static void RegisterClass() { RegisterNativeClass<TestControllerAsset, ControllerAsset>("TestControllerAsset"); }
+    const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
+    TestControllerAsset(MemoryLabel label, CreateMode mode) : ControllerAsset(label, mode) {}
+
+    const ControllerDefinition* GetControllerDefinition(bool) override { return definition; }
+    const DynamicArray<ObjectRef>& GetClips() override { return EmptyClips(); }
+    bool GetFlag() override { return true; }
+    CoreString GetText(uint32_t) override { return CoreString(); }
+
+    const ControllerDefinition* definition = nullptr;
+};
+
+template <class T>
+T* New(BlobAllocator& allocator)
+{
+    return new (allocator.Allocate(sizeof(T), 16)) T();
+}
+
+const uint32_t Speed = Crc32OfCString("Speed");
+
+// One state machine of two motion sets and states "A" (clip 0, clip 1) and "B" (a three-leaf
+// tree in slot 0); layer 0 plays motion set 0, layer 1 motion set 1. One float parameter.
+ControllerDefinition* TwoLayerDefinition(BlobAllocator& allocator, uint32_t defaultState)
+{
+    auto* machine = New<StateMachineDefinition>(allocator);
+    machine->treeSlotCount = 2;
+    machine->defaultState = defaultState;
+    auto* states = static_cast<OffsetPtr<StateDefinition>*>(
+        OffsetPtrArray::AllocateIndices(RefOf(machine->states, &allocator), 2));
+    for (uint32_t index = 0; index < 2; ++index) {
+        StateDefinition* state = StateDefinition::New(allocator);
+        states[index].Set(state);
+        auto* slots =
+            static_cast<int32_t*>(OffsetPtrArray::AllocateWords(RefOf(state->blendTreeIndices, &allocator), 2));
+        slots[0] = 0;
+        slots[1] = index == 0 ? 1 : -1;
+        auto* trees = static_cast<OffsetPtr<BlendTreeDefinition>*>(
+            OffsetPtrArray::AllocateIndices(RefOf(state->blendTrees, &allocator), 2));
+        trees[0].Set(BlendTree::CreateSingleClip(0, allocator));
+        trees[1].Set(BlendTree::CreateSingleClip(1, allocator));
+    }
+    StateMachineDefinition* machines[1] = {machine};
+    LayerDefinition* layers[2] = {LayerDefinition::Create(0, 0, allocator), LayerDefinition::Create(0, 1, allocator)};
+    auto* layout = New<ValueSetLayout>(allocator);
+    auto* descriptor = static_cast<ValueDescriptor*>(
+        OffsetPtrArray::AllocateZeroed(RefOf(layout->descriptors, &allocator), 1, sizeof(ValueDescriptor), 4));
+    *descriptor = ValueDescriptor{Speed, ValueType::Float, 0};
+    ValueSet* defaults = ValueSets::Create(*layout, allocator);
+    defaults->floats[0] = 1.5f;
+    return ControllerDefinition::Assemble(2, layers, 1, machines, layout, defaults, allocator);
+}
+
+class ControllerGraphNodeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EngineTestStartupOptions options;
+        EngineTestLibrary animation;
+        animation.registerClasses = [] {
+            ControllerAsset::RegisterClass();
+            TestControllerAsset::RegisterClass();
+        };
+        options.libraries = {SerializeTestLibrary(), animation};
+        startup.Start(EngineTestStage::ClassTransfers, std::move(options));
+        PlaybackSystem::Create();
+        asset = static_cast<TestControllerAsset*>(
+            ProduceObject(&TestControllerAsset::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+        asset->SetName("Walker");
+        node = NewLabelled<ControllerGraphNode>(PlaybackLabels::Records);
+    }
+    void TearDown() override
+    {
+        PlaybackSystem::Get()->RequestNodeDestroy(node);
+        PlaybackSystem::Get()->RunStage(2);
+        NativeObject::Destroy(asset);
+        PlaybackSystem::DestroyInstance();
+        startup.Stop();
+    }
+
+    EngineTestStartup startup;
+    BumpAllocator parts{1 << 16};
+    TestControllerAsset* asset = nullptr;
+    ControllerGraphNode* node = nullptr;
+};
+
+TEST_F(ControllerGraphNodeTest, TheGraphHasALayerMixerAndPerLayerARootOfStateMixers)
+{
+    asset->definition = TwoLayerDefinition(parts, 0);
+    node->SetController(asset);
+    ASSERT_TRUE(node->IsValid());
+    EXPECT_EQ(node->GetRestrictions(), ControllerGraphNode::OwnRestrictions);
+    EXPECT_EQ(node->GetLayerCount(), 2u);
+    ASSERT_EQ(node->GetInputCount(), 1);
+    LayerMixerNode* layerMixer = node->GetLayerMixer();
+    ASSERT_NE(layerMixer, nullptr);
+    EXPECT_EQ(layerMixer->GetRestrictions(), ControllerGraphNode::BuiltRestrictions);
+    ASSERT_EQ(layerMixer->GetInputCount(), 2);
+
+    // Two single-clip trees in a state: one clip slot per state mixer.
+    const uint32_t leafCapacity = node->GetWorkspace()->stateMachineScratches[0]->leafCapacity;
+    ASSERT_EQ(leafCapacity, 1u);
+    for (int32_t layer = 0; layer < 2; ++layer) {
+        SCOPED_TRACE(layer);
+        auto* root = dynamic_cast<MixerNode*>(layerMixer->GetInput(layer));
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(node->GetRoot(0, uint32_t(layer)), root) << "kept at the layer's motion set";
+        EXPECT_EQ(root->GetRestrictions(), ControllerGraphNode::BuiltRestrictions);
+        ASSERT_EQ(root->GetInputCount(), 3);
+        EXPECT_EQ(root->GetInputWeight(0), 1.0f);
+        EXPECT_EQ(root->GetInputWeight(1), 0.0f);
+        EXPECT_EQ(root->GetInputWeight(2), 0.0f);
+        EXPECT_NE(dynamic_cast<PoseSnapshotNode*>(root->GetInput(2)), nullptr);
+        for (int32_t slot = 0; slot < 2; ++slot) {
+            PlaybackNode* stateMixer = root->GetInput(slot);
+            ASSERT_NE(dynamic_cast<MixerNode*>(stateMixer), nullptr);
+            ASSERT_EQ(stateMixer->GetInputCount(), int32_t(leafCapacity) + 1);
+            auto* clip = dynamic_cast<ClipNode*>(stateMixer->GetInput(0));
+            ASSERT_NE(clip, nullptr);
+            EXPECT_EQ(clip->GetPlayState(), ControllerGraphNode::StoppedPlayState);
+            EXPECT_EQ(clip->GetRestrictions(), ControllerGraphNode::BuiltRestrictions);
+            EXPECT_EQ(stateMixer->GetInputWeight(0), 0.0f);
+            EXPECT_NE(dynamic_cast<PoseSnapshotNode*>(stateMixer->GetInput(1)), nullptr);
+            EXPECT_EQ(stateMixer->GetInputWeight(1), 0.0f);
+        }
+    }
+
+    DynamicArray<AnimGraphNode*> nodes(LabelTempThread);
+    node->CollectNodes(nodes);
+    ASSERT_EQ(nodes.Size(), 1u);
+    EXPECT_EQ(nodes[0], node);
+}
+
+TEST_F(ControllerGraphNodeTest, AnAssetWithoutDataIsReportedByNameAndBuildsNothing)
+{
+    ReportCapture capture;
+    node->SetController(asset);
+    EXPECT_FALSE(node->IsValid());
+    EXPECT_EQ(node->GetLayerCount(), 0u);
+    EXPECT_EQ(node->GetInputCount(), 0);
+    EXPECT_EQ(node->GetLayerMixer(), nullptr);
+    ASSERT_EQ(capture.CountContaining({"Walker"}), 1u);
+    EXPECT_EQ(capture.Reports()[0].mode, ReportMode::Error);
+    EXPECT_EQ(capture.Reports()[0].context, asset->GetInstanceId());
+    node->SetController(asset);
+    EXPECT_EQ(capture.Count(), 1u) << "the same asset again does nothing";
+
+    float value = 0.0f;
+    ControllerGraphNode* nodes[1] = {node};
+    EXPECT_EQ(ControllerParameters::GetFloat(true, std::span<ControllerGraphNode* const>(nodes), Speed, value),
+              ControllerStatus::NotInitialised);
+}
+
+TEST_F(ControllerGraphNodeTest, ANewDefinitionRebuildsFromTheDefaultsAndParametersReachTheValues)
+{
+    asset->definition = TwoLayerDefinition(parts, 1);
+    node->SetController(asset);
+    ControllerGraphNode* nodes[1] = {node};
+    const std::span<ControllerGraphNode* const> list(nodes);
+    float value = 0.0f;
+    EXPECT_EQ(ControllerParameters::GetFloat(true, list, Speed, value), ControllerStatus::Done);
+    EXPECT_EQ(value, 1.5f) << "the definition's default";
+    EXPECT_EQ(ControllerParameters::SetFloat(true, list, Speed, 4.0f), ControllerStatus::Done);
+    EXPECT_EQ(node->GetMemory()->values->floats[0], 4.0f);
+    node->GetMemory()->stateMachineRunStates[0]->currentState = 0;
+
+    asset->definition = TwoLayerDefinition(parts, 1);
+    node->Rebuild();
+    ASSERT_TRUE(node->IsValid());
+    EXPECT_EQ(node->GetMemory()->stateMachineRunStates[0]->currentState, 1u) << "back in the default state";
+    EXPECT_EQ(ControllerParameters::GetFloat(true, list, Speed, value), ControllerStatus::Done);
+    EXPECT_EQ(value, 1.5f);
+    ASSERT_NE(node->GetLayerMixer(), nullptr);
+    EXPECT_EQ(node->GetLayerMixer()->GetInputCount(), 2);
+    EXPECT_EQ(node->GetInputCount(), 1) << "the old graph is gone, the new one in slot 0";
+    PlaybackSystem::Get()->RunStage(2);
+}
+
+}  // namespace
