@@ -23,6 +23,7 @@ constexpr int32_t LayerMixerSlot = 0;
 constexpr int32_t OutputPort = 0;
 // The root mixer's inputs: the current state's mixer, the next state's, the snapshot.
 constexpr int32_t RootInputCount = 3;
+constexpr int32_t AdditiveBlending = 1;
 
 }  // namespace
 
@@ -204,4 +205,35 @@ void ControllerGraphNode::Unbind()
         Rebuild();
     }
     AnimGraphNode::Unbind();
+}
+
+void ControllerGraphNode::ResetConsumedTriggers()
+{
+    if (!IsValid() || workspace->triggerFlags == nullptr)
+        return;
+    BlobArray<uint8_t>& bools = memory->values->bools;
+    for (uint32_t i = 0; i < bools.Size(); ++i) {
+        if (workspace->triggerFlags[i] == 1)
+            bools[i] = 0;
+        workspace->triggerFlags[i] = 0;
+    }
+}
+
+void ControllerGraphNode::ApplyLayerWeights()
+{
+    LayerMixerNode* layerMixer = GetLayerMixer();
+    if (layerMixer == nullptr)
+        return;
+    for (uint32_t i = 0; i < definition->layers.Size() && int32_t(i) < layerMixer->GetInputCount(); ++i) {
+        const LayerDefinition& layer = *definition->layers[i];
+        float weight = AnimationConstants::kComplementBase;
+        if (i != 0) {
+            const auto& motionSetWeights = memory->stateMachineRunStates[layer.stateMachineIndex]->treeSlotWeights;
+            const float layerWeight = i < memory->layerWeights.Size() ? memory->layerWeights[i] : 0.0f;
+            weight = layer.indexB < motionSetWeights.Size() ? layerWeight * motionSetWeights[layer.indexB] : 0.0f;
+        }
+        layerMixer->SetInputWeight(int32_t(i), weight);
+        if (LayerSettings* settings = layerMixer->GetLayerSettings(int32_t(i)))
+            settings->additive = layer.valueD == AdditiveBlending ? 1 : 0;
+    }
 }

@@ -63,6 +63,15 @@ public:
     ControllerRunState* GetMemory() const { return memory; }
     ControllerScratch* GetWorkspace() const { return workspace; }
     LayerStateSet* GetLayerInput() const { return input; }
+    // The steps that follow the state machines in every evaluation of the layers:
+    // every bool or trigger value whose consumed-trigger byte is set becomes false (so a
+    // trigger a layer consumed stays true for the layers after it in the same frame), and
+    // each layer's input of the layer mixer gets its weight: kComplementBase for layer 0,
+    // else the layer's weight times its state machine's weight of the layer's motion set;
+    // a layer of blending mode 1 is additive.
+    void ResetConsumedTriggers();
+    void ApplyLayerWeights();
+
     // The parameters as the parameter operations see them; not initialised while invalid.
     ControllerParameterSlots& Parameters() { return parameters; }
 

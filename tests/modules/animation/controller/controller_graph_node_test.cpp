@@ -58,9 +58,11 @@ T* New(BlobAllocator& allocator)
 }
 
 const uint32_t Speed = Crc32OfCString("Speed");
+const uint32_t Jump = Crc32OfCString("Jump");
 
 // One state machine of two motion sets and states "A" (clip 0, clip 1) and "B" (a three-leaf
-// tree in slot 0); layer 0 plays motion set 0, layer 1 motion set 1. One float parameter.
+// tree in slot 0); layer 0 plays motion set 0, layer 1 motion set 1, additively. A float
+// parameter and a trigger.
 ControllerDefinition* TwoLayerDefinition(BlobAllocator& allocator, uint32_t defaultState)
 {
     auto* machine = New<StateMachineDefinition>(allocator);
@@ -82,10 +84,12 @@ ControllerDefinition* TwoLayerDefinition(BlobAllocator& allocator, uint32_t defa
     }
     StateMachineDefinition* machines[1] = {machine};
     LayerDefinition* layers[2] = {LayerDefinition::Create(0, 0, allocator), LayerDefinition::Create(0, 1, allocator)};
+    layers[1]->valueD = 1;
     auto* layout = New<ValueSetLayout>(allocator);
-    auto* descriptor = static_cast<ValueDescriptor*>(
-        OffsetPtrArray::AllocateZeroed(RefOf(layout->descriptors, &allocator), 1, sizeof(ValueDescriptor), 4));
-    *descriptor = ValueDescriptor{Speed, ValueType::Float, 0};
+    auto* descriptors = static_cast<ValueDescriptor*>(
+        OffsetPtrArray::AllocateZeroed(RefOf(layout->descriptors, &allocator), 2, sizeof(ValueDescriptor), 4));
+    descriptors[0] = ValueDescriptor{Speed, ValueType::Float, 0};
+    descriptors[1] = ValueDescriptor{Jump, ValueType::Trigger, 0};
     ValueSet* defaults = ValueSets::Create(*layout, allocator);
     defaults->floats[0] = 1.5f;
     return ControllerDefinition::Assemble(2, layers, 1, machines, layout, defaults, allocator);
@@ -214,6 +218,47 @@ TEST_F(ControllerGraphNodeTest, ANewDefinitionRebuildsFromTheDefaultsAndParamete
     EXPECT_EQ(node->GetLayerMixer()->GetInputCount(), 2);
     EXPECT_EQ(node->GetInputCount(), 1) << "the old graph is gone, the new one in slot 0";
     PlaybackSystem::Get()->RunStage(2);
+}
+
+TEST_F(ControllerGraphNodeTest, LayerZeroWeighsFullyAndTheOthersByTheirMotion)
+{
+    asset->definition = TwoLayerDefinition(parts, 0);
+    node->SetController(asset);
+    ControllerRunState& memory = *node->GetMemory();
+    auto& motionSetWeights = memory.stateMachineRunStates[0]->treeSlotWeights;
+    struct Case {
+        float layer0, layer1, motionSet1, expected1;
+    };
+    for (const Case& c : {Case{0.3f, 1.0f, 0.0f, 0.0f}, Case{0.0f, 1.0f, 0.5f, 0.5f}, Case{0.0f, 0.5f, 0.5f, 0.25f}}) {
+        memory.layerWeights[0] = c.layer0;
+        memory.layerWeights[1] = c.layer1;
+        motionSetWeights[1] = c.motionSet1;
+        node->ApplyLayerWeights();
+        LayerMixerNode& layerMixer = *node->GetLayerMixer();
+        EXPECT_EQ(layerMixer.GetInputWeight(0), 1.0f) << "layer 0 whatever its stored weight";
+        EXPECT_EQ(layerMixer.GetInputWeight(1), c.expected1);
+        EXPECT_EQ(layerMixer.GetLayerSettings(0)->additive, 0);
+        EXPECT_EQ(layerMixer.GetLayerSettings(1)->additive, 1);
+    }
+}
+
+TEST_F(ControllerGraphNodeTest, OnlyConsumedTriggersAreReset)
+{
+    asset->definition = TwoLayerDefinition(parts, 0);
+    node->SetController(asset);
+    ControllerGraphNode* nodes[1] = {node};
+    const std::span<ControllerGraphNode* const> list(nodes);
+    uint8_t jump = 0;
+    ASSERT_EQ(ControllerParameters::SetTrigger(true, list, Jump), ControllerStatus::Done);
+    node->ResetConsumedTriggers();
+    EXPECT_EQ(ControllerParameters::GetBool(true, list, Jump, jump), ControllerStatus::Done);
+    EXPECT_EQ(jump, 1) << "a trigger no transition consumed stays set";
+    ASSERT_NE(node->GetWorkspace()->triggerFlags, nullptr);
+    node->GetWorkspace()->triggerFlags[0] = 1;
+    node->ResetConsumedTriggers();
+    ControllerParameters::GetBool(true, list, Jump, jump);
+    EXPECT_EQ(jump, 0);
+    EXPECT_EQ(node->GetWorkspace()->triggerFlags[0], 0);
 }
 
 }  // namespace
