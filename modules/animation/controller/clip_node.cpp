@@ -5,6 +5,7 @@
 
 #include "modules/animation/clips/animation_clip.h"
 #include "modules/animation/playback/graph_frame_data.h"
+#include "modules/animation/runtime/controller_run_state.h"
 #include "modules/animation/runtime/clip_root_motion.h"
 #include "modules/animation/runtime/rotation_lanes.h"
 
@@ -55,6 +56,12 @@ void ClipNode::SetTime(double seconds)
 {
     previousTime = time;
     time = Sanitised(seconds);
+}
+
+void ClipNode::SetStateTimes(double seconds, double previousSeconds)
+{
+    time = Sanitised(seconds);
+    previousTime = Sanitised(previousSeconds);
 }
 
 void ClipNode::PrepareFrame(const GraphFrameData& frame, PlaybackNode*)
@@ -175,6 +182,7 @@ void ClipNode::MatchTarget(const EvaluationConstant& constant, const EvaluationF
 void ClipNode::Evaluate(const EvaluationConstant& constant, const EvaluationInput& input, AnimEvaluationTarget& target)
 {
     AnimOutput& output = *target.output;
+    target.flags |= propagatedFlag;
     if (clipData == nullptr || binding == nullptr) {
         if (writeDefaultValues != 0) {
             ValueSets::Clear(*output.mask);
@@ -312,11 +320,12 @@ void ClipNode::CollectEvents(float w, ClipEventRequestList& requests)
             currentClip -= float(previousCycles - currentCycles) * length;
         if ((eventCode & ClipEventCode::IncludeStart) != 0) {
             previousClip += effectiveSpeed > 0.0f ? -kEventBoundaryEpsilon : kEventBoundaryEpsilon;
-        } else if ((eventCode & ClipEventCode::Leaving) != 0 && loop && transition != nullptr) {
+        } else if ((eventCode & ClipEventCode::Leaving) != 0 && loop && stateMachine != nullptr) {
             int32_t startCycles = 0;
-            const float a = ClipTime(transition->startTime, clipData->startTime, clipData->stopTime, offset, loop,
-                                     speed, fraction, startCycles, false);
-            const float duration = transition->fixedDuration != 0 ? transition->duration : transition->duration * length;
+            const float a = ClipTime(stateMachine->transitionStartTime, clipData->startTime, clipData->stopTime, offset,
+                                     loop, speed, fraction, startCycles, false);
+            const float duration = stateMachine->fixedDuration != 0 ? stateMachine->transitionDuration
+                                                                    : stateMachine->transitionDuration * length;
             const float end = (startCycles != 0 && a == 0.0f ? kUnitWeight : 0.0f) * length + a + duration;
             if (currentClip >= end) {
                 currentClip = end;

@@ -24,6 +24,7 @@
 
 class AnimationClip;
 struct ClipRuntimeDefinition;
+struct StateMachineMemory;
 
 // What the owning state tells its clip nodes.
 struct StateInfoBlock {
@@ -36,15 +37,6 @@ struct StateInfoBlock {
     int32_t loop = 0;
 };
 
-// The transition of the owning layer's state machine that a state being left (event code 26)
-// cuts its event range at.
-struct ClipTransitionState {
-    // Normalised.
-    float startTime = 0.0f;
-    // Normalised unless fixedDuration, then seconds.
-    float duration = 0.0f;
-    uint8_t fixedDuration = 0;
-};
 
 // One event range to fire, in clip seconds.
 struct ClipEventRequest {
@@ -110,13 +102,24 @@ public:
     void SetSpeed(float value) { speed = value; }
     float GetSpeed() const { return speed; }
     void SetCycleOffset(float value) { cycleOffset = value; }
+    float GetCycleOffset() const { return cycleOffset; }
     void SetMirror(bool value) { mirror = value ? 1 : 0; }
+    bool GetMirror() const { return mirror != 0; }
     void SetWriteDefaultValues(bool value) { writeDefaultValues = value ? 1 : 0; }
     // Root motion relative to the clip's start rather than in the clip's own space.
     void SetMotionOption(bool value) { motionOption = value ? 1 : 0; }
     bool GetMotionOption() const { return motionOption != 0; }
     void SetStateInfo(const StateInfoBlock& info) { stateInfo = info; }
-    void SetTransitionState(const ClipTransitionState* state) { transition = state; }
+    const StateInfoBlock& GetStateInfo() const { return stateInfo; }
+    // The owning layer's state machine: a state being left (event code 26) cuts its event
+    // range at the end of the machine's running transition. Not owned; null for none.
+    void SetStateMachineMemory(const StateMachineMemory* memory) { stateMachine = memory; }
+    // What a state machine hands its clips each frame: the state's times in clip seconds
+    // (sanitised as SetTime does), the controller's first-evaluation word as the phase, and
+    // the flags OR-ed into the output on every evaluation.
+    void SetStateTimes(double seconds, double previousSeconds);
+    void SetPhase(int32_t value) { phase = value; }
+    void SetPropagatedFlag(uint8_t value) { propagatedFlag = value; }
 
     // ---- Animation passes ------------------------------------------------------------------
     void Bind(const EvaluationConstant& constant) override;
@@ -153,7 +156,8 @@ private:
     uint8_t motionOption = 0;
     int32_t phase = 0;
     int32_t eventCode = ClipEventCode::Plain;
-    const ClipTransitionState* transition = nullptr;
+    const StateMachineMemory* stateMachine = nullptr;
+    uint8_t propagatedFlag = 1;
     StateInfoBlock stateInfo;
     uint32_t lastFrameId = 0;
     uint8_t advancedOnce = 0;

@@ -82,11 +82,11 @@ bool ControllerGraphNode::RecordsComplete() const
         return false;
     const uint32_t machineCount = definition->stateMachines.Size();
     if (memory->stateMachineRunStates.Size() != machineCount || workspace->stateMachineCount != machineCount ||
-        workspace->stateMachineOutputs == nullptr || workspace->stateMachineScratches == nullptr)
+        workspace->stateMachineOutputs == nullptr || workspace->stateMachineWorkspaces == nullptr)
         return false;
     for (uint32_t k = 0; k < machineCount; ++k)
         if (memory->stateMachineRunStates[k].IsNull() || workspace->stateMachineOutputs[k] == nullptr ||
-            workspace->stateMachineScratches[k] == nullptr)
+            workspace->stateMachineWorkspaces[k] == nullptr)
             return false;
     return true;
 }
@@ -157,7 +157,7 @@ void ControllerGraphNode::BuildGraph()
         root->SetInputWeight(0, AnimationConstants::kUnitWeight);
         for (int32_t slot = 1; slot < RootInputCount; ++slot)
             root->SetInputWeight(slot, 0.0f);
-        const uint32_t leafCapacity = workspace->stateMachineScratches[k]->leafCapacity;
+        const uint32_t leafCapacity = workspace->stateMachineWorkspaces[k]->leafCapacity;
         for (uint32_t leaf = 0; leaf < leafCapacity; ++leaf) {
             for (MixerNode* stateMixer : stateMixers) {
                 auto* clip = NewBuiltNode<ClipNode>();

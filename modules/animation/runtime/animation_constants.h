@@ -19,6 +19,9 @@ inline constexpr float kInfinitePeriod = std::numeric_limits<float>::infinity();
 // How far an event range reaches back before its start so that an event right at the start
 // of a range fires.
 inline constexpr float kEventBoundaryEpsilon = 1.0e-5f;
+// What a mirrored state adds to its clips' cycle offsets: half a cycle, so that the mirrored
+// motion starts on the other foot.
+inline constexpr float kMirrorCycleShift = 0.5f;
 // A time that names no moment: below kZeroThreshold, so no valid time compares equal.
 inline constexpr float InvalidTime = -1.0f;
 

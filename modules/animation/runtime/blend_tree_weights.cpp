@@ -77,7 +77,7 @@ void Normalise(float* weights, uint32_t count)
 
 BlendParameters* BlendParameters::Create(BlobAllocator& allocator)
 {
-    void* piece = AllocateBlobRecord(&allocator, sizeof(BlendParameters), 4);
+    void* piece = AllocateBlobRecord(&allocator, sizeof(BlendParameters), alignof(BlendParameters));
     return piece == nullptr ? nullptr : new (piece) BlendParameters();
 }
 
@@ -101,8 +101,10 @@ BlendLeafList* BlendLeafList::Create(uint32_t n, BlobAllocator& allocator)
     if (n != 0) {
         auto* leaves = static_cast<BlendLeaf*>(
             OffsetPtrArray::AllocateZeroed(RefOf(list->leaves, &allocator), n, sizeof(BlendLeaf), 4));
-        if (leaves == nullptr)
+        if (leaves == nullptr) {
+            allocator.Deallocate(list);
             return nullptr;
+        }
         for (uint32_t index = 0; index < n; ++index)
             new (&leaves[index]) BlendLeaf();
     }
@@ -128,8 +130,10 @@ BlendScratch* BlendScratch::Create(uint32_t n, BlobAllocator& allocator)
         (OffsetPtrArray::AllocateFloats(RefOf(scratch->nodeWeights, &allocator), n) == nullptr ||
          OffsetPtrArray::AllocateFloats(RefOf(scratch->childWeights, &allocator), n) == nullptr ||
          OffsetPtrArray::AllocateWords(RefOf(scratch->nearest, &allocator), n) == nullptr ||
-         OffsetPtrArray::AllocateVector2(RefOf(scratch->offsets, &allocator), n) == nullptr))
+         OffsetPtrArray::AllocateVector2(RefOf(scratch->offsets, &allocator), n) == nullptr)) {
+        Release(scratch, allocator);
         return nullptr;
+    }
     return scratch;
 }
 

@@ -97,7 +97,7 @@ ControllerRunState* ControllerRunState::Create(const ControllerDefinition& defin
         return nullptr;
     const uint32_t machineCount = definition.stateMachines.Size();
     const uint32_t layerCount = definition.layers.Size();
-    auto* machines = static_cast<OffsetPtr<StateMachineRunState>*>(
+    auto* machines = static_cast<OffsetPtr<StateMachineMemory>*>(
         OffsetPtrArray::AllocateIndices(RefOf(state->stateMachineRunStates, &allocator), machineCount));
     auto* weights =
         static_cast<float*>(OffsetPtrArray::AllocateFloats(RefOf(state->layerWeights, &allocator), layerCount));
@@ -112,7 +112,7 @@ ControllerRunState* ControllerRunState::Create(const ControllerDefinition& defin
             weights[layer] = record->defaultWeight;
     for (uint32_t machine = 0; machines != nullptr && machine < machineCount; ++machine)
         if (const StateMachineDefinition* record = definition.stateMachines[machine].Get())
-            machines[machine].Set(StateMachineRunState::Create(*record, allocator));
+            machines[machine].Set(StateMachineMemory::Create(*record, allocator));
     return state;
 }
 
@@ -120,10 +120,10 @@ void ControllerRunState::Release(ControllerRunState* state, BlobAllocator& alloc
 {
     if (state == nullptr)
         return;
-    for (const OffsetPtr<StateMachineRunState>& machine : state->stateMachineRunStates) {
+    for (const OffsetPtr<StateMachineMemory>& machine : state->stateMachineRunStates) {
         if (machine.IsNull())
             continue;
-        Blob::ReleaseIfNotNull(machine->treeSlotWeights.Data(), allocator);
+        Blob::ReleaseIfNotNull(machine->motionSetWeights.Data(), allocator);
         allocator.Deallocate(machine.Get());
     }
     ValueSets::Release(state->values.Get(), allocator);
@@ -142,7 +142,7 @@ ControllerScratch* ControllerScratch::Create(const ControllerDefinition& definit
     const uint32_t machineCount = definition.stateMachines.Size();
     scratch->stateMachineCount = machineCount;
     scratch->stateMachineOutputs = AllocateZeroedArray<StateMachineOutput*>(machineCount, allocator);
-    scratch->stateMachineScratches = AllocateZeroedArray<StateMachineScratch*>(machineCount, allocator);
+    scratch->stateMachineWorkspaces = AllocateZeroedArray<StateMachineWorkspace*>(machineCount, allocator);
     uint32_t largestSlotCount = 0;
     for (const OffsetPtr<StateMachineDefinition>& machine : definition.stateMachines)
         if (!machine.IsNull())
@@ -155,16 +155,19 @@ ControllerScratch* ControllerScratch::Create(const ControllerDefinition& definit
             continue;
         if (scratch->stateMachineOutputs != nullptr)
             scratch->stateMachineOutputs[index] = StateMachineOutput::Create(*machine, allocator);
-        if (scratch->stateMachineScratches != nullptr)
-            scratch->stateMachineScratches[index] =
-                StateMachineScratch::Create(*machine, StateMachine::LargestChosenTree(*machine), allocator);
+        if (scratch->stateMachineWorkspaces != nullptr)
+            scratch->stateMachineWorkspaces[index] =
+                StateMachineWorkspace::Create(*machine, StateMachine::LargestChosenTree(*machine), allocator);
     }
     const uint32_t boolCount = CountBoolValues(definition.valueLayout.Get());
     if (boolCount != 0)
         scratch->triggerFlags = static_cast<uint8_t*>(AllocateBlobRecord(&allocator, boolCount, 1));
-    for (uint32_t index = 0; scratch->stateMachineScratches != nullptr && index < machineCount; ++index)
-        if (StateMachineScratch* machineScratch = scratch->stateMachineScratches[index])
-            machineScratch->triggerFlags = scratch->triggerFlags;
+    for (uint32_t index = 0; scratch->stateMachineWorkspaces != nullptr && index < machineCount; ++index)
+        if (StateMachineWorkspace* workspace = scratch->stateMachineWorkspaces[index]) {
+            workspace->parameterLayout = definition.valueLayout.Get();
+            workspace->triggerFlags = scratch->triggerFlags;
+            workspace->triggerFlagCount = scratch->triggerFlags != nullptr ? boolCount : 0;
+        }
     return scratch;
 }
 
@@ -173,14 +176,14 @@ void ControllerScratch::Release(ControllerScratch* scratch, BlobAllocator& alloc
     if (scratch == nullptr)
         return;
     for (uint32_t index = 0; index < scratch->stateMachineCount; ++index) {
-        if (scratch->stateMachineScratches != nullptr)
-            StateMachineScratch::Release(scratch->stateMachineScratches[index], allocator);
+        if (scratch->stateMachineWorkspaces != nullptr)
+            StateMachineWorkspace::Release(scratch->stateMachineWorkspaces[index], allocator);
         if (scratch->stateMachineOutputs != nullptr)
             StateMachineOutput::Release(scratch->stateMachineOutputs[index], allocator);
     }
     Blob::ReleaseIfNotNull(scratch->motionWeights, allocator);
     Blob::ReleaseIfNotNull(scratch->triggerFlags, allocator);
     Blob::ReleaseIfNotNull(scratch->stateMachineOutputs, allocator);
-    Blob::ReleaseIfNotNull(scratch->stateMachineScratches, allocator);
+    Blob::ReleaseIfNotNull(scratch->stateMachineWorkspaces, allocator);
     allocator.Deallocate(scratch);
 }

@@ -13,7 +13,7 @@
 #include "modules/animation/runtime/controller_definition.h"
 
 struct StateMachineOutput;
-struct StateMachineScratch;
+struct StateMachineWorkspace;
 
 // What the controller keeps per layer between frames.
 struct LayerState {
@@ -36,7 +36,7 @@ struct LayerStateSet {
 
 struct ControllerScratch {
     StateMachineOutput** stateMachineOutputs = nullptr;
-    StateMachineScratch** stateMachineScratches = nullptr;
+    StateMachineWorkspace** stateMachineWorkspaces = nullptr;
     // One byte per bool or trigger value of the definition's layout; null when there is none.
     uint8_t* triggerFlags = nullptr;
     uint32_t stateMachineCount = 0;
@@ -44,7 +44,7 @@ struct ControllerScratch {
     float* motionWeights = nullptr;
     uint32_t motionWeightCount = 0;
 
-    // Per state machine an output and a scratch record for the largest tree its states choose.
+    // Per state machine an output and a workspace for the largest tree its states choose.
     static ControllerScratch* Create(const ControllerDefinition& definition, BlobAllocator& allocator);
     static void Release(ControllerScratch* scratch, BlobAllocator& allocator);
 };

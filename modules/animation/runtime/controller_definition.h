@@ -181,6 +181,31 @@ struct SlotClipList {
 };
 static_assert(sizeof(SlotClipList) == 12);
 
+struct StateDefinition;
+
+// What a state is built from at run time (StateDefinition::Create). The defaults are those of
+// a state playing one clip, but for its ids and tree.
+struct StateDefinitionParts {
+    TransitionDefinition* const* transitions = nullptr;
+    uint32_t transitionCount = 0;
+    float speed = ControllerConstants::UnitSpeed;
+    uint32_t speedParameterId = 0;
+    bool propagated = true;
+    bool writeDefaultValues = true;
+    bool mirror = false;
+    uint32_t mirrorParameterId = 0;
+    float cycleOffset = 0.0f;
+    uint32_t cycleOffsetParameterId = 0;
+    // One per motion set; null for a motion set without a tree.
+    BlendTreeDefinition* const* blendTrees = nullptr;
+    uint32_t motionSetCount = 1;
+    uint32_t nameId = 0;
+    uint32_t pathId = 0;
+    uint32_t fullPathId = 0;
+    uint32_t tagId = 0;
+    bool loop = true;
+};
+
 struct StateDefinition {
     static constexpr int32_t Version = 3;
 
@@ -254,6 +279,15 @@ struct StateDefinition {
 
     static void Init(StateDefinition& state) { state = StateDefinition(); }
     static StateDefinition* New(BlobAllocator& allocator);
+    // A state over records the caller keeps: the transitions and the non-null trees are
+    // pointed at, and motion set i gets the next tree index when its tree is given, else -1.
+    // The ids go to idA (name), idB (path), id (full path) and idC (tag); the propagated,
+    // write-default-values and loop flags to flagA, flagB and flagC. Null when refused (what
+    // was taken is freed).
+    static StateDefinition* Create(const StateDefinitionParts& parts, BlobAllocator& allocator);
+    // The state's three arrays, then the record; never the records they point at. Null does
+    // nothing.
+    static void Release(StateDefinition* state, BlobAllocator& allocator);
 };
 static_assert(sizeof(StateDefinition) == 64);
 
@@ -300,6 +334,15 @@ struct StateMachineDefinition {
     BlobArray<OffsetPtr<SelectorStateDefinition>> selectors;
     uint32_t defaultState = 0;
     uint32_t treeSlotCount = 0;
+
+    // A machine over records the caller keeps; each array only for a non-zero count, null
+    // elements stay null. Null when refused (what was taken is freed).
+    static StateMachineDefinition* Create(StateDefinition* const* states, uint32_t stateCount, uint32_t defaultState,
+                                          TransitionDefinition* const* anyStateTransitions, uint32_t anyStateCount,
+                                          SelectorStateDefinition* const* selectors, uint32_t selectorCount,
+                                          uint32_t motionSetCount, BlobAllocator& allocator);
+    // The three arrays, then the record. Null does nothing.
+    static void Release(StateMachineDefinition* machine, BlobAllocator& allocator);
 
     static constexpr const char* TypeName = "StateMachineDefinition";
     static constexpr int32_t Version = 1;

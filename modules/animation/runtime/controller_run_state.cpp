@@ -5,15 +5,17 @@
 #include "modules/animation/runtime/controller_definition.h"
 #include "serialize/blob/blob_allocation.h"
 
-StateMachineRunState* StateMachineRunState::Create(const StateMachineDefinition& machine, BlobAllocator& allocator)
+StateMachineMemory* StateMachineMemory::Create(const StateMachineDefinition& machine, BlobAllocator& allocator)
 {
-    void* piece = allocator.Allocate(sizeof(StateMachineRunState), alignof(StateMachineRunState));
+    void* piece = allocator.Allocate(sizeof(StateMachineMemory), alignof(StateMachineMemory));
     if (piece == nullptr)
         return nullptr;
-    auto* state = new (piece) StateMachineRunState();
-    state->currentState = machine.defaultState;
+    auto* memory = new (piece) StateMachineMemory();
+    memory->currentState = int32_t(machine.defaultState);
     if (machine.treeSlotCount != 0 &&
-        OffsetPtrArray::AllocateFloats(RefOf(state->treeSlotWeights, &allocator), machine.treeSlotCount) == nullptr)
+        OffsetPtrArray::AllocateFloats(RefOf(memory->motionSetWeights, &allocator), machine.treeSlotCount) == nullptr) {
+        allocator.Deallocate(memory);
         return nullptr;
-    return state;
+    }
+    return memory;
 }

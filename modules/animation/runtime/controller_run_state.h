@@ -1,6 +1,6 @@
 #pragma once
 // The controller's mutable evaluation records that it copies as flat images (to duplicate a
-// character's state): one StateMachineRunState per state machine and the ControllerRunState
+// character's state): one StateMachineMemory per state machine and the ControllerRunState
 // that holds them with the layer weights and the parameters' ValueSet. Blob records: their
 // field lists give the images' layout through BlobSizeMeasure and BlobImageVisitor (measured
 // 91 and 25 bytes with 4-byte offsets, 4 more per pointer with wide ones), at record
@@ -34,49 +34,91 @@ inline constexpr const char* Word = "valueG";
 inline constexpr const char* Flag = "flag";
 }  // namespace RunStateField
 
-struct StateMachineRunState {
-    // The 5, 4 and 4 further words and the 3 pairs and 1 further byte, read by the controller.
-    static constexpr uint32_t FurtherWordCount = 13;
-    static constexpr uint32_t FurtherByteCount = 7;
+// What one state machine keeps between frames. Times are normalised (cycles, unbounded);
+// periods are seconds per cycle at the present speed.
+struct StateMachineMemory {
+    // Event flags: a transition started this frame; an entry or an exit selector was passed.
+    static constexpr uint32_t TransitionStarted = 1;
+    static constexpr uint32_t EntrySelectorPassed = 1u << 1;
+    static constexpr uint32_t ExitSelectorPassed = 1u << 2;
+    // A transition source that names the any-state list, and a transition index of none.
+    static constexpr int32_t AnyStateSource = -1;
+    static constexpr int32_t NoTransition = -1;
 
-    BlobArray<float> treeSlotWeights;
-    uint32_t currentState = 0;
-    uint32_t valueB = 0;
-    uint32_t valueC = 0;
-    int32_t indexD = -1;
-    int32_t indexE = -1;
-    uint32_t valueF = 1;
-    uint32_t words[FurtherWordCount] = {};
-    uint8_t bytes[FurtherByteCount] = {};
+    // Per motion set, how much of the layer's weight the machine's motion carries.
+    BlobArray<float> motionSetWeights;
+    int32_t currentState = 0;
+    // The destination of the running transition, kept after it completed.
+    int32_t nextState = 0;
+    int32_t previousState = 0;
+    // The running transition's position in its source list.
+    int32_t transitionIndex = NoTransition;
+    // The state whose list holds the running transition.
+    int32_t transitionSource = AnyStateSource;
+    uint32_t eventFlags = TransitionStarted;
+    float currentTime = 0.0f;
+    float nextTime = 0.0f;
+    float currentPeriod = 0.0f;
+    float nextPeriod = 0.0f;
+    // The next state's weighted duration, kept for an interrupted transition.
+    float nextDuration = 0.0f;
+    float previousPeriod = 0.0f;
+    // The values of the states' speed parameters (kUnitWeight without one).
+    float currentSpeedMultiplier = 0.0f;
+    float nextSpeedMultiplier = 0.0f;
+    float previousSpeedMultiplier = 0.0f;
+    // The exit time of the running transition when it has one, else the source's time at its
+    // start.
+    float transitionStartTime = 0.0f;
+    // Progress: the transition completes when it reaches kUnitWeight.
+    float transitionTime = 0.0f;
+    float transitionDuration = 0.0f;
+    float transitionOffset = 0.0f;
+    // An interruption snapshot occupies the current state's slot.
+    uint8_t snapshotInUse = 0;
+    uint8_t inTransition = 0;
+    // The running transition came from a play request: automatic ones are not tested.
+    uint8_t forcedTransition = 0;
+    // A play request or a started transition still has to apply its start offset.
+    uint8_t startPending = 0;
+    uint8_t fixedDuration = 0;
+    // A transition completed: the mixers are swapped when the next evaluation starts.
+    uint8_t swapPending = 0;
+    // Set by the controller to bind the clips again; cleared after each evaluation.
+    uint8_t rebindPending = 0;
 
-    static constexpr const char* TypeName = "StateMachineRunState";
-    static constexpr uint32_t MinimumStreamSize = 4 + 6 * 4 + FurtherWordCount * 4 + FurtherByteCount;
+    static constexpr const char* TypeName = "StateMachineMemory";
+    static constexpr uint32_t MinimumStreamSize = 4 + 6 * 4 + 13 * 4 + 7;
 
+    // The image keeps the names the first form of this record stored.
     template <class Visitor>
     void Fields(Visitor& visitor)
     {
-        BlobFields::Array(visitor, RunStateField::TreeSlotWeights, treeSlotWeights, "the slot weights of a run state");
-        visitor.UInt32(RunStateField::CurrentState, currentState);
-        visitor.UInt32(RunStateField::ValueB, valueB);
-        visitor.UInt32(RunStateField::ValueC, valueC);
-        visitor.Int32(RunStateField::IndexD, indexD);
-        visitor.Int32(RunStateField::IndexE, indexE);
-        visitor.UInt32(RunStateField::ValueF, valueF);
-        for (uint32_t& word : words)
-            visitor.UInt32(RunStateField::Words, word);
-        for (uint8_t& byte : bytes)
-            visitor.UInt8(RunStateField::Bytes, byte);
+        BlobFields::Array(visitor, RunStateField::TreeSlotWeights, motionSetWeights, "the slot weights of a run state");
+        visitor.Int32(RunStateField::CurrentState, currentState);
+        visitor.Int32(RunStateField::ValueB, nextState);
+        visitor.Int32(RunStateField::ValueC, previousState);
+        visitor.Int32(RunStateField::IndexD, transitionIndex);
+        visitor.Int32(RunStateField::IndexE, transitionSource);
+        visitor.UInt32(RunStateField::ValueF, eventFlags);
+        for (float* value : {&currentTime, &nextTime, &currentPeriod, &nextPeriod, &nextDuration, &previousPeriod,
+                             &currentSpeedMultiplier, &nextSpeedMultiplier, &previousSpeedMultiplier,
+                             &transitionStartTime, &transitionTime, &transitionDuration, &transitionOffset})
+            visitor.Float(RunStateField::Words, *value);
+        for (uint8_t* byte : {&snapshotInUse, &inTransition, &forcedTransition, &startPending, &fixedDuration,
+                              &swapPending, &rebindPending})
+            visitor.UInt8(RunStateField::Bytes, *byte);
         visitor.Align();
     }
 
-    // The machine's slot count of zeroed weights, its default state, the defaults above; null
-    // when the allocator refuses.
-    static StateMachineRunState* Create(const StateMachineDefinition& machine, BlobAllocator& allocator);
+    // The machine's motion set count of zeroed weights, its default state, the defaults
+    // above; null when the allocator refuses.
+    static StateMachineMemory* Create(const StateMachineDefinition& machine, BlobAllocator& allocator);
 };
-static_assert(sizeof(StateMachineRunState) == 92);
+static_assert(sizeof(StateMachineMemory) == 92);
 
 struct ControllerRunState {
-    BlobArray<OffsetPtr<StateMachineRunState>> stateMachineRunStates;
+    BlobArray<OffsetPtr<StateMachineMemory>> stateMachineRunStates;
     BlobArray<float> layerWeights;
     OffsetPtr<ValueSet> values;
     uint32_t valueG = 0;

@@ -28,28 +28,63 @@ void StateMachineOutput::Release(StateMachineOutput* output, BlobAllocator& allo
     allocator.Deallocate(output);
 }
 
-StateMachineScratch* StateMachineScratch::Create(const StateMachineDefinition&, uint32_t n, BlobAllocator& allocator)
+StateMachineWorkspace* StateMachineWorkspace::Create(const StateMachineDefinition& machine, uint32_t leafCapacity,
+                                                     BlobAllocator& allocator)
 {
-    auto* scratch = BlobFields::Detail::NewDefaultRecord<StateMachineScratch>(&allocator);
-    if (scratch == nullptr || n == 0)
-        return scratch;
-    scratch->blendScratch = BlendScratch::Create(n, allocator);
-    scratch->leaves = BlendLeafList::Create(n, allocator);
-    if (scratch->blendScratch == nullptr || scratch->leaves == nullptr) {
-        Release(scratch, allocator);
+    auto* workspace = BlobFields::Detail::NewDefaultRecord<StateMachineWorkspace>(&allocator);
+    if (workspace == nullptr)
+        return nullptr;
+    if (!CreateArrays(*workspace, machine.treeSlotCount, StateMachine::LargestChosenTree(machine), leafCapacity,
+                      allocator)) {
+        Release(workspace, allocator);
         return nullptr;
     }
-    scratch->leafCapacity = n;
-    return scratch;
+    return workspace;
 }
 
-void StateMachineScratch::Release(StateMachineScratch* scratch, BlobAllocator& allocator)
+bool StateMachineWorkspace::CreateArrays(StateMachineWorkspace& workspace, uint32_t motionSetCount,
+                                         uint32_t nodeCapacity, uint32_t leafCapacity, BlobAllocator& allocator)
 {
-    if (scratch == nullptr)
+    workspace.leafCapacity = leafCapacity;
+    if (motionSetCount == 0)
+        return true;
+    const size_t bytes = sizeof(void*) * size_t(motionSetCount);
+    workspace.blendInputs = static_cast<BlendParameters**>(AllocateBlobRecord(&allocator, bytes, alignof(void*)));
+    workspace.blendOutputs = static_cast<BlendLeafList**>(AllocateBlobRecord(&allocator, bytes, alignof(void*)));
+    workspace.blendMemories = static_cast<BlendScratch**>(AllocateBlobRecord(&allocator, bytes, alignof(void*)));
+    if (workspace.blendInputs == nullptr || workspace.blendOutputs == nullptr || workspace.blendMemories == nullptr)
+        return false;
+    for (uint32_t set = 0; set < motionSetCount; ++set) {
+        workspace.blendInputs[set] = nullptr;
+        workspace.blendOutputs[set] = nullptr;
+        workspace.blendMemories[set] = nullptr;
+    }
+    // The count covers the entries made so far, so that Release frees exactly those.
+    for (uint32_t set = 0; set < motionSetCount; ++set) {
+        workspace.motionSetCount = set + 1;
+        workspace.blendInputs[set] = BlendParameters::Create(allocator);
+        workspace.blendOutputs[set] = BlendLeafList::Create(leafCapacity, allocator);
+        workspace.blendMemories[set] = BlendScratch::Create(nodeCapacity, allocator);
+        if (workspace.blendInputs[set] == nullptr || workspace.blendOutputs[set] == nullptr ||
+            workspace.blendMemories[set] == nullptr)
+            return false;
+    }
+    return true;
+}
+
+void StateMachineWorkspace::Release(StateMachineWorkspace* workspace, BlobAllocator& allocator)
+{
+    if (workspace == nullptr)
         return;
-    BlendScratch::Release(scratch->blendScratch, allocator);
-    BlendLeafList::Release(scratch->leaves, allocator);
-    allocator.Deallocate(scratch);
+    for (uint32_t set = 0; set < workspace->motionSetCount; ++set) {
+        Blob::ReleaseIfNotNull(workspace->blendInputs[set], allocator);
+        BlendLeafList::Release(workspace->blendOutputs[set], allocator);
+        BlendScratch::Release(workspace->blendMemories[set], allocator);
+    }
+    Blob::ReleaseIfNotNull(workspace->blendInputs, allocator);
+    Blob::ReleaseIfNotNull(workspace->blendOutputs, allocator);
+    Blob::ReleaseIfNotNull(workspace->blendMemories, allocator);
+    allocator.Deallocate(workspace);
 }
 
 const BlendTreeDefinition* BlendTreeForSelector(const StateDefinition& state, uint32_t selector)

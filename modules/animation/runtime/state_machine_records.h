@@ -3,8 +3,9 @@
 // state's blend trees that the controller's set-up and the clip-set binding share:
 // - StateMachineOutput: the event codes of the current and next state and one root mixer per
 //   blend-tree slot (its first child), with the frame's flags;
-// - StateMachineScratch: the blend-tree work arrays and leaf list for the largest tree the
-//   machine's states choose, and the controller's consumed-trigger mask.
+// - StateMachineWorkspace: per motion set (blend-tree slot) the blend-tree parameters, leaf
+//   list and node weights, sized for the largest tree the machine's states choose, with the
+//   parameter layout and the controller's consumed-trigger mask.
 // Both come from the caller's BlobAllocator and go back through their Release, which accepts
 // null. Touched only by the thread that evaluates the controller.
 
@@ -35,18 +36,29 @@ struct StateMachineOutput {
     static void Release(StateMachineOutput* output, BlobAllocator& allocator);
 };
 
-struct StateMachineScratch {
-    // The largest node count of the trees the machine's states choose: the capacity of both
-    // work records.
+struct StateMachineWorkspace {
+    // The leaf list's capacity, also the number of clip slots of each state mixer.
     uint32_t leafCapacity = 0;
-    BlendScratch* blendScratch = nullptr;
-    BlendLeafList* leaves = nullptr;
+    uint32_t motionSetCount = 0;
+    // Per motion set, each null when refused; the arrays are null without motion sets.
+    BlendParameters** blendInputs = nullptr;
+    BlendLeafList** blendOutputs = nullptr;
+    BlendScratch** blendMemories = nullptr;
+    // The controller's parameter table; not owned.
+    const ValueSetLayout* parameterLayout = nullptr;
     // The controller's mask, one byte per bool parameter; not owned.
     uint8_t* triggerFlags = nullptr;
+    uint32_t triggerFlagCount = 0;
 
-    // Work records for trees of up to n nodes (none for 0); null when refused.
-    static StateMachineScratch* Create(const StateMachineDefinition& machine, uint32_t n, BlobAllocator& allocator);
-    static void Release(StateMachineScratch* scratch, BlobAllocator& allocator);
+    // Arrays for the machine's motion sets, node memories for its largest chosen tree and leaf
+    // lists of leafCapacity; null when a piece is refused (what was taken is freed).
+    static StateMachineWorkspace* Create(const StateMachineDefinition& machine, uint32_t leafCapacity,
+                                         BlobAllocator& allocator);
+    // Fills a workspace's per motion set arrays; false when a piece is refused.
+    static bool CreateArrays(StateMachineWorkspace& workspace, uint32_t motionSetCount, uint32_t nodeCapacity,
+                             uint32_t leafCapacity, BlobAllocator& allocator);
+    // The elements, the three arrays, then the record; null does nothing.
+    static void Release(StateMachineWorkspace* workspace, BlobAllocator& allocator);
 };
 
 // The tree the state's slot j chooses; null when the entry is -1 or the slot or tree index

@@ -11,6 +11,7 @@
 #include "modules/animation/playback/graph_frame_data.h"
 #include "modules/animation/playback/playback_graph.h"
 #include "modules/animation/runtime/clip_root_motion.h"
+#include "modules/animation/runtime/controller_run_state.h"
 #include "modules/animation/runtime/humanoid_pose_arithmetic.h"
 #include "modules/animation/runtime/rotation_lanes.h"
 #include "tests/modules/animation/controller/anim_node_test_support.h"
@@ -227,10 +228,10 @@ TEST_F(ClipNodeTest, EventRangesAcrossALoopAndAtAStatesExit)
     EXPECT_NEAR(events.requests[0].currentTime, 1.1f, 1e-5f);
 
     // Leaving the state: cut where the transition (from 0.95, a tenth of the clip) ends.
-    ClipTransitionState transition;
-    transition.startTime = 0.95f;
-    transition.duration = 0.1f;
-    node->SetTransitionState(&transition);
+    StateMachineMemory transition;
+    transition.transitionStartTime = 0.95f;
+    transition.transitionDuration = 0.1f;
+    node->SetStateMachineMemory(&transition);
     node->SetEventCode(ClipEventCode::Exiting);
     events.requests.Resize(0);
     node->CollectEvents(0.0f, events);

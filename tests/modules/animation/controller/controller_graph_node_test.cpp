@@ -142,7 +142,7 @@ TEST_F(ControllerGraphNodeTest, TheGraphHasALayerMixerAndPerLayerARootOfStateMix
     ASSERT_EQ(layerMixer->GetInputCount(), 2);
 
     // Two single-clip trees in a state: one clip slot per state mixer.
-    const uint32_t leafCapacity = node->GetWorkspace()->stateMachineScratches[0]->leafCapacity;
+    const uint32_t leafCapacity = node->GetWorkspace()->stateMachineWorkspaces[0]->leafCapacity;
     ASSERT_EQ(leafCapacity, 1u);
     for (int32_t layer = 0; layer < 2; ++layer) {
         SCOPED_TRACE(layer);
@@ -211,7 +211,7 @@ TEST_F(ControllerGraphNodeTest, ANewDefinitionRebuildsFromTheDefaultsAndParamete
     asset->definition = TwoLayerDefinition(parts, 1);
     node->Rebuild();
     ASSERT_TRUE(node->IsValid());
-    EXPECT_EQ(node->GetMemory()->stateMachineRunStates[0]->currentState, 1u) << "back in the default state";
+    EXPECT_EQ(node->GetMemory()->stateMachineRunStates[0]->currentState, 1) << "back in the default state";
     EXPECT_EQ(ControllerParameters::GetFloat(true, list, Speed, value), ControllerStatus::Done);
     EXPECT_EQ(value, 1.5f);
     ASSERT_NE(node->GetLayerMixer(), nullptr);

@@ -118,7 +118,7 @@ TEST(ControllerAssemblyTest, AssembledRecordsTakeTheDefinitionsCountsAndDefaults
     EXPECT_EQ(run->layerWeights[0], 0.0f);
     EXPECT_EQ(run->layerWeights[1], 0.25f);
     ASSERT_EQ(run->stateMachineRunStates.Size(), 2u);
-    EXPECT_EQ(run->stateMachineRunStates[0]->treeSlotWeights.Size(), 2u);
+    EXPECT_EQ(run->stateMachineRunStates[0]->motionSetWeights.Size(), 2u);
     EXPECT_EQ(run->stateMachineRunStates[1]->currentState, 4u);
     ASSERT_FALSE(run->values.IsNull());
     EXPECT_EQ(run->values->floats[2], 6.5f) << "the values start from the definition's defaults";
@@ -139,8 +139,8 @@ TEST(ControllerAssemblyTest, AssembledRecordsTakeTheDefinitionsCountsAndDefaults
     EXPECT_EQ(output.currentStateCode, StateMachineOutput::NoEventCode);
     EXPECT_EQ(output.nextStateCode, StateMachineOutput::NoEventCode);
     EXPECT_EQ(output.rootMixerCount, 2u);
-    EXPECT_EQ(scratch->stateMachineScratches[0]->leafCapacity, 3u) << "the largest tree the states choose";
-    EXPECT_EQ(scratch->stateMachineScratches[1]->leafCapacity, 0u);
+    EXPECT_EQ(scratch->stateMachineWorkspaces[0]->leafCapacity, 3u) << "the largest tree the states choose";
+    EXPECT_EQ(scratch->stateMachineWorkspaces[1]->leafCapacity, 0u);
 
     ControllerScratch::Release(scratch, allocator);
     LayerStateSet::Release(layerStates, allocator);
@@ -166,7 +166,7 @@ TEST(ControllerAssemblyTest, BoolAndTriggerValuesGetOneFlagEach)
     ControllerDefinition* definition = ControllerDefinition::Assemble(0, nullptr, 1, &machine, layout, nullptr, allocator);
     ControllerScratch* scratch = ControllerScratch::Create(*definition, allocator);
     ASSERT_NE(scratch->triggerFlags, nullptr);
-    EXPECT_EQ(scratch->stateMachineScratches[0]->triggerFlags, scratch->triggerFlags)
+    EXPECT_EQ(scratch->stateMachineWorkspaces[0]->triggerFlags, scratch->triggerFlags)
         << "the machines consume the controller's triggers";
     LayerStateSet* layerStates = LayerStateSet::Create(*definition, allocator);
     EXPECT_EQ(layerStates->layers, nullptr) << "no layers, no layer records";

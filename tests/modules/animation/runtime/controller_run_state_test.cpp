@@ -28,7 +28,7 @@ TEST(ControllerRunStateTest, MeasuredSizesFollowTheOffsetWidth)
         uint32_t narrow;
         uint32_t pointers;
     };
-    StateMachineRunState machine;
+    StateMachineMemory machine;
     ControllerRunState controller;
     ValueSet values;
     GoalLimitState goals;
@@ -53,15 +53,15 @@ TEST(ControllerRunStateTest, RunStatesStartFromTheirMachine)
     StateMachineDefinition machine;
     machine.defaultState = 3;
     machine.treeSlotCount = 2;
-    StateMachineRunState* state = StateMachineRunState::Create(machine, allocator);
+    StateMachineMemory* state = StateMachineMemory::Create(machine, allocator);
     ASSERT_NE(state, nullptr);
-    EXPECT_EQ(state->currentState, 3u);
-    ASSERT_EQ(state->treeSlotWeights.Size(), 2u);
-    EXPECT_EQ(state->treeSlotWeights[1], 0.0f);
-    EXPECT_EQ(state->indexD, -1);
-    EXPECT_EQ(state->indexE, -1);
-    EXPECT_EQ(state->valueF, 1u);
-    EXPECT_EQ(state->words[12], 0u);
+    EXPECT_EQ(state->currentState, 3);
+    ASSERT_EQ(state->motionSetWeights.Size(), 2u);
+    EXPECT_EQ(state->motionSetWeights[1], 0.0f);
+    EXPECT_EQ(state->transitionIndex, -1);
+    EXPECT_EQ(state->transitionSource, -1);
+    EXPECT_EQ(state->eventFlags, 1u);
+    EXPECT_EQ(state->transitionOffset, 0.0f);
 }
 
 TEST(ControllerRunStateTest, ImagesOpenNoBlockForEmptyArraysAndShareEqualRunStates)
@@ -78,10 +78,10 @@ TEST(ControllerRunStateTest, ImagesOpenNoBlockForEmptyArraysAndShareEqualRunStat
     // first and leave the states' offsets apart): one block with dedup on, two without.
     StateMachineDefinition machine;
     machine.defaultState = 2;
-    auto* states = static_cast<OffsetPtr<StateMachineRunState>*>(
+    auto* states = static_cast<OffsetPtr<StateMachineMemory>*>(
         OffsetPtrArray::AllocateIndices(RefOf(controller->stateMachineRunStates, &allocator), 2));
-    states[0].Set(StateMachineRunState::Create(machine, allocator));
-    states[1].Set(StateMachineRunState::Create(machine, allocator));
+    states[0].Set(StateMachineMemory::Create(machine, allocator));
+    states[1].Set(StateMachineMemory::Create(machine, allocator));
     for (const bool dedup : {true, false}) {
         SCOPED_TRACE(dedup ? "dedup" : "no dedup");
         BlobImageBuffer image(Label68);
