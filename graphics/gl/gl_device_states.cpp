@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "graphics/gl/gl_graphics_device.h"
+#include "graphics/shaders/pass_render_state.h"
 #include "math/color.h"
 
 namespace {
@@ -117,9 +118,12 @@ void GLDeviceStates::SetBlend(DeviceStateHandle handle) const
     const BlendStateDescriptor::Target& target = state->blend.targets[0];
     const uint8_t mask = target.writeMask;
     glColorMask((mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, (mask & 8) != 0);
-    const bool passThrough = target.sourceFactor == 1 && target.destinationFactor == 0 &&
-                             target.sourceAlphaFactor == 1 && target.destinationAlphaFactor == 0 &&
-                             target.colorOperation == 0 && target.alphaOperation == 0;
+    const bool passThrough = target.sourceFactor == BlendFactorCode::One &&
+                             target.destinationFactor == BlendFactorCode::Zero &&
+                             target.sourceAlphaFactor == BlendFactorCode::One &&
+                             target.destinationAlphaFactor == BlendFactorCode::Zero &&
+                             target.colorOperation == BlendOperationCode::Add &&
+                             target.alphaOperation == BlendOperationCode::Add;
     if (passThrough) {
         glDisable(GL_BLEND);
     } else {
@@ -153,7 +157,6 @@ void GLDeviceStates::SetRaster(DeviceStateHandle handle) const
     const State* state = Find(handle, RasterKind);
     if (state == nullptr)
         return;
-    // Cull 0 draws both faces, 1 culls front faces, 2 back faces.
     const uint32_t cull = state->raster.cullMode;
     if (cull == DeviceCullMode::None) {
         glDisable(GL_CULL_FACE);

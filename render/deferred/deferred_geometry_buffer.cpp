@@ -16,13 +16,16 @@
 #include "graphics/texture/render_texture_pool.h"
 #include "objects/entity.h"
 #include "render/camera/camera.h"
+#include "render/camera/camera_events.h"
 #include "render/deferred/deferred_stencil_states.h"
 #include "render/pipeline/builtin_state_caches.h"
 #include "render/pipeline/camera_pass_state.h"
+#include "render/pipeline/draw_job_workers.h"
 #include "render/pipeline/per_draw_state.h"
 #include "render/pipeline/render_pass_context.h"
 #include "render/render_node.h"
 #include "render/renderers/renderer.h"
+#include "render/shadows/shadow_caster_culling.h"
 
 namespace {
 
@@ -40,17 +43,11 @@ constexpr uint32_t LoadFlagsColorOnly = 4;
 constexpr uint32_t LoadFlagsAll = 12;
 constexpr uint32_t LoadFlagHighDynamicRange = 1;
 constexpr float FarClearDepth = 1.0f;
-// The lightmap index of none, and of an object lit by realtime lights only.
-constexpr uint16_t NoLightmapMask = 0xFFFE;
-// Bits of the draw-state key's packed word beside the sub-shader.
-constexpr uint32_t KeyNegativeScale = 1u << 15;
-constexpr uint32_t KeyFadeShift = 16;
-constexpr int32_t MirroredTransformBit = 1 << 2;
 // The device's stencil reference the node bits are added to.
 constexpr uint32_t BaseStencilReference = 0;
 constexpr uint32_t ReceivesShadowsBit = 1u << RendererFlags::ReceiveShadowsShift;
 
-bool HasLightmap(const RenderNode& node) { return (node.lightmapIndices[0] & NoLightmapMask) != NoLightmapMask; }
+bool HasLightmap(const RenderNode& node) { return !HasNoLightmap(node.lightmapIndices[0]); }
 
 bool UsesProbes(const RenderNode& node) { return NodeUsesLightProbes(node, true, true); }
 
@@ -64,7 +61,6 @@ uint32_t NodeLayer(const RenderNode& node)
     return entity != nullptr ? uint32_t(entity->GetLayer()) : 0u;
 }
 
-uint32_t FadeSignBits(float fade) { return fade > 0.0f ? 1u : (fade < 0.0f ? 3u : 0u); }
 int32_t FadeSign(float fade) { return fade > 0.0f ? 1 : (fade < 0.0f ? -1 : 0); }
 
 // Within unless both the item's depth and its box's nearest depth lie past the distance.
@@ -76,16 +72,6 @@ bool WithinDistance(const DeferredShadingData& data, const RenderPassItem& item,
     const float reach = std::fabs(view.data[2]) * extents.x + std::fabs(view.data[6]) * extents.y +
                         std::fabs(view.data[10]) * extents.z;
     return !(item.viewDepth > distance && item.viewDepth - reach > distance);
-}
-
-void RunEvent(Camera& camera, int32_t event, RenderNodeQueue* queue)
-{
-    GlobalShaderProperties* globals = GlobalShaderProperties::Get();
-    CommandBufferEventLists& events = camera.GetCommandBufferEvents();
-    if (globals == nullptr || queue == nullptr || events.GetEventCount() <= event)
-        return;
-    events.PrepareEvent(event, *globals, *queue);
-    events.ExecuteEvent(event, *globals, *queue);
 }
 
 RenderTexture* TakeTarget(int32_t index)
@@ -147,17 +133,16 @@ void ClassifyDeferredItems(void* data)
                 nearReceiver = true;
             }
         }
-        if (DeferredItemSubShader(item) < 0) {
+        // Items without a geometry-buffer sub-shader are skipped by the geometry job anyway;
+        // only those lit forward by the main light need the flag.
+        const bool forwardOnly = DeferredItemSubShader(item) < 0;
+        const bool litForward = !forwardOnly && (HasLightmap(node) || UsesProbes(node)) && record->mainLightForward;
+        if (forwardOnly || litForward) {
             if (nearReceiver)
                 shading.receiversNearForward = 1;
             leftovers.PushBack(item);
-            continue;
-        }
-        if ((HasLightmap(node) || UsesProbes(node)) && record->mainLightForward) {
-            if (nearReceiver)
-                shading.receiversNearForward = 1;
-            leftovers.PushBack(item);
-            flags |= DeferredItemFlag::Leftover;
+            if (litForward)
+                flags |= DeferredItemFlag::Leftover;
         }
     }
     shading.Release();
@@ -208,12 +193,10 @@ int32_t RenderDeferredGeometryBuffer(DeferredShadingData& data, RenderTexture* c
     if (highDynamicRange)
         RenderTexture::SetActiveVariant(GeometryBuffer::TargetCount, all, depth, targets[0], 0, -1, 0, loadFlags);
     device->SetViewMatrix(loop.worldToCamera);
-    RunEvent(camera, GeometryEvent::Before, loop.eventNodeQueue);
+    RunCameraEvent(camera, GeometryEvent::Before, loop.eventNodeQueue);
 
     const GlobalShaderProperties* globals = GlobalShaderProperties::Get();
-    const bool threaded = globals != nullptr && globals->parallelRendering != 0;
-    const JobQueue* jobQueue = JobQueue::Get();
-    const uint32_t workers = threaded && jobQueue != nullptr ? uint32_t(std::max(jobQueue->GetWorkerCount(), 1)) : 1u;
+    const uint32_t workers = DrawJobWorkerCount(globals != nullptr && globals->parallelRendering != 0);
     const uint32_t itemCount = data.items.Size();
     const uint32_t chunkCount = ComputeDeferredChunks(itemCount, workers, nullptr, 0);
     DynamicArray<DeferredChunkRange> ranges(LabelTempShared);
@@ -238,7 +221,7 @@ int32_t RenderDeferredGeometryBuffer(DeferredShadingData& data, RenderTexture* c
         for (DeviceCallbackValue* chunk : chunks)
             chunk->Release();
     }
-    RunEvent(camera, GeometryEvent::After, loop.eventNodeQueue);
+    RunCameraEvent(camera, GeometryEvent::After, loop.eventNodeQueue);
     return GeometryBuffer::TargetCount;
 }
 
@@ -271,9 +254,6 @@ void DeferredGeometryJob(DeviceCallbackValue* value, void* userData)
             continue;
         DrawStateKey key;
         key.Init(node, uint32_t(item.materialIndex), item.shader, int16_t(subShader));
-        key.packedWord = (uint32_t(subShader) & 0x7FFFu) |
-                         ((node.transformType & MirroredTransformBit) != 0 ? KeyNegativeScale : 0u) |
-                         (FadeSignBits(node.fadeValue) << KeyFadeShift);
         const bool lightmapped = HasLightmap(node);
         const bool probes = UsesProbes(node);
         const bool within = (data.itemFlags[position] & DeferredItemFlag::WithinDistance) != 0;

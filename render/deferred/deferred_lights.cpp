@@ -1,6 +1,7 @@
 #include "render/deferred/deferred_lights.h"
 
 #include "graphics/device_state_descriptors.h"
+#include "graphics/dynamic_geometry_buffer.h"
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
 #include "graphics/materials/material.h"
@@ -12,6 +13,7 @@
 #include "graphics/texture/render_texture.h"
 #include "graphics/vertex_format.h"
 #include "render/camera/camera.h"
+#include "render/camera/camera_events.h"
 #include "render/deferred/deferred_stencil_states.h"
 #include "render/deferred/layer_stencil_slots.h"
 #include "render/lighting/active_light.h"
@@ -35,7 +37,6 @@ constexpr const char* BlendSourceName = "_DeferredLightBlendSource";
 constexpr const char* BlendDestinationName = "_DeferredLightBlendDestination";
 
 constexpr uint32_t LightingPass = 0;
-constexpr int32_t QuadTopology = 2;  // GeometryTopology::Quads
 constexpr uint32_t QuadChannels = (1u << VertexChannel::Position) | (1u << VertexChannel::Color) |
                                   (1u << VertexChannel::TexCoord0);
 // The light quads lie on the near plane, a little inside it.
@@ -69,7 +70,7 @@ void DrawLightQuad(GraphicsDevice& device, Camera& camera, float x0, float y0, f
     device.SetWorldMatrix(Matrix4x4f());
     const float depth = camera.GetNearClipPlane() * QuadDepthFactor;
     const float corners[4][2] = {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}};
-    device.ImmediateBegin(QuadTopology, QuadChannels);
+    device.ImmediateBegin(GeometryTopology::Quads, QuadChannels);
     device.ImmediateColor(1.0f, 1.0f, 1.0f, 1.0f);
     for (const auto& corner : corners) {
         const Vector3f world = camera.ViewportToWorldPoint(Vector3f(corner[0], corner[1], depth));
@@ -82,15 +83,11 @@ void DrawLightQuad(GraphicsDevice& device, Camera& camera, float x0, float y0, f
     device.SetWorldMatrix(savedWorld);
 }
 
-void RunEvent(Camera& camera, int32_t event)
+// The light events run over a queue of their own: the lights draw no nodes.
+void RunLightEvent(Camera& camera, int32_t event)
 {
-    GlobalShaderProperties* globals = GlobalShaderProperties::Get();
-    CommandBufferEventLists& events = camera.GetCommandBufferEvents();
-    if (globals == nullptr || events.GetEventCount() <= event)
-        return;
     RenderNodeQueue queue(LabelTempThread);
-    events.PrepareEvent(event, *globals, queue);
-    events.ExecuteEvent(event, *globals, queue);
+    RunCameraEvent(camera, event, &queue);
 }
 
 }  // namespace
@@ -114,8 +111,9 @@ bool RenderDeferredLight(const DeferredLightPassInputs& inputs, const ActiveLigh
     const bool local = IsLocal(light.type);
     const bool inside = local && CameraInside(light, camera.GetPosition());
     const bool clipped = light.crossesNear != 0;
-    // Every light is drawn as a quad over its rectangle: see the top of deferred_lights.h.
-    const bool fullScreen = (inside && clipped) || light.type == int32_t(LightType::Directional) || !local;
+    // Every light is drawn as a quad over its rectangle: see the top of deferred_lights.h. Only
+    // point and spot lights are local: directional lights cover the whole screen.
+    const bool fullScreen = (inside && clipped) || !local;
     SetGlobalVector(*globals, LightAsQuadName, fullScreen ? 1.0f : 0.0f, 0, 0, 0);
     const Vector3f position = shared.GetPosition();
     const float range = shared.GetEffectiveRange();
@@ -136,30 +134,30 @@ bool RenderDeferredLight(const DeferredLightPassInputs& inputs, const ActiveLigh
     // A stencil volume needs the light's mesh: the quads mark none.
     LightStencilPass passes[2];
     const int32_t passCount = BuildLightStencilPasses(mode, layerBits, false, passes);
-    const LightBlendFactors blend = DeferredLightBlendFactors(inputs.highDynamicRange);
-    inputs.material->SetFloat(ShaderPropertyNameToID(BlendSourceName), blend.source);
-    inputs.material->SetFloat(ShaderPropertyNameToID(BlendDestinationName), blend.destination);
     const LightRasterChoice raster = ChooseLightRaster(inside, clipped, local);
     RasterStateDescriptor rasterState;
     rasterState.cullMode = fullScreen ? DeviceCullMode::None : raster.cullMode;
     const DepthStateDescriptor depthState{0, fullScreen ? DeviceCompare::Always : raster.depthCompare};
+    const DeviceStateHandle rasterHandle = device->CreateRasterState(&rasterState);
+    const DeviceStateHandle depthHandle = device->CreateDepthState(&depthState);
     const Rectf rect = light.screenRect[0];
-    const bool wholeScreen = light.type == int32_t(LightType::Directional) || !local;
+
+    // Every stencil pass draws with the same material pass: it is bound once.
+    MaterialSharedData* data = inputs.material->AcquireSharedData();
+    Shader* shader = inputs.material->GetShader();
+    ShaderPassBoundState bound;
+    const bool applied = data != nullptr && shader != nullptr &&
+                         ShaderParameters::BindDrawPass(*device, *shader, LightingPass, data->parameterState,
+                                                        &data->sheet, globals, nullptr, bound) != nullptr;
+    if (data != nullptr)
+        data->Release();
+    if (!applied)
+        return false;
     for (int32_t pass = 0; pass < passCount; ++pass) {
-        MaterialSharedData* data = inputs.material->AcquireSharedData();
-        Shader* shader = inputs.material->GetShader();
-        ShaderPassBoundState bound;
-        const bool applied = data != nullptr && shader != nullptr &&
-                             ShaderParameters::BindDrawPass(*device, *shader, LightingPass, data->parameterState,
-                                                            &data->sheet, globals, nullptr, bound) != nullptr;
-        if (data != nullptr)
-            data->Release();
-        if (!applied)
-            return false;
         device->SetStencilState(device->CreateStencilState(&passes[pass].state), int32_t(passes[pass].reference));
-        device->SetRasterState(device->CreateRasterState(&rasterState));
-        device->SetDepthState(device->CreateDepthState(&depthState));
-        if (wholeScreen)
+        device->SetRasterState(rasterHandle);
+        device->SetDepthState(depthHandle);
+        if (!local)
             DrawLightQuad(*device, camera, 0.0f, 0.0f, 1.0f, 1.0f);
         else
             DrawLightQuad(*device, camera, rect.x, rect.y, rect.x + rect.width, rect.y + rect.height);
@@ -177,9 +175,14 @@ void RenderDeferredLights(const DeferredLightPassInputs& inputs, const ActiveLig
     device->SetInvertProjection(false);
     const StencilStateDescriptor disabled = DisabledStencilState();
     const DeviceStateHandle disabledState = device->CreateStencilState(&disabled);
+    if (inputs.material != nullptr) {
+        const LightBlendFactors blend = DeferredLightBlendFactors(inputs.highDynamicRange);
+        inputs.material->SetFloat(ShaderPropertyNameToID(BlendSourceName), blend.source);
+        inputs.material->SetFloat(ShaderPropertyNameToID(BlendDestinationName), blend.destination);
+    }
     const Matrix4x4f savedWorld = device->GetWorldMatrix();
     device->SetWorldMatrix(Matrix4x4f());
-    RunEvent(*inputs.camera, LightEvent::Before);
+    RunLightEvent(*inputs.camera, LightEvent::Before);
     const uint32_t first = lights.hasMainLight != 0 ? 1u : 0u;
     for (uint32_t index = first; index < lights.Size(); ++index)
         if (lights[index].onScreen != 0)
@@ -188,7 +191,7 @@ void RenderDeferredLights(const DeferredLightPassInputs& inputs, const ActiveLig
         RenderDeferredLight(inputs, lights[0]);
     device->SetStencilState(disabledState, 0);
     RestoreDefaultBlendState(*device);
-    RunEvent(*inputs.camera, LightEvent::After);
+    RunLightEvent(*inputs.camera, LightEvent::After);
     device->SetWorldMatrix(savedWorld);
     device->SetWireframe(wireframe);
 }

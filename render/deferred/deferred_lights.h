@@ -28,11 +28,12 @@ struct DeferredLightPassInputs {
     bool highDynamicRange = false;
 };
 
-// Events 6 and 7 around the lights, every visible light drawn, then the main light; the stencil
-// state is disabled again afterwards.
+// Events 6 and 7 around the lights, every visible light drawn, then the main light; the material's
+// blend factors are set once for all lights, and the stencil state is disabled again afterwards.
 void RenderDeferredLights(const DeferredLightPassInputs& inputs, const ActiveLightList& lights);
 
-// One light (the passes of its lighting mode); false when the material gave no pass.
+// One light (the passes of its lighting mode, with the blend factors RenderDeferredLights set);
+// false when the material gave no pass.
 bool RenderDeferredLight(const DeferredLightPassInputs& inputs, const ActiveLight& light);
 
 // The lighting mode a light is drawn in: its lightmap state (area lights 2).

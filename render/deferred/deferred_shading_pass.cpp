@@ -15,6 +15,7 @@
 #include "render/blit.h"
 #include "render/camera/camera.h"
 #include "render/camera/camera_culling_results.h"
+#include "render/camera/camera_events.h"
 #include "render/camera/prepared_render_nodes.h"
 #include "render/deferred/deferred_geometry_buffer.h"
 #include "render/deferred/deferred_item_order.h"
@@ -47,16 +48,6 @@ constexpr uint8_t LightingDone = 1;
 BuiltinMaterialCache shadingMaterial;
 BuiltinMaterialCache reflectionsMaterial;
 DeferredReflectionsRenderer reflectionsRenderer = nullptr;
-
-void RunEvent(Camera& camera, int32_t event, RenderNodeQueue* queue)
-{
-    GlobalShaderProperties* globals = GlobalShaderProperties::Get();
-    CommandBufferEventLists& events = camera.GetCommandBufferEvents();
-    if (globals == nullptr || queue == nullptr || events.GetEventCount() <= event)
-        return;
-    events.PrepareEvent(event, *globals, *queue);
-    events.ExecuteEvent(event, *globals, *queue);
-}
 
 void SetGlobalTexture(GlobalShaderProperties& globals, const char* name, const RenderTexture* texture)
 {
@@ -111,14 +102,14 @@ void ComposeDeferredLighting(DeferredShadingData& data, RenderTexture* target, R
     const bool wireframe = device->GetWireframe();
     device->SetWireframe(false);
     SetGlobalTexture(*globals, LightingBufferName, lightingBuffer);
-    RunEvent(camera, DeferredEvent::BeforeComposition, data.renderLoop->eventNodeQueue);
+    RunCameraEvent(camera, DeferredEvent::BeforeComposition, data.renderLoop->eventNodeQueue);
     MaterialSharedData* shared = material->AcquireSharedData();
     if (shared != nullptr) {
         Graphics::BlitPasses(*globals, lightingBuffer, target, shared, "deferred composition", material->GetShader(),
                              int32_t(CompositionPass), 0, BlitAllPasses, BlitDefaultScale, BlitDefaultOffset);
         shared->Release();
     }
-    RunEvent(camera, DeferredEvent::AfterComposition, data.renderLoop->eventNodeQueue);
+    RunCameraEvent(camera, DeferredEvent::AfterComposition, data.renderLoop->eventNodeQueue);
     device->SetWireframe(wireframe);
 }
 
@@ -163,7 +154,7 @@ void RenderDeferredShading(CameraRenderLoop& loop, const DynamicArray<RenderPass
     else
         SortDeferredItemsJob(sort);
 
-    const RenderSettings* settings = RenderSettings::Get();
+    RenderSettings* settings = RenderSettings::Get();
     data->lighting = SceneLightingContext::Capture(
         settings != nullptr ? settings->GetAmbientProbeInUse() : SphericalHarmonicsL2{}, 0.0f, nullptr);
     PreparedRenderNodes* prepared = loop.preparedNodes;
@@ -191,8 +182,8 @@ void RenderDeferredShading(CameraRenderLoop& loop, const DynamicArray<RenderPass
     }
     sortFence = JobFence();
 
-    if (RenderSettings* current = RenderSettings::Get())
-        current->ApplyAmbientToDevice();
+    if (settings != nullptr)
+        settings->ApplyAmbientToDevice();
     RenderTexture* target = RenderTexture::EnsureCreated(camera.GetCurrentRenderTarget());
     data->layerSlots.Build(CollectLightExcludedLayers(lights));
     if (BuiltinShaderSettings* builtin = GetManager6()) {
@@ -221,10 +212,10 @@ void RenderDeferredShading(CameraRenderLoop& loop, const DynamicArray<RenderPass
 
     RenderTexture* lightingBuffer = buffers[GeometryBuffer::TargetCount - 1];
     if ((data->flags & DeferredDataFlag::Reflections) != 0) {
-        RunEvent(camera, DeferredEvent::BeforeReflections, loop.eventNodeQueue);
+        RunCameraEvent(camera, DeferredEvent::BeforeReflections, loop.eventNodeQueue);
         if (reflectionsRenderer != nullptr)
             reflectionsRenderer(*data, lightingBuffer, *globals);
-        RunEvent(camera, DeferredEvent::AfterReflections, loop.eventNodeQueue);
+        RunCameraEvent(camera, DeferredEvent::AfterReflections, loop.eventNodeQueue);
     }
     DeferredLightPassInputs inputs;
     inputs.camera = &camera;
@@ -239,8 +230,8 @@ void RenderDeferredShading(CameraRenderLoop& loop, const DynamicArray<RenderPass
     if (!highDynamicRange) {
         ComposeDeferredLighting(*data, target, lightingBuffer);
     } else {
-        RunEvent(camera, DeferredEvent::BeforeComposition, loop.eventNodeQueue);
-        RunEvent(camera, DeferredEvent::AfterComposition, loop.eventNodeQueue);
+        RunCameraEvent(camera, DeferredEvent::BeforeComposition, loop.eventNodeQueue);
+        RunCameraEvent(camera, DeferredEvent::AfterComposition, loop.eventNodeQueue);
     }
     RenderTexture::SetActive(target, 0, -1, 0, 0);
     device->SetViewMatrix(loop.worldToCamera);

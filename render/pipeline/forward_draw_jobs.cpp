@@ -15,10 +15,12 @@
 #include "graphics/shaders/global_shader_properties.h"
 #include "graphics/shaders/shader_pass_runtime.h"
 #include "render/camera/camera.h"
+#include "render/camera/camera_events.h"
 #include "render/camera/prepared_render_nodes.h"
 #include "render/lighting/light_shader_setup.h"
 #include "render/lighting/light_shared_data.h"
 #include "render/pipeline/builtin_state_caches.h"
+#include "render/pipeline/draw_job_workers.h"
 #include "render/pipeline/forward_render_loop.h"
 #include "render/pipeline/render_pass_context.h"
 #include "render/pipeline/shader_sh_cache.h"
@@ -268,16 +270,6 @@ void SeedCallbackCursors(const ForwardRenderLoop& loop, ForwardJobChunk* const* 
     }
 }
 
-void RunCameraEvent(Camera& camera, int32_t event, RenderNodeQueue* queue)
-{
-    GlobalShaderProperties* globals = GlobalShaderProperties::Get();
-    CommandBufferEventLists& events = camera.GetCommandBufferEvents();
-    if (globals == nullptr || queue == nullptr || events.GetEventCount() <= event)
-        return;
-    events.PrepareEvent(event, *globals, *queue);
-    events.ExecuteEvent(event, *globals, *queue);
-}
-
 }  // namespace
 
 uint32_t ComputeForwardChunks(uint32_t recordCount, uint32_t workers, ForwardChunkRange* out, uint32_t room)
@@ -330,8 +322,7 @@ void ForwardRenderLoop::ScheduleDrawJobs(const JobFence& sortFence, bool opaqueO
         return;
     }
     const bool parallel = globals->parallelRendering != 0 && (flags & ForwardLoopFlag::GrabPass) == 0;
-    const JobQueue* jobQueue = JobQueue::Get();
-    const uint32_t workers = parallel && jobQueue != nullptr ? uint32_t(std::max(jobQueue->GetWorkerCount(), 1)) : 1u;
+    const uint32_t workers = DrawJobWorkerCount(parallel);
     const uint32_t recordCount = records.Size();
     const uint32_t chunkCount = ComputeForwardChunks(recordCount, workers, nullptr, 0);
     DynamicArray<ForwardChunkRange> ranges(LabelTempShared);

@@ -5,6 +5,7 @@
 #include "graphics/shaders/global_shader_properties.h"
 #include "math/color_space.h"
 #include "render/camera/camera.h"
+#include "render/camera/camera_events.h"
 #include "render/camera/camera_culling_results.h"
 #include "render/deferred/deferred_shading_pass.h"
 #include "render/pipeline/camera_pass_state.h"
@@ -24,18 +25,6 @@ constexpr int32_t AfterFinalEffects = 19;
 
 // The camera-set-up flags the leftovers draw with: bit 7 also keeps the VR view hook quiet.
 constexpr uint32_t LeftoverSetupFlags = 0x80;
-
-void RunEvent(Camera& camera, int32_t event, RenderNodeQueue& queue)
-{
-    GlobalShaderProperties* globals = GlobalShaderProperties::Get();
-    if (globals == nullptr)
-        return;
-    CommandBufferEventLists& events = camera.GetCommandBufferEvents();
-    if (events.GetEventCount() <= event)
-        return;
-    events.PrepareEvent(event, *globals, queue);
-    events.ExecuteEvent(event, *globals, queue);
-}
 
 }  // namespace
 
@@ -100,8 +89,8 @@ void RunCameraImageEffects(CameraPassState& passState, RenderTexture*, bool opaq
         return;
     // The chain runs between its two events; it holds no effects until the effect chain lands.
     RenderNodeQueue queue(LabelTempThread);
-    RunEvent(*loop->camera, opaqueOnly ? PassEvent::BeforeOpaqueEffects : PassEvent::BeforeFinalEffects, queue);
-    RunEvent(*loop->camera, opaqueOnly ? PassEvent::AfterOpaqueEffects : PassEvent::AfterFinalEffects, queue);
+    RunCameraEvent(*loop->camera, opaqueOnly ? PassEvent::BeforeOpaqueEffects : PassEvent::BeforeFinalEffects, &queue);
+    RunCameraEvent(*loop->camera, opaqueOnly ? PassEvent::AfterOpaqueEffects : PassEvent::AfterFinalEffects, &queue);
 }
 
 void LoadCameraViewProjection(Camera& camera, bool useProjection)

@@ -20,6 +20,7 @@
 #include "render/lighting/light_shader_setup.h"
 #include "render/lighting/light_shared_data.h"
 #include "render/pipeline/builtin_state_caches.h"
+#include "render/pipeline/draw_job_workers.h"
 #include "render/pipeline/render_item_sort.h"
 #include "render/pipeline/render_pass_context.h"
 #include "render/render_node.h"
@@ -315,8 +316,7 @@ void RunLoopJob(LoopJob<Record>& job, GlobalShaderProperties& globals, RenderJob
     else
         SortRecordsJob<Record>(sort);
 
-    const bool parallel = ParallelRecording(globals);
-    const uint32_t workers = parallel && jobQueue != nullptr ? uint32_t(std::max(jobQueue->GetWorkerCount(), 1)) : 1u;
+    const uint32_t workers = DrawJobWorkerCount(ParallelRecording(globals));
     const uint32_t chunkCount = ComputeReplacementChunks(recordCount, workers, nullptr, 0);
     DeviceCallbackValue* inlineChunks[InlineChunkCount];
     ReplacementChunkRange inlineRanges[InlineChunkCount];

@@ -34,7 +34,6 @@ constexpr int32_t FirstUnbiasedKind = 4;
 constexpr int32_t LastUnbiasedKind = 7;
 // The transform-type bit of a mirrored node.
 constexpr int32_t MirroredTransformBit = 1 << 2;
-// Raster state cull values: both faces drawn.
 
 void SetVector(GraphicsDevice& device, int32_t index, float x, float y, float z, float w)
 {

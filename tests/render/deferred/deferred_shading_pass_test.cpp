@@ -13,12 +13,11 @@
 #include "render/deferred/deferred_geometry_buffer.h"
 #include "render/deferred/deferred_lights.h"
 #include "render/effects/builtin_shader_settings.h"
+#include "render/pipeline/render_pass_dispatcher.h"
 #include "tests/render/pipeline/forward_pass_fixture.h"
 #include "tests/support/report_capture.h"
 
 namespace {
-
-constexpr int32_t GBufferPass = 6;
 
 class DeferredShadingPassTest : public ForwardPassFixture {
 protected:
@@ -28,7 +27,7 @@ protected:
         savedCaps = GetGraphicsCaps();
         builtins = Produce<BuiltinShaderSettings>();
         SetGlobalManager(BuiltinShaderSettings::Slot, builtins);
-        results.parameters.renderingPath = 3;
+        results.parameters.renderingPath = RenderingPathValue::Deferred;
         // The geometry buffers are the pool's temporaries of the current camera's size.
         RenderTexturePool::CreateGlobal();
         GetCameraRegistry()->SetCurrentCamera(camera);
@@ -64,7 +63,8 @@ protected:
     // A material whose shader draws the geometry buffer (or not, and only forward).
     MaterialSharedData* GeometryMaterial(int32_t id, bool geometryBuffer = true)
     {
-        Shader& shader = MakeShader(geometryBuffer ? std::vector<int32_t>{GBufferPass} : std::vector<int32_t>{4});
+        Shader& shader =
+            MakeShader(geometryBuffer ? std::vector<int32_t>{GeometryBufferPassType} : std::vector<int32_t>{4});
         shader.GetRuntime()->slotSubShader[2] = geometryBuffer ? 0 : -1;
         return MakeMaterial(shader, id);
     }

@@ -1,0 +1,15 @@
+#include "render/camera/camera_events.h"
+
+#include "graphics/shaders/global_shader_properties.h"
+#include "render/camera/camera.h"
+#include "render/command_buffer_event_lists.h"
+
+void RunCameraEvent(Camera& camera, int32_t event, RenderNodeQueue* queue)
+{
+    GlobalShaderProperties* globals = GlobalShaderProperties::Get();
+    CommandBufferEventLists& events = camera.GetCommandBufferEvents();
+    if (globals == nullptr || queue == nullptr || events.GetEventCount() <= event)
+        return;
+    events.PrepareEvent(event, *globals, *queue);
+    events.ExecuteEvent(event, *globals, *queue);
+}
