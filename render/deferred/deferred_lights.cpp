@@ -1,11 +1,14 @@
 #include "render/deferred/deferred_lights.h"
 
+#include <algorithm>
+
 #include "graphics/device_state_descriptors.h"
 #include "graphics/dynamic_geometry_buffer.h"
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
 #include "graphics/materials/material.h"
 #include "graphics/materials/material_shared_data.h"
+#include "graphics/mesh/mesh.h"
 #include "graphics/shader.h"
 #include "graphics/shaders/global_shader_properties.h"
 #include "graphics/shaders/shader_draw_passes.h"
@@ -14,11 +17,16 @@
 #include "graphics/vertex_format.h"
 #include "render/camera/camera.h"
 #include "render/camera/camera_events.h"
+#include "render/deferred/deferred_light_list.h"
+#include "render/deferred/deferred_light_meshes.h"
 #include "render/deferred/deferred_stencil_states.h"
 #include "render/deferred/layer_stencil_slots.h"
+#include "render/effects/named_builtin_material.h"
 #include "render/lighting/active_light.h"
+#include "render/lighting/light_shader_setup.h"
 #include "render/lighting/light_shared_data.h"
 #include "render/render_node.h"
+#include "render/shadows/shadow_map_render.h"
 
 namespace {
 
@@ -31,7 +39,6 @@ constexpr int32_t After = 7;
 constexpr const char* LightPositionName = "_DeferredLightPosition";    // position, 1 / range squared
 constexpr const char* LightDirectionName = "_DeferredLightDirection";  // direction, 0
 constexpr const char* LightColorName = "_DeferredLightColor";
-constexpr const char* LightAsQuadName = "_DeferredLightAsQuad";  // 1 when drawn over the whole screen
 // The deferred material's blend factors of the lighting pass.
 constexpr const char* BlendSourceName = "_DeferredLightBlendSource";
 constexpr const char* BlendDestinationName = "_DeferredLightBlendDestination";
@@ -41,6 +48,12 @@ constexpr uint32_t QuadChannels = (1u << VertexChannel::Position) | (1u << Verte
                                   (1u << VertexChannel::TexCoord0);
 // The light quads lie on the near plane, a little inside it.
 constexpr float QuadDepthFactor = 1.001f;
+// A point light whose screen rectangle is wider or taller than this (viewport units) is drawn
+// with the detailed sphere; smaller ones with the coarse one.
+constexpr float DetailedSphereThreshold = 0.25f;
+constexpr uint32_t StencilVolumePass = 0;
+
+NamedBuiltinMaterial stencilMarkingMaterial{StencilMarkingShaderName};
 
 bool IsLocal(int32_t type) { return type == int32_t(LightType::Point) || type == int32_t(LightType::Spot); }
 
@@ -56,9 +69,57 @@ void SetGlobalVector(GlobalShaderProperties& globals, const char* name, float x,
     globals.sheet.SetVector(ShaderPropertyNameToID(name), value);
 }
 
+// The light events run over a queue of their own: the lights draw no nodes.
+void RunLightEvent(Camera& camera, int32_t event)
+{
+    RenderNodeQueue queue(LabelTempThread);
+    RunCameraEvent(camera, event, &queue);
+}
+
+Mesh* LightShapeMesh(const ActiveLight& light, bool fullScreen)
+{
+    if (fullScreen)
+        return nullptr;
+    if (light.type == int32_t(LightType::Spot))
+        return GetLightMesh(LightMeshKind::Cone);
+    if (light.type != int32_t(LightType::Point))
+        return nullptr;
+    const Rectf& rect = light.screenRect[0];
+    const bool detailed = std::max(rect.width, rect.height) > DetailedSphereThreshold;
+    return GetLightMesh(detailed ? LightMeshKind::Sphere : LightMeshKind::CoarseSphere);
+}
+
+void DrawLightShape(GraphicsDevice& device, Camera& camera, const ActiveLight& light, Mesh* mesh, uint32_t channelMask)
+{
+    if (mesh != nullptr) {
+        const LightSharedData& shared = *light.sharedData;
+        const float range = shared.GetEffectiveRange();
+        Matrix4x4f matrix;
+        if (light.type == int32_t(LightType::Spot)) {
+            // The cone's base of radius 1 at z = 1 widens to the spot's radius at its range.
+            matrix = shared.lightToWorld;
+            const float radius = shared.spotCotangent > 0.0f ? range / shared.spotCotangent : range;
+            matrix.Scale(Vector3f(radius, radius, range));
+        } else {
+            matrix.SetTranslate(shared.GetPosition());
+            matrix.Scale(Vector3f(range, range, range));
+        }
+        if (DrawMeshWithMatrix(device, *mesh, matrix, channelMask))
+            return;
+    }
+    if (!IsLocal(light.type)) {
+        DrawDeferredScreenQuad(device, camera, 0.0f, 0.0f, 1.0f, 1.0f);
+        return;
+    }
+    const Rectf rect = light.screenRect[0];
+    DrawDeferredScreenQuad(device, camera, rect.x, rect.y, rect.x + rect.width, rect.y + rect.height);
+}
+
+}  // namespace
+
 // One quad over the rectangle (viewport units) under a unit orthographic projection, each corner
 // carrying its world point on the near plane as the texture coordinate.
-void DrawLightQuad(GraphicsDevice& device, Camera& camera, float x0, float y0, float x1, float y1)
+void DrawDeferredScreenQuad(GraphicsDevice& device, Camera& camera, float x0, float y0, float x1, float y1)
 {
     const Matrix4x4f savedProjection = device.GetProjectionMatrix();
     const Matrix4x4f savedView = device.GetViewMatrix();
@@ -83,20 +144,46 @@ void DrawLightQuad(GraphicsDevice& device, Camera& camera, float x0, float y0, f
     device.SetWorldMatrix(savedWorld);
 }
 
-// The light events run over a queue of their own: the lights draw no nodes.
-void RunLightEvent(Camera& camera, int32_t event)
+bool BindDeferredMaterialPass(GraphicsDevice& device, Material& material, uint32_t pass,
+                              GlobalShaderProperties& globals, ShaderPassBoundState& bound)
 {
-    RenderNodeQueue queue(LabelTempThread);
-    RunCameraEvent(camera, event, &queue);
+    MaterialSharedData* data = material.AcquireSharedData();
+    Shader* shader = material.GetShader();
+    const bool applied = data != nullptr && shader != nullptr &&
+                         ShaderParameters::BindDrawPass(device, *shader, pass, data->parameterState, &data->sheet,
+                                                        &globals, nullptr, bound) != nullptr;
+    if (data != nullptr)
+        data->Release();
+    return applied;
 }
-
-}  // namespace
 
 int32_t DeferredLightingModeOf(const ActiveLight& light)
 {
     if (light.type == int32_t(LightType::Area))
         return DeferredLightingMode::Baked;
     return light.lightmapState;
+}
+
+bool BeginLightStencilVolume(uint32_t layerBits, ShaderPassBoundState& bound)
+{
+    GraphicsDevice* device = GetThreadGraphicsDevice();
+    GlobalShaderProperties* globals = GlobalShaderProperties::Get();
+    Material* material = stencilMarkingMaterial.Get();
+    if (device == nullptr || globals == nullptr || material == nullptr ||
+        !BindDeferredMaterialPass(*device, *material, StencilVolumePass, *globals, bound))
+        return false;
+    BlendStateDescriptor blend;
+    blend.InitDefault();
+    blend.targets[0].writeMask = 0;
+    device->SetBlendState(device->CreateBlendState(&blend));
+    RasterStateDescriptor raster;
+    raster.cullMode = DeviceCullMode::None;
+    device->SetRasterState(device->CreateRasterState(&raster));
+    const DepthStateDescriptor depth{0, DeviceCompare::LessEqual};
+    device->SetDepthState(device->CreateDepthState(&depth));
+    const LightStencilPass marking = LightStencilVolumePass(layerBits);
+    device->SetStencilState(device->CreateStencilState(&marking.state), int32_t(marking.reference));
+    return true;
 }
 
 bool RenderDeferredLight(const DeferredLightPassInputs& inputs, const ActiveLight& light)
@@ -111,10 +198,9 @@ bool RenderDeferredLight(const DeferredLightPassInputs& inputs, const ActiveLigh
     const bool local = IsLocal(light.type);
     const bool inside = local && CameraInside(light, camera.GetPosition());
     const bool clipped = light.crossesNear != 0;
-    // Every light is drawn as a quad over its rectangle: see the top of deferred_lights.h. Only
-    // point and spot lights are local: directional lights cover the whole screen.
+    // Only point and spot lights are local: directional lights cover the whole screen.
     const bool fullScreen = (inside && clipped) || !local;
-    SetGlobalVector(*globals, LightAsQuadName, fullScreen ? 1.0f : 0.0f, 0, 0, 0);
+    SetGlobalVector(*globals, DeferredLightAsQuadName, fullScreen ? 1.0f : 0.0f, 0, 0, 0);
     const Vector3f position = shared.GetPosition();
     const float range = shared.GetEffectiveRange();
     SetGlobalVector(*globals, LightPositionName, position.x, position.y, position.z,
@@ -123,6 +209,17 @@ bool RenderDeferredLight(const DeferredLightPassInputs& inputs, const ActiveLigh
     SetGlobalVector(*globals, LightDirectionName, direction.x, direction.y, direction.z, 0.0f);
     SetGlobalVector(*globals, LightColorName, shared.finalColor.r, shared.finalColor.g, shared.finalColor.b,
                     shared.finalColor.a);
+    // The light's type keywords, matrix, colour and cookie as the forward lights bind them; then
+    // its shadow map.
+    uint32_t& keywordWord = globals->keywords.words[0];
+    SetLightTypeKeywords(shared, keywordWord);
+    Matrix4x4f lightMatrix;
+    if (BuildLightMatrix(shared, lightMatrix))
+        GetLightPassValues().lightMatrix = lightMatrix;
+    const TextureBindInfo noTexture;
+    BindLightTexture(shared, light.fade, keywordWord, light.cookieInfo, noTexture, noTexture, *device);
+    const ForwardShadowMap* shadow = inputs.lightList != nullptr ? inputs.lightList->Find(light) : nullptr;
+    BindForwardShadow(shadow, true, keywordWord, *device);
 
     if (inputs.lightingBuffer != nullptr) {
         RenderSurface* color = inputs.lightingBuffer->GetColorSurface();
@@ -131,36 +228,37 @@ bool RenderDeferredLight(const DeferredLightPassInputs& inputs, const ActiveLigh
     }
     const uint32_t layerBits =
         inputs.layerSlots != nullptr ? inputs.layerSlots->BitsForExcludedLayers(light.cullingMask) : 0u;
-    // A stencil volume needs the light's mesh: the quads mark none.
+    // Without its mesh a local light is drawn as a quad over its screen rectangle, which marks no
+    // stencil volume and needs no depth test.
+    Mesh* mesh = LightShapeMesh(light, fullScreen);
+    const bool asQuad = mesh == nullptr;
+    bool withVolume = false;
+    if (!asQuad && LightUsesStencilVolume(inside, clipped, mode, local)) {
+        ShaderPassBoundState marking;
+        withVolume = BeginLightStencilVolume(layerBits, marking);
+        if (withVolume) {
+            DrawLightShape(*device, camera, light, mesh, marking.channelMask);
+            RestoreDefaultBlendState(*device);
+        }
+    }
     LightStencilPass passes[2];
-    const int32_t passCount = BuildLightStencilPasses(mode, layerBits, false, passes);
+    const int32_t passCount = BuildLightStencilPasses(mode, layerBits, withVolume, passes);
     const LightRasterChoice raster = ChooseLightRaster(inside, clipped, local);
     RasterStateDescriptor rasterState;
-    rasterState.cullMode = fullScreen ? DeviceCullMode::None : raster.cullMode;
-    const DepthStateDescriptor depthState{0, fullScreen ? DeviceCompare::Always : raster.depthCompare};
+    rasterState.cullMode = asQuad ? DeviceCullMode::None : raster.cullMode;
+    const DepthStateDescriptor depthState{0, asQuad ? DeviceCompare::Always : raster.depthCompare};
     const DeviceStateHandle rasterHandle = device->CreateRasterState(&rasterState);
     const DeviceStateHandle depthHandle = device->CreateDepthState(&depthState);
-    const Rectf rect = light.screenRect[0];
 
     // Every stencil pass draws with the same material pass: it is bound once.
-    MaterialSharedData* data = inputs.material->AcquireSharedData();
-    Shader* shader = inputs.material->GetShader();
     ShaderPassBoundState bound;
-    const bool applied = data != nullptr && shader != nullptr &&
-                         ShaderParameters::BindDrawPass(*device, *shader, LightingPass, data->parameterState,
-                                                        &data->sheet, globals, nullptr, bound) != nullptr;
-    if (data != nullptr)
-        data->Release();
-    if (!applied)
+    if (!BindDeferredMaterialPass(*device, *inputs.material, LightingPass, *globals, bound))
         return false;
     for (int32_t pass = 0; pass < passCount; ++pass) {
         device->SetStencilState(device->CreateStencilState(&passes[pass].state), int32_t(passes[pass].reference));
         device->SetRasterState(rasterHandle);
         device->SetDepthState(depthHandle);
-        if (!local)
-            DrawLightQuad(*device, camera, 0.0f, 0.0f, 1.0f, 1.0f);
-        else
-            DrawLightQuad(*device, camera, rect.x, rect.y, rect.x + rect.width, rect.y + rect.height);
+        DrawLightShape(*device, camera, light, mesh, bound.channelMask);
     }
     return true;
 }
@@ -180,6 +278,7 @@ void RenderDeferredLights(const DeferredLightPassInputs& inputs, const ActiveLig
         inputs.material->SetFloat(ShaderPropertyNameToID(BlendSourceName), blend.source);
         inputs.material->SetFloat(ShaderPropertyNameToID(BlendDestinationName), blend.destination);
     }
+    LoadBuiltinLightMeshes();
     const Matrix4x4f savedWorld = device->GetWorldMatrix();
     device->SetWorldMatrix(Matrix4x4f());
     RunLightEvent(*inputs.camera, LightEvent::Before);
@@ -189,6 +288,8 @@ void RenderDeferredLights(const DeferredLightPassInputs& inputs, const ActiveLig
             RenderDeferredLight(inputs, lights[index]);
     if (first != 0)
         RenderDeferredLight(inputs, lights[0]);
+    if (GlobalShaderProperties* globals = GlobalShaderProperties::Get())
+        ClearShadowKeywordBits(globals->keywords.words[0]);
     device->SetStencilState(disabledState, 0);
     RestoreDefaultBlendState(*device);
     RunLightEvent(*inputs.camera, LightEvent::After);

@@ -12,14 +12,18 @@
 #include "graphics/shaders/global_shader_properties.h"
 #include "graphics/shaders/shader_property_id.h"
 #include "graphics/texture/render_texture.h"
+#include "math/minmax_aabb.h"
 #include "render/blit.h"
 #include "render/camera/camera.h"
 #include "render/camera/camera_culling_results.h"
 #include "render/camera/camera_events.h"
 #include "render/camera/prepared_render_nodes.h"
+#include "render/deferred/deferred_depth_normals.h"
 #include "render/deferred/deferred_geometry_buffer.h"
 #include "render/deferred/deferred_item_order.h"
+#include "render/deferred/deferred_light_list.h"
 #include "render/deferred/deferred_lights.h"
+#include "render/deferred/deferred_reflections.h"
 #include "render/deferred/deferred_shading_data.h"
 #include "render/deferred/deferred_stencil_states.h"
 #include "render/effects/builtin_material.h"
@@ -47,7 +51,7 @@ constexpr uint8_t LightingDone = 1;
 
 BuiltinMaterialCache shadingMaterial;
 BuiltinMaterialCache reflectionsMaterial;
-DeferredReflectionsRenderer reflectionsRenderer = nullptr;
+DeferredReflectionsRenderer reflectionsRenderer = &DrawDeferredReflections;
 
 void SetGlobalTexture(GlobalShaderProperties& globals, const char* name, const RenderTexture* texture)
 {
@@ -74,8 +78,6 @@ float ClassificationDistance()
 }  // namespace
 
 void SetDeferredReflectionsRenderer(DeferredReflectionsRenderer renderer) { reflectionsRenderer = renderer; }
-
-DeferredReflectionsRenderer GetDeferredReflectionsRenderer() { return reflectionsRenderer; }
 
 bool AssignRenderPassItems(DynamicArray<RenderPassItem>& array, const RenderPassItem* first,
                            const RenderPassItem* end)
@@ -114,7 +116,7 @@ void ComposeDeferredLighting(DeferredShadingData& data, RenderTexture* target, R
 }
 
 void RenderDeferredShading(CameraRenderLoop& loop, const DynamicArray<RenderPassItem>& opaqueItems,
-                           DynamicArray<RenderPassItem>& leftovers, CameraCullingResults&,
+                           DynamicArray<RenderPassItem>& leftovers, CameraCullingResults& results,
                            DeferredShadingOutputs& outputs)
 {
     outputs = DeferredShadingOutputs{};
@@ -207,14 +209,18 @@ void RenderDeferredShading(CameraRenderLoop& loop, const DynamicArray<RenderPass
         data->receiverMin = data->receiverMin - epsilon;
         data->receiverMax = data->receiverMax + epsilon;
     }
+    DeferredLightList lightList;
+    if (lightList.Build(lights, results, camera, MinMaxAABB(data->receiverMin, data->receiverMax), *globals))
+        camera.SetupRenderWithFlags(*globals, CameraRenderFlag::SetViewport);
     for (int32_t index = 0; index < GeometryBuffer::TargetCount; ++index)
         SetGlobalTexture(*globals, GeometryBufferNames[index], buffers[index]);
 
     RenderTexture* lightingBuffer = buffers[GeometryBuffer::TargetCount - 1];
     if ((data->flags & DeferredDataFlag::Reflections) != 0) {
         RunCameraEvent(camera, DeferredEvent::BeforeReflections, loop.eventNodeQueue);
-        if (reflectionsRenderer != nullptr)
-            reflectionsRenderer(*data, lightingBuffer, *globals);
+        Material* reflections = reflectionsMaterial.Get();
+        if (reflectionsRenderer != nullptr && reflections != nullptr)
+            reflectionsRenderer(*data, *reflections, target, lightingBuffer, highDynamicRange, *globals);
         RunCameraEvent(camera, DeferredEvent::AfterReflections, loop.eventNodeQueue);
     }
     DeferredLightPassInputs inputs;
@@ -223,6 +229,7 @@ void RenderDeferredShading(CameraRenderLoop& loop, const DynamicArray<RenderPass
     inputs.lightingBuffer = lightingBuffer;
     inputs.cameraTarget = target;
     inputs.layerSlots = &data->layerSlots;
+    inputs.lightList = &lightList;
     inputs.highDynamicRange = highDynamicRange;
     RenderDeferredLights(inputs, lights);
     globals->flags[LightingDoneFlag] = LightingDone;
@@ -233,9 +240,12 @@ void RenderDeferredShading(CameraRenderLoop& loop, const DynamicArray<RenderPass
         RunCameraEvent(camera, DeferredEvent::BeforeComposition, loop.eventNodeQueue);
         RunCameraEvent(camera, DeferredEvent::AfterComposition, loop.eventNodeQueue);
     }
+    if ((camera.GetDepthTextureMode() & DepthTextureMode::DepthNormals) != 0)
+        outputs.depthNormals = RenderDeferredDepthNormals(loop, *globals);
     RenderTexture::SetActive(target, 0, -1, 0, 0);
     device->SetViewMatrix(loop.worldToCamera);
     device->SetInvertProjection(false);
+    lightList.Release();
     chunkTemplate->Release();
     data->Release();
     globals->keywords = savedKeywords;

@@ -16,23 +16,21 @@ Shader* SlotShader(uint32_t slot)
     return object != nullptr && object->IsDerivedFrom(Shader::typeRecord) ? static_cast<Shader*>(object) : nullptr;
 }
 
-// The pass count of the active sub-shader (of the plain pass list for a shader made in code), -1
-// without sub-shaders.
-int32_t ActivePassCount(const Shader& shader)
+bool HasEnoughPasses(const Shader& shader, int32_t requiredPasses)
+{
+    const int32_t count = ActiveShaderPassCount(shader);
+    return count >= 0 && count >= requiredPasses;
+}
+
+}  // namespace
+
+int32_t ActiveShaderPassCount(const Shader& shader)
 {
     const ShaderRuntime* runtime = shader.GetRuntime();
     if (runtime != nullptr)
         return runtime->GetActiveSubShader() != nullptr ? int32_t(runtime->GetActiveSubShader()->passes.size()) : -1;
     return shader.GetPassCount() != 0 ? int32_t(shader.GetPassCount()) : -1;
 }
-
-bool HasEnoughPasses(const Shader& shader, int32_t requiredPasses)
-{
-    const int32_t count = ActivePassCount(shader);
-    return count >= 0 && count >= requiredPasses;
-}
-
-}  // namespace
 
 Material* BuiltinMaterialCache::Get() const { return Material::FromInstanceId(materialId); }
 

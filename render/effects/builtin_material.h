@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class Material;
+class Shader;
 
 // What a caller keeps for one slot: the material's instance id, so that a material destroyed
 // meanwhile (the object teardown) reads as none and is made again.
@@ -24,3 +25,7 @@ void PrepareBuiltinMaterial(uint32_t slot, BuiltinMaterialCache& cache, int32_t 
 // PrepareBuiltinMaterial, then the cached material when the shader had enough passes; null
 // otherwise.
 Material* GetBuiltinMaterial(uint32_t slot, BuiltinMaterialCache& cache, int32_t requiredPasses);
+
+// The pass count of the shader's active sub-shader (of the plain pass list for a shader made in
+// code), -1 without sub-shaders.
+int32_t ActiveShaderPassCount(const Shader& shader);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstring>
 
 #include "graphics/device_matrix_scope.h"
 #include "graphics/graphics_caps.h"
@@ -14,10 +13,10 @@
 #include "graphics/shader.h"
 #include "graphics/shaders/global_shader_properties.h"
 #include "graphics/shaders/shader_draw_passes.h"
-#include "graphics/shaders/shader_name_lookup.h"
 #include "graphics/shaders/shader_property_id.h"
 #include "graphics/texture/render_texture.h"
 #include "graphics/texture/texture.h"
+#include "render/effects/named_builtin_material.h"
 #include "objects/native_object.h"
 
 using namespace CubeMapFiltering;
@@ -39,31 +38,9 @@ constexpr uint32_t QuadChannelMask = (1u << 0) | (1u << 3);
 constexpr uint32_t ClearColorDepthStencil = 7;
 constexpr uint32_t LastFaceBit = 1u << (FaceCount - 1);
 
-// The built-in materials, made from their shaders on first use and kept for the run (by id,
-// so that one destroyed meanwhile reads as missing and is made again).
-struct BuiltinCubeMaterial {
-    const char* shaderName;
-    int32_t materialId = 0;
-
-    Material* Get()
-    {
-        // The id may name another object once the kept material is gone: check its shader.
-        if (Material* material = Material::FromInstanceId(materialId)) {
-            const Shader* shader = material->GetShader();
-            if (shader != nullptr && std::strcmp(shader->GetName(), shaderName) == 0)
-                return material;
-        }
-        Shader* shader = FindShaderByName(shaderName);
-        if (shader == nullptr)
-            return nullptr;
-        Material* material = Material::CreateWithShader(shader, NativeObject::EngineMadeHideFlags);
-        materialId = material != nullptr ? material->GetInstanceId() : 0;
-        return material;
-    }
-};
-BuiltinCubeMaterial blendMaterial{BlendShaderName};
-BuiltinCubeMaterial convolutionMaterial{ConvolutionShaderName};
-BuiltinCubeMaterial copyMaterial{CopyShaderName};
+NamedBuiltinMaterial blendMaterial{BlendShaderName};
+NamedBuiltinMaterial convolutionMaterial{ConvolutionShaderName};
+NamedBuiltinMaterial copyMaterial{CopyShaderName};
 
 ShaderPropertyId PropertyId(const char* name) { return ShaderPropertyNameToID(name); }
 

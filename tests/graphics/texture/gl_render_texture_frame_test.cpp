@@ -6,7 +6,7 @@
 // flipped side by side, and the other target's depth in a third cell. The frame equals its
 // golden image. Then a grab of the back buffer into a mipmapped texture, shown at its first and
 // its smallest level, and a texture whose mips follow by themselves once it is no longer drawn
-// into.
+// into. Last, each face and level of a cube target is drawn into on its own.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 #include "graphics/shader_program_parameters.h"
 #include "graphics/shaders/shader_name_registry.h"
 #include "graphics/texture/render_texture.h"
+#include "graphics/texture/texture_settings.h"
 #include "objects/global_manager_table.h"
 #include "tests/graphics/golden_image.h"
 #include "tests/graphics/texture/gl_texture_device_test.h"
@@ -26,6 +27,7 @@
 namespace {
 
 constexpr int32_t CellSize = 64;
+constexpr int32_t CubeSize = 16;
 
 // Positions are clip coordinates; the colour is the vertex colour.
 const char ColorProgramBlob[] =
@@ -272,4 +274,44 @@ TEST_F(GLRenderTextureFrameTest, AGrabOfTheBackBufferLandsInTheTextureAndItsMips
     const std::vector<int32_t> automaticSmallest = pixel(32, 32);
     EXPECT_NEAR(automaticSmallest[0], 64, 2);
     EXPECT_EQ(automaticSmallest[1], 255);
+}
+
+TEST_F(GLRenderTextureFrameTest, EachFaceAndLevelOfACubeTargetIsDrawnOnItsOwn)
+{
+    ReportCapture reports;
+    RenderTexture* cube = MakeTarget(1);
+    cube->SetWidth(CubeSize);
+    cube->SetHeight(CubeSize);
+    cube->SetDimension(int32_t(TextureDimension::Cube));
+    cube->SetMipMap(true);
+    cube->SetAutoGenerateMips(false);
+    ASSERT_TRUE(cube->Create());
+    struct Target {
+        int32_t face;
+        int32_t mip;
+        ColorRGBAf color;
+    };
+    const Target targets[] = {
+        {0, 0, {1.0f, 0.0f, 0.0f, 1.0f}}, {3, 0, {0.0f, 1.0f, 0.0f, 1.0f}},
+        {3, 1, {0.0f, 0.0f, 1.0f, 1.0f}}, {5, 2, {1.0f, 1.0f, 0.0f, 1.0f}},
+    };
+    gl->BeginFrameRendering();
+    for (const Target& target : targets) {
+        ASSERT_TRUE(RenderTexture::SetActive(cube, target.mip, target.face, 0, 0));
+        Graphics::ClearTarget(ClearFlag::Color, target.color, 1.0f, 0, nullptr);
+    }
+    // Each one read back through its own binding still holds its colour: no clear reached another
+    // face or level.
+    for (const Target& target : targets) {
+        SCOPED_TRACE(testing::Message() << "face " << target.face << " mip " << target.mip);
+        ASSERT_TRUE(RenderTexture::SetActive(cube, target.mip, target.face, 0, 0));
+        uint8_t pixel[4] = {};
+        ASSERT_TRUE(gl->ReadPixels(0, 0, 1, 1, pixel));
+        EXPECT_EQ(std::vector<int32_t>(pixel, pixel + 4),
+                  (std::vector<int32_t>{int32_t(target.color.r * 255), int32_t(target.color.g * 255),
+                                        int32_t(target.color.b * 255), 255}));
+    }
+    ASSERT_TRUE(RenderTexture::SetActive(nullptr, 0, -1, 0, 0));
+    gl->PresentFrame();
+    EXPECT_EQ(reports.Count(), 0u) << (reports.Count() != 0 ? reports.Reports()[0].text : "");
 }

@@ -2,104 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "graphics/graphics_caps.h"
-#include "graphics/texture/render_texture.h"
-#include "graphics/texture/render_texture_pool.h"
-#include "render/camera/camera_registry.h"
-#include "objects/global_manager_table.h"
-#include "render/deferred/deferred_geometry_buffer.h"
+#include "render/deferred/deferred_depth_normals.h"
 #include "render/deferred/deferred_lights.h"
-#include "render/effects/builtin_shader_settings.h"
-#include "render/pipeline/render_pass_dispatcher.h"
-#include "tests/render/pipeline/forward_pass_fixture.h"
+#include "tests/render/deferred/deferred_pass_fixture.h"
 #include "tests/support/report_capture.h"
 
 namespace {
 
-class DeferredShadingPassTest : public ForwardPassFixture {
-protected:
-    void SetUp() override
-    {
-        ForwardPassFixture::SetUp();
-        savedCaps = GetGraphicsCaps();
-        builtins = Produce<BuiltinShaderSettings>();
-        SetGlobalManager(BuiltinShaderSettings::Slot, builtins);
-        results.parameters.renderingPath = RenderingPathValue::Deferred;
-        // The geometry buffers are the pool's temporaries of the current camera's size.
-        RenderTexturePool::CreateGlobal();
-        GetCameraRegistry()->SetCurrentCamera(camera);
-    }
-    void TearDown() override
-    {
-        GetCameraRegistry()->SetCurrentCamera(nullptr);
-        if (camera != nullptr)
-            camera->GetPassState().ReleaseTargets();
-        RenderTexturePool::Get()->DestroyAll();
-        RenderTexturePool::DestroyGlobal();
-        SetGlobalManager(BuiltinShaderSettings::Slot, nullptr);
-        GetGraphicsCaps() = savedCaps;
-        ForwardPassFixture::TearDown();
-    }
+using DeferredShadingPassTest = DeferredPassFixture;
 
-    // A shader object of the store whose one sub-shader has a pass per kind, its GBuffer passes
-    // making it the geometry-buffer sub-shader.
-    Shader* StoredShader(std::vector<int32_t> kinds, const char* name)
-    {
-        Shader* shader = Produce<Shader>();
-        shader->SetName(name);
-        shader->SetRuntime(MakeRuntime(kinds));
-        return shader;
-    }
-
-    void UseDeferredShader(int32_t passes)
-    {
-        Shader* shader = StoredShader(std::vector<int32_t>(size_t(passes), 0), "Deferred shading test");
-        builtins->GetSlot(DeferredShaderSlot::Shading)->shader.instanceId = shader->GetInstanceId();
-    }
-
-    // A material whose shader draws the geometry buffer (or not, and only forward).
-    MaterialSharedData* GeometryMaterial(int32_t id, bool geometryBuffer = true)
-    {
-        Shader& shader =
-            MakeShader(geometryBuffer ? std::vector<int32_t>{GeometryBufferPassType} : std::vector<int32_t>{4});
-        shader.GetRuntime()->slotSubShader[2] = geometryBuffer ? 0 : -1;
-        return MakeMaterial(shader, id);
-    }
-
-    void Render(DynamicArray<RenderPassItem>& leftovers)
-    {
-        MakeLoop();
-        BuildLists();
-        DeferredShadingOutputs outputs;
-        RenderDeferredShading(*loop, loop->opaqueItems, leftovers, results, outputs);
-    }
-
-    std::vector<std::string> CallsNamed(const char* prefix, size_t from = 0) const
-    {
-        std::vector<std::string> out;
-        for (size_t index = from; index < device->calls.size(); ++index) {
-            const RecordingGraphicsDevice::Call& call = device->calls[index];
-            if (std::string(call.name).rfind(prefix, 0) == 0)
-                out.push_back(std::string(call.name) + "(" + call.arguments + ")");
-        }
-        return out;
-    }
-
-    // The references of the stencil sets, in order.
-    std::vector<std::string> StencilReferences(size_t from = 0) const
-    {
-        std::vector<std::string> out;
-        for (const std::string& call : CallsNamed("SetStencilState", from))
-            out.push_back(call.substr(call.rfind(',') + 2, call.size() - call.rfind(',') - 3));
-        return out;
-    }
-
-    GraphicsCaps savedCaps;
-    BuiltinShaderSettings* builtins = nullptr;
-};
+// The pass state slot of the depth-normals texture.
+constexpr int32_t DepthNormalsSlot = 4;
 
 TEST_F(DeferredShadingPassTest, WithoutADeferredShaderOfTwoPassesThePassDrawsNothing)
 {
@@ -246,6 +163,28 @@ TEST_F(DeferredShadingPassTest, LightsDrawThePassesOfTheirModeRestrictedByTheSte
         EXPECT_EQ(states, test.references.size());
         camera->GetPassState().ReleaseTargets();
     }
+}
+
+TEST_F(DeferredShadingPassTest, TheDepthNormalsTextureIsPackedFromTheGeometryBuffers)
+{
+    UseDeferredShader(2);
+    camera->SetDepthTextureMode(DepthTextureMode::DepthNormals);
+    DynamicArray<RenderPassItem> leftovers(LabelTempShared);
+    Render(leftovers);
+    EXPECT_EQ(outputs.depthNormals, nullptr) << "no shader of its own yet";
+    camera->GetPassState().ReleaseTargets();
+
+    AddNamedShader(DeferredDepthNormalsShaderName);
+    const size_t before = device->calls.size();
+    Render(leftovers);
+    ASSERT_NE(outputs.depthNormals, nullptr);
+    EXPECT_EQ(loop->passState->GetTarget(DepthNormalsSlot), outputs.depthNormals);
+    EXPECT_EQ(outputs.depthNormals->colorFormat, 0);
+    const std::vector<std::string> clears = CallsNamed("Clear", before);
+    EXPECT_NE(std::find_if(clears.begin(), clears.end(),
+                           [](const std::string& call) { return call.find("(0.5 0.5 1 1)") != std::string::npos; }),
+              clears.end());
+    camera->SetDepthTextureMode(0);
 }
 
 TEST(DeferredChunks, ChunksHoldAtLeast128ItemsAndOneWorkerTakesOneChunk)

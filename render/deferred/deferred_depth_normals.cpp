@@ -1,0 +1,59 @@
+#include "render/deferred/deferred_depth_normals.h"
+
+#include "graphics/graphics_device.h"
+#include "graphics/graphics_device_access.h"
+#include "graphics/materials/material.h"
+#include "graphics/materials/material_shared_data.h"
+#include "graphics/shaders/global_shader_properties.h"
+#include "graphics/shaders/shader_property_id.h"
+#include "graphics/texture/render_texture.h"
+#include "graphics/texture/render_texture_pool.h"
+#include "render/blit.h"
+#include "render/camera/camera.h"
+#include "render/effects/named_builtin_material.h"
+#include "render/pipeline/camera_pass_state.h"
+#include "render/pipeline/camera_render_loop.h"
+
+namespace {
+
+constexpr int32_t DepthNormalsPassStateSlot = 4;
+constexpr const char* TextureName = "DeferredDepthNormals";
+constexpr int32_t PointFilter = 0;
+constexpr uint32_t ClearColorOnly = 1;
+constexpr float FarClearDepth = 1.0f;
+// Packed depth 1 (the far plane) and a normal facing the camera.
+constexpr float HalfValue = 0.5f;
+constexpr int32_t DepthNormalsPass = 0;
+
+NamedBuiltinMaterial depthNormalsMaterial{DeferredDepthNormalsShaderName};
+
+}  // namespace
+
+RenderTexture* RenderDeferredDepthNormals(CameraRenderLoop& loop, GlobalShaderProperties& globals)
+{
+    GraphicsDevice* device = GetThreadGraphicsDevice();
+    RenderTexturePool* pool = RenderTexturePool::Get();
+    Material* material = depthNormalsMaterial.Get();
+    if (device == nullptr || pool == nullptr || material == nullptr)
+        return nullptr;
+    // Linear values: no sRGB conversion.
+    RenderTexture* texture = pool->GetTemporary(TemporaryTextureDescriptor{-1, -1, 0, 0, 0, 1, 0, 1});
+    if (texture == nullptr)
+        return nullptr;
+    texture->SetName(TextureName);
+    texture->SetFilterMode(PointFilter);
+    texture->Create();
+    RenderTexture::SetActive(texture, 0, -1, 0, 0);
+    const ColorRGBAf clear{HalfValue, HalfValue, 1.0f, 1.0f};
+    device->Clear(ClearColorOnly, &clear, FarClearDepth, 0);
+    if (MaterialSharedData* shared = material->AcquireSharedData()) {
+        Graphics::BlitPasses(globals, nullptr, texture, shared, "deferred depth normals", material->GetShader(),
+                             DepthNormalsPass, 0, BlitAllPasses, BlitDefaultScale, BlitDefaultOffset);
+        shared->Release();
+    }
+    if (loop.passState != nullptr)
+        loop.passState->SetTarget(DepthNormalsPassStateSlot, texture);
+    globals.sheet.SetTexture(ShaderPropertyNameToID(DepthTextureGlobalName::DepthNormals), texture->GetTextureId(),
+                             texture->dimension);
+    return texture;
+}

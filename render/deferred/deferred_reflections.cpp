@@ -1,0 +1,258 @@
+#include "render/deferred/deferred_reflections.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/containers/dynamic_array.h"
+#include "core/log/report.h"
+#include "graphics/device_matrix_scope.h"
+#include "graphics/device_state_descriptors.h"
+#include "graphics/graphics_device.h"
+#include "graphics/graphics_device_access.h"
+#include "graphics/materials/material.h"
+#include "graphics/shaders/global_shader_properties.h"
+#include "graphics/shaders/shader_draw_passes.h"
+#include "graphics/shaders/shader_property_id.h"
+#include "graphics/texture/render_texture.h"
+#include "graphics/texture/render_texture_format.h"
+#include "graphics/texture/render_texture_pool.h"
+#include "graphics/texture/texture.h"
+#include "render/camera/camera.h"
+#include "render/deferred/deferred_light_meshes.h"
+#include "render/deferred/deferred_lights.h"
+#include "render/deferred/deferred_reflection_probes.h"
+#include "render/deferred/deferred_shading_data.h"
+#include "render/deferred/deferred_stencil_states.h"
+#include "render/effects/builtin_material.h"
+#include "render/pipeline/camera_pass_state.h"
+#include "render/pipeline/camera_render_loop.h"
+#include "render/probes/reflection_probe.h"
+#include "render/probes/reflection_probe_manager.h"
+
+namespace {
+
+constexpr int32_t ReflectionsPassStateSlot = 14;
+constexpr uint32_t ProbePass = 0;
+constexpr uint32_t CompositionPass = 1;
+constexpr int32_t CompositionPasses = 2;
+constexpr int32_t PointFilter = 0;
+constexpr uint32_t ClearColorOnly = 1;
+constexpr float FarClearDepth = 1.0f;
+// Blend-factor codes of the reflections material's passes: the default reflection overwrites,
+// each probe blends over what lies below by its alpha, and the composition adds (HDR) or
+// multiplies into the byte lighting buffer as the lights do.
+namespace BlendFactor {
+constexpr float Zero = 0.0f;
+constexpr float One = 1.0f;
+constexpr float DestinationColor = 2.0f;
+constexpr float SourceAlpha = 5.0f;
+constexpr float OneMinusSourceAlpha = 10.0f;
+}  // namespace BlendFactor
+// The probe blend value of a blend distance at or below the minimum.
+constexpr float MinimumBlendDistance = 1.0e-4f;
+constexpr float DefaultBlendValue = 1.0f;
+// The planes a box is placed against lie a little inside the camera's.
+constexpr float NearPlaneFactor = 1.001f;
+constexpr float FarPlaneFactor = 0.999f;
+// A camera whose view axis cannot be had looks down -z.
+constexpr float ViewAxisEpsilon = 1.0e-6f;
+// The default reflection reaches everywhere.
+constexpr float UnboundedExtent = 1.0e6f;
+
+ShaderPropertyId Id(const char* name) { return ShaderPropertyNameToID(name); }
+
+void SetGlobalVector(GlobalShaderProperties& globals, const char* name, float x, float y, float z, float w)
+{
+    const float value[4] = {x, y, z, w};
+    globals.sheet.SetVector(Id(name), value);
+}
+
+void SetProbeValues(GlobalShaderProperties& globals, const Texture* texture, const TextureDecodeValues& decode,
+                    const Vector3f& boxMin, const Vector3f& boxMax, const Vector3f& position, bool boxProjection,
+                    float blend)
+{
+    if (texture != nullptr)
+        globals.sheet.SetTexture(Id(DeferredReflectionName::ProbeTexture), texture);
+    SetGlobalVector(globals, DeferredReflectionName::ProbeDecode, decode.x, decode.y, decode.z, decode.w);
+    SetGlobalVector(globals, DeferredReflectionName::BoxMin, boxMin.x, boxMin.y, boxMin.z, 1.0f);
+    SetGlobalVector(globals, DeferredReflectionName::BoxMax, boxMax.x, boxMax.y, boxMax.z, 1.0f);
+    SetGlobalVector(globals, DeferredReflectionName::ProbePosition, position.x, position.y, position.z,
+                    boxProjection ? 1.0f : 0.0f);
+    SetGlobalVector(globals, DeferredReflectionName::BlendValue, 0.0f, 0.0f, 0.0f, blend);
+}
+
+RenderTexture* TakeReflectionsBuffer(bool highDynamicRange)
+{
+    const int32_t format = DeferredReflectionsBufferFormat(highDynamicRange);
+    RenderTexturePool* pool = RenderTexturePool::Get();
+    RenderTexture* texture = nullptr;
+    if (format >= 0 && pool != nullptr)
+        texture = pool->GetTemporary(TemporaryTextureDescriptor{-1, -1, 0, format, 0, 1, 0, 1});
+    if (texture == nullptr) {
+        // Without any supported format the report names the last one tried.
+        const int32_t named = format >= 0 ? format : int32_t(RenderTextureFormat::ARGB32);
+        char message[160];
+        std::snprintf(message, sizeof message,
+                      "The deferred reflections buffer of format %d cannot be made: the reflections are not drawn",
+                      named);
+        ReportAt(message, ReportMode::Warning);
+        return nullptr;
+    }
+    texture->SetName(DeferredReflectionName::Buffer);
+    texture->SetFilterMode(PointFilter);
+    texture->Create();
+    return texture;
+}
+
+Vector3f ViewAxisOf(Camera& camera)
+{
+    const Matrix4x4f cameraToWorld = camera.GetCameraToWorldMatrix();
+    const Vector3f axis(cameraToWorld.data[8], cameraToWorld.data[9], cameraToWorld.data[10]);
+    const float length = Magnitude(axis);
+    // The camera looks down its -z axis.
+    return length < ViewAxisEpsilon ? Vector3f(0.0f, 0.0f, 1.0f) : axis / -length;
+}
+
+void SetBlendFactors(Material& material, float source, float destination)
+{
+    material.SetFloat(Id(DeferredReflectionName::BlendSource), source);
+    material.SetFloat(Id(DeferredReflectionName::BlendDestination), destination);
+}
+
+void DrawProbe(GraphicsDevice& device, Camera& camera, Material& material, GlobalShaderProperties& globals,
+               const ReflectionProbe& probe, Mesh* cube, const Vector3f& viewAxis, float nearPlane, float farPlane)
+{
+    const DeferredProbeBox box = DeferredProbeBoxOf(probe);
+    const Vector3f boxMin = box.centre - box.halfExtents;
+    const Vector3f boxMax = box.centre + box.halfExtents;
+    const float blend = probe.blendDistance > MinimumBlendDistance ? probe.blendDistance : DefaultBlendValue;
+    SetProbeValues(globals, probe.GetTextureObject(), probe.GetTextureDecodeValues(), boxMin, boxMax,
+                   probe.GetWorldPosition(), probe.boxProjection != 0, blend);
+    DeviceMatrixScope savedMatrices(device);
+    const ProbeBoxPlacement placement = PlaceProbeBox(box, camera.GetPosition(), viewAxis, nearPlane, farPlane);
+    const bool fullScreen = placement == ProbeBoxPlacement::FullScreen || cube == nullptr;
+    SetGlobalVector(globals, DeferredLightAsQuadName, fullScreen ? 1.0f : 0.0f, 0, 0, 0);
+    Matrix4x4f matrix;
+    matrix.SetTranslate(box.centre);
+    matrix.Scale(box.halfExtents * 2.0f);
+    bool withVolume = false;
+    if (placement == ProbeBoxPlacement::BetweenPlanes && cube != nullptr) {
+        ShaderPassBoundState marking;
+        withVolume = BeginLightStencilVolume(0, marking);
+        if (withVolume) {
+            DrawMeshWithMatrix(device, *cube, matrix, marking.channelMask);
+            RestoreDefaultBlendState(device);
+        }
+    }
+    ShaderPassBoundState bound;
+    if (!BindDeferredMaterialPass(device, material, ProbePass, globals, bound))
+        return;
+    if (fullScreen) {
+        DrawDeferredScreenQuad(device, camera, 0.0f, 0.0f, 1.0f, 1.0f);
+        return;
+    }
+    const bool crossesNear = placement == ProbeBoxPlacement::CrossesNear;
+    RasterStateDescriptor raster;
+    raster.cullMode = crossesNear ? DeviceCullMode::Front : DeviceCullMode::Back;
+    device.SetRasterState(device.CreateRasterState(&raster));
+    const DepthStateDescriptor depth{0, crossesNear ? DeviceCompare::Greater : DeviceCompare::LessEqual};
+    device.SetDepthState(device.CreateDepthState(&depth));
+    LightStencilPass passes[2];
+    BuildLightStencilPasses(DeferredLightingMode::Realtime, 0, withVolume, passes);
+    device.SetStencilState(device.CreateStencilState(&passes[0].state), int32_t(passes[0].reference));
+    DrawMeshWithMatrix(device, *cube, matrix, bound.channelMask);
+}
+
+}  // namespace
+
+RenderTexture* RenderDeferredReflections(DeferredShadingData& data, Material& material, RenderTexture* cameraTarget,
+                                         bool highDynamicRange, GlobalShaderProperties& globals)
+{
+    GraphicsDevice* device = GetThreadGraphicsDevice();
+    if (device == nullptr || data.renderLoop == nullptr)
+        return nullptr;
+    RenderTexture* buffer = TakeReflectionsBuffer(highDynamicRange);
+    if (buffer == nullptr)
+        return nullptr;
+    CameraRenderLoop& loop = *data.renderLoop;
+    Camera& camera = *loop.camera;
+    if (loop.passState != nullptr)
+        loop.passState->SetTarget(ReflectionsPassStateSlot, buffer);
+    RenderSurface* color = buffer->GetColorSurface();
+    RenderSurface* depth = cameraTarget != nullptr ? cameraTarget->GetDepthSurface() : nullptr;
+    RenderTexture::SetActiveVariant(1, &color, depth, buffer, 0, -1, 0, 0);
+    const ColorRGBAf clear{0.0f, 0.0f, 0.0f, 0.0f};
+    device->Clear(ClearColorOnly, &clear, FarClearDepth, 0);
+    device->SetInvertProjection(false);
+
+    const float nearPlane = camera.GetNearClipPlane() * NearPlaneFactor;
+    const float farPlane = camera.GetFarClipPlane() * FarPlaneFactor;
+    const Vector3f viewAxis = ViewAxisOf(camera);
+    const StencilStateDescriptor disabled = DisabledStencilState();
+    const DeviceStateHandle disabledState = device->CreateStencilState(&disabled);
+    device->SetStencilState(disabledState, 0);
+    Mesh* cube = GetBuiltinMeshByName(DeferredReflectionName::CubeMesh);
+
+    // The default reflection over the whole screen, unless the manager has none of its own.
+    ReflectionProbeManager* manager = ReflectionProbeManager::Get();
+    Texture* defaultTexture = manager != nullptr ? manager->GetDefaultReflection() : nullptr;
+    const TextureDecodeValues defaultDecode =
+        manager != nullptr ? manager->GetDefaultDecodeValues() : TextureDecodeValues{1, 1, 0, 0};
+    const Vector3f unbounded(UnboundedExtent, UnboundedExtent, UnboundedExtent);
+    SetProbeValues(globals, defaultTexture, defaultDecode, -unbounded, unbounded, Vector3f(), false, 1.0f);
+    SetGlobalVector(globals, DeferredLightAsQuadName, 1.0f, 0, 0, 0);
+    SetBlendFactors(material, BlendFactor::One, BlendFactor::Zero);
+    if (defaultTexture != nullptr) {
+        ShaderPassBoundState bound;
+        const DepthStateDescriptor always{0, DeviceCompare::Always};
+        if (BindDeferredMaterialPass(*device, material, ProbePass, globals, bound)) {
+            device->SetDepthState(device->CreateDepthState(&always));
+            DrawDeferredScreenQuad(*device, camera, 0.0f, 0.0f, 1.0f, 1.0f);
+        }
+    }
+
+    if (manager != nullptr) {
+        const DynamicArray<ReflectionProbe*>& registered = manager->GetProbes();
+        DynamicArray<ReflectionProbe*> probes(LabelTempThread);
+        probes.Reserve(registered.Size());
+        for (ReflectionProbe* probe : registered)
+            probes.PushBack(probe);
+        std::stable_sort(probes.begin(), probes.end(), &ProbeDrawLess);
+        SetBlendFactors(material, BlendFactor::SourceAlpha, BlendFactor::OneMinusSourceAlpha);
+        for (ReflectionProbe* probe : probes)
+            if (probe != nullptr)
+                DrawProbe(*device, camera, material, globals, *probe, cube, viewAxis, nearPlane, farPlane);
+    }
+    device->SetStencilState(disabledState, 0);
+    return buffer;
+}
+
+void ComposeDeferredReflections(DeferredShadingData& data, Material& material, RenderTexture* reflections,
+                                RenderTexture* lightingBuffer, bool highDynamicRange, GlobalShaderProperties& globals)
+{
+    GraphicsDevice* device = GetThreadGraphicsDevice();
+    const Shader* shader = material.GetShader();
+    if (device == nullptr || reflections == nullptr || data.renderLoop == nullptr || shader == nullptr ||
+        ActiveShaderPassCount(*shader) < CompositionPasses)
+        return;
+    Camera& camera = *data.renderLoop->camera;
+    if (highDynamicRange)
+        SetBlendFactors(material, BlendFactor::One, BlendFactor::One);
+    else
+        SetBlendFactors(material, BlendFactor::DestinationColor, BlendFactor::Zero);
+    globals.sheet.SetTexture(Id(DeferredReflectionName::Buffer), reflections->GetTextureId(), reflections->dimension);
+    SetGlobalVector(globals, DeferredLightAsQuadName, 1.0f, 0, 0, 0);
+    if (lightingBuffer != nullptr)
+        RenderTexture::SetActive(lightingBuffer, 0, -1, 0, 0);
+    DeviceMatrixScope savedMatrices(*device);
+    ShaderPassBoundState bound;
+    if (BindDeferredMaterialPass(*device, material, CompositionPass, globals, bound))
+        DrawDeferredScreenQuad(*device, camera, 0.0f, 0.0f, 1.0f, 1.0f);
+}
+
+void DrawDeferredReflections(DeferredShadingData& data, Material& material, RenderTexture* cameraTarget,
+                             RenderTexture* lightingBuffer, bool highDynamicRange, GlobalShaderProperties& globals)
+{
+    RenderTexture* buffer = RenderDeferredReflections(data, material, cameraTarget, highDynamicRange, globals);
+    ComposeDeferredReflections(data, material, buffer, lightingBuffer, highDynamicRange, globals);
+}
