@@ -5,7 +5,9 @@
 // the mesh written again and read back, and the mesh uploaded to the null device with every
 // submesh (and one past the last) set up for drawing through MeshRenderData::PrepareDraw, alone
 // and with itself as its extra-streams mesh, for each requested-channel mask of a table, so that
-// any part a read left inconsistent shows as a sanitizer finding.
+// any part a read left inconsistent shows as a sanitizer finding. A particle shape module then
+// builds its triangle cache over the mesh and samples 64 particles from it in each emission
+// mode, so that an index past the vertices shows as a finding too.
 //
 // Input: one byte of options, then the object's data, read over exactly its range from a
 // buffer of exactly its size (cut to whole 4-byte units). Options & 0x7F, modulo 4: 0 native stream read, 1 byte-swapped
@@ -27,6 +29,8 @@
 #include "graphics/mesh/mesh_render_data.h"
 #include "graphics/null_graphics_device.h"
 #include "graphics/texture/texture_classes.h"
+#include "modules/particles/modules/shape_module.h"
+#include "modules/particles/particle_data.h"
 #include "objects/core_classes/register_core_classes.h"
 #include "objects/object_system.h"
 #include "objects/type_registry.h"
@@ -157,6 +161,37 @@ void UploadAndPrepareDraws(Mesh& mesh)
     device->FrameHook();
 }
 
+// The shape module's cache over the mesh and 64 particles sampled in each mode, as one
+// emission pass holds the mesh's data.
+void SampleAsEmissionShape(Mesh& mesh)
+{
+    constexpr uint32_t Particles = 64;
+    ParticleData particles;
+    particles.Reserve(Particles);
+    particles.Resize(Particles);
+    for (uint32_t i = 0; i < Particles; ++i) {
+        for (int axis = 0; axis < 3; ++axis) {
+            particles.position[axis].Floats()[i] = 0.0f;
+            particles.velocity[axis].Floats()[i] = 1.0f;
+        }
+        particles.color.Words()[i] = 0xFFFFFFFFu;
+    }
+    for (int32_t mode = 0; mode <= ParticleShape::LastMeshMode; ++mode) {
+        ParticleShape shape;
+        shape.type = int32_t(ParticleShapeType::MeshSurface);
+        shape.meshMode = mode;
+        shape.useMeshColors = 1;
+        shape.Reseed(uint32_t(mode));
+        shape.resolvedMesh = &mesh;
+        shape.RebuildTriangleCache();
+        if (shape.resolvedMesh == nullptr)
+            continue;
+        shape.sharedData = mesh.AcquireSharedData();
+        shape.Emit(particles, ShapeEmitterFrame{}, 0, Particles, true);
+        shape.EndEmission();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -183,6 +218,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     mesh->GetTriangles(triangles);
     mesh->RecalculateNormals();
     WalkChannels(mesh->GetVertexData());
+    SampleAsEmissionShape(*mesh);
     UploadAndPrepareDraws(*mesh);
 
     DynamicArray<uint8_t> written(LabelTempThread);

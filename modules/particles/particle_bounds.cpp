@@ -142,10 +142,17 @@ void ParticleSystem::ComputeBounds()
         float slowest = 0.0f;
         float fastest = 0.0f;
         ValueRange(initial->speed, slowest, fastest);
-        const Vector3f axis(EmissionAxis[0], EmissionAxis[1], EmissionAxis[2]);
         low = high = Vector3f(0.0f, 0.0f, 0.0f);
-        Include(low, high, axis * (slowest * longest));
-        Include(low, high, axis * (fastest * longest));
+        if (shape.IsEnabled()) {
+            MinMaxAABB reach;
+            shape.ComputeEmissionBounds(reach, state->shapeScale, slowest * longest, fastest * longest);
+            low = reach.min;
+            high = reach.max;
+        } else {
+            const Vector3f axis(EmissionAxis[0], EmissionAxis[1], EmissionAxis[2]);
+            Include(low, high, axis * (slowest * longest));
+            Include(low, high, axis * (fastest * longest));
+        }
         float gravity[4];
         initial->GetGravity(gravity);
         const float scale = 0.5f * longest * longest * initial->gravityScale.scalar;

@@ -53,13 +53,16 @@ uint32_t ParticleSystem::ReserveSpawn(uint32_t& n, uint32_t& realStart)
 void ParticleSystem::SpawnBatch(const Matrix4x4f& frame, uint32_t alignedStart, float m, float t1,
                                 uint32_t rateCount, float stepsAhead, uint32_t& n)
 {
-    SpawnPlaced(initial->PlacementFor(*main, frame, t1), alignedStart, m, rateCount, stepsAhead, n);
+    SpawnPlaced(initial->PlacementFor(*main, frame, t1), alignedStart, m, rateCount, stepsAhead, n, &frame);
 }
 
 void ParticleSystem::SpawnPlaced(const InitialModule::StartPlacement& placement, uint32_t alignedStart, float m,
-                                 uint32_t rateCount, float stepsAhead, uint32_t& n)
+                                 uint32_t rateCount, float stepsAhead, uint32_t& n, const Matrix4x4f* shapeFrame)
 {
     initial->InitGroups(*data, placement, alignedStart, data->ParticleCount());
+    if (shapeFrame != nullptr && shape.IsEnabled())
+        shape.Emit(*data, ParticleShape::FrameOf(shapeFrame->data, state->shapeScale), alignedStart,
+                   data->ParticleCount(), true);
     PresimulateNew(alignedStart, data->ParticleCount(), m, placement.normalisedTime, rateCount, stepsAhead);
     // The padding lanes past the new particles are not particles: dropping them first lets
     // the kills below count only new particles.

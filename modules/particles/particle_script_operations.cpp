@@ -191,7 +191,14 @@ void ParticleSystem::EmitCount(int32_t n)
     const Vector3f shapeScale = state->shapeScale;
     const Vector3f particleScale = state->particleScale;
     ComputeMatrices();
+    // Outside the frame step the emission brackets itself; inside one the shape's pass
+    // already holds the mesh and keeps it.
+    const bool ownPass = shape.IsEnabled() && shape.sharedData == nullptr;
+    if (ownPass)
+        shape.PrepareEmission(state->worldToLocal);
     EmitParticles(0.0f, state->time, 0.0f, 0, uint32_t(n), 0.0f);
+    if (ownPass)
+        shape.EndEmission();
     // The emission matrix stays: the next update measures the emitter's motion from it.
     state->localToWorld = localToWorld;
     state->worldToLocal = worldToLocal;

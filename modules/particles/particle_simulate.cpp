@@ -225,6 +225,8 @@ void ParticleSystem::EmitProceduralBatches()
         ends[i] = running;
     }
     data->Resize(running);
+    if (shape.IsEnabled())
+        shape.Emit(*data, ParticleShape::FrameOf(frame.data, state->shapeScale), 0, running, true);
     uint32_t firstEmpty = batches.Size();
     for (uint32_t i = 0; i < batches.Size(); ++i) {
         const uint32_t first = i == 0 ? 0u : ends[i - 1];

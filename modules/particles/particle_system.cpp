@@ -67,6 +67,8 @@ ParticleSystem::~ParticleSystem()
             Unregister();
         }
     }
+    shape.EndEmission();
+    shape.UnlinkFromMesh();
     DestroyModules();
 }
 
@@ -134,10 +136,12 @@ ParticleRenderer* ParticleSystem::GetRenderer() const
 void ParticleSystem::Reset()
 {
     Component::Reset();
+    // The defaults drop the held mesh data without releasing it.
+    shape.EndEmission();
     EnsureRenderer();
     *main = MainModule();
     *initial = InitialModule();
-    shape = ParticleShape();
+    shape.ResetToDefaults();
     emission = EmissionModule();
     *sizeByAge = ParticleSizeOverLifetime();
     *angularVelocityByAge = AngularVelocityByAgeModule();
@@ -179,6 +183,7 @@ void ParticleSystem::AfterFieldsRead()
     main->AfterTransfer();
     // A module node the read by name did not find was not read, but is clamped all the same.
     initial->AfterTransfer();
+    shape.Validate();
     emission.AfterTransfer();
     inheritVelocity->AfterTransfer();
     force->AfterTransfer();
@@ -199,6 +204,7 @@ void ParticleSystem::OnLoaded(LoadMode mode)
     if (mode == LoadMode::FieldsAnimated)
         return;
     SeedOwnModules();
+    shape.Attach(*this, uint32_t(main->randomSeed));
     if (!EntityIsActive(*this) || mode == LoadMode::InPlace)
         return;
     ComputeMatrices();
@@ -289,6 +295,7 @@ void ParticleSystem::Play(bool allowPrewarm)
 void ParticleSystem::SeedOwnModules()
 {
     initial->SeedRandom(*main);
+    shape.Reseed(uint32_t(main->randomSeed));
     lights->SeedRandom(*main);
     force->SeedRandom(*main);
     curlNoise->ResetScroll();
@@ -394,6 +401,20 @@ void ParticleSystem::SetPlayOnLoadRecursive(bool value)
     entity->CollectComponentsOfClassIdInHierarchy(PersistentId, systems);
     for (Component* system : systems)
         static_cast<ParticleSystem*>(system)->main->playOnLoad = value ? 1 : 0;
+}
+
+void ParticleSystem::OnEmissionMeshChanged()
+{
+    if (ParticleManager* manager = ParticleManager::Get())
+        manager->SyncBeforeAccess(false);
+    shape.RebuildTriangleCache();
+}
+
+void ParticleSystem::OnEmissionMeshDeleted()
+{
+    if (ParticleManager* manager = ParticleManager::Get())
+        manager->SyncBeforeAccess(false);
+    shape.ForgetMesh();
 }
 
 void ParticleSystem::OnTransformChanged(uint32_t changeFlags)

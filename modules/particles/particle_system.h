@@ -111,8 +111,9 @@ public:
     void SpawnBatch(const Matrix4x4f& frame, uint32_t alignedStart, float m, float t1, uint32_t rateCount,
                     float stepsAhead, uint32_t& n);
     // The same with the start position, axis and parent values of a placement.
+    // With a shape frame, the shape module places and aims the new particles first.
     void SpawnPlaced(const InitialModule::StartPlacement& placement, uint32_t alignedStart, float m,
-                     uint32_t rateCount, float stepsAhead, uint32_t& n);
+                     uint32_t rateCount, float stepsAhead, uint32_t& n, const Matrix4x4f* shapeFrame = nullptr);
     // Start speed and pre-simulation of the new groups from alignedStart below count, by the
     // state's emission state and emitter velocity, the curves read at normalisedTime.
     void PresimulateNew(uint32_t alignedStart, uint32_t count, float m, float normalisedTime, uint32_t rateCount,
@@ -259,6 +260,10 @@ public:
 
     // ---- Messages --------------------------------------------------------------------------
     void OnTransformChanged(uint32_t changeFlags);
+    // The shape's mesh was edited (the cache is rebuilt) or destroyed (it is forgotten), both
+    // after the pending update jobs completed.
+    void OnEmissionMeshChanged();
+    void OnEmissionMeshDeleted();
     ParticleSystem* FindRootSystem();
     void SetPlayOnLoadRecursive(bool value);
 

@@ -23,6 +23,16 @@ void TransformChangedHandler(NativeObject* receiver, int32_t, MessageData* data)
     const uint32_t flags = data != nullptr ? static_cast<uint32_t>(data->AsInteger()) : 0;
     static_cast<ParticleSystem*>(receiver)->OnTransformChanged(flags);
 }
+
+void MeshModifiedHandler(NativeObject* receiver, int32_t, MessageData*)
+{
+    static_cast<ParticleSystem*>(receiver)->OnEmissionMeshChanged();
+}
+
+void MeshDeletedHandler(NativeObject* receiver, int32_t, MessageData*)
+{
+    static_cast<ParticleSystem*>(receiver)->OnEmissionMeshDeleted();
+}
 }  // namespace
 
 void ParticleSystem::RegisterClass()
@@ -42,6 +52,8 @@ void ParticleSystem::InitialiseClass()
     ParticleManager::Create();
     AnimatedPropertyList::Register();
     MessageTable::Get().RegisterHandler(typeRecord, TransformChangedMessage, &TransformChangedHandler, nullptr);
+    MessageTable::Get().RegisterHandler(typeRecord, MeshModifiedMessage, &MeshModifiedHandler, nullptr);
+    MessageTable::Get().RegisterHandler(typeRecord, MeshDeletedMessage, &MeshDeletedHandler, nullptr);
     FrameHookTable& hooks = FrameHookTable::Get();
     hooks.FillHook(FrameHookSlot::ParticlesUpdate, &ParticleManager::FrameUpdateHook, HookFiller);
     hooks.FillHook(FrameHookSlot::ParticlesEndFrame, &ParticleManager::EndFrameHook, HookFiller);

@@ -119,6 +119,8 @@ void ParticleSystem::PreUpdate(float deltaTime, bool fixedStep)
             state->subEmissionCapacity = state->subEmissions != nullptr ? records : 0u;
         }
     }
+    if (shape.IsEnabled())
+        shape.PrepareEmission(state->worldToLocal);
     if (windZones->IsEnabled())
         WindZoneModule::CollectZones(*state);
     if (lights->IsEnabled())
@@ -446,6 +448,7 @@ void ParticleSystem::KillWithDeathEmitters(uint32_t first)
 
 void ParticleSystem::PostUpdate()
 {
+    shape.EndEmission();
     DispatchEvents();
     if (state->subEmissionCount > 0)
         SpawnSubEmissions();

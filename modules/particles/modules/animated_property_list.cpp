@@ -95,6 +95,7 @@ void AnimatedPropertyList::Register()
     if (installed == nullptr)
         return;
     ParticlePropertyAccessor* const accessors[] = {&InitialModule::PropertyAccessor(),
+                                                   &ParticleShape::PropertyAccessor(),
                                                    &EmissionModule::PropertyAccessor(),
                                                    &InheritVelocityModule::PropertyAccessor(),
                                                    &ForceModule::PropertyAccessor(),

@@ -13,15 +13,11 @@
 #include "modules/particles/modules/initial_module.h"
 #include "modules/particles/modules/particle_light_module.h"
 #include "modules/particles/modules/particle_module.h"
+#include "modules/particles/modules/shape_module.h"
 #include "modules/particles/modules/sub_emitter_module.h"
 #include "modules/particles/modules/texture_sheet_module.h"
 #include "modules/particles/modules/velocity_limit_module.h"
 #include "modules/particles/modules/wind_zone_module.h"
-
-// Where and in which direction particles are born.
-struct ParticleShape : ParticleModule {
-    static constexpr const char* TypeName = "ParticleShape";
-};
 
 struct ParticleSizeOverLifetime : ParticleModule {
     static constexpr const char* TypeName = "ParticleSizeOverLifetime";

@@ -85,6 +85,9 @@ TEST_F(ParticleBoundsTest, StretchedBillboardsReachBackAlongTheirVelocity)
 TEST_F(ParticleBoundsTest, ProceduralBoundsFollowFromTheSettings)
 {
     ParticleSystem* system = MakeSystem();
+    // Emitted along the emitter's axis from its origin: no shape.
+    system->shape.enabled = 0;
+
     MinMaxCurve& speed = system->initial->speed;
     speed.mode = MinMaxCurve::TwoConstants;
     speed.minCurve.keys.Resize(0);
@@ -212,6 +215,8 @@ TEST_F(ParticleBoundsTest, TheRendererListCompletesTheJobsAndKeepsTheHeldObject)
     if (ownQueue)
         JobQueue::CreateMain("particles test", 2);
     ParticleSystem* system = MakeSystem();
+    // Emitted along the emitter's axis from its origin: no shape.
+    system->shape.enabled = 0;
     system->Play();
     AdvanceFrame(60);
     Manager().FrameUpdate();

@@ -19,6 +19,8 @@ protected:
     {
         ParticleSystem* system = MakeSystem();
         system->emission.enabled = 0;
+        // Emitted along the emitter's axis from its origin: no shape.
+        system->shape.enabled = 0;
         system->Play();
         std::vector<Vector3f> positions, velocities;
         std::vector<float> lifetimes;

@@ -138,6 +138,8 @@ TEST_F(ParticleScriptOperationsTest, EmitCountPlacesParticlesAtTheEmittersCurren
 {
     ParticleSystem* system = MakeSystem();
     system->emission.enabled = 0;
+    // Emitted along the emitter's axis from its origin: no shape.
+    system->shape.enabled = 0;
     system->GetMain().simulationSpace = MainModule::WorldSpace;
     system->Play();
     system->ComputeMatrices();

@@ -19,6 +19,8 @@ protected:
     ParticleSystem* SystemWith(float duration, bool looping, float lifetime, float rate = 10.0f)
     {
         ParticleSystem* system = MakeSystem();
+        // Emitted along the emitter's axis from its origin: no shape.
+        system->shape.enabled = 0;
         MainModule& main = system->GetMain();
         main.duration = duration;
         main.looping = looping ? 1 : 0;

@@ -79,6 +79,9 @@ protected:
     {
         ParticleSystem* system = MakeSystem("parent");
         system->emission.enabled = 0;
+        // Emitted along the emitter's axis from its origin: no shape.
+        system->shape.enabled = 0;
+
         system->GetMain().autoRandomSeed = 0;
         system->GetMain().randomSeed = 5;
         system->subEmitters->enabled = 1;
@@ -89,6 +92,9 @@ protected:
     {
         ParticleSystem* system = MakeSystem("child");
         system->emission.enabled = 0;
+        // Emitted along the emitter's axis from its origin: no shape.
+        system->shape.enabled = 0;
+
         system->GetMain().simulationSpace = worldSpace ? MainModule::WorldSpace : MainModule::LocalSpace;
         system->initial->lifetime.SetScalar(1.0f);
         return system;

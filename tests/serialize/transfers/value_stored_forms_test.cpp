@@ -1,8 +1,9 @@
 // The stored forms of the value records that classes embed (vectors, the packed colour, the
-// keyframe curves of each kind, the gradient and the line parameters), each captured alone
-// under a root of its type name. Values have no class entry point: their record routines are
-// run over the real contexts here (the one place to adapt when the values' routines take
-// another shape), and the classes that embed them capture them once more in place.
+// keyframe curves of each kind, the gradient, the line parameters and the particle shape
+// module), each captured alone under a root of its type name. Values have no class entry
+// point: their record routines are run over the real contexts here (the one place to adapt
+// when the values' routines take another shape), and the classes that embed them capture them
+// once more in place.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include "math/curves/line_parameters.h"
 #include "math/vector2.h"
 #include "math/vector3.h"
+#include "modules/particles/modules/shape_module.h"
 #include "serialize/field_visitors/field_list_routines.h"
 #include "serialize/stream_write_transfer.h"
 #include "tests/serialize/transfers/stored_forms_fixture.h"
@@ -171,6 +173,17 @@ TEST_F(ValueStoredFormsTest, TheGradientAndTheLineParameters)
     parameters.widthCurve.AddKey(Keyframe(0.0f, 0.5f));
     parameters.colorGradient = gradient;
     CaptureValue("LineParameters", LineParameters::TypeName, parameters);
+}
+
+// The 21 fields in stored order: the three bools after meshScale, then the alignment and the
+// two direction blends. The fixture's scalars are moved off their values and then validated.
+TEST_F(ValueStoredFormsTest, TheParticleShapeModule)
+{
+    ParticleShape shape;
+    shape.type = int32_t(ParticleShapeType::ConeVolumeRim);
+    shape.useSingleSubmesh = 1;
+    shape.alignToDirection = 1;
+    CaptureValue("ParticleShape", ParticleShape::TypeName, shape);
 }
 
 }  // namespace
