@@ -228,7 +228,7 @@ void ControllerGraphNode::ApplyLayerWeights()
         const LayerDefinition& layer = *definition->layers[i];
         float weight = AnimationConstants::kComplementBase;
         if (i != 0) {
-            const auto& motionSetWeights = memory->stateMachineRunStates[layer.stateMachineIndex]->treeSlotWeights;
+            const auto& motionSetWeights = memory->stateMachineRunStates[layer.stateMachineIndex]->motionSetWeights;
             const float layerWeight = i < memory->layerWeights.Size() ? memory->layerWeights[i] : 0.0f;
             weight = layer.indexB < motionSetWeights.Size() ? layerWeight * motionSetWeights[layer.indexB] : 0.0f;
         }

@@ -225,7 +225,7 @@ TEST_F(ControllerGraphNodeTest, LayerZeroWeighsFullyAndTheOthersByTheirMotion)
     asset->definition = TwoLayerDefinition(parts, 0);
     node->SetController(asset);
     ControllerRunState& memory = *node->GetMemory();
-    auto& motionSetWeights = memory.stateMachineRunStates[0]->treeSlotWeights;
+    auto& motionSetWeights = memory.stateMachineRunStates[0]->motionSetWeights;
     struct Case {
         float layer0, layer1, motionSet1, expected1;
     };
