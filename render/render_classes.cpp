@@ -18,6 +18,8 @@
 #include "render/lighting/visibility_data.h"
 #include "render/lighting/visibility_portal.h"
 #include "render/lighting/visibility_settings.h"
+#include "render/renderers/billboard_asset.h"
+#include "render/renderers/billboard_renderer.h"
 #include "render/renderers/mesh_holder.h"
 #include "render/renderers/mesh_renderer.h"
 #include "render/renderers/skinned_mesh_renderer.h"
@@ -26,6 +28,7 @@
 #include "render/renderers/renderer.h"
 #include "render/renderers/sprite.h"
 #include "render/renderers/sprite_renderer.h"
+#include "render/renderers/trail_renderer.h"
 #include "render/render_engine_slots.h"
 #include "render/renderers/default_material_data.h"
 #include "render/renderers/lod_group_manager.h"
@@ -72,6 +75,9 @@ void RegisterRenderClasses()
     FlareSource::RegisterClass();
     FlareLayer::RegisterClass();
     ReflectionProbe::RegisterClass();
+    BillboardAsset::RegisterClass();
+    BillboardRenderer::RegisterClass();
+    TrailRenderer::RegisterClass();
 }
 
 void StartRender()

@@ -17,12 +17,15 @@
 #include "render/lighting/visibility_settings.h"
 #include "render/polyline_renderer.h"
 #include "render/render_settings.h"
+#include "render/renderers/billboard_asset.h"
+#include "render/renderers/billboard_renderer.h"
 #include "render/renderers/mesh_holder.h"
 #include "render/renderers/mesh_renderer.h"
 #include "render/renderers/renderer.h"
 #include "render/renderers/skinned_mesh_renderer.h"
 #include "render/renderers/sprite.h"
 #include "render/renderers/sprite_renderer.h"
+#include "render/renderers/trail_renderer.h"
 #include "render/probes/reflection_probe.h"
 #include "render/screen/screen_element_layer.h"
 #include "render/screen/textured_screen_element.h"
@@ -62,4 +65,7 @@ void RegisterRenderClassTransfers()
     ClassTransferTable::Register(TexturedScreenElement::typeRecord,
                                  ClassTransferRoutines<TexturedScreenElement>::routines);
     ClassTransferTable::Register(ReflectionProbe::typeRecord, ClassTransferRoutines<ReflectionProbe>::routines);
+    ClassTransferTable::Register(BillboardAsset::typeRecord, ClassTransferRoutines<BillboardAsset>::routines);
+    ClassTransferTable::Register(BillboardRenderer::typeRecord, ClassTransferRoutines<BillboardRenderer>::routines);
+    ClassTransferTable::Register(TrailRenderer::typeRecord, ClassTransferRoutines<TrailRenderer>::routines);
 }

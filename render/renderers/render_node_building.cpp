@@ -9,6 +9,7 @@
 #include "objects/instance_id_map.h"
 #include "render/render_node.h"
 #include "render/renderers/default_material_data.h"
+#include "render/renderers/render_node_materials.h"
 #include "render/renderers/renderer.h"
 #include "render/renderers/renderer_node.h"
 
@@ -158,5 +159,19 @@ bool RendererNode::PrepareMaterialsFromJob(BlockBumpBuffer& allocator, RenderNod
     }
     node.materialEntries = entries;
     node.materialCount = count;
+    return true;
+}
+
+bool ReplaceNodeMaterials(BlockBumpBuffer& allocator, RenderNode& node, Material* material)
+{
+    ReleaseMaterialEntries(node.materialEntries, node.materialCount);
+    node.materialEntries = nullptr;
+    node.materialCount = 0;
+    RenderNodeMaterialEntry* entries = BumpEntries(allocator, 1);
+    if (entries == nullptr)
+        return false;
+    entries[0] = EntryOf(material, false);
+    node.materialEntries = entries;
+    node.materialCount = 1;
     return true;
 }

@@ -19,6 +19,7 @@
 #include "render/hidden_entity_handling.h"
 #include "render/render_node.h"
 #include "render/pipeline/renderer_scene.h"
+#include "render/renderers/renderer_animation_bindings.h"
 
 namespace {
 
@@ -65,6 +66,7 @@ void Renderer::InitializeClass()
 {
     MessageTable::Get().RegisterHandler(typeRecord, TransformChangedMessage, &HandleTransformChanged, nullptr);
     GlobalCallbacks::Get().Register<GlobalList::ObjectTeardownBegins>(&RestoreHiddenEntityFlags);
+    RendererBindings::Install();
 }
 
 void Renderer::CreateDefaultRenderTransform()
@@ -93,6 +95,7 @@ void Renderer::ReleaseDefaultTransform()
 {
     defaultRenderTransform = nullptr;
     GlobalCallbacks::Get().Unregister<GlobalList::ObjectTeardownBegins>(&RestoreHiddenEntityFlags);
+    RendererBindings::Release();
 }
 
 Transform* Renderer::GetDefaultRenderTransform() { return defaultRenderTransform; }

@@ -23,6 +23,7 @@
 #include "objects/instance_id_map.h"
 #include "render/mesh_node_draw.h"
 #include "render/render_node.h"
+#include "render/renderers/blend_shape_weight_binding.h"
 #include "render/renderers/mesh_node_records.h"
 #include "render/renderers/renderer_node_run.h"
 
@@ -73,9 +74,10 @@ void SkinnedMeshRenderer::InitializeClass()
     table.RegisterHandler(typeRecord, BecameInvisibleMessage, &HandleBecameInvisible, nullptr);
     table.RegisterHandler(typeRecord, MeshDeletedMessage, &HandleMeshDeleted, nullptr);
     SkinList();
+    BlendShapeWeightBinding::Register();
 }
 
-void SkinnedMeshRenderer::CleanupClass() {}
+void SkinnedMeshRenderer::CleanupClass() { BlendShapeWeightBinding::Unregister(); }
 
 ListNode& SkinnedMeshRenderer::SkinList()
 {

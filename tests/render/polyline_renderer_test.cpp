@@ -343,9 +343,11 @@ protected:
 
 TEST_F(PolylineWidthBindingTest, RegistersKindTwentyNineAndAnimatesTheMultiplier)
 {
-    // The anchored transform (class 224), the light (108) and the sprite renderer (212)
-    // register their own bindings beside this one.
-    ASSERT_EQ(registry.registrations.size(), 4u);
+    // The anchored transform (class 224), the light (108), the sprite renderer (212), the
+    // renderer base (25: material slots, property block, named floats), the skinned renderer's
+    // blend-shape weights (137) and the trail's width (96) register their own bindings beside
+    // this one.
+    ASSERT_EQ(registry.registrations.size(), 9u);
     const FakeBindingRegistry::Registration* found = nullptr;
     for (const auto& candidate : registry.registrations)
         if (candidate.classId == PolylineRenderer::PersistentId)

@@ -36,7 +36,7 @@ TEST_P(CullingStepTest, ReceiversAndKindArraysFollowTheVisibleLists)
     // Enough renderers for several notification slices; every box in view.
     TestRenderables lists[2];
     lists[0].Fill(*owner, 1300, 3);
-    lists[1].Fill(*owner, 700, 5);
+    lists[1].Fill(*owner, 700, 7);
     std::vector<const RendererNode*> expectedReceivers;
     std::vector<const RendererNode*> expectedKind3;
     for (TestRenderables& renderables : lists) {
@@ -63,8 +63,8 @@ TEST_P(CullingStepTest, ReceiversAndKindArraysFollowTheVisibleLists)
     EXPECT_EQ(std::vector<const RendererNode*>(results.perKindNodes[3].begin(), results.perKindNodes[3].end()),
               expectedKind3);
     EXPECT_EQ(heardKind3, expectedKind3);
-    // Kind 5 has no listener: nobody collects it.
-    EXPECT_TRUE(results.perKindNodes[5].Empty());
+    // Kind 7 has no listener: nobody collects it.
+    EXPECT_TRUE(results.perKindNodes[7].Empty());
 }
 
 TEST_P(CullingStepTest, NoListenerAndNoRequestCollectNothing)

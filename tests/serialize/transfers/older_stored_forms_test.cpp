@@ -4,7 +4,8 @@
 // settings, the single widths and colours of line parameters at node version 1, the tag and
 // layer manager's separate layer fields (version 1), the input axes added after version 1,
 // the build configuration's first flag before version 2, and the quality settings' layouts
-// of versions 4, 3 and 2 with quality levels of version 1. Each is captured as the stream and
+// of versions 4, 3 and 2 with quality levels of version 1, and the billboard asset's rotated
+// images of version 1, and the trail renderer's two widths and five colours of version 1. Each is captured as the stream and
 // the fields the object holds after the read.
 
 #include <gtest/gtest.h>
@@ -18,6 +19,8 @@
 #include "objects/tag_layer_manager.h"
 #include "objects/transform/anchored_transform.h"
 #include "render/polyline_renderer.h"
+#include "render/renderers/billboard_asset.h"
+#include "render/renderers/trail_renderer.h"
 #include "runtime/input_manager.h"
 #include "runtime/project_settings.h"
 #include "runtime/quality_settings.h"
@@ -235,6 +238,77 @@ TEST_F(OlderStoredFormsTest, LineParametersOfVersion1TurnTheirWidthsAndColoursIn
     CaptureByNameRead("PolylineRenderer", "lineparameters_version1", *read, form);
     EXPECT_EQ(read->GetPositionCount(), 2);
     EXPECT_EQ(read->GetParameters().numCapVertices, 3);
+}
+
+TEST_F(OlderStoredFormsTest, ABillboardAssetOfVersion1NegatesTheRectanglesOfItsRotatedImages)
+{
+    StoredFormWriter form("BillboardAsset", 1, LabelTempThread);
+    form.Text("name", "Old tree");
+    form.Float("width", 2.0f);
+    form.Float("bottom", 0.0f);
+    form.Float("height", 3.0f);
+    const float images[2][4] = {{0.1f, 0.2f, 0.3f, 0.4f}, {0.5f, 0.6f, 0.7f, 0.8f}};
+    form.Sequence("imageTexCoords", CommonString::Vector, 2, [&](StoredFormWriter& writer, uint32_t index) {
+        writer.Begin(CommonString::Data, "Vector4f");
+        writer.Float("x", images[index][0]);
+        writer.Float("y", images[index][1]);
+        writer.Float("z", images[index][2]);
+        writer.Float("w", images[index][3]);
+        writer.End();
+    });
+    const uint8_t rotated[2] = {1, 0};
+    form.Sequence("rotated", CommonString::Vector, 2, [&](StoredFormWriter& writer, uint32_t index) {
+        writer.Scalar(CommonString::Data, CommonString::UInt8, &rotated[index], 1);
+    });
+    form.Align();
+    form.Sequence("vertices", CommonString::Vector, 0, [](StoredFormWriter& writer, uint32_t) {
+        writer.Begin(CommonString::Data, "Vector2f");
+        writer.Float("x", 0.0f);
+        writer.Float("y", 0.0f);
+        writer.End();
+    });
+    form.Finish();
+
+    BillboardAsset* read = Make<BillboardAsset>();
+    CaptureByNameRead("BillboardAsset", "version1_rotated", *read, form);
+    ASSERT_EQ(read->GetImageCount(), 2);
+    const Vector4f& first = read->GetData()->imageTexCoords[0];
+    const Vector4f& second = read->GetData()->imageTexCoords[1];
+    EXPECT_EQ(first, Vector4f(0.1f, 0.2f, -0.3f, -0.4f));
+    EXPECT_EQ(second, Vector4f(0.5f, 0.6f, 0.7f, 0.8f));
+    EXPECT_EQ(read->GetHeight(), 3.0f);
+}
+
+TEST_F(OlderStoredFormsTest, ATrailOfVersion1TurnsItsWidthsAndColoursIntoTheCurveAndGradient)
+{
+    Entity* owner = Make<Entity>();
+    StoredFormWriter form("TrailRenderer", 1, LabelTempThread);
+    form.Ref("entity", "ObjectRef<Entity>", owner->GetInstanceId(), 65);
+    form.Float("time", 2.0f);
+    form.Float("startWidth", 4.0f);
+    form.Float("endWidth", 1.0f);
+    const uint32_t colors[5] = {0xFF0000FFu, 0x8000FF00u, 0x40FF0000u, 0x20FFFFFFu, 0x00000000u};
+    for (int32_t index = 0; index < 5; ++index) {
+        form.Begin(TrailRenderer::OldColorFieldNames[index], "ColorRGBA32", 2);
+        form.UInt("rgba", colors[index]);
+        form.End();
+    }
+    form.Float("minVertexDistance", 0.5f);
+    form.Bool("autodestruct", 0);
+    form.Align();
+    form.Finish();
+
+    TrailRenderer* read = Make<TrailRenderer>();
+    owner->AddComponentInternal(read);
+    read->Reset();
+    CaptureByNameRead("TrailRenderer", "version1_widths_colors", *read, form);
+    const LineParameters& parameters = read->GetParameters();
+    EXPECT_EQ(parameters.widthMultiplier, 4.0f);
+    ASSERT_EQ(parameters.widthCurve.keys.Size(), 2u);
+    EXPECT_EQ(parameters.widthCurve.keys[0].value, 1.0f);
+    EXPECT_EQ(parameters.widthCurve.keys[1].value, 0.25f);
+    EXPECT_EQ(read->GetTime(), 2.0f);
+    EXPECT_FALSE(read->HadTrail());
 }
 
 TEST_F(OlderStoredFormsTest, TheTagAndLayerManagerOfVersion1ReadsSeparateLayerFields)

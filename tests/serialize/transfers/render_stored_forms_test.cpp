@@ -2,7 +2,8 @@
 // Renderer (through a subclass without routines of its own, with materials and every
 // reference), PolylineRenderer (with its
 // line parameters, width curve and gradient), Camera and Light (its shared block's fields
-// and its own).
+// and its own), BillboardAsset (three indices, so the stream pads after them) and
+// BillboardRenderer, TrailRenderer (with corner and cap counts set).
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,10 @@
 #include "render/camera/camera.h"
 #include "render/lighting/light.h"
 #include "render/polyline_renderer.h"
+#include "render/renderers/billboard_asset.h"
+#include "render/renderers/billboard_renderer.h"
 #include "render/renderers/renderer.h"
+#include "render/renderers/trail_renderer.h"
 #include "tests/serialize/transfers/stored_forms_fixture.h"
 
 namespace {
@@ -70,11 +74,53 @@ NativeObject* BuildLight(StoredFormsTest& test)
     return light;
 }
 
+NativeObject* BuildBillboardAsset(StoredFormsTest& test)
+{
+    BillboardAsset* asset = test.Make<BillboardAsset>();
+    asset->SetName("Far tree");
+    asset->SetWidth(2.0f);
+    asset->SetHeight(4.0f);
+    asset->SetBottom(-0.5f);
+    const Vector4f images[2] = {{0.0f, 0.0f, 0.5f, 1.0f}, {0.5f, 0.0f, 0.5f, 1.0f}};
+    asset->SetImageTexCoords(images, 2);
+    const Vector2f vertices[3] = {{-0.5f, 0.0f}, {0.5f, 0.0f}, {0.0f, 1.0f}};
+    asset->SetVertices(vertices, 3);
+    const uint16_t indices[3] = {0, 1, 2};
+    asset->SetIndices(indices, 3);
+    asset->SetMaterial(test.Make<Entity>()->GetInstanceId());
+    return asset;
+}
+
+NativeObject* BuildBillboardRenderer(StoredFormsTest& test)
+{
+    Entity* owner = test.Make<Entity>();
+    BillboardRenderer* renderer = test.Make<BillboardRenderer>();
+    owner->AddComponentInternal(renderer);
+    renderer->SetAsset(test.Make<Entity>()->GetInstanceId());
+    return renderer;
+}
+
+NativeObject* BuildTrailRenderer(StoredFormsTest& test)
+{
+    Entity* owner = test.Make<Entity>();
+    TrailRenderer* renderer = test.Make<TrailRenderer>();
+    owner->AddComponentInternal(renderer);
+    renderer->Reset();
+    renderer->SetAutodestruct(true);
+    LineParameters& parameters = renderer->EditParameters();
+    parameters.numCornerVertices = 2;
+    parameters.numCapVertices = 1;
+    return renderer;
+}
+
 const ObjectUnit Units[] = {
     {"Camera", &BuildCamera, {}, true, true, true},
     {"Renderer", &BuildRenderer, {}, true, true, true},
     {"PolylineRenderer", &BuildPolylineRenderer, {}, true, true, true},
     {"Light", &BuildLight, {}, true, true, true},
+    {"BillboardAsset", &BuildBillboardAsset, {}, true, false, true},
+    {"BillboardRenderer", &BuildBillboardRenderer, {}, true, true, true},
+    {"TrailRenderer", &BuildTrailRenderer, {}, true, true, true},
 };
 
 class RenderStoredForms : public ObjectStoredFormsTest {};
