@@ -86,18 +86,10 @@ PoseSnapshotNode* SnapshotOf(const AnimGraphNode& mixer)
     return dynamic_cast<PoseSnapshotNode*>(mixer.FindInputWrapper(mixer.GetInputCount() - 1));
 }
 
-const ValueDescriptor* FindParameter(const ValueSetLayout* layout, uint32_t id)
-{
-    if (id == 0)
-        return nullptr;
-    const int32_t found = FindIdIn12ByteTable(layout, id);
-    return found < 0 ? nullptr : &layout->descriptors[uint32_t(found)];
-}
-
-// The float value of a parameter, or fallback when the id is none or not a float entry.
+// The float value of a parameter, or fallback when the id is none (0) or not a float entry.
 float FloatParameterOr(const Frame& frame, uint32_t id, float fallback)
 {
-    const ValueDescriptor* parameter = FindParameter(frame.workspace.parameterLayout, id);
+    const ValueDescriptor* parameter = id != 0 ? Detail::FindParameter(frame.workspace.parameterLayout, id) : nullptr;
     const ValueSet* values = frame.input.parameters;
     if (parameter == nullptr || parameter->valueType != ValueType::Float || values == nullptr ||
         parameter->index >= values->floats.Size())

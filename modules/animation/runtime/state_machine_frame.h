@@ -39,6 +39,9 @@ AnimGraphNode* StateMixer(const MixerNode* root, int32_t slot);
 // Whether any input weighs more than kZeroThreshold.
 bool HasWeightedInput(const AnimGraphNode* mixer);
 
+// The parameter table's entry of an id, or null.
+const ValueDescriptor* FindParameter(const ValueSetLayout* layout, uint32_t id);
+
 // The controller's clip of a clip index, replaced by its override when that resolves to a
 // clip; null outside the table (state_machine_clips.cpp, apart from the node headers, whose
 // clip binding record shares its name with the clip set's).

@@ -14,6 +14,7 @@ namespace StateMachine {
 
 namespace {
 
+using Detail::FindParameter;
 using Detail::Frame;
 
 // A transition list of the definition: count and element access.
@@ -23,12 +24,6 @@ struct TransitionList {
 
     uint32_t Size() const { return transitions != nullptr ? transitions->Size() : 0; }
 };
-
-const ValueDescriptor* FindParameter(const ValueSetLayout* layout, uint32_t id)
-{
-    const int32_t found = FindIdIn12ByteTable(layout, id);
-    return found < 0 ? nullptr : &layout->descriptors[uint32_t(found)];
-}
 
 bool AllConditionsPass(const BlobArray<OffsetPtr<ConditionDefinition>>& conditions, const ValueSetLayout* layout,
                        const ValueSet* values)
@@ -148,6 +143,12 @@ enum class Pass : int32_t { None = -1, AnyState = 0, First = 1, Second = 2 };
 }  // namespace
 
 // ===== Tests =====
+
+const ValueDescriptor* Detail::FindParameter(const ValueSetLayout* layout, uint32_t id)
+{
+    const int32_t found = FindIdIn12ByteTable(layout, id);
+    return found < 0 ? nullptr : &layout->descriptors[uint32_t(found)];
+}
 
 bool EvaluateCondition(const ConditionDefinition& condition, const ValueSetLayout* layout, const ValueSet* values)
 {

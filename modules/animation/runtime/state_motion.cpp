@@ -16,21 +16,19 @@ namespace StateMachine {
 
 namespace {
 
-const ValueDescriptor* FindParameter(const ValueSetLayout* layout, uint32_t id, uint32_t type)
+// The entry of a state parameter (0 = none) when it has the type (a trigger is a bool).
+const ValueDescriptor* TypedParameter(const ValueSetLayout* layout, uint32_t id, uint32_t type)
 {
-    if (id == 0)
+    const ValueDescriptor* parameter = id != 0 ? Detail::FindParameter(layout, id) : nullptr;
+    if (parameter == nullptr)
         return nullptr;
-    const int32_t found = FindIdIn12ByteTable(layout, id);
-    if (found < 0)
-        return nullptr;
-    const ValueDescriptor& parameter = layout->descriptors[uint32_t(found)];
-    const bool boolean = type == ValueType::Bool && parameter.valueType == ValueType::Trigger;
-    return parameter.valueType == type || boolean ? &parameter : nullptr;
+    const bool boolean = type == ValueType::Bool && parameter->valueType == ValueType::Trigger;
+    return parameter->valueType == type || boolean ? parameter : nullptr;
 }
 
 bool MirrorOf(const StateDefinition& state, const ValueSetLayout* layout, const ValueSet* values)
 {
-    const ValueDescriptor* parameter = values != nullptr ? FindParameter(layout, state.mirrorParameterId, ValueType::Bool)
+    const ValueDescriptor* parameter = values != nullptr ? TypedParameter(layout, state.mirrorParameterId, ValueType::Bool)
                                                          : nullptr;
     if (parameter != nullptr && parameter->index < values->bools.Size())
         return values->bools[parameter->index] != 0;
@@ -41,7 +39,7 @@ float CycleOffsetOf(const StateDefinition& state, const ValueSetLayout* layout, 
 {
     float offset = state.cycleOffset;
     const ValueDescriptor* parameter =
-        values != nullptr ? FindParameter(layout, state.cycleOffsetParameterId, ValueType::Float) : nullptr;
+        values != nullptr ? TypedParameter(layout, state.cycleOffsetParameterId, ValueType::Float) : nullptr;
     if (parameter != nullptr && parameter->index < values->floats.Size())
         offset = values->floats[parameter->index];
     if (offset < 0.0f)

@@ -237,6 +237,27 @@ TEST_F(StateMachineEvaluateTest, AnExitTimeTransitionBlendsOverItsDurationAndSwa
     EXPECT_EQ(memory->swapPending, 0);
 }
 
+TEST_F(StateMachineEvaluateTest, AnActiveClipCountsTheStartOfItsRangeOnlyInTheFirstEvaluation)
+{
+    MakeClips({1.0f});
+    struct Case {
+        uint32_t firstEvaluation;
+        uint32_t code;
+    };
+    using namespace StateMachine::FirstEvaluation;
+    for (const Case c : {Case{NotYet, StateMachine::EnteringWithoutStart}, Case{ThisFrame, StateMachine::Entering},
+                         Case{Done, StateMachine::EnteringWithoutStart}}) {
+        SCOPED_TRACE(c.firstEvaluation);
+        Start(build.Machine({build.State(1, 0)}));
+        input.firstEvaluationDone = c.firstEvaluation;
+        Step(0.1f);
+        ClipNode* clip = graph->Clip(graph->sets[0].mixers[0], 0);
+        EXPECT_EQ(clip->GetEventCode(), int32_t(c.code));
+        EXPECT_EQ(clip->GetPhase(), int32_t(c.firstEvaluation));
+        EXPECT_EQ(output->currentStateCode, c.code);
+    }
+}
+
 TEST_F(StateMachineEvaluateTest, AStateOfZeroSpeedStandsStillAndATransitionOfZeroDurationEndsInOneFrame)
 {
     MakeClips({1.0f, 1.0f});
