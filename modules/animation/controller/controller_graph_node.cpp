@@ -1,5 +1,7 @@
 #include "modules/animation/controller/controller_graph_node.h"
 
+#include <cstring>
+
 #include "core/log/report.h"
 #include "core/memory/labelled_new.h"
 #include "core/text/format_string.h"
@@ -11,6 +13,7 @@
 #include "modules/animation/playback/playback_labels.h"
 #include "modules/animation/playback/playback_system.h"
 #include "modules/animation/runtime/animation_constants.h"
+#include "modules/animation/runtime/blob_image.h"
 #include "modules/animation/runtime/controller_assembly.h"
 #include "modules/animation/runtime/controller_definition.h"
 #include "modules/animation/runtime/controller_run_state.h"
@@ -96,11 +99,10 @@ void ControllerGraphNode::ReleaseData()
     DestroyBuiltInputs();
     ClearRoots();
     ControllerScratch::Release(workspace, records);
-    ControllerRunState::Release(memory, records);
+    ReleaseMemory();
     LayerStateSet::Release(input, records);
     records.Release();
     workspace = nullptr;
-    memory = nullptr;
     input = nullptr;
     definition = nullptr;
     parameters = ControllerParameterSlots{};
@@ -236,4 +238,55 @@ void ControllerGraphNode::ApplyLayerWeights()
         if (LayerSettings* settings = layerMixer->GetLayerSettings(int32_t(i)))
             settings->additive = layer.valueD == AdditiveBlending ? 1 : 0;
     }
+}
+
+void ControllerGraphNode::ReleaseMemory()
+{
+    if (packedMemorySize != 0)
+        allocator.Deallocate(memory);
+    else
+        ControllerRunState::Release(memory, records);
+    memory = nullptr;
+    packedMemorySize = 0;
+}
+
+void ControllerGraphNode::UseMemory(ControllerRunState* state, uint32_t packedSize)
+{
+    ReleaseMemory();
+    memory = state;
+    packedMemorySize = packedSize;
+    parameters.values = memory->values.Get();
+}
+
+bool ControllerGraphNode::SaveState()
+{
+    if (memory == nullptr)
+        return false;
+    BlobImageBuffer image(MemoryLabel::Label68);
+    if (!WriteBlobImage(*memory, image, 0, NativeImagePlatform, false))
+        return false;
+    void* block = allocator.Allocate(image.Size(), alignof(ControllerRunState));
+    if (block == nullptr)
+        return false;
+    std::memcpy(block, image.Data(), image.Size());
+    UseMemory(static_cast<ControllerRunState*>(block), image.Size());
+    return true;
+}
+
+bool ControllerGraphNode::RestoreState(const void* packed, uint32_t size)
+{
+    if (memory == nullptr || packed == nullptr || size < sizeof(ControllerRunState))
+        return false;
+    if (packedMemorySize != 0 && size <= packedMemorySize) {
+        std::memcpy(memory, packed, size);
+        parameters.values = memory->values.Get();
+    } else {
+        void* block = allocator.Allocate(size, alignof(ControllerRunState));
+        if (block == nullptr)
+            return false;
+        std::memcpy(block, packed, size);
+        UseMemory(static_cast<ControllerRunState*>(block), size);
+    }
+    memory->flag = 1;
+    return true;
 }

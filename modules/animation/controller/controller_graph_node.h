@@ -72,6 +72,18 @@ public:
     void ResetConsumedTriggers();
     void ApplyLayerWeights();
 
+    // Packing of the run state between frames. SaveState replaces the live run state by one
+    // relocatable block holding all of it (its size kept) and answers false, keeping the live
+    // one, when the block cannot be had. RestoreState copies a packed run state into the
+    // current block when the current one is packed and large enough, else into a new block
+    // that replaces the current one only once the copy is made: a refused block leaves the
+    // node as it was. The restored run state skips its next evaluation unless forced. Both
+    // answer false without records; RestoreState also for a packed size below one record.
+    bool SaveState();
+    bool RestoreState(const void* packed, uint32_t size);
+    // 0 while the run state is live.
+    uint32_t GetPackedMemorySize() const { return packedMemorySize; }
+
     // The parameters as the parameter operations see them; not initialised while invalid.
     ControllerParameterSlots& Parameters() { return parameters; }
 
@@ -84,6 +96,9 @@ public:
 private:
     void DestroyBuiltInputs();
     void ClearRoots();
+    // Frees the run state, live or packed.
+    void ReleaseMemory();
+    void UseMemory(ControllerRunState* state, uint32_t packedSize);
     template <class Node>
     Node* NewBuiltNode();
     // Every piece of the records was made.
@@ -100,4 +115,5 @@ private:
     ControllerRunState* memory = nullptr;
     ControllerScratch* workspace = nullptr;
     ControllerParameterSlots parameters;
+    uint32_t packedMemorySize = 0;
 };

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <new>
+#include <vector>
 #include <utility>
 
 #include "core/hash/crc32.h"
@@ -259,6 +261,50 @@ TEST_F(ControllerGraphNodeTest, OnlyConsumedTriggersAreReset)
     ControllerParameters::GetBool(true, list, Jump, jump);
     EXPECT_EQ(jump, 0);
     EXPECT_EQ(node->GetWorkspace()->triggerFlags[0], 0);
+}
+
+TEST_F(ControllerGraphNodeTest, PackedStatesRestoreInPlaceOrIntoANewBlock)
+{
+    asset->definition = TwoLayerDefinition(parts, 0);
+    node->SetController(asset);
+    ControllerGraphNode* nodes[1] = {node};
+    const std::span<ControllerGraphNode* const> list(nodes);
+    float value = 0.0f;
+    EXPECT_FALSE(node->RestoreState(nullptr, 64)) << "no packed state";
+    ControllerParameters::SetFloat(true, list, Speed, 2.0f);
+    node->GetMemory()->stateMachineRunStates[0]->currentState = 1;
+
+    ASSERT_TRUE(node->SaveState());
+    const uint32_t size = node->GetPackedMemorySize();
+    ASSERT_GT(size, 0u);
+    EXPECT_EQ(node->GetMemory()->stateMachineRunStates[0]->currentState, 1u);
+    EXPECT_EQ(ControllerParameters::GetFloat(true, list, Speed, value), ControllerStatus::Done);
+    EXPECT_EQ(value, 2.0f);
+    std::vector<uint8_t> saved(size + 16, 0);
+    std::memcpy(saved.data(), node->GetMemory(), size);
+
+    // The same size: copied into the current block.
+    ControllerRunState* block = node->GetMemory();
+    ControllerParameters::SetFloat(true, list, Speed, 5.0f);
+    ASSERT_TRUE(node->RestoreState(saved.data(), size));
+    EXPECT_EQ(node->GetMemory(), block);
+    EXPECT_EQ(node->GetMemory()->flag, 1) << "the restored state skips its next evaluation";
+    ControllerParameters::GetFloat(true, list, Speed, value);
+    EXPECT_EQ(value, 2.0f);
+
+    // Larger than the current block: a new block replaces it, with every offset valid.
+    ControllerParameters::SetFloat(true, list, Speed, 7.0f);
+    ASSERT_TRUE(node->RestoreState(saved.data(), size + 16));
+    EXPECT_EQ(node->GetPackedMemorySize(), size + 16);
+    EXPECT_EQ(node->GetMemory()->stateMachineRunStates[0]->currentState, 1u);
+    ControllerParameters::GetFloat(true, list, Speed, value);
+    EXPECT_EQ(value, 2.0f);
+
+    // Less than one record: refused, the state kept.
+    EXPECT_FALSE(node->RestoreState(saved.data(), 4));
+    EXPECT_EQ(node->GetPackedMemorySize(), size + 16);
+    node->Rebuild();
+    EXPECT_EQ(node->GetPackedMemorySize(), 0u) << "a rebuild frees the packed state and makes a live one";
 }
 
 }  // namespace
