@@ -9,6 +9,8 @@
 
 #include "graphics/mesh/mesh.h"
 #include "graphics/mesh/vertex_channel_layout.h"
+#include "render/renderers/renderer.h"
+#include "render/renderers/skinned_mesh_renderer.h"
 #include "tests/modules/particles/particle_system_test_support.h"
 
 namespace {
@@ -339,6 +341,77 @@ TEST_F(ShapeMeshTest, ASphereEmitsFromItsScaledSurfacePushedOutAlongItsNormals)
         EXPECT_NEAR(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), 3.0f, 1e-4f);
         EXPECT_GT(v.x * p.x + v.y * p.y + v.z * p.z, 0.0f);
     }
+}
+
+TEST_F(ShapeMeshTest, PlayedThroughTheFrameLoopParticlesStartOnTheScaledSurface)
+{
+    const float r = 1.0f;
+    Mesh* mesh = MakeMesh(SphereVertices(r, 8, 12), {{MeshTopology::Triangles, SphereIndices(8, 12)}});
+    ParticleSystem* system = SystemOn(mesh);
+    ParticleShape& shape = system->shape;
+    shape.meshScale = 2.0f;
+    shape.normalOffset = 0.1f;
+    system->initial->speed.SetScalar(0.0f);
+    system->initial->gravityScale.SetScalar(0.0f);
+    system->Play();
+    for (int frame = 0; frame < 10; ++frame) {
+        AdvanceFrame(60);
+        ParticleManager::Get()->FrameUpdate();
+        ParticleManager::Get()->EndFrame();
+    }
+    const ParticleData& live = system->GetData();
+    ASSERT_GT(live.ParticleCount(), 0u);
+    for (uint32_t i = 0; i < live.ParticleCount(); ++i) {
+        const float p[3] = {live.position[0].Floats()[i], live.position[1].Floats()[i], live.position[2].Floats()[i]};
+        EXPECT_NEAR(std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]), 2.0f * r + 0.1f, 1e-4f) << i;
+    }
+    // The pass gave its reference back.
+    EXPECT_EQ(shape.sharedData, nullptr);
+}
+
+TEST_F(ShapeMeshTest, ASkinnedSphereEmitsFromItsPoseOfThisFrame)
+{
+    const std::vector<Vertex> vertices = SphereVertices(1.0f, 6, 8);
+    Mesh* mesh = MakeMesh(vertices, {{MeshTopology::Triangles, SphereIndices(6, 8)}});
+    // One bone moves every vertex; its bind pose is the identity.
+    std::vector<BoneWeights4> weights(vertices.size());
+    for (BoneWeights4& w : weights)
+        w.weight[0] = 1.0f;
+    ASSERT_TRUE(mesh->SetBoneWeights(weights.data(), uint32_t(weights.size())));
+    const Matrix4x4f bindPose;
+    mesh->SetBindPoses(&bindPose, 1);
+    Entity* body = Entity::CreateWithComponents("body", {"Transform", "SkinnedMeshRenderer"});
+    auto* renderer =
+        static_cast<SkinnedMeshRenderer*>(body->QueryComponentByTypeRange(SkinnedMeshRenderer::typeRecord));
+    ASSERT_NE(renderer, nullptr);
+    renderer->SetQuality(1);
+    renderer->SetMesh(mesh);
+    Entity* bone = Entity::CreateWithComponents("bone", {"Transform"});
+    const ObjectRef bones[1] = {{bone->GetTransform()->GetInstanceId()}};
+    renderer->SetBones(bones, 1);
+    Renderer::ProcessPendingUpdates(true);
+
+    ParticleSystem* system = MakeSystem();
+    ParticleShape& shape = system->shape;
+    shape.type = int32_t(ParticleShapeType::SkinnedMeshSurface);
+    shape.skinnedMeshRenderer.instanceId = renderer->GetInstanceId();
+    shape.meshScale = 2.0f;
+    shape.Attach(*system, 9u);
+    ASSERT_EQ(shape.resolvedMesh, mesh);
+    EmitInto(shape, 64);
+    std::vector<Vector3f> rest;
+    for (uint32_t i = 0; i < 64; ++i)
+        rest.push_back(Position(i));
+
+    bone->GetTransform()->SetPosition(Vector3f(0, 5, 0));
+    shape.Reseed(9u);
+    EmitInto(shape, 64);
+    for (uint32_t i = 0; i < 64; ++i) {
+        EXPECT_NEAR(Position(i).x, rest[i].x, 1e-4f) << i;
+        EXPECT_NEAR(Position(i).y, rest[i].y + 10.0f, 1e-4f) << i;
+        EXPECT_NEAR(Position(i).z, rest[i].z, 1e-4f) << i;
+    }
+    EXPECT_EQ(shape.skinning, nullptr);
 }
 
 }  // namespace
