@@ -1,10 +1,10 @@
 // Fuzz target of the particle system's readers: the native and the byte-swapped stream reads,
 // the read by name against the class's own field tree and against copies whose component,
 // emission or initial node is of an older version, then one update of 1/60 s on the main
-// thread, which emits. After the read every min/max curve's optimised flag must equal a
-// rebuild, the main, emission, initial, inherit-velocity, velocity-limit and curl-noise settings
-// must lie within their clamps, the two speed ranges must be in order, and the texture sheet's
-// positions of 37 particles must lie in [0, 1].
+// thread, which emits (placed by the shape module). After the read every min/max curve's
+// optimised flag must equal a rebuild, the main, emission, initial, shape, inherit-velocity,
+// velocity-limit and curl-noise settings must lie within their clamps, the two speed ranges
+// must be in order, and the texture sheet's positions of 37 particles must lie in [0, 1].
 //
 // Input: one byte of options, then the object's data. Options & 0x7F, modulo 10: 0 native
 // stream read, 1 byte-swapped stream read, 2 read by name, 3 to 9 read by name of the older
@@ -165,6 +165,23 @@ void CheckMain(MainModule& main)
         __builtin_trap();
 }
 
+// The shape settings within their clamps (the reads validate them).
+void CheckShape(const ParticleShape& shape)
+{
+    if (shape.type < 0 || shape.type > ParticleShape::LastType || shape.meshMode < 0 ||
+        shape.meshMode > ParticleShape::LastMeshMode)
+        __builtin_trap();
+    if (!(shape.radius > ParticleShape::MinimumRadiusThreshold) || !(shape.length >= 0.0f) ||
+        !(shape.boxSize.x >= 0.0f && shape.boxSize.y >= 0.0f && shape.boxSize.z >= 0.0f))
+        __builtin_trap();
+    if (!(shape.angle >= 0.0f && shape.angle <= ParticleShape::MaxConeAngle) ||
+        !(shape.arc >= 0.0f && shape.arc <= ParticleShape::FullArc))
+        __builtin_trap();
+    if (!(shape.randomizeDirection >= 0.0f && shape.randomizeDirection <= 1.0f) ||
+        !(shape.spherizeDirection >= 0.0f && shape.spherizeDirection <= 1.0f))
+        __builtin_trap();
+}
+
 // The read module within its clamps, then the sheet positions of 37 particles, each in [0, 1]
 // (curves whose keys are not numbers give positions that are not numbers either).
 void CheckTextureSheet(ParticleTextureSheet& sheet)
@@ -212,6 +229,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckMain(system->GetMain());
     CheckEmission(system->emission);
     CheckInitial(*system->initial);
+    CheckShape(system->shape);
     CheckInheritVelocity(*system->inheritVelocity);
     CheckVelocityLimit(*system->velocityLimit);
     CheckCurlNoise(*system->curlNoise);

@@ -114,6 +114,24 @@ TEST_F(ParticleSystemTest, FuzzSeedsReadBackInTheirContexts)
         seeds.push_back({"module_AngularVelocityBySpeedModule_swapped", 1,
                          StoredFormWalk::Swapped(tree, Write(*moving)), 2});
     }
+    // Each shape type, in both byte orders, so that the update's emission places by it.
+    {
+        ParticleSystem* shaped = MakeSystem("shaped");
+        ParticleShape& shape = shaped->shape;
+        shape.radius = 2.0f;
+        shape.angle = 30.0f;
+        shape.arc = 90.0f;
+        shape.boxSize = Vector3f(1.0f, 2.0f, 3.0f);
+        shape.randomizeDirection = 0.25f;
+        shape.spherizeDirection = 0.5f;
+        shape.alignToDirection = 1;
+        for (int32_t type = 0; type <= ParticleShape::LastType; ++type) {
+            shape.type = type;
+            const std::vector<uint8_t> bytes = Write(*shaped);
+            seeds.push_back({"shape_" + std::to_string(type), 0, bytes, 2});
+            seeds.push_back({"shape_" + std::to_string(type) + "_swapped", 1, StoredFormWalk::Swapped(tree, bytes), 2});
+        }
+    }
     // The older forms, read by name from the settings of the current write.
     ParticleSystem* older = MakeSystem("older");
     older->GetMain().randomSeed = 42;
