@@ -1,10 +1,12 @@
 #include "modules/animation/controller/controller_graph_node.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/log/report.h"
 #include "core/memory/labelled_new.h"
 #include "core/text/format_string.h"
+#include "modules/animation/clips/animation_clip.h"
 #include "modules/animation/controller/clip_node.h"
 #include "modules/animation/controller/controller_asset.h"
 #include "modules/animation/controller/layer_mixer_node.h"
@@ -18,6 +20,7 @@
 #include "modules/animation/runtime/controller_definition.h"
 #include "modules/animation/runtime/controller_run_state.h"
 #include "modules/animation/runtime/state_machine_records.h"
+#include "modules/animation/runtime/value_set_ops.h"
 
 namespace {
 
@@ -28,9 +31,29 @@ constexpr int32_t OutputPort = 0;
 constexpr int32_t RootInputCount = 3;
 constexpr int32_t AdditiveBlending = 1;
 
+// The dispatcher of a node whose owner installed none: no behaviours, never destroyed.
+class NoBehaviours final : public BehaviourDispatcher {
+public:
+    bool IsAlive() const override { return true; }
+    bool HasBehaviours() const override { return false; }
+    void Notify(uint32_t, int32_t, uint32_t) override {}
+};
+
+NoBehaviours noBehaviours;
+
 }  // namespace
 
-ControllerGraphNode::ControllerGraphNode() { SetRestrictions(OwnRestrictions); }
+ControllerGraphNode::ControllerGraphNode() : dispatcher(&noBehaviours) { SetRestrictions(OwnRestrictions); }
+
+void ControllerGraphNode::SetDispatcher(BehaviourDispatcher* value)
+{
+    dispatcher = value != nullptr ? value : &noBehaviours;
+}
+
+PlayRequest* ControllerGraphNode::GetPlayRequest(uint32_t layer)
+{
+    return IsValid() && layer < playRequests.Size() ? &playRequests[layer] : nullptr;
+}
 
 ControllerGraphNode::~ControllerGraphNode() { ReleaseData(); }
 
@@ -68,6 +91,10 @@ void ControllerGraphNode::Rebuild()
             } else {
                 parameters.table = definition->valueLayout.Get();
                 parameters.values = memory->values.Get();
+                playRequests.Resize(definition->layers.Size());
+                for (PlayRequest& request : playRequests)
+                    request = PlayRequest{};
+                CollectClips();
             }
         } else {
             ReportAt(FormatString("The animation controller '%s' has no controller data to play.",
@@ -106,6 +133,9 @@ void ControllerGraphNode::ReleaseData()
     input = nullptr;
     definition = nullptr;
     parameters = ControllerParameterSlots{};
+    playRequests.Resize(0);
+    clips.Resize(0);
+    clipRuntimes.Resize(0);
 }
 
 void ControllerGraphNode::ClearRoots()
@@ -209,14 +239,27 @@ void ControllerGraphNode::Unbind()
     AnimGraphNode::Unbind();
 }
 
-void ControllerGraphNode::ResetConsumedTriggers()
+uint32_t ControllerGraphNode::TriggerFlagCount() const
 {
     if (!IsValid() || workspace->triggerFlags == nullptr)
-        return;
-    BlobArray<uint8_t>& bools = memory->values->bools;
-    for (uint32_t i = 0; i < bools.Size(); ++i) {
+        return 0;
+    // The mask has one byte per bool or trigger descriptor; the values may hold more.
+    uint32_t count = 0;
+    const ValueSetLayout* layout = definition->valueLayout.Get();
+    for (uint32_t i = 0; layout != nullptr && i < layout->descriptors.Size(); ++i) {
+        const uint32_t type = layout->descriptors[i].valueType;
+        count += type == ValueType::Bool || type == ValueType::Trigger ? 1 : 0;
+    }
+    return std::min(count, memory->values->bools.Size());
+}
+
+void ControllerGraphNode::ResetConsumedTriggers()
+{
+    const uint32_t count = TriggerFlagCount();
+    BlobArray<uint8_t>* bools = count != 0 ? &memory->values->bools : nullptr;
+    for (uint32_t i = 0; i < count; ++i) {
         if (workspace->triggerFlags[i] == 1)
-            bools[i] = 0;
+            (*bools)[i] = 0;
         workspace->triggerFlags[i] = 0;
     }
 }
@@ -288,5 +331,76 @@ bool ControllerGraphNode::RestoreState(const void* packed, uint32_t size)
         UseMemory(static_cast<ControllerRunState*>(block), size);
     }
     memory->flag = 1;
+    return true;
+}
+
+void ControllerGraphNode::CollectClips()
+{
+    const DynamicArray<ObjectRef>& references = controller->GetClips();
+    clips.Resize(references.Size());
+    clipRuntimes.Resize(references.Size());
+    for (uint32_t i = 0; i < references.Size(); ++i) {
+        NativeObject* object = ObjectRef::Dereference(references[i].instanceId);
+        auto* clip = object != nullptr && object->IsDerivedFrom(AnimationClip::typeRecord)
+                         ? static_cast<AnimationClip*>(object)
+                         : nullptr;
+        clips[i] = clip;
+        clipRuntimes[i] = clip != nullptr ? clip->GetRuntime() : nullptr;
+    }
+}
+
+void ControllerGraphNode::FillTimingWeights(uint32_t stateMachine, StateMachineInput& input)
+{
+    for (uint32_t m = 0; m < workspace->motionWeightCount; ++m)
+        workspace->motionWeights[m] = 0.0f;
+    for (uint32_t i = 0; i < definition->layers.Size(); ++i) {
+        const LayerDefinition& layer = *definition->layers[i];
+        if (layer.stateMachineIndex != stateMachine)
+            continue;
+        const uint32_t m = layer.indexB;
+        if (m == 0) {
+            input.request = &playRequests[i];
+            input.layerIndex = int32_t(i);
+        }
+        if (m >= workspace->motionWeightCount)
+            continue;
+        const float layerWeight = i < memory->layerWeights.Size() ? memory->layerWeights[i] : 0.0f;
+        workspace->motionWeights[m] =
+            m == 0 ? AnimationConstants::kUnitWeight : layer.flagB != 0 ? layerWeight : 0.0f;
+    }
+    input.timingWeights = workspace->motionWeights;
+}
+
+bool ControllerGraphNode::EvaluateLayers(float deltaTime)
+{
+    if (!IsValid() || GetLayerMixer() == nullptr)
+        return false;
+    const uint32_t triggerCount = TriggerFlagCount();
+    if (triggerCount != 0)
+        std::memset(workspace->triggerFlags, 0, triggerCount);
+    for (uint32_t k = 0; k < workspace->stateMachineCount; ++k) {
+        StateMachineInput input;
+        input.deltaTime = deltaTime;
+        input.clips = clips.Data();
+        input.clipData.clips = clipRuntimes.Data();
+        input.clipData.count = clipRuntimes.Size();
+        input.layerSpeed = speed;
+        input.parameters = memory->values.Get();
+        input.firstEvaluationDone = memory->valueG;
+        input.dispatcher = dispatcher;
+        FillTimingWeights(k, input);
+        StateMachineWorkspace& machineWorkspace = *workspace->stateMachineWorkspaces[k];
+        machineWorkspace.parameterLayout = definition->valueLayout.Get();
+        machineWorkspace.triggerFlags = workspace->triggerFlags;
+        machineWorkspace.triggerFlagCount = triggerCount;
+        StateMachineMemory& machineMemory = *memory->stateMachineRunStates[k];
+        StateMachine::Evaluate(*definition->stateMachines[k], input, *workspace->stateMachineOutputs[k],
+                               machineMemory, machineWorkspace);
+        machineMemory.rebindPending = 0;
+        if (!dispatcher->IsAlive())
+            return false;
+    }
+    ResetConsumedTriggers();
+    ApplyLayerWeights();
     return true;
 }

@@ -24,8 +24,11 @@
 #include "modules/animation/binding/blob_arena.h"
 #include "modules/animation/controller/anim_graph_node.h"
 #include "modules/animation/controller/controller_parameter_slots.h"
+#include "modules/animation/runtime/state_machine.h"
 
+class AnimationClip;
 class ControllerAsset;
+struct ClipRuntimeDefinition;
 class LayerMixerNode;
 class MixerNode;
 struct ControllerDefinition;
@@ -63,6 +66,20 @@ public:
     ControllerRunState* GetMemory() const { return memory; }
     ControllerScratch* GetWorkspace() const { return workspace; }
     LayerStateSet* GetLayerInput() const { return input; }
+    // One frame of every state machine, in index order, then the steps below. Each machine
+    // gets the seconds, the controller's clips, the speed, the parameters, its timing weights
+    // (kUnitWeight for motion set 0, a synchronised layer's weight when the layer's timing
+    // byte flagB is set, else 0) and, through the layer that owns it, that layer's play
+    // request. Answers false, stopping at once, when the dispatcher reports the controller
+    // gone after a machine; false also when the node is not valid.
+    bool EvaluateLayers(float deltaTime);
+    void SetSpeed(float value) { speed = value; }
+    float GetSpeed() const { return speed; }
+    // The behaviours' dispatcher; null restores the one that knows no behaviours.
+    void SetDispatcher(BehaviourDispatcher* value);
+    // The request of a layer, or null.
+    PlayRequest* GetPlayRequest(uint32_t layer);
+
     // The steps that follow the state machines in every evaluation of the layers:
     // every bool or trigger value whose consumed-trigger byte is set becomes false (so a
     // trigger a layer consumed stays true for the layers after it in the same frame), and
@@ -99,6 +116,9 @@ private:
     // Frees the run state, live or packed.
     void ReleaseMemory();
     void UseMemory(ControllerRunState* state, uint32_t packedSize);
+    void CollectClips();
+    uint32_t TriggerFlagCount() const;
+    void FillTimingWeights(uint32_t stateMachine, StateMachineInput& input);
     template <class Node>
     Node* NewBuiltNode();
     // Every piece of the records was made.
@@ -116,4 +136,10 @@ private:
     ControllerScratch* workspace = nullptr;
     ControllerParameterSlots parameters;
     uint32_t packedMemorySize = 0;
+    float speed = 1.0f;
+    BehaviourDispatcher* dispatcher = nullptr;
+    DynamicArray<PlayRequest> playRequests{MemoryLabel::Label25};
+    // The asset's clips at their clip indices, and their runtime data.
+    DynamicArray<AnimationClip*> clips{MemoryLabel::Label68};
+    DynamicArray<const ClipRuntimeDefinition*> clipRuntimes{MemoryLabel::Label68};
 };

@@ -28,6 +28,7 @@
 #include "modules/animation/runtime/value_set_ops.h"
 #include "objects/native_class_registration.h"
 #include "serialize/blob/blob_allocation.h"
+#include "tests/modules/animation/runtime/state_machine_test_support.h"
 #include "tests/serialize/blob/blob_test_records.h"
 #include "tests/support/engine_test_libraries.h"
 #include "tests/support/report_capture.h"
@@ -305,6 +306,58 @@ TEST_F(ControllerGraphNodeTest, PackedStatesRestoreInPlaceOrIntoANewBlock)
     EXPECT_EQ(node->GetPackedMemorySize(), size + 16);
     node->Rebuild();
     EXPECT_EQ(node->GetPackedMemorySize(), 0u) << "a rebuild frees the packed state and makes a live one";
+}
+
+// Layers 1 and 2 run machines 1 and 2, each leaving state 0 for state 1 when Jump is set;
+// layer 0 runs machine 0, which stays.
+ControllerDefinition* TriggeredLayersDefinition(BlobAllocator& allocator)
+{
+    StateMachineTest::Builder build{allocator};
+    StateMachineTest::Parameters parameters(allocator, {{Jump, ValueType::Trigger}});
+    StateMachineDefinition* machines[3];
+    machines[0] = build.Machine({build.State(Crc32OfCString("Still"), -1)});
+    for (int i = 1; i < 3; ++i) {
+        TransitionDefinition* jump =
+            build.Transition(1, {build.Condition(ConditionMode::BoolTrue, Jump)});
+        machines[i] = build.Machine({build.State(Crc32OfCString("Idle"), -1, {jump}), build.State(Crc32OfCString("Air"), -1)});
+    }
+    LayerDefinition* layers[3];
+    for (uint32_t i = 0; i < 3; ++i) {
+        layers[i] = LayerDefinition::Create(i, 0, allocator);
+        layers[i]->defaultWeight = 1.0f;
+    }
+    ValueSet* defaults = ValueSets::Create(*parameters.layout, allocator);
+    return ControllerDefinition::Assemble(3, layers, 3, machines, parameters.layout, defaults, allocator);
+}
+
+TEST_F(ControllerGraphNodeTest, ATriggerConsumedByOneLayerStillFiresTheNextAndIsFalseAfterwards)
+{
+    asset->definition = TriggeredLayersDefinition(parts);
+    node->SetController(asset);
+    ASSERT_TRUE(node->IsValid());
+    StateMachineTest::FakeDispatcher dispatcher;
+    node->SetDispatcher(&dispatcher);
+    ControllerGraphNode* nodes[1] = {node};
+    const std::span<ControllerGraphNode* const> list(nodes);
+    ASSERT_EQ(ControllerParameters::SetTrigger(true, list, Jump), ControllerStatus::Done);
+
+    ASSERT_TRUE(node->EvaluateLayers(0.1f));
+    ControllerRunState& memory = *node->GetMemory();
+    for (uint32_t k = 1; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        const StateMachineMemory& machine = *memory.stateMachineRunStates[k];
+        EXPECT_TRUE(machine.inTransition != 0 || machine.currentState == 1) << "the trigger reached this layer";
+        EXPECT_EQ(machine.nextState, 1);
+    }
+    uint8_t jump = 1;
+    ControllerParameters::GetBool(true, list, Jump, jump);
+    EXPECT_EQ(jump, 0) << "consumed: false after the frame";
+    EXPECT_EQ(node->GetLayerMixer()->GetInputWeight(0), 1.0f);
+
+    // A controller destroyed by a behaviour stops the layers at once.
+    dispatcher.alive = false;
+    EXPECT_FALSE(node->EvaluateLayers(0.1f));
+    node->SetDispatcher(nullptr);
 }
 
 }  // namespace
