@@ -5,6 +5,7 @@
 #include "core/memory/labelled_new.h"
 #include "core/memory/memory_manager.h"
 #include "core/threads/job_queue.h"
+#include "graphics/graphics_caps.h"
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
 #include "graphics/materials/material.h"
@@ -21,6 +22,7 @@
 #include "render/deferred/deferred_depth_normals.h"
 #include "render/deferred/deferred_geometry_buffer.h"
 #include "render/deferred/deferred_item_order.h"
+#include "render/deferred/deferred_leftover_depth.h"
 #include "render/deferred/deferred_light_list.h"
 #include "render/deferred/deferred_lights.h"
 #include "render/deferred/deferred_reflections.h"
@@ -67,6 +69,13 @@ bool MainLightLitForward(const ActiveLightList& lights)
         return false;
     const ActiveLight& main = lights[0];
     return main.type != int32_t(LightType::Area) && main.lightmapState == int32_t(LightmapState::RealtimeAndBaked);
+}
+
+bool MainLightCastsDirectionalShadows(const ActiveLightList& lights)
+{
+    if (lights.hasMainLight == 0 || lights.Size() == 0 || lights[0].sharedData == nullptr)
+        return false;
+    return lights[0].type == int32_t(LightType::Directional) && lights[0].sharedData->shadows.shadowType != 0;
 }
 
 float ClassificationDistance()
@@ -208,6 +217,15 @@ void RenderDeferredShading(CameraRenderLoop& loop, const DynamicArray<RenderPass
         const Vector3f epsilon(ReceiverBoundsEpsilon, ReceiverBoundsEpsilon, ReceiverBoundsEpsilon);
         data->receiverMin = data->receiverMin - epsilon;
         data->receiverMax = data->receiverMax + epsilon;
+    }
+    // The lights and the screen-space shadows read the depth of the leftovers too.
+    if (GetGraphicsCaps().renderTextures.samplesDepthFormat != 0) {
+        const bool allLeftovers = (camera.GetDepthTextureMode() & DepthTextureMode::Depth) != 0;
+        if (allLeftovers || MainLightCastsDirectionalShadows(lights)) {
+            RenderLeftoverReceiversDepth(loop, leftovers, buffers[0], target, allLeftovers, *globals);
+            if (target == buffers[GeometryBuffer::TargetCount - 1])
+                RenderTexture::SetActive(target, 0, -1, 0, 0);
+        }
     }
     DeferredLightList lightList;
     if (lightList.Build(lights, results, camera, MinMaxAABB(data->receiverMin, data->receiverMax), *globals))

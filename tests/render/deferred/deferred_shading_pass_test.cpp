@@ -8,6 +8,7 @@
 
 #include "render/deferred/deferred_depth_normals.h"
 #include "render/deferred/deferred_lights.h"
+#include "render/renderers/renderer_node.h"
 #include "tests/render/deferred/deferred_pass_fixture.h"
 #include "tests/support/report_capture.h"
 
@@ -185,6 +186,55 @@ TEST_F(DeferredShadingPassTest, TheDepthNormalsTextureIsPackedFromTheGeometryBuf
                            [](const std::string& call) { return call.find("(0.5 0.5 1 1)") != std::string::npos; }),
               clears.end());
     camera->SetDepthTextureMode(0);
+}
+
+TEST_F(DeferredShadingPassTest, LeftoversThatReceiveShadowsDrawTheirDepthForTheLights)
+{
+    UseDeferredShader(2);
+    // Forward-only shaders whose second pass is the caster pass.
+    const auto leftoverMaterial = [&](int32_t id) {
+        Shader& shader = MakeShader({4, 0});
+        shader.GetRuntime()->slotSubShader[2] = -1;
+        shader.GetRuntime()->subShaders[0]->typedPassIndex = 1;
+        return MakeMaterial(shader, id);
+    };
+    const uint32_t receiver = AddNode({leftoverMaterial(1)});
+    prepared->mainQueue.Node(receiver).flags |= 1u << RendererFlags::ReceiveShadowsShift;
+    const uint32_t other = AddNode({leftoverMaterial(2)}, {0, 0, -6});
+    prepared->mainQueue.Node(other).flags &= ~(1u << RendererFlags::ReceiveShadowsShift);
+    AddNode({GeometryMaterial(3)}, {0, 0, -7});
+    AddPointLight({0, 0, -5});
+    ActiveLight& main = prepared->visibleLights[0];
+    main.type = int32_t(LightType::Directional);
+    main.sharedData->type = int32_t(LightType::Directional);
+    struct Case {
+        const char* name;
+        uint32_t depthTextureMode;
+        int32_t mainShadowType;
+        std::vector<uint32_t> casterDraws;
+    };
+    const Case cases[] = {
+        {"a depth texture: every leftover", DepthTextureMode::Depth, 0, {receiver, other}},
+        {"a shadowed sun: the receivers", 0, 1, {receiver}},
+        {"neither", 0, 0, {}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        camera->SetDepthTextureMode(test.depthTextureMode);
+        main.sharedData->shadows.shadowType = test.mainShadowType;
+        prepared->visibleLights.hasMainLight = 1;
+        drawn.clear();
+        DynamicArray<RenderPassItem> leftovers(LabelTempShared);
+        Render(leftovers);
+        EXPECT_EQ(leftovers.Size(), 2u);
+        std::vector<uint32_t> casterDraws;
+        for (const Drawn& draw : drawn)
+            if (draw.pass == 1)
+                casterDraws.push_back(draw.node);
+        std::sort(casterDraws.begin(), casterDraws.end());
+        EXPECT_EQ(casterDraws, test.casterDraws);
+        camera->GetPassState().ReleaseTargets();
+    }
 }
 
 TEST(DeferredChunks, ChunksHoldAtLeast128ItemsAndOneWorkerTakesOneChunk)
