@@ -77,7 +77,7 @@ struct Scene {
     BlobArena arena{1024u * 1024u};
     std::vector<AnimationClip*> clips;
     std::vector<int16_t> floatCurves;
-    std::vector<ClipBindingEntry> entries;
+    std::vector<ClipBindingTableEntry> entries;
     EvaluationConstant constant;
     EvaluationFrameState frame;
     MixerNode* mixer = nullptr;
@@ -99,7 +99,7 @@ struct Scene {
             clip->runtime = BuildClip(arena, index);
             clip->runtimeSize = sizeof(ClipRuntimeDefinition);
             clips.push_back(clip);
-            ClipBindingEntry entry;
+            ClipBindingTableEntry entry;
             entry.clip = clip;
             entry.binding.floatCurve = floatCurves.data();
             entries.push_back(entry);

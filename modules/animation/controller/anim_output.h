@@ -19,8 +19,9 @@ struct RigDefinition;
 struct ValueSetLayout;
 
 // One entry of the controller's clip binding table: the clip, its value count and how its
-// curves map onto the value array.
-struct ClipBindingEntry {
+// curves map onto the value array. (The clip set's own per-clip record is ClipBindingEntry;
+// the two once shared that name, two types of one name in one program.)
+struct ClipBindingTableEntry {
     const AnimationClip* clip = nullptr;
     uint32_t valueCount = 0;
     CurveValueBinding binding;
@@ -31,7 +32,7 @@ struct EvaluationConstant {
     const ValueSet* defaultValues = nullptr;
     // The rig: its humanoid description says which hands are bound.
     const RigDefinition* rig = nullptr;
-    const ClipBindingEntry* clipBindings = nullptr;
+    const ClipBindingTableEntry* clipBindings = nullptr;
     uint32_t clipBindingCount = 0;
     // Clip nodes take their value count from the table entry.
     uint8_t tableValueCounts = 0;

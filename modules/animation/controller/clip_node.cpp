@@ -108,7 +108,7 @@ void ClipNode::Bind(const EvaluationConstant& constant)
         ResetBinding();
     if (bound == 0 && current != nullptr) {
         for (uint32_t index = 0; index < constant.clipBindingCount; ++index) {
-            const ClipBindingEntry& entry = constant.clipBindings[index];
+            const ClipBindingTableEntry& entry = constant.clipBindings[index];
             if (entry.clip != clip)
                 continue;
             binding = &entry.binding;

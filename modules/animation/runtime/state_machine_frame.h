@@ -43,8 +43,7 @@ bool HasWeightedInput(const AnimGraphNode* mixer);
 const ValueDescriptor* FindParameter(const ValueSetLayout* layout, uint32_t id);
 
 // The controller's clip of a clip index, replaced by its override when that resolves to a
-// clip; null outside the table (state_machine_clips.cpp, apart from the node headers, whose
-// clip binding record shares its name with the clip set's).
+// clip; null outside the table (state_machine_clips.cpp).
 AnimationClip* ResolveClip(const StateMachineInput& input, uint32_t clipIndex);
 
 // The transition search of one frame (state_machine_transitions.cpp); T is the transition

@@ -38,7 +38,7 @@ struct Context {
     ValueSetLayout* layout = ValueSetLayouts::CreateSequential(arena, ValueType::Float, FloatCount);
     ValueSet* defaults = ValueSets::Create(*layout, arena);
     int16_t floatCurves[FloatCount] = {0, 1};
-    std::vector<ClipBindingEntry> entries;
+    std::vector<ClipBindingTableEntry> entries;
     EvaluationConstant constant;
     EvaluationFrameState frame;
 
@@ -52,7 +52,7 @@ struct Context {
     }
     void Bind(const AnimationClip* clip)
     {
-        ClipBindingEntry entry;
+        ClipBindingTableEntry entry;
         entry.clip = clip;
         entry.valueCount = 3;
         entry.binding.floatCurve = floatCurves;

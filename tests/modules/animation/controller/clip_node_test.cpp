@@ -285,7 +285,7 @@ TEST_F(ClipNodeTest, BindingFollowsTheClipsDataAndAZeroLengthClipSamplesItsStart
 AnimationClip* BindHumanoidClip(Context& context, AnimationClip* clip)
 {
     context.constant.humanoid = 1;
-    ClipBindingEntry entry;
+    ClipBindingTableEntry entry;
     entry.clip = clip;
     context.entries.push_back(entry);
     context.constant.clipBindings = context.entries.data();
