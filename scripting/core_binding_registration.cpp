@@ -25,6 +25,7 @@ constexpr CoreBindingRegistration Registrations[] = {
     &SceneBindings::Register,
     &SceneManagerBindings::Register,
     &ScriptBehaviourBindings::Register,
+    &ResourcesBindings::Register,
     &AsyncOperationObject::Register,
     nullptr,
 };

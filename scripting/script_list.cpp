@@ -21,6 +21,7 @@ namespace {
 // that length replaces a shorter one), with the list's count fields found; null, with the list
 // left as it was, when the list or its fields are missing or no array is made.
 struct PreparedList {
+    bool ready = false;
     ScriptArrayPtr items = nullptr;
     ScriptFieldPtr countField = nullptr;
     ScriptFieldPtr versionField = nullptr;
@@ -47,6 +48,8 @@ PreparedList PrepareItems(ScriptObjectPtr list, ScriptClassPtr elementClass, uin
             return {};
         GetScriptRuntimeApi().SetFieldRef(list, itemsAddress, static_cast<ScriptObjectPtr>(prepared.items));
     }
+    // A list without an items array that receives nothing keeps it so: emptying allocates nothing.
+    prepared.ready = true;
     return prepared;
 }
 
@@ -69,7 +72,7 @@ bool ScriptList::FromNativeObjects(ScriptObjectPtr list, ScriptClassPtr elementC
                                    uint32_t count)
 {
     const PreparedList prepared = PrepareItems(list, elementClass, count, static_cast<int32_t>(sizeof(ScriptObjectPtr)));
-    if (prepared.items == nullptr)
+    if (!prepared.ready)
         return false;
     ScriptArray::FromNativeObjects(prepared.items, objects, count, 0);
     FinishList(list, prepared, count);
@@ -80,7 +83,7 @@ bool ScriptList::FromRecords(ScriptObjectPtr list, ScriptClassPtr elementClass, 
                              uint32_t elementSize)
 {
     const PreparedList prepared = PrepareItems(list, elementClass, count, static_cast<int32_t>(elementSize));
-    if (prepared.items == nullptr)
+    if (!prepared.ready)
         return false;
     const auto* bytes = static_cast<const uint8_t*>(records);
     for (uint32_t index = 0; index < count; ++index)

@@ -4,6 +4,7 @@
 
 #include "graphics/graphics_engine_slots.h"
 #include "platform/mono/mono_script_runtime.h"
+#include "graphics/bindings/graphics_bindings.h"
 #include "render/bindings/render_bindings.h"
 #include "render/renderers/render_class_transfers.h"
 #include "render/render_classes.h"
@@ -43,6 +44,7 @@ void RegisterShellClasses()
 {
     RegisterScriptingClasses();
     RegisterRenderClasses();
+    GraphicsBindings::AddToNativeBindingList();
     RenderBindings::AddToNativeBindingList();
 }
 

@@ -35,3 +35,6 @@ void Register();
 namespace ScriptBehaviourBindings {
 void Register();
 }
+namespace ResourcesBindings {
+void Register();
+}

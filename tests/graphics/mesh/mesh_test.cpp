@@ -29,6 +29,9 @@ class MeshTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The cache is process-wide: the format counts below start from an empty one whatever
+        // ran before.
+        DestroyVertexFormatCache();
         device = CreateRecordingGraphicsDevice();
         SetThreadGraphicsDevice(device);
     }

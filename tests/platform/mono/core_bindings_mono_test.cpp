@@ -37,6 +37,7 @@
 #include "modules/web/bindings/web_request_bindings.h"
 #include "objects/native_object.h"
 #include "platform/script_runtime/script_native_call.h"
+#include "graphics/bindings/graphics_bindings.h"
 #include "render/bindings/render_bindings.h"
 #include "runtime/background_job_worker.h"
 #include "runtime/scene_manager.h"
@@ -154,6 +155,7 @@ protected:
         });
         // And the render classes' calls, which the shell adds to the list at every start; the
         // list lives until the engine's teardown.
+        GraphicsBindings::AddToNativeBindingList();
         RenderBindings::AddToNativeBindingList();
         MonoScriptWorldTest::SetUp();
         if (HasFatalFailure())

@@ -1,0 +1,23 @@
+#include "graphics/bindings/graphics_bindings.h"
+
+#include <initializer_list>
+
+#include "core/startup/module_callbacks.h"
+
+namespace {
+void RegisterTables() { GraphicsBindings::RegisterAll(); }
+}  // namespace
+
+uint32_t GraphicsBindings::RegisterAll()
+{
+    uint32_t count = 0;
+    for (auto table : {ShaderGlobalEntries(), QualitySettingsEntries()})
+        count += RegisterNativeCallTable(table);
+    return count;
+}
+
+void GraphicsBindings::AddToNativeBindingList()
+{
+    if (ModuleCallbacks* callbacks = ModuleCallbacks::Get())
+        callbacks->Register<ModuleList::NativeBindingRegistration>(&RegisterTables);
+}

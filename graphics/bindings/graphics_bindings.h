@@ -1,0 +1,35 @@
+#pragma once
+// The graphics library's native calls for scripts: the global shader state (values, keywords,
+// the global level of detail and property ids) and the quality levels. Each entry is a thin thunk: it checks its
+// plain arguments first (a bad value is refused even on a destroyed receiver), then its
+// receiver, converts the arguments and calls one native operation; nothing changes before
+// every check has passed.
+//
+// The program's shell puts RegisterAll on the modules' native-binding list at each start.
+//
+// Main thread, the script runtime's.
+
+#include <cstdint>
+#include <span>
+
+#include "scripting/core_binding_registration.h"
+
+namespace GraphicsBindings {
+
+constexpr const char* Namespace = "Engine.Core";
+
+// Each table, its end mark included.
+// The static members of Engine.Core.Shader that act on the global shader state.
+std::span<const NativeCallBinding> ShaderGlobalEntries();
+// Engine.Core.QualitySettings (static): the current level and its fields. The class's home is
+// this library, above the script layer, since its frame-queue entries reach the device.
+std::span<const NativeCallBinding> QualitySettingsEntries();
+
+// The tables in the order above; answers how many entries were registered.
+uint32_t RegisterAll();
+// Puts RegisterAll on the native-binding list of the module callbacks, which the script runtime
+// start runs. The lists are made afresh at every engine start: call it once per start, after
+// the module static initialisers (the class registration step does).
+void AddToNativeBindingList();
+
+}  // namespace GraphicsBindings

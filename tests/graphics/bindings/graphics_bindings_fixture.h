@@ -1,0 +1,164 @@
+#pragma once
+// The fixture of the graphics classes' script calls on the fake runtime: the core binding
+// fixture with a recording device on the test's thread, the global shader state, the shader
+// name tables, the value structs and the core library's list as the runtime lays them out, and
+// the graphics tables registered. What the fixture starts it also stops.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "graphics/bindings/graphics_bindings.h"
+#include "graphics/bindings/graphics_script_classes.h"
+#include "graphics/graphics_device_access.h"
+#include "graphics/null_graphics_device.h"
+#include "graphics/recording_graphics_device.h"
+#include "graphics/shaders/global_shader_properties.h"
+#include "graphics/shaders/shader_name_table.h"
+#include "graphics/shaders/shader_property_id.h"
+#include "graphics/shaders/shader_system.h"
+#include "math/color.h"
+#include "math/matrix4x4.h"
+#include "math/vector4.h"
+#include "scripting/script_list.h"
+#include "tests/scripting/bindings/binding_fixture.h"
+
+class GraphicsBindingsTest : public BindingTest {
+protected:
+    void SetUp() override
+    {
+        BindingTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        device = CreateRecordingGraphicsDevice();
+        formerDevice = GetThreadGraphicsDevice();
+        SetThreadGraphicsDevice(device);
+        startedPropertyIds = !ShaderPropertyIdsStarted();
+        if (startedPropertyIds)
+            InitShaderPropertyIds();
+        startedShaderSystem = !ShaderNameTable::Exists();
+        if (startedShaderSystem)
+            InitShaderSystem();
+        createdGlobals = GlobalShaderProperties::Get() == nullptr;
+        if (createdGlobals)
+            GlobalShaderProperties::Create();
+        globals = GlobalShaderProperties::Get();
+        savedGlobals.CopyFrom(*globals);
+        globals->sheet.Clear();
+        globals->keywords.Clear();
+
+        floatClass = fake.CoreClass("Single");
+        formerFloatClass = core->CommonClasses().ClassWordRef(22);
+        core->CommonClasses().ClassWordRef(22) = floatClass;
+        vectorClass = ValueClass(GraphicsScriptClassCache::VectorClassName, sizeof(Vector4f));
+        colorClass = ValueClass(GraphicsScriptClassCache::ColorClassName, sizeof(ColorRGBAf));
+        matrixClass = ValueClass(GraphicsScriptClassCache::MatrixClassName, sizeof(Matrix4x4f));
+        EngineClass("Texture", engineObject);
+        // The core library's list as the runtime lays it out: a constant first, then the items.
+        listClass = fake.AddClass(fake.CoreImage(), "System.Collections.Generic", "List`1", root);
+        const ScriptTypePtr intType = ScriptFakeRuntime::TypeOf(fake.CoreClass("Int32"));
+        fake.AddField(listClass, "DefaultCapacity", intType, 0x10 | 0x40 | 1);
+        itemsField = fake.AddField(listClass, "_items", ScriptFakeRuntime::TypeOf(fake.CoreClass("Array")), 1);
+        sizeField = fake.AddField(listClass, ScriptList::CountFieldName, intType, 1);
+        versionField = fake.AddField(listClass, ScriptList::VersionFieldName, intType, 1);
+        core->RebuildNativeClassIndex();
+        GraphicsScriptClassCache::Free();
+        GraphicsBindings::RegisterAll();
+        reports.Clear();
+    }
+    void TearDown() override
+    {
+        GraphicsScriptClassCache::Free();
+        if (globals != nullptr)
+            globals->CopyFrom(savedGlobals);
+        if (createdGlobals)
+            GlobalShaderProperties::Destroy();
+        if (startedShaderSystem)
+            CleanupShaderSystem();
+        if (startedPropertyIds)
+            CleanupShaderPropertyIds();
+        if (core != nullptr)
+            core->CommonClasses().ClassWordRef(22) = formerFloatClass;
+        BindingTest::TearDown();
+        SetThreadGraphicsDevice(formerDevice);
+        DestroyGraphicsDevice(device);
+    }
+
+    ScriptClassPtr ValueClass(const char* name, uint32_t size)
+    {
+        return EngineClass(name, nullptr, ScriptFakeClassDeclaration{.isValueType = true, .valueSize = size});
+    }
+
+    // ---- Managed arrays and lists ----
+    template <class T>
+    ScriptArrayPtr Array(ScriptClassPtr element, const std::vector<T>& values)
+    {
+        ScriptArrayPtr array = ScriptArray::New(element, sizeof(T), values.size());
+        if (!values.empty())
+            std::memcpy(ScriptArray::ElementAddress(array, 0, sizeof(T)), values.data(), values.size() * sizeof(T));
+        return array;
+    }
+    template <class T>
+    static std::vector<T> Elements(ScriptArrayPtr array, uint32_t count)
+    {
+        std::vector<T> values(count);
+        if (count != 0)
+            std::memcpy(values.data(), ScriptArray::ElementAddress(array, 0, sizeof(T)), count * sizeof(T));
+        return values;
+    }
+    // A list whose items array holds the values and whose count word is count.
+    template <class T>
+    ScriptObjectPtr List(ScriptClassPtr element, const std::vector<T>& values, int32_t count, int32_t version = 0)
+    {
+        ScriptObjectPtr list = fake.NewObject(listClass);
+        SetItems(list, values.empty() && count < 0 ? nullptr : Array(element, values));
+        SetWord(list, sizeField, count);
+        SetWord(list, versionField, version);
+        return list;
+    }
+    ScriptObjectPtr EmptyListWithoutItems()
+    {
+        ScriptObjectPtr list = fake.NewObject(listClass);
+        SetWord(list, sizeField, 5);
+        return list;
+    }
+    void SetItems(ScriptObjectPtr list, ScriptArrayPtr items)
+    {
+        char* address = reinterpret_cast<char*>(list) + GetScriptRuntimeApi().FieldOffset(itemsField);
+        GetScriptRuntimeApi().SetFieldRef(list, address, static_cast<ScriptObjectPtr>(items));
+    }
+    ScriptArrayPtr Items(ScriptObjectPtr list)
+    {
+        ScriptList::Contents contents;
+        EXPECT_TRUE(ScriptList::Read(list, contents));
+        return contents.items;
+    }
+    static void SetWord(ScriptObjectPtr object, ScriptFieldPtr field, int32_t value)
+    {
+        std::memcpy(reinterpret_cast<char*>(object) + GetScriptRuntimeApi().FieldOffset(field), &value, sizeof(value));
+    }
+    static int32_t Word(ScriptObjectPtr object, ScriptFieldPtr field)
+    {
+        int32_t value = 0;
+        std::memcpy(&value, reinterpret_cast<char*>(object) + GetScriptRuntimeApi().FieldOffset(field), sizeof(value));
+        return value;
+    }
+
+    GraphicsDevice* device = nullptr;
+    GraphicsDevice* formerDevice = nullptr;
+    GlobalShaderProperties* globals = nullptr;
+    GlobalShaderProperties savedGlobals;
+    bool createdGlobals = false;
+    bool startedShaderSystem = false;
+    bool startedPropertyIds = false;
+    ScriptClassPtr floatClass = nullptr;
+    ScriptClassPtr formerFloatClass = nullptr;
+    ScriptClassPtr vectorClass = nullptr;
+    ScriptClassPtr colorClass = nullptr;
+    ScriptClassPtr matrixClass = nullptr;
+    ScriptClassPtr listClass = nullptr;
+    ScriptFieldPtr itemsField = nullptr;
+    ScriptFieldPtr sizeField = nullptr;
+    ScriptFieldPtr versionField = nullptr;
+};
