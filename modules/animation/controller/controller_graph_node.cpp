@@ -12,6 +12,7 @@
 #include "modules/animation/controller/layer_mixer_node.h"
 #include "modules/animation/controller/mixer_node.h"
 #include "modules/animation/controller/pose_snapshot_node.h"
+#include "modules/animation/playback/graph_frame_data.h"
 #include "modules/animation/playback/playback_labels.h"
 #include "modules/animation/playback/playback_system.h"
 #include "modules/animation/runtime/animation_constants.h"
@@ -30,6 +31,7 @@ constexpr int32_t OutputPort = 0;
 // The root mixer's inputs: the current state's mixer, the next state's, the snapshot.
 constexpr int32_t RootInputCount = 3;
 constexpr int32_t AdditiveBlending = 1;
+constexpr int32_t PlayingPlayState = 1;
 
 // The dispatcher of a node whose owner installed none: no behaviours, never destroyed.
 class NoBehaviours final : public BehaviourDispatcher {
@@ -403,4 +405,33 @@ bool ControllerGraphNode::EvaluateLayers(float deltaTime)
     ResetConsumedTriggers();
     ApplyLayerWeights();
     return true;
+}
+
+void ControllerGraphNode::Update(const GraphFrameData& frame, bool force)
+{
+    if (!IsValid() || GetLayerMixer() == nullptr)
+        return;
+    if (controller->GetControllerDefinition(false) != definition) {
+        Rebuild();
+        if (!IsValid())
+            return;
+    }
+    if (!force && memory->flag != 0)
+        return;
+    const float deltaTime = static_cast<float>(frame.time.seconds - frame.previousTime.seconds);
+    if (memory->valueG == StateMachine::FirstEvaluation::NotYet && deltaTime != AnimationConstants::kZeroThreshold)
+        memory->valueG = StateMachine::FirstEvaluation::ThisFrame;
+    EvaluateLayers(deltaTime);
+}
+
+void ControllerGraphNode::PrepareFrame(const GraphFrameData& frame, PlaybackNode*)
+{
+    if (GetPlayState() == PlayingPlayState)
+        Update(frame, false);
+}
+
+void ControllerGraphNode::EndFirstFrame()
+{
+    if (IsValid() && memory->valueG == StateMachine::FirstEvaluation::ThisFrame)
+        memory->valueG = StateMachine::FirstEvaluation::Done;
 }

@@ -33,6 +33,7 @@ class LayerMixerNode;
 class MixerNode;
 struct ControllerDefinition;
 struct ControllerRunState;
+struct GraphFrameData;
 struct ControllerScratch;
 struct LayerStateSet;
 
@@ -73,6 +74,16 @@ public:
     // request. Answers false, stopping at once, when the dispatcher reports the controller
     // gone after a machine; false also when the node is not valid.
     bool EvaluateLayers(float deltaTime);
+    // The per-frame entry: nothing while invalid or without the layer mixer; a changed
+    // definition of the asset rebuilds first; a restored run state is evaluated only when
+    // forced; the first frame with a time step marks the first evaluation; then the layers.
+    void Update(const GraphFrameData& frame, bool force);
+    // While playing (play state 1): Update, not forced.
+    void PrepareFrame(const GraphFrameData& frame, PlaybackNode* consumer) override;
+    // The first evaluation's word goes from 1 (this frame) to 2 (done) while valid; the
+    // controller calls it after every frame's root-motion step.
+    void EndFirstFrame();
+    uint32_t GetFirstEvaluation() const { return memory != nullptr ? memory->valueG : 0; }
     void SetSpeed(float value) { speed = value; }
     float GetSpeed() const { return speed; }
     // The behaviours' dispatcher; null restores the one that knows no behaviours.
@@ -94,7 +105,7 @@ public:
     // one, when the block cannot be had. RestoreState copies a packed run state into the
     // current block when the current one is packed and large enough, else into a new block
     // that replaces the current one only once the copy is made: a refused block leaves the
-    // node as it was. The restored run state skips its next evaluation unless forced. Both
+    // node as it was. The restored run state is evaluated only by forced updates. Both
     // answer false without records; RestoreState also for a packed size below one record.
     bool SaveState();
     bool RestoreState(const void* packed, uint32_t size);

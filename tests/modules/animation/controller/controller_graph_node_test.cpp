@@ -18,6 +18,7 @@
 #include "modules/animation/controller/layer_mixer_node.h"
 #include "modules/animation/controller/mixer_node.h"
 #include "modules/animation/controller/pose_snapshot_node.h"
+#include "modules/animation/playback/graph_frame_data.h"
 #include "modules/animation/playback/playback_labels.h"
 #include "modules/animation/playback/playback_system.h"
 #include "modules/animation/runtime/blend_tree_weights.h"
@@ -358,6 +359,42 @@ TEST_F(ControllerGraphNodeTest, ATriggerConsumedByOneLayerStillFiresTheNextAndIs
     dispatcher.alive = false;
     EXPECT_FALSE(node->EvaluateLayers(0.1f));
     node->SetDispatcher(nullptr);
+}
+
+TEST_F(ControllerGraphNodeTest, UpdatesMarkTheFirstEvaluationRebuildForANewDefinitionAndWaitWhenRestored)
+{
+    asset->definition = TriggeredLayersDefinition(parts);
+    node->SetController(asset);
+    GraphFrameData still;
+    GraphFrameData moving;
+    moving.time.seconds = 0.1;
+    node->Update(still, false);
+    EXPECT_EQ(node->GetFirstEvaluation(), StateMachine::FirstEvaluation::NotYet) << "no time step yet";
+    node->Update(moving, false);
+    EXPECT_EQ(node->GetFirstEvaluation(), StateMachine::FirstEvaluation::ThisFrame);
+    node->EndFirstFrame();
+    EXPECT_EQ(node->GetFirstEvaluation(), StateMachine::FirstEvaluation::Done);
+
+    // Another definition of the same asset: every layer back in its default state.
+    node->GetMemory()->stateMachineRunStates[1]->currentState = 1;
+    asset->definition = TriggeredLayersDefinition(parts);
+    node->Update(moving, false);
+    ASSERT_TRUE(node->IsValid());
+    EXPECT_EQ(node->GetDefinition(), asset->definition);
+    EXPECT_EQ(node->GetMemory()->stateMachineRunStates[1]->currentState, 0);
+    EXPECT_EQ(node->GetFirstEvaluation(), StateMachine::FirstEvaluation::ThisFrame);
+
+    // A restored state waits for a forced update.
+    ASSERT_TRUE(node->SaveState());
+    std::vector<uint8_t> saved(node->GetPackedMemorySize());
+    std::memcpy(saved.data(), node->GetMemory(), saved.size());
+    ASSERT_TRUE(node->RestoreState(saved.data(), uint32_t(saved.size())));
+    node->GetMemory()->valueG = StateMachine::FirstEvaluation::NotYet;
+    node->Update(moving, false);
+    EXPECT_EQ(node->GetFirstEvaluation(), StateMachine::FirstEvaluation::NotYet);
+    node->Update(moving, true);
+    EXPECT_EQ(node->GetFirstEvaluation(), StateMachine::FirstEvaluation::ThisFrame);
+    PlaybackSystem::Get()->RunStage(2);
 }
 
 }  // namespace
