@@ -20,11 +20,14 @@
 #include "render/effects/builtin_shader_settings.h"
 #include "render/pipeline/render_pass_dispatcher.h"
 #include "runtime/builtin_resources.h"
+#include "runtime/quality_settings.h"
 #include "serialize/object_store.h"
 #include "tests/render/pipeline/forward_pass_fixture.h"
 
 class DeferredPassFixture : public ForwardPassFixture {
 protected:
+    void RegisterTestClasses() override { QualitySettings::RegisterClass(); }
+
     void SetUp() override
     {
         ForwardPassFixture::SetUp();
@@ -50,6 +53,8 @@ protected:
         }
         if (names != nullptr)
             SetGlobalManager(ShaderNameRegistry::Slot, nullptr);
+        if (quality != nullptr)
+            SetGlobalManager(QualitySettings::Slot, nullptr);
         GetCameraRegistry()->SetCurrentCamera(nullptr);
         if (camera != nullptr)
             camera->GetPassState().ReleaseTargets();
@@ -151,6 +156,16 @@ protected:
         return shader;
     }
 
+    // Quality settings whose current level has every shadow on within the distance.
+    void UseShadows(float distance)
+    {
+        quality = Produce<QualitySettings>();
+        quality->Reset();
+        quality->CurrentLevel()->shadowMode = 2;
+        quality->CurrentLevel()->shadowDistance = distance;
+        SetGlobalManager(QualitySettings::Slot, quality);
+    }
+
     // The draws of a kind from call index from on.
     size_t Count(const char* name, size_t from) const { return CallsNamed(name, from).size(); }
 
@@ -159,5 +174,6 @@ protected:
     DeferredShadingOutputs outputs;  // of the last Render
     ObjectStore* store = nullptr;
     ShaderNameRegistry* names = nullptr;
+    QualitySettings* quality = nullptr;
     std::vector<Mesh*> meshes;
 };

@@ -8,7 +8,9 @@
 
 #include "render/deferred/deferred_depth_normals.h"
 #include "render/deferred/deferred_lights.h"
+#include "render/lighting/shadow_map_cache.h"
 #include "render/renderers/renderer_node.h"
+#include "render/shadows/shadow_map_job.h"
 #include "tests/render/deferred/deferred_pass_fixture.h"
 #include "tests/support/report_capture.h"
 
@@ -18,6 +20,9 @@ using DeferredShadingPassTest = DeferredPassFixture;
 
 // The pass state slot of the depth-normals texture.
 constexpr int32_t DepthNormalsSlot = 4;
+// The device's built-in texture slot of the shadow map, and the sun's instance id in the cache.
+constexpr int32_t ShadowMapTextureSlot = 1;
+constexpr int32_t SunInstanceId = 7;
 
 TEST_F(DeferredShadingPassTest, WithoutADeferredShaderOfTwoPassesThePassDrawsNothing)
 {
@@ -235,6 +240,42 @@ TEST_F(DeferredShadingPassTest, LeftoversThatReceiveShadowsDrawTheirDepthForTheL
         EXPECT_EQ(casterDraws, test.casterDraws);
         camera->GetPassState().ReleaseTargets();
     }
+}
+
+TEST_F(DeferredShadingPassTest, AShadowedLightBindsItsMapTakenFromTheCamerasCache)
+{
+    UseDeferredShader(2);
+    const uint32_t node = AddNode({GeometryMaterial(1)});
+    prepared->mainQueue.Node(node).flags |= 1u << RendererFlags::ReceiveShadowsShift;
+    AddPointLight({0, 0, -5});
+    ActiveLight& sun = prepared->visibleLights[0];
+    sun.type = int32_t(LightType::Directional);
+    sun.sharedData->type = int32_t(LightType::Directional);
+    sun.sharedData->shadows.shadowType = 1;
+    sun.sharedData->ownerInstanceId = SunInstanceId;
+    prepared->visibleLights.hasMainLight = 1;
+    RenderTexture* map = RenderTexturePool::Get()->GetTemporary(TemporaryTextureDescriptor{16, 16, 0, 0, 0, 1, 0, 1});
+    ASSERT_NE(map, nullptr);
+    map->Create();
+    CachedShadowMap entry;
+    entry.texture = map;
+    entry.lightKind = ShadowMapJob::LightKindDirectional;
+    entry.shadowType = 1;
+    ShadowMapCache& cache = camera->GetShadowMapCache();
+    ShadowMapCache::Insert(cache, entry, SunInstanceId);
+    BuiltinValueBlock& block = device->GetBuiltinValues();
+    for (const bool shadows : {false, true}) {
+        SCOPED_TRACE(shadows);
+        if (shadows)
+            UseShadows(100.0f);
+        block.textures[ShadowMapTextureSlot].words[0] = 0;
+        DynamicArray<RenderPassItem> leftovers(LabelTempShared);
+        Render(leftovers);
+        EXPECT_EQ(block.textures[ShadowMapTextureSlot].words[0], shadows ? int32_t(map->GetTextureId()) : 0);
+        EXPECT_EQ(cache.Size(), 1u) << "the cache keeps the map for the forward leftovers";
+        camera->GetPassState().ReleaseTargets();
+    }
+    ShadowMapCache::Clear(cache);
 }
 
 TEST(DeferredChunks, ChunksHoldAtLeast128ItemsAndOneWorkerTakesOneChunk)
