@@ -5,6 +5,8 @@
 #include "core/log/report.h"
 #include "core/text/format_string.h"
 #include "objects/native_class_registration.h"
+#include "render/camera/camera.h"
+#include "render/renderers/billboard_batcher.h"
 
 namespace {
 
@@ -173,4 +175,10 @@ void BillboardAsset::ApplyRotatedFlags(const uint8_t* flags, uint32_t count)
             rect.z = -rect.z;
             rect.w = -rect.w;
         }
+}
+
+void BillboardAsset::MakeMaterialProperties(PropertySheet& sheet, Camera& camera) const
+{
+    if (data != nullptr)
+        MakeBillboardMaterialProperties(sheet, *data, camera.GetWorldToCameraMatrix(), camera.GetPosition());
 }

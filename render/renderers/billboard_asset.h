@@ -31,6 +31,9 @@
 #include "objects/object_ref.h"
 #include "render/renderers/billboard_data.h"
 
+class Camera;
+class PropertySheet;
+
 // What a billboard asset tells those who draw it.
 class BillboardAssetUser {
 public:
@@ -108,6 +111,10 @@ public:
     AABB GetBounds() const;
     ObjectRef GetMaterial() const { return material; }
     void SetMaterial(int32_t instanceId) { material.instanceId = instanceId; }
+
+    // The sheet scripts draw the asset with for camera (billboard_batcher.h's
+    // MakeBillboardMaterialProperties); nothing after the pre-destroy step.
+    void MakeMaterialProperties(PropertySheet& sheet, Camera& camera) const;
 
     // The block drawn now (null after the pre-destroy step); a drawer retains it.
     BillboardData* GetData() const { return data; }

@@ -32,9 +32,14 @@ constexpr uint8_t InstanceValueCount = 4;
 // Entries SetBillboardShaderProperties adds beyond the image array.
 constexpr uint32_t ShaderPropertyEntries = 2;
 
-StaticShaderPropertyId ImageCountInfoId("_BillboardImageCountInfo");
-StaticShaderPropertyId SizeInfoId("_BillboardSizeInfo");
-StaticShaderPropertyId ImageTexCoordsId("_BillboardImageTexCoords");
+// The shader values' names, converted when used: ids kept in static storage would outlive a
+// restart of the property-name registry.
+constexpr const char* ImageCountInfoName = "_BillboardImageCountInfo";
+constexpr const char* SizeInfoName = "_BillboardSizeInfo";
+constexpr const char* ImageTexCoordsName = "_BillboardImageTexCoords";
+constexpr const char* TangentName = "_BillboardTangent";
+constexpr const char* NormalName = "_BillboardNormal";
+constexpr const char* CameraParamsName = "_BillboardCameraParams";
 
 // One fill job of a batch: its instances and its data block (a reference each).
 struct BillboardFillRecord {
@@ -308,10 +313,29 @@ void SetBillboardShaderProperties(const BillboardData& data, PropertySheet& shee
     const float count = float(images);
     const float countInfo[4] = {count, count / FullTurn, 0.0f, 0.0f};
     const float sizeInfo[4] = {data.width, data.height, data.bottom, 0.0f};
-    sheet.SetVector(ImageCountInfoId, countInfo);
-    sheet.SetVector(SizeInfoId, sizeInfo);
+    sheet.SetVector(ShaderPropertyNameToID(ImageCountInfoName), countInfo);
+    sheet.SetVector(ShaderPropertyNameToID(SizeInfoName), sizeInfo);
     if (images != 0)
-        sheet.SetArray(PropertyKind::Vector, ImageTexCoordsId, &data.imageTexCoords[0].x, images);
+        sheet.SetArray(PropertyKind::Vector, ShaderPropertyNameToID(ImageTexCoordsName), &data.imageTexCoords[0].x,
+                       images);
+}
+
+void MakeBillboardMaterialProperties(PropertySheet& sheet, const BillboardData& data, const Matrix4x4f& worldToCamera,
+                                     const Vector3f& cameraPosition)
+{
+    sheet.Clear();
+    SetBillboardShaderProperties(data, sheet);
+    Vector3f tangent;
+    Vector3f normal;
+    float angle = 0.0f;
+    ComputeBillboardOrientation(worldToCamera, tangent, normal, angle);
+    const float tangentValue[4] = {tangent.x, tangent.y, tangent.z, 0.0f};
+    const float normalValue[4] = {normal.x, normal.y, normal.z, 0.0f};
+    const float cameraValue[4] = {cameraPosition.x, cameraPosition.y, cameraPosition.z, angle};
+    sheet.SetVector(ShaderPropertyNameToID(TangentName), tangentValue);
+    sheet.SetVector(ShaderPropertyNameToID(NormalName), normalValue);
+    sheet.SetVector(ShaderPropertyNameToID(CameraParamsName), cameraValue);
+    sheet.ComputeHash();
 }
 
 void DrawBillboardSingle(const BillboardNodeData& node, uint32_t channels)

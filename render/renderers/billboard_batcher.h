@@ -120,6 +120,12 @@ private:
 // 0) and the n image rectangles.
 void SetBillboardShaderProperties(const BillboardData& data, PropertySheet& sheet);
 
+// A sheet for scripts: cleared, the asset's values, then tangent (tangent, 0), normal
+// (normal, 0) and camera params (camera position, angle) from the camera's world-to-camera
+// matrix; its hash computed.
+void MakeBillboardMaterialProperties(PropertySheet& sheet, const BillboardData& data, const Matrix4x4f& worldToCamera,
+                                     const Vector3f& cameraPosition);
+
 // Draws one node's instance at the origin; nothing for a node that is not drawable or a
 // refused chunk.
 void DrawBillboardSingle(const BillboardNodeData& node, uint32_t channels);

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "graphics/shaders/property_sheet.h"
+#include "graphics/shaders/shader_property_id.h"
 #include "graphics/vertex_format.h"
 #include "render/render_node.h"
 #include "render/renderers/billboard_data.h"
@@ -194,6 +196,35 @@ TEST_F(BillboardBatcherTest, TheTangentFallsBackToTheCameraXAxisLookingStraightD
     ComputeBillboardOrientation(Matrix4x4f(), tangent, normal, angle);
     EXPECT_EQ(tangent, Vector3f(-1.0f, 0.0f, 0.0f));
     EXPECT_NEAR(angle, 1.5707963f, 1e-6f);
+}
+
+TEST_F(BillboardBatcherTest, ScriptSheetsHoldTheAssetsAndTheCamerasValues)
+{
+    BillboardData* quad = MakeData(4, 6);
+    ASSERT_TRUE(quad->imageTexCoords.Resize(2));
+    quad->imageTexCoords[0] = Vector4f(0, 0, 0.5f, 1);
+    quad->imageTexCoords[1] = Vector4f(0.5f, 0, 0.5f, 1);
+    PropertySheet sheet(LabelTempThread);
+    const float stale[4] = {9, 9, 9, 9};
+    sheet.SetVector(ShaderPropertyNameToID("_Stale"), stale);
+    MakeBillboardMaterialProperties(sheet, *quad, Matrix4x4f(), Vector3f(1, 2, 3));
+    EXPECT_FALSE(sheet.HasProperty(ShaderPropertyNameToID("_Stale"))) << "the sheet is cleared first";
+    const auto vector = [&](const char* name) {
+        float value[4] = {-1, -1, -1, -1};
+        const int32_t at = sheet.FindVector(ShaderPropertyNameToID(name));
+        if (at >= 0)
+            sheet.GetVectorAt(at, value);
+        return std::vector<float>(value, value + 4);
+    };
+    EXPECT_EQ(vector("_BillboardSizeInfo"), (std::vector<float>{1, 2, 0, 0}));
+    EXPECT_EQ(vector("_BillboardImageCountInfo")[0], 2.0f);
+    EXPECT_EQ(vector("_BillboardTangent"), (std::vector<float>{-1, 0, 0, 0}));
+    EXPECT_EQ(vector("_BillboardCameraParams")[2], 3.0f);
+    EXPECT_NEAR(vector("_BillboardCameraParams")[3], 1.5707963f, 1e-6f);
+    uint32_t count = 0;
+    EXPECT_NE(sheet.GetArrayValues(PropertyKind::Vector, ShaderPropertyNameToID("_BillboardImageTexCoords"), &count),
+              nullptr);
+    EXPECT_EQ(count, 2u);
 }
 
 TEST_F(BillboardBatcherTest, TheCameraScopeRestoresOnlyWhatSetChanged)
