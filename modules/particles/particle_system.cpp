@@ -54,6 +54,8 @@ ParticleSystem::ParticleSystem(MemoryLabel label, CreateMode mode) : Component(l
     lights = NewParticleObject<ParticleLightModule>();
     trail = NewParticleObject<ParticleTrails>();
     data = NewParticleObject<ParticleData>();
+    // The mesh the shape emits from tells this system of its edits and its end.
+    shape.meshUser.owner = this;
     state->boundsMin = Vector3f(0.0f, 0.0f, 0.0f);
     state->boundsMax = Vector3f(0.0f, 0.0f, 0.0f);
 }
