@@ -9,7 +9,8 @@
 namespace {
 
 constexpr const char* MeshNames[int32_t(LightMeshKind::Count)] = {
-    BuiltinLightMeshName::Sphere, BuiltinLightMeshName::CoarseSphere, BuiltinLightMeshName::Cone};
+    BuiltinLightMeshName::Sphere, BuiltinLightMeshName::CoarseSphere, BuiltinLightMeshName::Cone,
+    BuiltinLightMeshName::Cube};
 int32_t meshIds[int32_t(LightMeshKind::Count)] = {};
 // The built-in resources a mesh was missing from: the lookup reports, so it is not repeated
 // every frame against the same resources.

@@ -1,7 +1,8 @@
 #pragma once
 // The meshes the deferred lights are drawn as: two spheres of radius 1 around the origin (a
 // detailed one for lights that cover much of the screen, a coarse one for the others) and a cone
-// with its apex at the origin opening along +z to a base of radius 1 at z = 1. They are the
+// with its apex at the origin opening along +z to a base of radius 1 at z = 1; and the unit cube
+// the deferred reflections draw the probe boxes as. They are the
 // engine's built-in meshes, found by name once; their instance ids stay stored, so that a mesh
 // destroyed meanwhile is looked up again rather than drawn. Main thread.
 
@@ -15,9 +16,10 @@ namespace BuiltinLightMeshName {
 inline constexpr const char* Sphere = "Sphere.mesh";
 inline constexpr const char* CoarseSphere = "LowPolySphere.mesh";
 inline constexpr const char* Cone = "Cone.mesh";
+inline constexpr const char* Cube = "Cube.mesh";
 }  // namespace BuiltinLightMeshName
 
-enum class LightMeshKind : int32_t { Sphere, CoarseSphere, Cone, Count };
+enum class LightMeshKind : int32_t { Sphere, CoarseSphere, Cone, Cube, Count };
 
 // The built-in mesh of that name, or null (no built-in resources, or no such mesh: the lookup
 // reports it).

@@ -130,6 +130,7 @@ void DrawProbe(GraphicsDevice& device, Camera& camera, Material& material, Globa
                    probe.GetWorldPosition(), probe.boxProjection != 0, blend);
     DeviceMatrixScope savedMatrices(device);
     const ProbeBoxPlacement placement = PlaceProbeBox(box, camera.GetPosition(), viewAxis, nearPlane, farPlane);
+    // Without the cube mesh every box is drawn over the whole screen, its box values still set.
     const bool fullScreen = placement == ProbeBoxPlacement::FullScreen || cube == nullptr;
     SetGlobalVector(globals, DeferredLightAsQuadName, fullScreen ? 1.0f : 0.0f, 0, 0, 0);
     Matrix4x4f matrix;
@@ -191,7 +192,9 @@ RenderTexture* RenderDeferredReflections(DeferredShadingData& data, Material& ma
     const StencilStateDescriptor disabled = DisabledStencilState();
     const DeviceStateHandle disabledState = device->CreateStencilState(&disabled);
     device->SetStencilState(disabledState, 0);
-    Mesh* cube = GetBuiltinMeshByName(DeferredReflectionName::CubeMesh);
+    // Looked up as the light meshes are: a missing cube is reported once, not every frame.
+    LoadBuiltinLightMeshes();
+    Mesh* cube = GetLightMesh(LightMeshKind::Cube);
 
     // The default reflection over the whole screen, unless the manager has none of its own.
     ReflectionProbeManager* manager = ReflectionProbeManager::Get();

@@ -19,7 +19,6 @@ class RenderTexture;
 class DeferredShadingData;
 
 namespace DeferredReflectionName {
-inline constexpr const char* CubeMesh = "Cube.mesh";
 inline constexpr const char* Buffer = "_DeferredReflectionsBuffer";
 inline constexpr const char* ProbeTexture = "_DeferredProbeTexture";
 inline constexpr const char* ProbeDecode = "_DeferredProbeDecode";

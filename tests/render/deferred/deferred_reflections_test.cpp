@@ -12,6 +12,7 @@
 #include "graphics/texture/texture_settings.h"
 #include "objects/entity.h"
 #include "objects/transform/transform.h"
+#include "render/deferred/deferred_light_meshes.h"
 #include "render/deferred/deferred_lights.h"
 #include "render/probes/reflection_probe.h"
 #include "render/probes/reflection_probe_manager.h"
@@ -28,7 +29,7 @@ protected:
         UseDeferredShader(2);
         manager = ReflectionProbeManager::Get();
         ASSERT_NE(manager, nullptr);
-        AddBuiltinMesh(DeferredReflectionName::CubeMesh, 1);
+        AddBuiltinMesh(BuiltinLightMeshName::Cube, 1);
         AddNamedShader(StencilMarkingShaderName);
     }
     void TearDown() override
