@@ -1,9 +1,9 @@
 #pragma once
 // The graphics library's native calls for scripts: the global shader state (values, keywords,
-// the global level of detail and property ids) and the quality levels. Each entry is a thin thunk: it checks its
-// plain arguments first (a bad value is refused even on a destroyed receiver), then its
-// receiver, converts the arguments and calls one native operation; nothing changes before
-// every check has passed.
+// the global level of detail and property ids), the quality levels and the material property
+// blocks. Each entry is a thin thunk: it checks its plain arguments first (a bad value is
+// refused even on a destroyed receiver), then its receiver, converts the arguments and calls
+// one native operation; nothing changes before every check has passed.
 //
 // The program's shell puts RegisterAll on the modules' native-binding list at each start.
 //
@@ -24,6 +24,8 @@ std::span<const NativeCallBinding> ShaderGlobalEntries();
 // Engine.Core.QualitySettings (static): the current level and its fields. The class's home is
 // this library, above the script layer, since its frame-queue entries reach the device.
 std::span<const NativeCallBinding> QualitySettingsEntries();
+// Engine.Core.MaterialPropertyBlock: a handle-style block of property values.
+std::span<const NativeCallBinding> MaterialPropertyBlockEntries();
 
 // The tables in the order above; answers how many entries were registered.
 uint32_t RegisterAll();
