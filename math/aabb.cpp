@@ -18,6 +18,12 @@ bool AABB::Contains(const Vector3f& point) const
            center.z - extents.z <= point.z && point.z <= center.z + extents.z;
 }
 
+bool AABB::IsFinite() const
+{
+    return std::isfinite(center.x) && std::isfinite(center.y) && std::isfinite(center.z) && std::isfinite(extents.x) &&
+           std::isfinite(extents.y) && std::isfinite(extents.z);
+}
+
 bool AABB::IsInside(const AABB& outer) const
 {
     const Vector3f innerMin = center - extents;

@@ -59,6 +59,9 @@ struct AABB {
     // True when this box lies entirely within outer, faces included.
     bool IsInside(const AABB& outer) const;
 
+    // None of the six floats is an infinity or NaN.
+    bool IsFinite() const;
+
     // The point of box closest to p and its squared distance from p; a point inside the box
     // gives itself and 0.
     static void ClosestPoint(const Vector3f& point, const AABB& box, Vector3f& outPoint, float& outSqrDistance);

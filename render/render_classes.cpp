@@ -25,6 +25,8 @@
 #include "render/renderers/skinned_mesh_renderer.h"
 #include "render/polyline_renderer.h"
 #include "render/probes/reflection_probe.h"
+#include "render/pipeline/projector.h"
+#include "render/renderers/lod_group.h"
 #include "render/renderers/renderer.h"
 #include "render/renderers/sprite.h"
 #include "render/renderers/sprite_renderer.h"
@@ -32,7 +34,9 @@
 #include "render/render_engine_slots.h"
 #include "render/renderers/default_material_data.h"
 #include "render/renderers/lod_group_manager.h"
+#include "render/renderers/standalone_node_pools.h"
 #include "render/pipeline/bounding_sphere_group.h"
+#include "render/pipeline/render_node_preparation.h"
 #include "render/pipeline/renderer_scene.h"
 #include "render/render_settings.h"
 #include "render/screen/screen_element.h"
@@ -78,6 +82,8 @@ void RegisterRenderClasses()
     BillboardAsset::RegisterClass();
     BillboardRenderer::RegisterClass();
     TrailRenderer::RegisterClass();
+    LodGroup::RegisterClass();
+    Projector::RegisterClass();
 }
 
 void StartRender()
@@ -89,6 +95,8 @@ void StartRender()
     // Before any LOD group registers.
     LodGroupManager::CreateGlobal();
     CreateDefaultMaterialData();
+    StandaloneNodePools::Create();
+    SetProjectorNodeBuilder(&Projector::BuildRenderNode);
     InstallRenderEngineSlots();
     LightingSettings::RegisterSceneListeners();
     LightingDataManager::Create();
@@ -103,6 +111,8 @@ void StopRender()
     RendererScene::Destroy();
     BoundingSphereGroupRegistry::Destroy();
     LodGroupManager::DestroyGlobal();
+    StandaloneNodePools::Destroy();
+    SetProjectorNodeBuilder(nullptr);
     ReleaseDefaultMaterialData();
     GetCameraRegistry()->Clear();
 }

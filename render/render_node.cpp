@@ -48,6 +48,25 @@ void* RenderNodeQueue::AllocateNodeData(uint32_t byteSize)
     return block;
 }
 
+void* RenderNodeQueue::AllocateBytes(uint32_t byteCount)
+{
+    if (byteCount > UINT32_MAX - (ByteAlignment - 1))
+        return nullptr;
+    const uint32_t rounded = (byteCount + ByteAlignment - 1) & ~(ByteAlignment - 1);
+    if (byteBlock == nullptr || byteBlockSize - byteBlockUsed < rounded) {
+        const uint32_t size = rounded > MinimumByteBlock ? rounded : MinimumByteBlock;
+        auto* block = static_cast<uint8_t*>(blockAllocator.AllocateBlock(size));
+        if (block == nullptr)
+            return nullptr;
+        byteBlock = block;
+        byteBlockSize = size;
+        byteBlockUsed = 0;
+    }
+    void* taken = byteBlock + byteBlockUsed;
+    byteBlockUsed += rounded;
+    return taken;
+}
+
 void ReleaseNodeReferences(RenderNode& node)
 {
     ReleaseMaterialEntries(node.materialEntries, node.materialCount);
@@ -79,6 +98,9 @@ void RenderNodeQueue::Clear()
         MemFree(block, LabelTempShared);
     nodeData.Resize(0);
     blockAllocator.FreeAll();
+    byteBlock = nullptr;
+    byteBlockSize = 0;
+    byteBlockUsed = 0;
     preparedCount = 0;
     customCount = 0;
 }

@@ -174,6 +174,16 @@ public:
     // Zeroed per-node data of byteSize bytes (16-byte aligned), from the frame's node-data
     // memory (LabelTempShared).
     void* AllocateNodeData(uint32_t byteSize);
+    // Frame memory of byteCount bytes bumped from the current block of the block allocator,
+    // rounded up to a multiple of 8 (a pointer's alignment); a block without room is followed
+    // by a new one of max(byteCount, MinimumByteBlock). Null when no block can be had. Freed
+    // with the queue's blocks.
+    static constexpr uint32_t ByteAlignment = 8;
+    static constexpr uint32_t MinimumByteBlock = 0x8000;
+    void* AllocateBytes(uint32_t byteCount);
+    // The size of the block AllocateBytes bumps from and the bytes it has handed out of it.
+    uint32_t GetByteBlockSize() const { return byteBlockSize; }
+    uint32_t GetByteBlockUsed() const { return byteBlockUsed; }
     // Runs every node's clean-up and drops the references each holds (materials, shared
     // geometry), then frees the node data and the allocator's blocks; the
     // node array keeps its buffer. Both counts become 0.
@@ -185,4 +195,7 @@ private:
     int32_t customCount = 0;
     DynamicArray<void*> nodeData;
     BlockAllocator blockAllocator;
+    uint8_t* byteBlock = nullptr;
+    uint32_t byteBlockSize = 0;
+    uint32_t byteBlockUsed = 0;
 };

@@ -27,6 +27,8 @@
 #include "render/renderers/sprite_renderer.h"
 #include "render/renderers/trail_renderer.h"
 #include "render/probes/reflection_probe.h"
+#include "render/pipeline/projector.h"
+#include "render/renderers/lod_group.h"
 #include "render/screen/screen_element_layer.h"
 #include "render/screen/textured_screen_element.h"
 #include "render/sky/sky_component.h"
@@ -68,4 +70,6 @@ void RegisterRenderClassTransfers()
     ClassTransferTable::Register(BillboardAsset::typeRecord, ClassTransferRoutines<BillboardAsset>::routines);
     ClassTransferTable::Register(BillboardRenderer::typeRecord, ClassTransferRoutines<BillboardRenderer>::routines);
     ClassTransferTable::Register(TrailRenderer::typeRecord, ClassTransferRoutines<TrailRenderer>::routines);
+    ClassTransferTable::Register(LodGroup::typeRecord, ClassTransferRoutines<LodGroup>::routines);
+    ClassTransferTable::Register(Projector::typeRecord, ClassTransferRoutines<Projector>::routines);
 }

@@ -20,6 +20,7 @@
 #include "render/render_node.h"
 #include "render/pipeline/renderer_scene.h"
 #include "render/renderers/renderer_animation_bindings.h"
+#include "render/renderers/lod_group.h"
 
 namespace {
 
@@ -113,6 +114,8 @@ Renderer::~Renderer()
     // Nothing is told any more: the entity may already be gone.
     RemoveFromScene(false);
     pendingLink.Unlink();
+    if (lodGroup != nullptr)
+        lodGroup->RemoveRenderer(this);
     if (RendererScene::Get() != nullptr)
         RendererScene::Get()->RemoveFromBoundsUpdates(this);
 }
@@ -341,10 +344,18 @@ void Renderer::RefreshSceneEntry()
     if (wantsMessage)
         entry.flags |= RendererSceneEntry::WantsVisibilityMessage;
     entry.layer = GetLayer();
-    // No level-of-detail group lists renderers yet.
+    RefreshSceneEntryLod();
+}
+
+void Renderer::RefreshSceneEntryLod()
+{
+    RendererScene* scene = RendererScene::Get();
+    if (sceneIndex < 0 || scene == nullptr)
+        return;
+    RendererSceneEntry& entry = scene->EntryAt(uint32_t(sceneIndex));
     entry.lodManagerIndex = 0;
-    entry.lodGroupIndex = 0;
-    entry.lodMask = 0;
+    entry.lodGroupIndex = lodGroup != nullptr ? uint16_t(std::max(lodGroup->GetRecordIndex(), 0)) : 0;
+    entry.lodMask = lodGroup != nullptr ? lodGroup->GetRendererLodMask(this) : 0;
 }
 
 void Renderer::OnEntityFlagsChanged(uint32_t flags)

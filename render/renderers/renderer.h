@@ -41,6 +41,7 @@
 #include "render/renderers/renderer_node.h"
 
 class BlockBumpBuffer;
+class LodGroup;
 class Material;
 class PropertySheet;
 class RenderNodeQueue;
@@ -133,9 +134,15 @@ public:
     void Deactivate(DeactivateMode mode) override;
     // Both dirty bytes set and the scene entry queued for a bounds refresh.
     void MarkTransformDirty();
-    // The entry's bounds, visibility-message bit and layer from the renderer, its bounds
-    // refresh no longer queued; nothing out of the scene.
+    // The entry's bounds, visibility-message bit, layer and LOD fields from the renderer, its
+    // bounds refresh no longer queued; nothing out of the scene.
     void RefreshSceneEntry();
+    // The entry's LOD fields alone: the group's record index and the levels that list the
+    // renderer, both 0 without a group.
+    void RefreshSceneEntryLod();
+    // The LOD group that claimed the renderer (set by the group), or null.
+    LodGroup* GetLodGroup() const { return lodGroup; }
+    void SetLodGroup(LodGroup* group) { lodGroup = group; }
     void OnEntityFlagsChanged(uint32_t flags) override;
     // Joins or leaves the list of renderers whose bounds are updated.
     void SetVisibleListMembership(bool flag);
@@ -308,6 +315,7 @@ private:
 
     int32_t sceneIndex = -1;
     int32_t boundsUpdateIndex = -1;
+    LodGroup* lodGroup = nullptr;
     int32_t sortingLayerId = 0;
     int16_t sortingOrder = 0;
     int16_t sortingLayerValue = 0;

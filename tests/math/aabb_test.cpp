@@ -84,3 +84,18 @@ TEST(AABB, ClosestPointAndSquaredDistanceAgree)
         EXPECT_FLOAT_EQ(AABB::SqrDistanceToPoint(c.point, box), c.sqrDistance);
     }
 }
+
+TEST(AABB, IsFiniteFailsOnAnyInfinityOrNaNAmongTheSixFloats)
+{
+    EXPECT_TRUE(AABB(Vector3f(1, -2, 3), Vector3f(0, 4, 5)).IsFinite());
+    const float bad[] = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                         std::numeric_limits<float>::quiet_NaN()};
+    for (const float value : bad) {
+        for (int component = 0; component < 6; ++component) {
+            float floats[6] = {1, 2, 3, 4, 5, 6};
+            floats[component] = value;
+            const AABB box(Vector3f(floats[0], floats[1], floats[2]), Vector3f(floats[3], floats[4], floats[5]));
+            EXPECT_FALSE(box.IsFinite()) << "component " << component << " value " << value;
+        }
+    }
+}
