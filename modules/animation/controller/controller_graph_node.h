@@ -19,7 +19,9 @@
 // A record that cannot be made is reported like a missing definition.
 
 #include <cstdint>
+#include <vector>
 
+#include "core/containers/core_string.h"
 #include "core/containers/dynamic_array.h"
 #include "modules/animation/binding/blob_arena.h"
 #include "modules/animation/controller/anim_graph_node.h"
@@ -111,6 +113,35 @@ public:
     bool RestoreState(const void* packed, uint32_t size);
     // 0 while the run state is live.
     uint32_t GetPackedMemorySize() const { return packedMemorySize; }
+
+    // ---- Layer queries (controller_graph_node_queries.cpp) ------------------------------
+    // False without a valid controller (silently) or for an index outside the layers (one
+    // warning naming it, context: the asset).
+    bool IsValidLayer(int32_t layer) const;
+    // The layer whose name hash is the CRC-32 of the name's first 127 bytes; -1 for none.
+    int32_t FindLayerIndexByName(const char* name) const;
+    // The stored weight; for an invalid layer 1 for layer 0, else 0.
+    float GetLayerWeight(int32_t layer) const;
+    void SetLayerWeight(int32_t layer, float weight);
+    // The asset's text for the layer's name hash, or the empty text.
+    CoreString GetLayerName(int32_t layer) const;
+    CoreString GetNameFromHash(uint32_t hash) const;
+    bool IsInTransition(int32_t layer) const;
+    // Some state of the layer's machine has id as its name, path or full path id.
+    bool HasState(int32_t layer, uint32_t id) const;
+
+    struct ParameterDescription {
+        CoreString name;
+        uint32_t type = 1;
+        float defaultFloat = 0.0f;
+        int32_t defaultInteger = 0;
+        uint8_t defaultBool = 0;
+        uint32_t nameHash = 0;
+    };
+    // One per parameter in table order (none while invalid): the asset's text for the id, the
+    // type and the definition's default of float, integer and bool parameters.
+    using ParameterDescriptions = std::vector<ParameterDescription, StlAllocator<ParameterDescription, Label68>>;
+    void GetParameters(ParameterDescriptions& descriptions) const;
 
     // The parameters as the parameter operations see them; not initialised while invalid.
     ControllerParameterSlots& Parameters() { return parameters; }

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 #include <utility>
 
@@ -50,9 +51,16 @@ public:
     const ControllerDefinition* GetControllerDefinition(bool) override { return definition; }
     const DynamicArray<ObjectRef>& GetClips() override { return EmptyClips(); }
     bool GetFlag() override { return true; }
-    CoreString GetText(uint32_t) override { return CoreString(); }
+    CoreString GetText(uint32_t hash) override
+    {
+        for (const auto& [key, text] : texts)
+            if (key == hash)
+                return CoreString(text.c_str());
+        return CoreString();
+    }
 
     const ControllerDefinition* definition = nullptr;
+    std::vector<std::pair<uint32_t, std::string>> texts;
 };
 
 template <class T>
@@ -395,6 +403,52 @@ TEST_F(ControllerGraphNodeTest, UpdatesMarkTheFirstEvaluationRebuildForANewDefin
     node->Update(moving, true);
     EXPECT_EQ(node->GetFirstEvaluation(), StateMachine::FirstEvaluation::ThisFrame);
     PlaybackSystem::Get()->RunStage(2);
+}
+
+TEST_F(ControllerGraphNodeTest, LayerQueriesAndTheParameterList)
+{
+    // Without a controller: no warning, layer 0 weighs 1 and every other 0.
+    {
+        ReportCapture capture;
+        EXPECT_EQ(node->GetLayerWeight(0), 1.0f);
+        EXPECT_EQ(node->GetLayerWeight(1), 0.0f);
+        EXPECT_EQ(node->FindLayerIndexByName("Base"), -1);
+        EXPECT_EQ(capture.Count(), 0u);
+    }
+
+    ControllerDefinition* definition = TwoLayerDefinition(parts, 0);
+    const std::string longName(200, 'x');
+    const uint32_t longHash = Crc32OfCString(longName.substr(0, 127).c_str());
+    definition->layers[1]->indexC = longHash;
+    asset->definition = definition;
+    asset->texts = {{longHash, "Upper"}, {Speed, "Speed"}, {Jump, "Jump"}};
+    node->SetController(asset);
+
+    EXPECT_EQ(node->FindLayerIndexByName(longName.c_str()), 1) << "hashed from its first 127 bytes";
+    EXPECT_EQ(node->FindLayerIndexByName(longName.substr(0, 126).c_str()), -1);
+    EXPECT_EQ(node->GetLayerName(1), CoreString("Upper"));
+    node->SetLayerWeight(1, 0.75f);
+    EXPECT_EQ(node->GetLayerWeight(1), 0.75f);
+    EXPECT_TRUE(node->HasState(0, 0u)) << "the built states carry id 0";
+    EXPECT_FALSE(node->HasState(0, Speed));
+    EXPECT_FALSE(node->IsInTransition(1));
+    {
+        ReportCapture capture;
+        EXPECT_EQ(node->GetLayerWeight(2), 0.0f);
+        EXPECT_FALSE(node->IsInTransition(-1));
+        EXPECT_EQ(capture.Count(), 2u) << "one warning per invalid index";
+        EXPECT_EQ(capture.Reports()[0].mode, ReportMode::Warning);
+    }
+
+    ControllerGraphNode::ParameterDescriptions parameters;
+    node->GetParameters(parameters);
+    ASSERT_EQ(parameters.size(), 2u);
+    EXPECT_EQ(parameters[0].name, CoreString("Speed"));
+    EXPECT_EQ(parameters[0].type, ValueType::Float);
+    EXPECT_EQ(parameters[0].defaultFloat, 1.5f);
+    EXPECT_EQ(parameters[1].name, CoreString("Jump"));
+    EXPECT_EQ(parameters[1].type, ValueType::Trigger);
+    EXPECT_EQ(parameters[1].defaultBool, 0) << "a trigger has no default";
 }
 
 }  // namespace

@@ -1,0 +1,114 @@
+// The layer, state and parameter queries of the controller graph node.
+
+#include <cstring>
+#include <utility>
+
+#include "core/hash/crc32.h"
+#include "core/log/report.h"
+#include "core/text/format_string.h"
+#include "modules/animation/controller/controller_asset.h"
+#include "modules/animation/controller/controller_graph_node.h"
+#include "modules/animation/runtime/controller_definition.h"
+#include "modules/animation/runtime/controller_run_state.h"
+#include "modules/animation/runtime/value_set_ops.h"
+
+namespace {
+
+// Layer names longer than this are hashed from their first bytes only.
+constexpr size_t LayerNameHashLimit = 127;
+
+}  // namespace
+
+bool ControllerGraphNode::IsValidLayer(int32_t layer) const
+{
+    if (!IsValid())
+        return false;
+    if (layer >= 0 && uint32_t(layer) < definition->layers.Size())
+        return true;
+    ReportAt(FormatString("Invalid layer index %d of the animation controller '%s'.", layer, controller->GetName())
+                 .c_str(),
+             ReportMode::Warning, controller->GetInstanceId());
+    return false;
+}
+
+int32_t ControllerGraphNode::FindLayerIndexByName(const char* name) const
+{
+    if (!IsValid() || name == nullptr)
+        return -1;
+    char cut[LayerNameHashLimit + 1] = {};
+    std::strncpy(cut, name, LayerNameHashLimit);
+    const uint32_t hash = Crc32OfCString(cut);
+    for (uint32_t i = 0; i < definition->layers.Size(); ++i)
+        if (definition->layers[i]->indexC == hash)
+            return int32_t(i);
+    return -1;
+}
+
+float ControllerGraphNode::GetLayerWeight(int32_t layer) const
+{
+    if (!IsValidLayer(layer) || uint32_t(layer) >= memory->layerWeights.Size())
+        return layer == 0 ? 1.0f : 0.0f;
+    return memory->layerWeights[uint32_t(layer)];
+}
+
+void ControllerGraphNode::SetLayerWeight(int32_t layer, float weight)
+{
+    if (IsValidLayer(layer) && uint32_t(layer) < memory->layerWeights.Size())
+        memory->layerWeights[uint32_t(layer)] = weight;
+}
+
+CoreString ControllerGraphNode::GetNameFromHash(uint32_t hash) const
+{
+    return controller != nullptr ? controller->GetText(hash) : CoreString();
+}
+
+CoreString ControllerGraphNode::GetLayerName(int32_t layer) const
+{
+    if (!IsValidLayer(layer))
+        return CoreString();
+    return GetNameFromHash(definition->layers[uint32_t(layer)]->indexC);
+}
+
+bool ControllerGraphNode::IsInTransition(int32_t layer) const
+{
+    if (!IsValidLayer(layer))
+        return false;
+    const uint32_t machine = definition->layers[uint32_t(layer)]->stateMachineIndex;
+    return memory->stateMachineRunStates[machine]->inTransition != 0;
+}
+
+bool ControllerGraphNode::HasState(int32_t layer, uint32_t id) const
+{
+    if (!IsValidLayer(layer))
+        return false;
+    const StateMachineDefinition& machine =
+        *definition->stateMachines[definition->layers[uint32_t(layer)]->stateMachineIndex];
+    for (const OffsetPtr<StateDefinition>& state : machine.states)
+        if (state->idA == id || state->idB == id || state->id == id)
+            return true;
+    return false;
+}
+
+void ControllerGraphNode::GetParameters(ParameterDescriptions& descriptions) const
+{
+    descriptions.clear();
+    if (!IsValid())
+        return;
+    const ValueSetLayout* table = definition->valueLayout.Get();
+    const ValueSet* defaults = definition->defaultValues.Get();
+    for (uint32_t i = 0; table != nullptr && i < table->descriptors.Size(); ++i) {
+        const ValueDescriptor& entry = table->descriptors[i];
+        ParameterDescription description;
+        description.name = GetNameFromHash(entry.id);
+        description.type = entry.valueType;
+        if (defaults != nullptr) {
+            if (entry.valueType == ValueType::Float && entry.index < defaults->floats.Size())
+                description.defaultFloat = defaults->floats[entry.index];
+            else if (entry.valueType == ValueType::Integer && entry.index < defaults->integers.Size())
+                description.defaultInteger = defaults->integers[entry.index];
+            else if (entry.valueType == ValueType::Bool && entry.index < defaults->bools.Size())
+                description.defaultBool = defaults->bools[entry.index];
+        }
+        descriptions.push_back(std::move(description));
+    }
+}
