@@ -13,7 +13,8 @@
 // Every write unshares the data block first, so render nodes keep drawing the block they
 // referenced. The array setters copy exactly the count given; after every change of the
 // vertices or indices, and after every read, the block checks its indices against its vertex
-// count, and a block that fails is drawn by nobody, with one warning naming the asset.
+// count, and a block that fails is drawn by nobody, with one warning naming the asset. A
+// stream read that fails (a stored count beyond the data) leaves the asset empty.
 //
 // Stored form, class version 2: the NamedObject fields, `width`, `bottom`, `height` (floats),
 // `imageTexCoords` (u32 count, four floats each), `vertices` (u32 count, two floats each),
@@ -144,6 +145,11 @@ public:
         visitor.PackedArray(VerticesFieldName, data->vertices, "the outline vertices of a billboard");
         visitor.Sequence(IndicesFieldName, FieldList::ElementsAs<StoredBillboardIndex>(data->indices), 0,
                          "the outline indices of a billboard");
+        // A stored count that could not fit: nothing half-read is kept.
+        if (visitor.StreamFailed()) {
+            Clear();
+            return;
+        }
         visitor.Align();
         visitor.Ref(MaterialFieldName, "PPtr<Material>", material);
     }
