@@ -13,6 +13,7 @@
 #include "graphics/image_buffer.h"
 #include "graphics/image/image_encoding.h"
 #include "graphics/texture/screen_manager.h"
+#include "render/screen_capture_super_sampling.h"
 #include "runtime/frame_hook_table.h"
 #include "runtime/frame_service_slots.h"
 
@@ -166,13 +167,17 @@ bool ScreenCapture::Grab(int32_t factor, ImageBuffer& out)
     const FrameServiceSlots& services = GetFrameServiceSlots();
     const uint8_t savedFlag = services.GetDisplayFlag != nullptr ? services.GetDisplayFlag() : 0;
     bool read = true;
-    for (int64_t i = 0; i < n && read; ++i) {
-        for (int64_t j = 0; j < n && read; ++j) {
-            RenderTile();
-            read = ReadBack(*device, width, height, tile);
-            for (int64_t v = 0; v < height && read; ++v)
-                for (int64_t u = 0; u < width; ++u)
-                    std::memcpy(out.Pixel(u * n + j, v * n + i), tile.Pixel(u, v), 4);
+    {
+        SuperSampleSession session(factor);
+        for (int64_t i = 0; i < n && read; ++i) {
+            for (int64_t j = 0; j < n && read; ++j) {
+                session.ApplyTile(int32_t(i), int32_t(j));
+                RenderTile();
+                read = ReadBack(*device, width, height, tile);
+                for (int64_t v = 0; v < height && read; ++v)
+                    for (int64_t u = 0; u < width; ++u)
+                        std::memcpy(out.Pixel(u * n + j, v * n + i), tile.Pixel(u, v), 4);
+            }
         }
     }
     if (services.SetDisplayFlag != nullptr)
