@@ -5,11 +5,33 @@
 #include "modules/physics3d/physics_constants.h"
 #include "objects/entity.h"
 #include "objects/native_class_registration.h"
+#include "objects/unreferenced_object_collector.h"
 #include "render/renderers/renderer.h"
+
+namespace {
+
+// The collector's own walk of a box collider: its entity when persistent, and its material.
+void VisitBoxColliderReferences(NativeObject& object, bool persistent, MarkingContext& context)
+{
+    const auto& collider = static_cast<const BoxShapeCollider&>(object);
+    if (persistent)
+        context.MarkById(NativeObject::InstanceIdOrZero(collider.GetEntity()));
+    context.MarkById(collider.GetMaterialRef().instanceId);
+}
+
+void InitializeBoxColliderClass()
+{
+    UnreferencedObjectCollector::SetClassVisitor(BoxShapeCollider::PersistentId, &VisitBoxColliderReferences);
+}
+
+void CleanupBoxColliderClass() { UnreferencedObjectCollector::SetClassVisitor(BoxShapeCollider::PersistentId, nullptr); }
+
+}  // namespace
 
 void BoxShapeCollider::RegisterClass()
 {
-    RegisterNativeClass<BoxShapeCollider, Collider>("BoxCollider", {.flags = 256});
+    RegisterNativeClass<BoxShapeCollider, Collider>(
+        "BoxCollider", {.flags = 256, .initialise = &InitializeBoxColliderClass, .cleanup = &CleanupBoxColliderClass});
 }
 
 BoxShapeCollider::BoxShapeCollider(MemoryLabel label, CreateMode mode) : PrimitiveCollider(label, mode)

@@ -10,6 +10,7 @@
 #include "modules/physics3d/physics3d_module.h"
 #include "modules/physics3d/rigid_body_3d.h"
 #include "objects/entity.h"
+#include "objects/unreferenced_object_collector.h"
 #include "objects/message_catalogue.h"
 #include "objects/message_table.h"
 #include "objects/native_class_registration.h"
@@ -56,19 +57,36 @@ bool NeedsBakedScale(uint32_t flags, const Matrix3x3& m)
     return false;
 }
 
+// The collector's own walk of a mesh collider: its entity when persistent, its material and its
+// mesh.
+void VisitMeshColliderReferences(NativeObject& object, bool persistent, MarkingContext& context)
+{
+    const auto& collider = static_cast<const MeshShapeCollider&>(object);
+    if (persistent)
+        context.MarkById(NativeObject::InstanceIdOrZero(collider.GetEntity()));
+    context.MarkById(collider.GetMaterialRef().instanceId);
+    context.MarkById(collider.GetMeshRef().instanceId);
+}
+
+void CleanupMeshColliderClass()
+{
+    UnreferencedObjectCollector::SetClassVisitor(MeshShapeCollider::PersistentId, nullptr);
+}
+
 }  // namespace
 
 void MeshShapeCollider::RegisterClass()
 {
-    RegisterNativeClass<MeshShapeCollider, Collider>("MeshCollider",
-                                                     {.flags = 256, .initialise = &RegisterMessageHandlers});
+    RegisterNativeClass<MeshShapeCollider, Collider>(
+        "MeshCollider", {.flags = 256, .initialise = &InitializeClass, .cleanup = &CleanupMeshColliderClass});
 }
 
-void MeshShapeCollider::RegisterMessageHandlers()
+void MeshShapeCollider::InitializeClass()
 {
     MessageTable& table = MessageTable::Get();
     table.RegisterHandler(typeRecord, MeshDeletedMessage, &HandleMeshCleared, nullptr);
     table.RegisterHandler(typeRecord, MeshModifiedMessage, &HandleMeshChanged, nullptr);
+    UnreferencedObjectCollector::SetClassVisitor(PersistentId, &VisitMeshColliderReferences);
 }
 
 MeshShapeCollider::MeshShapeCollider(MemoryLabel label, CreateMode mode) : Collider(label, mode)

@@ -30,7 +30,7 @@ public:
 
     static inline TypeRecord typeRecord{};
     static void RegisterClass();
-    static void RegisterMessageHandlers();
+    static void InitializeClass();
     const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
 
     MeshShapeCollider(MemoryLabel label, CreateMode mode);

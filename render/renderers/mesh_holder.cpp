@@ -5,6 +5,7 @@
 #include "objects/message_catalogue.h"
 #include "objects/message_table.h"
 #include "objects/native_class_registration.h"
+#include "objects/unreferenced_object_collector.h"
 #include "render/renderers/mesh_renderer.h"
 #include "serialize/transfer_rename.h"
 
@@ -15,14 +16,30 @@ void HandleComponentAdded(NativeObject* receiver, int32_t, MessageData*)
     static_cast<MeshHolder*>(receiver)->PushMeshToRenderer();
 }
 
+// The collector's own walk of a holder: its entity when persistent, and its mesh.
+void VisitHolderReferences(NativeObject& object, bool persistent, MarkingContext& context)
+{
+    const auto& holder = static_cast<const MeshHolder&>(object);
+    if (persistent)
+        context.MarkById(NativeObject::InstanceIdOrZero(holder.GetEntity()));
+    context.MarkById(holder.GetMesh().instanceId);
+}
+
+void CleanupHolderClass() { UnreferencedObjectCollector::SetClassVisitor(MeshHolder::PersistentId, nullptr); }
+
 }  // namespace
 
-void MeshHolder::RegisterClass() { RegisterNativeClass<MeshHolder, Component>("MeshHolder", {.initialise = &InitializeClass}); }
+void MeshHolder::RegisterClass()
+{
+    RegisterNativeClass<MeshHolder, Component>("MeshHolder",
+                                               {.initialise = &InitializeClass, .cleanup = &CleanupHolderClass});
+}
 
 void MeshHolder::InitializeClass()
 {
     TransferRename::RegisterRenamedFieldForClassTree(typeRecord.name, OlderMeshFieldName, MeshFieldName);
     MessageTable::Get().RegisterHandler(typeRecord, ComponentAddedMessage, &HandleComponentAdded, nullptr);
+    UnreferencedObjectCollector::SetClassVisitor(PersistentId, &VisitHolderReferences);
 }
 
 MeshRenderer* MeshHolder::FindRenderer() const

@@ -2,10 +2,12 @@
 
 #include "math/aabb_transform.h"
 #include "math/minmax_aabb.h"
+#include "objects/entity.h"
 #include "objects/message_catalogue.h"
 #include "objects/message_table.h"
 #include "objects/native_class_registration.h"
 #include "objects/transform/transform.h"
+#include "objects/unreferenced_object_collector.h"
 #include "render/pipeline/render_node_kind_table.h"
 
 namespace {
@@ -18,6 +20,22 @@ void HandleMeshChanged(NativeObject* receiver, int32_t, MessageData*)
 void HandleMeshDestroyed(NativeObject* receiver, int32_t, MessageData*)
 {
     static_cast<MeshRenderer*>(receiver)->OnMeshDestroyed();
+}
+
+// The collector's own walk of a mesh renderer: its entity when persistent, each material, and
+// the further references it stores (the extra-streams mesh, the static batch root, the probe
+// anchor and the probe volume override), so that it marks what the generic walk marks.
+void VisitMeshRendererReferences(NativeObject& object, bool persistent, MarkingContext& context)
+{
+    const auto& renderer = static_cast<const MeshRenderer&>(object);
+    if (persistent)
+        context.MarkById(NativeObject::InstanceIdOrZero(renderer.GetEntity()));
+    for (uint32_t index = 0; index < renderer.GetMaterialCount(); ++index)
+        context.MarkById(renderer.GetMaterialRefAt(index).instanceId);
+    context.MarkById(renderer.extraStreamsMesh.instanceId);
+    context.MarkById(renderer.staticBatchRoot.instanceId);
+    context.MarkById(renderer.GetNode().probeAnchor.instanceId);
+    context.MarkById(renderer.GetNode().lightProbeVolumeOverride.instanceId);
 }
 
 }  // namespace
@@ -43,9 +61,14 @@ void MeshRenderer::InitializeClass()
     table.RegisterHandler(typeRecord, MeshModifiedMessage, &HandleMeshChanged, nullptr);
     table.RegisterHandler(typeRecord, MeshDeletedMessage, &HandleMeshDestroyed, nullptr);
     RegisterRenderNodeKind(RendererKind, &CollectRenderNodes, &CollectRenderNodesOffThread, nullptr, nullptr);
+    UnreferencedObjectCollector::SetClassVisitor(PersistentId, &VisitMeshRendererReferences);
 }
 
-void MeshRenderer::CleanupClass() { SetRenderNodeKindEntry(RendererKind, RenderNodeKindEntry{}); }
+void MeshRenderer::CleanupClass()
+{
+    SetRenderNodeKindEntry(RendererKind, RenderNodeKindEntry{});
+    UnreferencedObjectCollector::SetClassVisitor(PersistentId, nullptr);
+}
 
 MeshRenderer::MeshRenderer(MemoryLabel label, CreateMode mode) : Renderer(label, mode, RendererKind)
 {
