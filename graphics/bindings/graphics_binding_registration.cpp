@@ -11,7 +11,7 @@ void RegisterTables() { GraphicsBindings::RegisterAll(); }
 uint32_t GraphicsBindings::RegisterAll()
 {
     uint32_t count = 0;
-    for (auto table : {ShaderGlobalEntries(), QualitySettingsEntries(), MaterialPropertyBlockEntries()})
+    for (auto table : {ShaderGlobalEntries(), ShaderEntries(), QualitySettingsEntries(), MaterialPropertyBlockEntries()})
         count += RegisterNativeCallTable(table);
     return count;
 }

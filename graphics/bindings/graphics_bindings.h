@@ -1,7 +1,7 @@
 #pragma once
 // The graphics library's native calls for scripts: the global shader state (values, keywords,
-// the global level of detail and property ids), the quality levels and the material property
-// blocks. Each entry is a thin thunk: it checks its plain arguments first (a bad value is
+// the global level of detail and property ids), shaders, the quality levels and the material
+// property blocks. Each entry is a thin thunk: it checks its plain arguments first (a bad value is
 // refused even on a destroyed receiver), then its receiver, converts the arguments and calls
 // one native operation; nothing changes before every check has passed.
 //
@@ -21,6 +21,8 @@ constexpr const char* Namespace = "Engine.Core";
 // Each table, its end mark included.
 // The static members of Engine.Core.Shader that act on the global shader state.
 std::span<const NativeCallBinding> ShaderGlobalEntries();
+// Engine.Core.Shader's instance members and its lookups by name.
+std::span<const NativeCallBinding> ShaderEntries();
 // Engine.Core.QualitySettings (static): the current level and its fields. The class's home is
 // this library, above the script layer, since its frame-queue entries reach the device.
 std::span<const NativeCallBinding> QualitySettingsEntries();

@@ -8,6 +8,18 @@ namespace Engine.Core
 {
     public class Shader : EngineObject
     {
+        public int maximumLOD { get { return GetMaximumLod(); } set { SetMaximumLod(value); } }
+        public bool isSupported { get { return IsSupported(); } }
+        public int renderQueue { get { return GetRenderQueue(); } }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern Shader Find(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern Shader FindBuiltin(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool IsSupported();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern int GetMaximumLod();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetMaximumLod(int value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern int GetRenderQueue();
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern int GetTagMode();
+
         public static int globalMaximumLOD { get { return GetGlobalMaximumLod(); } set { SetGlobalMaximumLod(value); } }
 
         public static void SetGlobalFloat(string name, float value) { SetGlobalFloat(PropertyToId(name), value); }

@@ -2,7 +2,7 @@
 // The fixture of the graphics classes' script calls on the fake runtime: the core binding
 // fixture with a recording device on the test's thread, the global shader state, the shader
 // name tables, the value structs and the core library's list as the runtime lays them out, and
-// the graphics tables registered. What the fixture starts it also stops.
+// the graphics classes and tables registered. What the fixture starts it also stops.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 #include "graphics/shaders/shader_name_table.h"
 #include "graphics/shaders/shader_property_id.h"
 #include "graphics/shaders/shader_system.h"
+#include "graphics/texture/texture_classes.h"
 #include "math/color.h"
 #include "math/matrix4x4.h"
 #include "math/vector4.h"
@@ -26,6 +27,13 @@
 
 class GraphicsBindingsTest : public BindingTest {
 protected:
+    void AddLibraries(std::vector<EngineTestLibrary>& libraries) override
+    {
+        EngineTestLibrary graphics;
+        graphics.registerClasses = &RegisterGraphicsClasses;
+        graphics.registerTransfers = &RegisterGraphicsClassTransfers;
+        libraries.push_back(graphics);
+    }
     void SetUp() override
     {
         BindingTest::SetUp();
