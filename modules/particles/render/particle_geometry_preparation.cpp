@@ -149,6 +149,11 @@ void ParticleManager::PrepareGeometryJobs(RendererNode* const* nodes, int32_t co
         }
         renderer.SetupFrameData(*system, *camera, view, viewWidth, draw);
         draw.renderSettings.CopyFrom(settings);
+        // Particles whose rotation the shape aligns to their direction keep that rotation in the
+        // system's frame, so their billboards turn with the system rather than face the view.
+        const ParticleShape& shape = system->shape;
+        if (shape.IsEnabled() && shape.alignToDirection != 0)
+            draw.renderSettings.renderAlignment = ParticleRenderSettings::LocalAlignment;
         if (meshMode && !system->GetMain().IsWorldSpace())
             draw.drawFlags |= ParticleDrawFlags::SkipSystemScale;
         draw.share = system->TakeRenderShare();

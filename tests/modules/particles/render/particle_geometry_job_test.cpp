@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "graphics/graphics_device_access.h"
@@ -223,6 +225,54 @@ TEST_F(ParticleGeometryJobTest, TwentyThousandBillboardsDrawAsTwoRangesFromIndex
     EXPECT_EQ(device->draws.size(), 1u);
     EXPECT_EQ(ParticleRenderDraw::NodeFlags(ParticleRenderSettings::Billboard, 27), (27u << 16) + 1u);
     EXPECT_EQ(ParticleRenderDraw::NodeFlags(ParticleRenderSettings::Meshes, 27), 1u);
+}
+
+TEST_F(ParticleGeometryJobTest, AShapeAligningToDirectionTurnsBillboardsWithTheSystem)
+{
+    // The system is turned a quarter about z; the first particle sits at the origin, so its
+    // first corner shows which alignment the draw took.
+    ParticleSystem* system = MakeFilledSystem(4);
+    const float s = std::sqrt(0.5f);
+    system->GetEntity()->GetTransform()->SetLocalRotation(Quaternionf(0.0f, 0.0f, s, s));
+    ParticleRenderer* renderer = system->GetRenderer();
+    Camera* camera = MakeCamera(ViewFrom(10.0f));
+    struct Case {
+        bool shapeEnabled;
+        bool alignToDirection;
+        int32_t rendererAlignment;
+        float cornerX, cornerY;
+    };
+    const Case cases[] = {
+        {true, true, ParticleRenderSettings::ViewAlignment, -0.25f, -0.25f},
+        {true, true, ParticleRenderSettings::FacingAlignment, -0.25f, -0.25f},
+        {true, false, ParticleRenderSettings::ViewAlignment, -0.25f, 0.25f},
+        {false, true, ParticleRenderSettings::ViewAlignment, -0.25f, 0.25f},
+        {false, false, ParticleRenderSettings::LocalAlignment, -0.25f, -0.25f},
+    };
+    float z = 10.0f;
+    for (const Case& c : cases) {
+        system->shape.enabled = c.shapeEnabled ? 1 : 0;
+        system->shape.alignToDirection = c.alignToDirection ? 1 : 0;
+        renderer->settings.renderAlignment = c.rendererAlignment;
+        const size_t runs = device->jobRuns.size();
+        z += 1.0f;
+        Prepare(renderer, camera, ViewFrom(z));
+        ASSERT_EQ(device->jobRuns.size(), runs + 1);
+        ParticleRenderListBlock block;
+        block.node = renderer->renderNode;
+        block.renderMode = renderer->settings.renderMode;
+        RenderNode nodes[1];
+        nodes[0].customData = &block;
+        const uint32_t list[1] = {0};
+        ParticleRenderDraw::DrawBillboardBatch(nodes, list, 1, 0x0F);
+        const RecordingGraphicsDevice::Draw& draw = device->draws.back();
+        float corner[3];
+        std::memcpy(corner, draw.bytes.data() + draw.ranges[0].baseVertex * 36u, sizeof(corner));
+        EXPECT_NEAR(corner[0], c.cornerX, 1e-5f) << c.shapeEnabled << c.alignToDirection << c.rendererAlignment;
+        EXPECT_NEAR(corner[1], c.cornerY, 1e-5f) << c.shapeEnabled << c.alignToDirection << c.rendererAlignment;
+        // Only the draw's copy changes: the renderer keeps the alignment it stores.
+        EXPECT_EQ(renderer->settings.renderAlignment, c.rendererAlignment);
+    }
 }
 
 TEST_F(ParticleGeometryJobTest, OutOfRangeModesDrawNothing)
