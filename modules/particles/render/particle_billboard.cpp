@@ -601,19 +601,31 @@ void WriteCentredDefaultGroups(const DrawSetup& setup, const ParticleDrawData& d
                     uv[corner][1][lane] = quad.uv0[corner][1];
                 }
             }
+        // A particle's four vertices are 36 floats, nine whole 16-byte blocks. With the group's
+        // values as 36 four-lane columns in vertex order, block k of each particle is the
+        // transpose of columns 4k to 4k + 3; every store into the block is whole and aligned, so
+        // the streaming loads that follow read them straight from the store buffer.
+        alignas(16) __m128 columns[4 * DefaultVertexFloats];
         for (uint32_t corner = 0; corner < 4; ++corner) {
-            __m128 a0 = corners[corner].x, a1 = corners[corner].y, a2 = corners[corner].z, a3 = normals[corner].x;
-            __m128 b0 = normals[corner].y, b1 = normals[corner].z, b2 = colors, b3 = _mm_load_ps(uv[corner][0]);
+            __m128* column = columns + corner * DefaultVertexFloats;
+            column[0] = corners[corner].x;
+            column[1] = corners[corner].y;
+            column[2] = corners[corner].z;
+            column[3] = normals[corner].x;
+            column[4] = normals[corner].y;
+            column[5] = normals[corner].z;
+            column[6] = colors;
+            column[7] = _mm_load_ps(uv[corner][0]);
+            column[8] = _mm_load_ps(uv[corner][1]);
+        }
+        for (uint32_t k = 0; k < DefaultVertexFloats; ++k) {
+            __m128 a0 = columns[4 * k], a1 = columns[4 * k + 1], a2 = columns[4 * k + 2], a3 = columns[4 * k + 3];
             _MM_TRANSPOSE4_PS(a0, a1, a2, a3);
-            _MM_TRANSPOSE4_PS(b0, b1, b2, b3);
-            const __m128 first[4] = {a0, a1, a2, a3};
-            const __m128 second[4] = {b0, b1, b2, b3};
-            for (uint32_t lane = 0; lane < 4; ++lane) {
-                float* vertex = block + (lane * 4 + corner) * DefaultVertexFloats;
-                _mm_storeu_ps(vertex, first[lane]);
-                _mm_storeu_ps(vertex + 4, second[lane]);
-                vertex[8] = uv[corner][1][lane];
-            }
+            constexpr uint32_t ParticleFloats = 4 * DefaultVertexFloats;
+            _mm_store_ps(block + 4 * k, a0);
+            _mm_store_ps(block + ParticleFloats + 4 * k, a1);
+            _mm_store_ps(block + 2 * ParticleFloats + 4 * k, a2);
+            _mm_store_ps(block + 3 * ParticleFloats + 4 * k, a3);
         }
         ParticleSimd4::StoreBlocks(cursor, block, GroupFloats / 4);
     }

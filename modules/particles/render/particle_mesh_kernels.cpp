@@ -94,6 +94,40 @@ inline uint32_t MixColors(const uint8_t* meshBytes, uint32_t particleColor)
     return word;
 }
 
+// The default mesh layout (position, normal, colour, UV0: 36 bytes) in three 16-byte stores a
+// vertex: each store's last lane is written over by the next one, and the vertex after, so
+// only the last vertex ends with an exact store and nothing is written past it.
+void WriteDefaultVertices(const MeshChannels& channels, const ParticleFrame& frame, __m128 c0, __m128 c1, __m128 c2,
+                          __m128 c3, __m128 pivot, __m128 r0, __m128 r1, __m128 r2, uint32_t constantColor,
+                          uint8_t*& cursor)
+{
+    constexpr uint32_t Stride = 12 + 12 + 4 + 8;
+    const uint8_t* position = channels.position.data;
+    const uint8_t* normal = channels.normal.data;
+    const uint8_t* color = channels.color.data;
+    const uint8_t* uv = channels.uv[0].data;
+    const bool constant = channels.color.stride == 0;
+    uint8_t* out = cursor;
+    const uint32_t last = channels.vertexCount - 1;
+    for (uint32_t vertex = 0; vertex <= last; ++vertex, out += Stride) {
+        const __m128 p = _mm_add_ps(ParticleSimd4::Load3(position), pivot);
+        _mm_storeu_ps(reinterpret_cast<float*>(out), _mm_add_ps(ParticleSimd4::Linear(c0, c1, c2, p), c3));
+        _mm_storeu_ps(reinterpret_cast<float*>(out + 12), ParticleSimd4::Linear(r0, r1, r2, ParticleSimd4::Load3(normal)));
+        const uint32_t word = constant ? constantColor : MixColors(color, frame.color);
+        const __m128i texture = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(uv));
+        const __m128i tail = _mm_or_si128(_mm_slli_si128(texture, 4), _mm_cvtsi32_si128(int32_t(word)));
+        if (vertex != last)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 24), tail);
+        else
+            ParticleSimd4::Store3(out + 24, _mm_castsi128_ps(tail));
+        position += channels.position.stride;
+        normal += channels.normal.stride;
+        color += channels.color.stride;
+        uv += channels.uv[0].stride;
+    }
+    cursor = out;
+}
+
 template <bool Sheet, bool WithNormal, bool WithColor, bool WithTangent>
 void WriteVertices(const MeshChannels& channels, const ParticleDrawData& draw, const ParticleFrame& frame,
                    uint32_t mask, uint32_t uvCount, uint8_t*& cursor)
@@ -119,6 +153,12 @@ void WriteVertices(const MeshChannels& channels, const ParticleDrawData& draw, c
     const __m128 r2 = ParticleSimd4::Load3(frame.rotation + 6);
     // A mesh without colours mixes one constant white with the particle's colour.
     [[maybe_unused]] const uint32_t constantColor = MixColors(reinterpret_cast<const uint8_t*>(&WhiteColor), frame.color);
+    if constexpr (!Sheet && WithNormal && WithColor && !WithTangent) {
+        if (!custom && uvCount == 1 && channels.vertexCount > 0) {
+            WriteDefaultVertices(channels, frame, c0, c1, c2, c3, pivot, r0, r1, r2, constantColor, cursor);
+            return;
+        }
+    }
     ParticleVertexWriter writer{cursor, mask};
     for (uint32_t vertex = 0; vertex < channels.vertexCount; ++vertex) {
         const __m128 p = _mm_add_ps(ParticleSimd4::Load3(position.data), pivot);

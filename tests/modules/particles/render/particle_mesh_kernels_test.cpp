@@ -1,4 +1,4 @@
-// The mesh particle kernels: missing mesh channels, texture sets repeated from below, the
+// The mesh particle kernels: the default layout channel by channel, missing mesh channels, texture sets repeated from below, the
 // pivot offset, the rotation about the default axis, the mesh choice on an interval boundary
 // and the chunk restart of the 16-bit indices.
 
@@ -102,6 +102,37 @@ TEST_F(ParticleMeshKernelsTest, MissingChannelsGiveZerosAndExactlyTheParticleCol
     }
     EXPECT_EQ(std::vector<uint16_t>(out.indices.begin(), out.indices.begin() + 6),
               (std::vector<uint16_t>{0, 1, 2, 0, 2, 3}));
+}
+
+TEST_F(ParticleMeshKernelsTest, TheDefaultLayoutWritesEveryChannelAndNothingPastTheLastVertex)
+{
+    for (const bool meshColors : {false, true}) {
+        ParticleSystem* system = MakeParticles(2);
+        Mesh* mesh = MakeQuadMesh({true, false, meshColors, 1});
+        const Output out = Generate(*system, {mesh}, 0, false);
+        ASSERT_EQ(out.stride, 12u + 12u + 4u + 8u);
+        const float corners[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
+        // ((mesh byte + 1) x particle byte) / 256 of 0x80402010; a mesh without colours is white.
+        const uint32_t color = meshColors ? 0x80001010u : 0x80402010u;
+        for (uint32_t particle = 0; particle < 2; ++particle)
+            for (uint32_t v = 0; v < 4; ++v) {
+                const uint32_t vertex = particle * 4 + v;
+                // Size 2 about the particle at (i, 0, 0).
+                EXPECT_EQ(FloatAt(out, vertex, 0), float(particle) + 2.0f * corners[v][0]) << meshColors << vertex;
+                EXPECT_EQ(FloatAt(out, vertex, 4), 2.0f * corners[v][1]) << meshColors << vertex;
+                EXPECT_EQ(FloatAt(out, vertex, 8), 0.0f) << meshColors << vertex;
+                EXPECT_EQ(FloatAt(out, vertex, 12), 0.0f) << meshColors << vertex;
+                EXPECT_EQ(FloatAt(out, vertex, 16), 0.0f) << meshColors << vertex;
+                EXPECT_EQ(FloatAt(out, vertex, 20), 1.0f) << meshColors << vertex;
+                uint32_t word;
+                std::memcpy(&word, out.vertices.data() + size_t(vertex) * out.stride + 24, 4);
+                EXPECT_EQ(word, color) << meshColors << vertex;
+                EXPECT_EQ(FloatAt(out, vertex, 28), 0.25f * float(v)) << meshColors << vertex;
+                EXPECT_EQ(FloatAt(out, vertex, 32), 0.5f) << meshColors << vertex;
+            }
+        const std::vector<uint8_t> after(out.vertices.begin() + 8 * out.stride, out.vertices.end());
+        EXPECT_EQ(after, std::vector<uint8_t>(16, 0xAB)) << meshColors;
+    }
 }
 
 TEST_F(ParticleMeshKernelsTest, ASecondTextureSetRepeatsTheFirstFollowedByZeros)
