@@ -433,8 +433,7 @@ void BuildQuad(const DrawSetup& setup, const ParticleDrawData& draw, const M3& s
 //
 // The same formulas as BuildQuad and SetNormals, in the same order of operations, on four
 // lanes; only the sine and cosine come from ParticleSimd4::SinCos (within a few units in the
-// last place of the C library's). A group's 16 vertices are assembled in a block that then
-// streams out in whole 16-byte stores.
+// last place of the C library's). A group's 16 vertices go out in whole 16-byte stores.
 
 constexpr uint32_t DefaultVertexFloats = 9;
 constexpr uint32_t GroupFloats = 4 * 4 * DefaultVertexFloats;
@@ -458,12 +457,12 @@ inline Lanes3 Sub(const Lanes3& a, const Lanes3& b)
 {
     return {_mm_sub_ps(a.x, b.x), _mm_sub_ps(a.y, b.y), _mm_sub_ps(a.z, b.z)};
 }
+inline Lanes3 Splat3(V3 v) { return {Splat(v.x), Splat(v.y), Splat(v.z)}; }
 // a * v + b * w per lane, with v and w the same in every lane.
-inline Lanes3 Combine(__m128 a, V3 v, __m128 b, V3 w)
+inline Lanes3 Combine(__m128 a, const Lanes3& v, __m128 b, const Lanes3& w)
 {
-    return {_mm_add_ps(_mm_mul_ps(a, Splat(v.x)), _mm_mul_ps(b, Splat(w.x))),
-            _mm_add_ps(_mm_mul_ps(a, Splat(v.y)), _mm_mul_ps(b, Splat(w.y))),
-            _mm_add_ps(_mm_mul_ps(a, Splat(v.z)), _mm_mul_ps(b, Splat(w.z)))};
+    return {_mm_add_ps(_mm_mul_ps(a, v.x), _mm_mul_ps(b, w.x)), _mm_add_ps(_mm_mul_ps(a, v.y), _mm_mul_ps(b, w.y)),
+            _mm_add_ps(_mm_mul_ps(a, v.z), _mm_mul_ps(b, w.z))};
 }
 inline Lanes3 UnitLanes(const Lanes3& a)
 {
@@ -491,9 +490,9 @@ void WriteCentredDefaultGroups(const DrawSetup& setup, const ParticleDrawData& d
 {
     const float* m = draw.simulationToWorld.data;
     const float* row = draw.viewDepthRow;
-    [[maybe_unused]] const V3 r = setup.s.c[0];
-    [[maybe_unused]] const V3 u = setup.s.c[1];
-    [[maybe_unused]] const M3 rotated = setup.s * sharedRotation;
+    const V3 r = setup.s.c[0];
+    const V3 u = setup.s.c[1];
+    const M3 rotated = setup.s * sharedRotation;
     const bool perParticleUVs = (draw.drawFlags & ParticleDrawFlags::SheetFrames) != 0 ||
                                 ((draw.drawFlags & ParticleDrawFlags::Flips) != 0 && sheet != nullptr);
     const float* positions[3] = {data.position[0].Floats(), data.position[1].Floats(), data.position[2].Floats()};
@@ -503,15 +502,31 @@ void WriteCentredDefaultGroups(const DrawSetup& setup, const ParticleDrawData& d
     // Without bending every normal is the bend direction (the normalised offsets, finite, add
     // nothing), which spares the four square roots of a group.
     const bool bends = setup.bendFactor != 0.0f;
-    const Lanes3 facing{Splat(setup.bendDirection.x), Splat(setup.bendDirection.y), Splat(setup.bendDirection.z)};
-    alignas(16) float block[GroupFloats];
+    const Lanes3 facing = Splat3(setup.bendDirection);
+    // The draw's values in every lane, made once: the stores into the output may alias the
+    // draw, so values read from it inside the loop would be read and spread again each group.
+    __m128 toWorld[4][3];
+    for (int column = 0; column < 4; ++column)
+        for (int rowIndex = 0; rowIndex < 3; ++rowIndex)
+            toWorld[column][rowIndex] = Splat(m[4 * column + rowIndex]);
+    const __m128 depthRow[4] = {Splat(row[0]), Splat(row[1]), Splat(row[2]), Splat(row[3])};
+    const __m128 minPerspective = Splat(draw.minSizePerspective);
+    const __m128 minOrthographic = Splat(draw.minSizeOrthographic);
+    const __m128 maxPerspective = Splat(draw.maxSizePerspective);
+    const __m128 maxOrthographic = Splat(draw.maxSizeOrthographic);
+    [[maybe_unused]] const Lanes3 right = Splat3(r);
+    [[maybe_unused]] const Lanes3 up = Splat3(u);
+    [[maybe_unused]] const Lanes3 rotatedRight = Splat3(rotated.c[0]);
+    [[maybe_unused]] const Lanes3 rotatedUp = Splat3(rotated.c[1]);
+    // Every group is a whole number of 16-byte blocks, so the first group's alignment holds for all.
+    const bool streamed = (reinterpret_cast<uintptr_t>(cursor) & 15u) == 0;
     alignas(16) float uv[4][2][4];
     for (uint32_t corner = 0; corner < 4; ++corner)
         for (uint32_t lane = 0; lane < 4; ++lane) {
             uv[corner][0][lane] = CornerUV[corner][0];
             uv[corner][1][lane] = CornerUV[corner][1];
         }
-    for (uint32_t base = 0; base < count && base + 4 <= room; base += 4, cursor += sizeof(block)) {
+    for (uint32_t base = 0; base < count && base + 4 <= room; base += 4, cursor += GroupFloats * sizeof(float)) {
         uint32_t index[4] = {base, base + 1, base + 2, base + 3};
         Lanes3 p;
         __m128 sizeX, sizeY, age, angle, colors;
@@ -534,16 +549,16 @@ void WriteCentredDefaultGroups(const DrawSetup& setup, const ParticleDrawData& d
             colors = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(scratch.colors + base)));
         }
         const auto affine = [&](int rowIndex) {
-            return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(Splat(m[rowIndex]), p.x), _mm_mul_ps(Splat(m[4 + rowIndex]), p.y)),
-                                         _mm_mul_ps(Splat(m[8 + rowIndex]), p.z)),
-                              Splat(m[12 + rowIndex]));
+            return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(toWorld[0][rowIndex], p.x), _mm_mul_ps(toWorld[1][rowIndex], p.y)),
+                                         _mm_mul_ps(toWorld[2][rowIndex], p.z)),
+                              toWorld[3][rowIndex]);
         };
         const Lanes3 centre{affine(0), affine(1), affine(2)};
         const __m128 depth = _mm_add_ps(
-            _mm_add_ps(_mm_add_ps(_mm_mul_ps(Splat(row[0]), p.x), _mm_mul_ps(Splat(row[1]), p.y)), _mm_mul_ps(Splat(row[2]), p.z)),
-            Splat(row[3]));
-        const __m128 lo = _mm_add_ps(_mm_mul_ps(depth, Splat(draw.minSizePerspective)), Splat(draw.minSizeOrthographic));
-        const __m128 hi = _mm_add_ps(_mm_mul_ps(depth, Splat(draw.maxSizePerspective)), Splat(draw.maxSizeOrthographic));
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(depthRow[0], p.x), _mm_mul_ps(depthRow[1], p.y)), _mm_mul_ps(depthRow[2], p.z)),
+            depthRow[3]);
+        const __m128 lo = _mm_add_ps(_mm_mul_ps(depth, minPerspective), minOrthographic);
+        const __m128 hi = _mm_add_ps(_mm_mul_ps(depth, maxPerspective), maxOrthographic);
         const __m128 largest = ParticleSimd4::FMax(ParticleSimd4::FMax(sizeX, sizeY), Splat(SizeEpsilon));
         __m128 t = _mm_and_ps(_mm_cmpge_ps(lo, _mm_setzero_ps()), _mm_mul_ps(_mm_max_ps(largest, lo), Splat(HalfExtent)));
         t = ParticleSimd4::Select(_mm_cmpge_ps(hi, _mm_setzero_ps()), _mm_min_ps(t, _mm_mul_ps(hi, Splat(HalfExtent))), t);
@@ -555,8 +570,8 @@ void WriteCentredDefaultGroups(const DrawSetup& setup, const ParticleDrawData& d
         Lanes3 o0, o1;
         if constexpr (Shared) {
             const __m128 negativeHx = _mm_xor_ps(hx, Splat(-0.0f));
-            o0 = Combine(negativeHx, rotated.c[0], hy, rotated.c[1]);
-            o1 = Combine(hx, rotated.c[0], hy, rotated.c[1]);
+            o0 = Combine(negativeHx, rotatedRight, hy, rotatedUp);
+            o1 = Combine(hx, rotatedRight, hy, rotatedUp);
         } else {
             __m128 sine, cosine;
             if (ParticleSimd4::InSinCosRange(angle)) {
@@ -574,8 +589,8 @@ void WriteCentredDefaultGroups(const DrawSetup& setup, const ParticleDrawData& d
             const __m128 sineHx = _mm_mul_ps(sine, hx);
             const __m128 cosineHy = _mm_mul_ps(cosine, hy);
             const __m128 sum = _mm_add_ps(sineHx, cosineHy);
-            o0 = Combine(_mm_sub_ps(sineHx, cosineHy), r, sum, u);
-            o1 = Combine(sum, r, _mm_sub_ps(cosineHy, sineHx), u);
+            o0 = Combine(_mm_sub_ps(sineHx, cosineHy), right, sum, up);
+            o1 = Combine(sum, right, _mm_sub_ps(cosineHy, sineHx), up);
         }
         const Lanes3 corners[4] = {Add(centre, o0), Add(centre, o1), Sub(centre, o0), Sub(centre, o1)};
         Lanes3 normals[4];
@@ -603,8 +618,8 @@ void WriteCentredDefaultGroups(const DrawSetup& setup, const ParticleDrawData& d
             }
         // A particle's four vertices are 36 floats, nine whole 16-byte blocks. With the group's
         // values as 36 four-lane columns in vertex order, block k of each particle is the
-        // transpose of columns 4k to 4k + 3; every store into the block is whole and aligned, so
-        // the streaming loads that follow read them straight from the store buffer.
+        // transpose of columns 4k to 4k + 3, stored straight into the output: the group's nine
+        // cache lines are each written whole within a few dozen stores.
         alignas(16) __m128 columns[4 * DefaultVertexFloats];
         for (uint32_t corner = 0; corner < 4; ++corner) {
             __m128* column = columns + corner * DefaultVertexFloats;
@@ -622,12 +637,12 @@ void WriteCentredDefaultGroups(const DrawSetup& setup, const ParticleDrawData& d
             __m128 a0 = columns[4 * k], a1 = columns[4 * k + 1], a2 = columns[4 * k + 2], a3 = columns[4 * k + 3];
             _MM_TRANSPOSE4_PS(a0, a1, a2, a3);
             constexpr uint32_t ParticleFloats = 4 * DefaultVertexFloats;
-            _mm_store_ps(block + 4 * k, a0);
-            _mm_store_ps(block + ParticleFloats + 4 * k, a1);
-            _mm_store_ps(block + 2 * ParticleFloats + 4 * k, a2);
-            _mm_store_ps(block + 3 * ParticleFloats + 4 * k, a3);
+            float* out = reinterpret_cast<float*>(cursor) + 4 * k;
+            ParticleSimd4::StoreBlock(out, a0, streamed);
+            ParticleSimd4::StoreBlock(out + ParticleFloats, a1, streamed);
+            ParticleSimd4::StoreBlock(out + 2 * ParticleFloats, a2, streamed);
+            ParticleSimd4::StoreBlock(out + 3 * ParticleFloats, a3, streamed);
         }
-        ParticleSimd4::StoreBlocks(cursor, block, GroupFloats / 4);
     }
     _mm_sfence();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Four-lane helpers of the particle vertex kernels (SSE2, the x86-64 baseline): the sine and
-// cosine of four angles, the C library's fmax of four pairs, and the stores of whole 16-byte
-// blocks that bypass the caches. Internal to the particle renderer.
+// cosine of four angles, the C library's fmax of four pairs, and the store of a whole 16-byte
+// block that bypasses the caches. Internal to the particle renderer.
 
 #include <cstdint>
 #include <emmintrin.h>
@@ -95,17 +95,14 @@ inline __m128 Select(__m128 mask, __m128 whenSet, __m128 otherwise)
     return _mm_or_ps(_mm_and_ps(mask, whenSet), _mm_andnot_ps(mask, otherwise));
 }
 
-// Copies n 16-byte blocks from an aligned source; streamed past the caches when the
-// destination is 16-byte aligned too (the caller ends the kernel with _mm_sfence).
-inline void StoreBlocks(uint8_t* destination, const float* source, uint32_t n)
+// One 16-byte block, streamed past the caches when the destination is 16-byte aligned (the
+// caller ends the kernel with _mm_sfence).
+inline void StoreBlock(float* destination, __m128 value, bool streamed)
 {
-    if ((reinterpret_cast<uintptr_t>(destination) & 15u) == 0) {
-        for (uint32_t i = 0; i < n; ++i)
-            _mm_stream_ps(reinterpret_cast<float*>(destination) + 4 * i, _mm_load_ps(source + 4 * i));
-    } else {
-        for (uint32_t i = 0; i < n; ++i)
-            _mm_storeu_ps(reinterpret_cast<float*>(destination) + 4 * i, _mm_load_ps(source + 4 * i));
-    }
+    if (streamed)
+        _mm_stream_ps(destination, value);
+    else
+        _mm_storeu_ps(destination, value);
 }
 
 }  // namespace ParticleSimd4
