@@ -337,7 +337,10 @@ void Generate(const ParticleDrawData& draw, const ParticleData& data, const Geom
         channels[mesh] = set.meshes[mesh].shared != nullptr ? ResolveChannels(*set.meshes[mesh].shared, uvCount)
                                                             : MeshChannels{};
     const VertexKernel kernel = SelectKernel(draw.drawFlags, settings.appliedStreamMask);
-    const bool skipSystemScale = (draw.drawFlags & ParticleDrawFlags::SkipSystemScale) != 0;
+    // A unit scale changes no matrix entry, so it is not applied.
+    const Vector3f& systemScale = draw.systemScale;
+    const bool unitScale = systemScale.x == 1.0f && systemScale.y == 1.0f && systemScale.z == 1.0f;
+    const bool skipSystemScale = (draw.drawFlags & ParticleDrawFlags::SkipSystemScale) != 0 || unitScale;
     // Mended: the writes stop at the totals the planning reserved, whatever the store holds now.
     const uint64_t vertexRoom = set.TotalVertices();
     const uint64_t indexRoom = set.TotalIndices();

@@ -44,7 +44,10 @@ protected:
         std::vector<uint16_t> indices;
         uint32_t stride;
     };
-    Output Generate(ParticleSystem& system, const std::vector<Mesh*>& meshes, uint32_t mask, bool custom)
+    // With a system scale the draw applies it (as for a system in world space); without one it
+    // skips it.
+    Output Generate(ParticleSystem& system, const std::vector<Mesh*>& meshes, uint32_t mask, bool custom,
+                    const Vector3f* systemScale = nullptr)
     {
         ParticleRenderer* renderer = system.GetRenderer();
         renderer->settings.renderMode = ParticleRenderSettings::Meshes;
@@ -57,7 +60,11 @@ protected:
         ParticleDrawData draw;
         renderer->BuildMeshSet(draw.meshSet, system.GetData());
         draw.renderSettings = renderer->settings;
-        draw.drawFlags = 1u | (1u << ParticleDrawFlags::TilesYShift) | ParticleDrawFlags::SkipSystemScale;
+        draw.drawFlags = 1u | (1u << ParticleDrawFlags::TilesYShift);
+        if (systemScale != nullptr)
+            draw.systemScale = *systemScale;
+        else
+            draw.drawFlags |= ParticleDrawFlags::SkipSystemScale;
         ParticleRenderShare share = system.TakeRenderShare();
         draw.share = share;
         GeometryScratch scratch;
@@ -132,6 +139,24 @@ TEST_F(ParticleMeshKernelsTest, TheDefaultLayoutWritesEveryChannelAndNothingPast
             }
         const std::vector<uint8_t> after(out.vertices.begin() + 8 * out.stride, out.vertices.end());
         EXPECT_EQ(after, std::vector<uint8_t>(16, 0xAB)) << meshColors;
+    }
+}
+
+TEST_F(ParticleMeshKernelsTest, TheSystemScaleStretchesEachAxisWhenApplied)
+{
+    // The quad's corner (0.5, 0.5, 0) of a size-2 particle at the origin.
+    const Vector3f unit(1.0f, 1.0f, 1.0f);
+    const Vector3f stretched(2.0f, 3.0f, 4.0f);
+    struct Case {
+        const Vector3f* scale;
+        float x, y;
+    };
+    for (const Case& c : {Case{nullptr, 1.0f, 1.0f}, Case{&unit, 1.0f, 1.0f}, Case{&stretched, 2.0f, 3.0f}}) {
+        ParticleSystem* system = MakeParticles(1);
+        const Output out = Generate(*system, {MakeQuadMesh({true, false, false, 1})}, 0, false, c.scale);
+        EXPECT_EQ(FloatAt(out, 2, 0), c.x) << c.x;
+        EXPECT_EQ(FloatAt(out, 2, 4), c.y) << c.y;
+        EXPECT_EQ(FloatAt(out, 2, 8), 0.0f);
     }
 }
 
