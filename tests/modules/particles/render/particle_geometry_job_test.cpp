@@ -60,6 +60,18 @@ protected:
         ParticleManager::PrepareGeometryJobs(nodes, 1, camera, &view);
     }
 
+    // The billboard batch draw of a node prepared for the renderer, drawn as renderMode.
+    static void DrawBillboards(const ParticleRenderNode& node, uint16_t renderMode)
+    {
+        ParticleRenderListBlock block;
+        block.node = node;
+        block.renderMode = renderMode;
+        RenderNode nodes[1];
+        nodes[0].customData = &block;
+        const uint32_t list[1] = {0};
+        ParticleRenderDraw::DrawBillboardBatch(nodes, list, 1, 0x0F);
+    }
+
     // count particles on a line along x, size 0.5, seeds 0, 1, 2, ...
     static ParticleSystem* MakeFilledSystem(uint32_t count, const char* name = "particles")
     {
@@ -193,13 +205,7 @@ TEST_F(ParticleGeometryJobTest, TwentyThousandBillboardsDrawAsTwoRangesFromIndex
     EXPECT_EQ(run.requests[1].vertexCount, 0u);
     EXPECT_EQ(run.requests[1].indexCount, 6u * 16384u);
 
-    ParticleRenderListBlock block;
-    block.node = renderer->renderNode;
-    block.renderMode = renderer->settings.renderMode;
-    RenderNode nodes[1];
-    nodes[0].customData = &block;
-    const uint32_t list[1] = {0};
-    ParticleRenderDraw::DrawBillboardBatch(nodes, list, 1, 0x0F);
+    DrawBillboards(renderer->renderNode, renderer->settings.renderMode);
     ASSERT_EQ(device->draws.size(), 1u);
     const RecordingGraphicsDevice::Draw& draw = device->draws[0];
     ASSERT_EQ(draw.ranges.size(), 2u);
@@ -220,8 +226,7 @@ TEST_F(ParticleGeometryJobTest, TwentyThousandBillboardsDrawAsTwoRangesFromIndex
     EXPECT_EQ(draw.indices[6], 4u);
 
     // Render mode 5 adds no range; the flags words of both kinds.
-    block.renderMode = ParticleRenderSettings::None;
-    ParticleRenderDraw::DrawBillboardBatch(nodes, list, 1, 0x0F);
+    DrawBillboards(renderer->renderNode, ParticleRenderSettings::None);
     EXPECT_EQ(device->draws.size(), 1u);
     EXPECT_EQ(ParticleRenderDraw::NodeFlags(ParticleRenderSettings::Billboard, 27), (27u << 16) + 1u);
     EXPECT_EQ(ParticleRenderDraw::NodeFlags(ParticleRenderSettings::Meshes, 27), 1u);
@@ -258,13 +263,7 @@ TEST_F(ParticleGeometryJobTest, AShapeAligningToDirectionTurnsBillboardsWithTheS
         z += 1.0f;
         Prepare(renderer, camera, ViewFrom(z));
         ASSERT_EQ(device->jobRuns.size(), runs + 1);
-        ParticleRenderListBlock block;
-        block.node = renderer->renderNode;
-        block.renderMode = renderer->settings.renderMode;
-        RenderNode nodes[1];
-        nodes[0].customData = &block;
-        const uint32_t list[1] = {0};
-        ParticleRenderDraw::DrawBillboardBatch(nodes, list, 1, 0x0F);
+        DrawBillboards(renderer->renderNode, renderer->settings.renderMode);
         const RecordingGraphicsDevice::Draw& draw = device->draws.back();
         float corner[3];
         std::memcpy(corner, draw.bytes.data() + draw.ranges[0].baseVertex * 36u, sizeof(corner));
