@@ -171,7 +171,9 @@ void CheckShape(const ParticleShape& shape)
     if (shape.type < 0 || shape.type > ParticleShape::LastType || shape.meshMode < 0 ||
         shape.meshMode > ParticleShape::LastMeshMode)
         __builtin_trap();
-    if (!(shape.radius > ParticleShape::MinimumRadiusThreshold) || !(shape.length >= 0.0f) ||
+    // A radius at or below the threshold reads as the minimum radius, which may equal it.
+    const bool radiusKept = shape.radius > ParticleShape::MinimumRadiusThreshold;
+    if (!(radiusKept || shape.radius == ParticleShape::MinimumRadius) || !(shape.length >= 0.0f) ||
         !(shape.boxSize.x >= 0.0f && shape.boxSize.y >= 0.0f && shape.boxSize.z >= 0.0f))
         __builtin_trap();
     if (!(shape.angle >= 0.0f && shape.angle <= ParticleShape::MaxConeAngle) ||

@@ -88,9 +88,9 @@ constexpr const char* SampleScriptClass = "Spinner";
 constexpr int32_t SampleRootTag = 2;
 constexpr int64_t ScriptAssetLocalId = 5;
 constexpr int64_t BehaviourLocalId = 6;
-// The fountain: a particle system whose emitter axis (its local z) points up, emitting 20
-// particles a second that live 2 s, leave at 5 units a second and fall under gravity, from a
-// fixed seed so that every run plays the same particles. They turn from white to red over
+// The fountain: a particle system whose emitter axis (its local z) points up, emitting from one
+// point (its shape module off) 20 particles a second that live 2 s, leave at 5 units a second
+// and fall under gravity, from a fixed seed so that every run plays the same particles. They turn from white to red over
 // their lifetime, are pushed sideways along the emitter's x by a constant force, and are
 // blown by whatever wind zones the scene has.
 constexpr int64_t FountainEntityLocalId = 7;
@@ -428,6 +428,7 @@ void MakeFountain(SampleFile& scene, Entity& root)
     system->initial->lifetime.SetScalar(FountainLifetime);
     system->initial->speed.SetScalar(FountainSpeed);
     system->initial->gravityScale.SetScalar(FountainGravityScale);
+    system->shape.enabled = 0;
     ColorOverLifetimeModule& color = *system->colorOverLifetime;
     color.enabled = 1;
     color.gradient.mode = MinMaxGradient::SingleGradient;
