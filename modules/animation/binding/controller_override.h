@@ -106,6 +106,7 @@ public:
     const DynamicArray<ObjectRef>& GetClips() override;
     bool GetFlag() override;
     CoreString GetText(uint32_t hash) override;
+    const ClipSet* GetBindingSet() override { return GetClipSet(); }
 
     // ---- Stored fields -----------------------------------------------------------------------
     template <class Visitor>

@@ -22,7 +22,9 @@ constexpr int32_t FirstUndefinedMode = 3;
 
 void AnimationController::RegisterClass()
 {
-    RegisterNativeClass<AnimationController, PlaybackGraphOwner>("AnimationController");
+    RegisterNativeClass<AnimationController, PlaybackGraphOwner>(
+        "AnimationController", {.initialise = &AnimationController::InitialiseClass,
+                                .cleanup = &AnimationController::CleanupClass});
 }
 
 void AnimationController::RegisterTransfers()
@@ -30,7 +32,14 @@ void AnimationController::RegisterTransfers()
     ClassTransferTable::Register(typeRecord, ClassTransferRoutines<AnimationController>::routines);
 }
 
-AnimationController::AnimationController(MemoryLabel label, CreateMode mode) : PlaybackGraphOwner(label, mode) {}
+AnimationController::AnimationController(MemoryLabel label, CreateMode mode)
+    : PlaybackGraphOwner(label, mode), assetUsers(this, Label68), humanoidLink(this)
+{
+}
+
+// A destroyed controller has released its main set in ResetState; one freed without its
+// destruction callbacks releases it here.
+AnimationController::~AnimationController() { mainSet.Release(); }
 
 void AnimationController::Reset()
 {

@@ -16,8 +16,18 @@
 
 #include <cstdint>
 
+#include "core/containers/dynamic_array.h"
+#include "modules/animation/controller/controller_evaluation_set.h"
+#include "modules/animation/playback/handle.h"
 #include "modules/animation/playback/playback_graph_owner.h"
 #include "objects/object_ref.h"
+#include "runtime/link_list.h"
+
+class AnimGraphNode;
+class AnimationClip;
+class ControllerAsset;
+class ControllerGraphNode;
+class RigAsset;
 
 class AnimationController : public PlaybackGraphOwner {
 public:
@@ -51,9 +61,14 @@ public:
     static inline TypeRecord typeRecord{};
     static void RegisterClass();
     static void RegisterTransfers();
+    // The handlers of the change messages (ResetState) and the listener of the script
+    // assemblies' reload.
+    static void InitialiseClass();
+    static void CleanupClass();
     const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
 
     AnimationController(MemoryLabel label, CreateMode mode);
+    ~AnimationController() override;
 
     // cullingMode 0, applyRootMotion 0, updateMode 0, transformHierarchy 1.
     void Reset() override;
@@ -93,6 +108,59 @@ public:
     // A mode as the controller keeps it: the value when it is 0, 1 or 2, else 0 after one
     // warning naming the field.
     int32_t CheckedMode(int32_t mode, const char* fieldName) const;
+
+    // ---- Binding and lifecycle (animation_controller_binding.cpp) ------------------------
+    // The referenced assets, or null when they do not resolve to their kinds.
+    ControllerAsset* GetControllerAsset() const;
+    RigAsset* GetHumanoidRig() const;
+    // Nothing for the current asset. An asset without a definition: one error naming it, and
+    // the current asset stays. An asset over the same underlying controller as the current
+    // one, with the graph node built, keeps the node's state and rebinds only the curves;
+    // anything else writes the default values back and rebinds from scratch. A non-asset
+    // object counts as none.
+    void SetController(NativeObject* asset);
+    // When the rig differs: stored, then a hard rebind.
+    void SetHumanoidRig(RigAsset* rig);
+    // When changed: stored, then ResetState.
+    void SetTransformHierarchyMode(bool value);
+    // Rebinds when the main set is not initialised or holds no bindings, gives the graph node
+    // the speed, and answers whether the controller is initialised and bound.
+    bool EnsureBound();
+    // Everything bound is released and every link dropped; the next EnsureBound binds again.
+    // Ignored while WritingToScene is set, as are Rebind and HardRebind.
+    void ResetState();
+    void Rebind();
+    void HardRebind(bool writeDefaults);
+    // The bound values' defaults back to the scene: floats and object references from the
+    // current values, transforms from the values captured when they were bound.
+    void WriteDefaultValues();
+    // Makes the output the node reached from node's input (then input 0 onward) down to the
+    // first animation node; nothing when that is already the output. Giving up the own graph
+    // node also gives up the controller asset.
+    void BindOutput(PlaybackNode* node, int32_t input);
+    // The bindings dropped after the script assemblies were loaded: the main set stays
+    // initialised without them, so the next EnsureBound binds again.
+    void DropBindings();
+    // Every live controller's DropBindings.
+    static void OnScriptAssembliesLoaded();
+    // Set by the write stage around its writes to the scene.
+    void SetWritingToScene(bool value);
+
+    const Handle& GetOutput() const { return output; }
+    ControllerGraphNode* GetGraphNode() const { return graphNode; }
+    ControllerEvaluationSet& GetMainSet() { return mainSet; }
+    const EvaluationConstant& GetEvaluationConstant() const { return evaluationConstant; }
+    // The controller graph nodes below the output, collected when the list is empty.
+    const DynamicArray<ControllerGraphNode*>& GetControllerNodes();
+
+    // The output follows the graph behind it; a changed tree with bindings binds again.
+    void OnTopologyChanged(const GraphFrameData& frame, PlaybackNode* source, int32_t port) override;
+
+    // ---- NativeObject ----------------------------------------------------------------------
+    // The base load callback, then a fresh bind.
+    void OnLoaded(LoadMode mode) override;
+    // Links and bindings dropped, the graph node released, the owned graph destroyed.
+    void WillDestroy() override;
 
     // ---- Stored fields -------------------------------------------------------------------
     template <class Visitor>
@@ -143,4 +211,25 @@ protected:
     float playbackTime = 0.0f;
     uint8_t bindingOption = 1;
     uint8_t transformHierarchy = 1;
+
+private:
+    void BindHumanoid();
+    void BuildBindings();
+    void BuildGraph();
+    void CollectClips();
+    void FillEvaluationConstant();
+    void ReleaseGraphNode();
+    // The node's handle becomes the output, or the output none for null.
+    void SetOutputNode(AnimGraphNode* node);
+    static void OnChangeMessage(NativeObject* receiver, int32_t messageId, MessageData* data);
+
+    EvaluationConstant evaluationConstant;
+    ControllerEvaluationSet mainSet;
+    // Links into the user lists of the controller asset and the clips.
+    LinkList assetUsers;
+    LinkSlot humanoidLink;
+    DynamicArray<ControllerGraphNode*> controllerNodes{MemoryLabel::Label25};
+    DynamicArray<AnimationClip*> clips{MemoryLabel::Label68};
+    ControllerGraphNode* graphNode = nullptr;
+    Handle output;
 };

@@ -19,6 +19,7 @@
 #include "objects/object_ref.h"
 #include "runtime/link_list.h"
 
+struct ClipSet;
 struct ControllerDefinition;
 struct MessageDescriptor;
 struct RangeTable;
@@ -37,6 +38,9 @@ public:
     // The clips the definition's clip indices address.
     virtual const DynamicArray<ObjectRef>& GetClips() = 0;
     virtual bool GetFlag() = 0;
+    // The curve bindings of every clip the asset plays, built when first asked; null without
+    // a definition (or clips) to build them from.
+    virtual const ClipSet* GetBindingSet() { return nullptr; }
     // The asset's text for a name hash, or the empty text.
     virtual CoreString GetText(uint32_t hash) = 0;
 

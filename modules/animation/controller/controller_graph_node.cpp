@@ -336,6 +336,17 @@ bool ControllerGraphNode::RestoreState(const void* packed, uint32_t size)
     return true;
 }
 
+void ControllerGraphNode::ReplaceController(ControllerAsset* asset)
+{
+    if (asset == nullptr || controller == nullptr || definition == nullptr ||
+        asset->GetControllerDefinition(false) != definition) {
+        SetController(asset);
+        return;
+    }
+    controller = asset;
+    CollectClips();
+}
+
 void ControllerGraphNode::CollectClips()
 {
     const DynamicArray<ObjectRef>& references = controller->GetClips();

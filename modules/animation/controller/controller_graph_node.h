@@ -52,6 +52,10 @@ public:
     // Nothing when unchanged; else the asset is stored and everything rebuilt.
     void SetController(ControllerAsset* asset);
     ControllerAsset* GetController() const { return controller; }
+    // An asset that plays the same definition (an override of the current controller) takes
+    // the current one's place and keeps the run state and the built graph, only the clips
+    // refreshed; any other asset is SetController's.
+    void ReplaceController(ControllerAsset* asset);
     // Frees the records and the graph, then makes them again from the asset's definition.
     void Rebuild();
     void ReleaseData();

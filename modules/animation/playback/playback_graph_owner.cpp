@@ -97,7 +97,9 @@ void PlaybackGraphOwner::ApplyStage()
 
 void PlaybackGraphOwner::OnOwnerDestroyed()
 {
-    PlaybackSystem::Get()->RemoveOwner(this);
+    // An owner read and freed outside a running engine (a fuzz read) has no system to leave.
+    if (PlaybackSystem* system = PlaybackSystem::Get())
+        system->RemoveOwner(this);
     if (graph != nullptr)
         graph->Destroy();
     graph = nullptr;

@@ -149,6 +149,7 @@ public:
     // null without a definition or when the set is refused.
     ClipSet* EnsureClipSet();
     ClipSet* GetClipSet() const { return clipSet; }
+    const ClipSet* GetBindingSet() override { return EnsureClipSet(); }
     const DynamicArray<ObjectRef>& GetLinkedObjects() const { return linkedObjects; }
 
     uint32_t GetControllerSize() const { return controllerSize; }

@@ -1,0 +1,366 @@
+// The animation controller's binding and lifecycle: assigning assets, binding the records and
+// curves of the main set, building and giving up the graph node, and the resets that the
+// change messages of assets, clips and rigs cause.
+
+#include "modules/animation/controller/animation_controller.h"
+
+#include "core/log/report.h"
+#include "core/memory/labelled_new.h"
+#include "core/startup/global_callbacks.h"
+#include "core/text/format_string.h"
+#include "modules/animation/binding/clip_set.h"
+#include "modules/animation/binding/clip_set_bindings.h"
+#include "modules/animation/binding/controller_override.h"
+#include "modules/animation/clips/animation_clip.h"
+#include "modules/animation/clips/animation_messages.h"
+#include "modules/animation/controller/controller_asset.h"
+#include "modules/animation/controller/controller_graph_node.h"
+#include "modules/animation/controller/controller_messages.h"
+#include "modules/animation/playback/playback_labels.h"
+#include "modules/animation/playback/playback_system.h"
+#include "modules/animation/rig/rig_asset.h"
+#include "objects/entity.h"
+#include "objects/instance_id_map.h"
+#include "objects/message_table.h"
+#include "objects/transform/transform.h"
+
+namespace {
+
+template <class T>
+T* ResolveAs(int32_t instanceId)
+{
+    NativeObject* object = ObjectRef::Dereference(instanceId);
+    return object != nullptr && object->IsDerivedFrom(T::typeRecord) ? static_cast<T*>(object) : nullptr;
+}
+
+AnimGraphNode* AsAnimationNode(PlaybackNode* node)
+{
+    return node != nullptr && node->GetKind() == AnimGraphNode::AnimationKind ? static_cast<AnimGraphNode*>(node)
+                                                                              : nullptr;
+}
+
+}  // namespace
+
+void AnimationController::InitialiseClass()
+{
+    MessageTable& table = MessageTable::Get();
+    for (const MessageDescriptor* message : {&ControllerChangedMessage, &ClipChangedMessage, &RigChangedMessage})
+        table.RegisterHandler(typeRecord, *message, &AnimationController::OnChangeMessage, nullptr);
+    GlobalCallbacks::Get().Register<GlobalList::AssembliesLoaded>(&AnimationController::OnScriptAssembliesLoaded);
+}
+
+void AnimationController::CleanupClass()
+{
+    GlobalCallbacks::Get().Unregister<GlobalList::AssembliesLoaded>(&AnimationController::OnScriptAssembliesLoaded);
+}
+
+void AnimationController::OnChangeMessage(NativeObject* receiver, int32_t, MessageData*)
+{
+    static_cast<AnimationController*>(receiver)->ResetState();
+}
+
+ControllerAsset* AnimationController::GetControllerAsset() const
+{
+    return ResolveAs<ControllerAsset>(controllerAsset.instanceId);
+}
+
+RigAsset* AnimationController::GetHumanoidRig() const { return ResolveAs<RigAsset>(humanoidRig.instanceId); }
+
+void AnimationController::SetController(NativeObject* object)
+{
+    ControllerAsset* asset =
+        object != nullptr && object->IsDerivedFrom(ControllerAsset::typeRecord) ? static_cast<ControllerAsset*>(object)
+                                                                               : nullptr;
+    ControllerAsset* current = GetControllerAsset();
+    const int32_t assetId = asset != nullptr ? asset->GetInstanceId() : 0;
+    if (assetId == controllerAsset.instanceId)
+        return;
+    if (asset != nullptr && asset->GetControllerDefinition(false) == nullptr) {
+        ReportAt(FormatString("The controller asset '%s' has no controller data: the animation controller keeps "
+                              "its asset.",
+                              asset->GetName())
+                     .c_str(),
+                 ReportMode::Error, assetId);
+        return;
+    }
+    controllerAsset.instanceId = assetId;
+    const bool sameController = asset != nullptr && current != nullptr &&
+                                ControllerOverride::ResolveBaseController(asset) ==
+                                    ControllerOverride::ResolveBaseController(current);
+    if (sameController && mainSet.IsInitialised() && graphNode != nullptr) {
+        assetUsers.DisconnectAll();
+        graphNode->ReplaceController(asset);
+        BuildBindings();
+        if (AnimGraphNode* root = AsAnimationNode(output.Node()))
+            AnimGraphNode::BindTree(root, evaluationConstant);
+        return;
+    }
+    HardRebind(true);
+}
+
+void AnimationController::SetHumanoidRig(RigAsset* rig)
+{
+    const int32_t rigId = rig != nullptr ? rig->GetInstanceId() : 0;
+    if (rigId == humanoidRig.instanceId)
+        return;
+    humanoidRig.instanceId = rigId;
+    HardRebind(false);
+}
+
+void AnimationController::SetTransformHierarchyMode(bool value)
+{
+    const uint8_t stored = value ? 1 : 0;
+    if (stored == transformHierarchy)
+        return;
+    transformHierarchy = stored;
+    ResetState();
+}
+
+void AnimationController::SetWritingToScene(bool value)
+{
+    flags = value ? flags | WritingToScene : flags & ~uint32_t(WritingToScene);
+}
+
+bool AnimationController::EnsureBound()
+{
+    if (!mainSet.IsBound())
+        Rebind();
+    if (graphNode != nullptr)
+        graphNode->SetSpeed(speed);
+    return mainSet.IsBound();
+}
+
+void AnimationController::ResetState()
+{
+    if ((flags & WritingToScene) != 0)
+        return;
+    mainSet.Release();
+    clips.ClearAndFree();
+    if (graphNode != nullptr)
+        graphNode->SetController(nullptr);
+    controllerNodes.Resize(0);
+    hasStateBehaviours = 0;
+    evaluationConstant = EvaluationConstant{};
+    if (AnimGraphNode* root = AsAnimationNode(output.Node()))
+        root->ClearState();
+    if (!IsAddedToManager())
+        DestroyGraph();
+    assetUsers.DisconnectAll();
+    humanoidLink.Detach();
+}
+
+void AnimationController::Rebind()
+{
+    Entity* owner = GetEntity();
+    if ((flags & WritingToScene) != 0 || owner == nullptr || !owner->IsActive())
+        return;
+    ResetState();
+    BindHumanoid();
+    if (!mainSet.IsInitialised())
+        return;
+    BuildBindings();
+    BuildGraph();
+}
+
+void AnimationController::HardRebind(bool writeDefaults)
+{
+    if (writeDefaults)
+        WriteDefaultValues();
+    if ((flags & WritingToScene) != 0)
+        return;
+    ResetState();
+    SetOutputNode(nullptr);
+    Rebind();
+}
+
+void AnimationController::BindHumanoid()
+{
+    const RigDefinition* rigDefinition = nullptr;
+    if (RigAsset* rig = GetHumanoidRig()) {
+        rig->Users().Attach(humanoidLink);
+        rigDefinition = rig->GetDefinition();
+    }
+    // An optimised hierarchy has no transforms to bind without the rig's skeleton.
+    if (rigDefinition == nullptr && transformHierarchy == 0)
+        return;
+    if (Transform* root = GetTransformOfObject(this))
+        mainSet.Initialise(rigDefinition, *root);
+}
+
+void AnimationController::CollectClips()
+{
+    clips.Resize(0);
+    if (AnimGraphNode* root = AsAnimationNode(output.Node())) {
+        root->CollectClips(clips);
+        return;
+    }
+    if (ControllerAsset* asset = GetControllerAsset())
+        for (const ObjectRef& reference : asset->GetClips())
+            if (auto* clip = ResolveAs<AnimationClip>(reference.instanceId))
+                clips.PushBack(clip);
+}
+
+void AnimationController::BuildBindings()
+{
+    CollectClips();
+    Transform* root = GetTransformOfObject(this);
+    if (root == nullptr)
+        return;
+    mainSet.ReleaseBindings();
+    const ClipSet* set = nullptr;
+    const ControllerDefinition* definition = nullptr;
+    if (ControllerAsset* asset = GetControllerAsset()) {
+        definition = asset->GetControllerDefinition(false);
+        asset->AddUser(assetUsers);
+        set = asset->GetBindingSet();
+    } else if (output.IsValid() && output.Node() != graphNode) {
+        // Another graph drives the output: its clips are bound, and each tells the controller
+        // of its changes. The own node without an asset plays nothing.
+        mainSet.bindingArena.Reserve(ControllerEvaluationSet::BindingBlockSize);
+        set = ClipSets::CreateClipSetForClips(clips.Data(), clips.Size(), mainSet.bindingArena);
+        for (AnimationClip* clip : clips)
+            clip->AddUser(assetUsers);
+    }
+    if (set != nullptr)
+        mainSet.Bind(*set, *root, definition, transformHierarchy == 0);
+    FillEvaluationConstant();
+}
+
+void AnimationController::FillEvaluationConstant()
+{
+    mainSet.FillConstant(evaluationConstant);
+    evaluationConstant.rootMotionOverride = hasRootMotionOverride;
+}
+
+void AnimationController::BuildGraph()
+{
+    if (ControllerAsset* asset = GetControllerAsset()) {
+        if (graphNode == nullptr)
+            graphNode = NewLabelled<ControllerGraphNode>(PlaybackLabels::Records);
+        if (graphNode != nullptr) {
+            graphNode->SetController(asset);
+            graphNode->SetSpeed(speed);
+            SetOutputNode(graphNode);
+            if (IsAddedToManager())
+                CreateGraph(output, ScriptObjectPtr{});
+        }
+    }
+    FillEvaluationConstant();
+    if (AnimGraphNode* root = AsAnimationNode(output.Node())) {
+        AnimGraphNode::BindTree(root, evaluationConstant);
+        root->CapturePose(evaluationConstant, nullptr);
+    }
+    GetControllerNodes();
+}
+
+const DynamicArray<ControllerGraphNode*>& AnimationController::GetControllerNodes()
+{
+    AnimGraphNode* root = AsAnimationNode(output.Node());
+    if (!controllerNodes.Empty() || root == nullptr)
+        return controllerNodes;
+    DynamicArray<AnimGraphNode*> nodes(LabelTempThread);
+    root->CollectNodes(nodes);
+    // Only controller graph nodes add themselves.
+    for (AnimGraphNode* node : nodes)
+        controllerNodes.PushBack(static_cast<ControllerGraphNode*>(node));
+    return controllerNodes;
+}
+
+void AnimationController::WriteDefaultValues()
+{
+    const ClipSetBindings* bindings = mainSet.bindings;
+    if (bindings == nullptr || mainSet.workspace.values == nullptr)
+        return;
+    ClipSetBinding::ApplyFloatValues(*bindings, *mainSet.workspace.values);
+    ClipSetBinding::ApplyObjectRefValues(*bindings, *mainSet.workspace.values);
+    if (const ValueSet* defaults = bindings->valueBinding->defaultValues)
+        ClipSetBinding::WriteTransformValues(*bindings, *defaults, nullptr);
+    if (Transform* root = GetTransformOfObject(this))
+        ClipSetBinding::FlushTransformChanges(*root);
+}
+
+void AnimationController::SetOutputNode(AnimGraphNode* node)
+{
+    output = node != nullptr ? Handle::Create(node) : Handle::Null();
+    hasRootMotionOverride = node != nullptr && node->AnyInputFlagA() ? 1 : 0;
+}
+
+void AnimationController::ReleaseGraphNode()
+{
+    if (graphNode == nullptr)
+        return;
+    AnimGraphNode::ReleaseTreeRecursive(graphNode);
+    if (PlaybackSystem* system = PlaybackSystem::Get())
+        system->RequestNodeDestroy(graphNode);
+    graphNode = nullptr;
+}
+
+void AnimationController::BindOutput(PlaybackNode* node, int32_t input)
+{
+    PlaybackNode* found = node;
+    if (found != nullptr && found->GetKind() != AnimGraphNode::AnimationKind) {
+        found = input >= 0 && input < found->GetInputCount() ? found->GetInput(input) : nullptr;
+        while (found != nullptr && found->GetKind() != AnimGraphNode::AnimationKind)
+            found = found->GetInputCount() > 0 ? found->GetInput(0) : nullptr;
+    }
+    AnimGraphNode* target = AsAnimationNode(found);
+    if (target != nullptr && target == output.Node())
+        return;
+    ResetState();
+    if (graphNode != nullptr && output.Node() == graphNode) {
+        controllerAsset.instanceId = 0;
+        ReleaseGraphNode();
+    }
+    SetOutputNode(target);
+}
+
+void AnimationController::OnTopologyChanged(const GraphFrameData&, PlaybackNode* source, int32_t port)
+{
+    Entity* owner = GetEntity();
+    if ((graphNode != nullptr && GetControllerAsset() == nullptr) || owner == nullptr || !owner->IsActive())
+        return;
+    BindOutput(source, port);
+    AnimGraphNode* root = AsAnimationNode(output.Node());
+    if (root != nullptr && root->IsChanged() && mainSet.IsBound()) {
+        WriteDefaultValues();
+        BuildBindings();
+        BuildGraph();
+    }
+    if (mainSet.IsBound() && root != nullptr) {
+        FillEvaluationConstant();
+        AnimGraphNode::BindTree(root, evaluationConstant);
+    }
+    hasRootMotionOverride = root != nullptr && root->AnyInputFlagA() ? 1 : 0;
+}
+
+void AnimationController::DropBindings()
+{
+    clips.ClearAndFree();
+    mainSet.ReleaseBindings();
+    FillEvaluationConstant();
+}
+
+void AnimationController::OnScriptAssembliesLoaded()
+{
+    DynamicArray<NativeObject*> controllers(LabelTempThread);
+    InstanceIdMap::FindObjectsOfType(typeRecord, controllers, false);
+    for (NativeObject* object : controllers)
+        static_cast<AnimationController*>(object)->DropBindings();
+}
+
+void AnimationController::OnLoaded(LoadMode mode)
+{
+    PlaybackGraphOwner::OnLoaded(mode);
+    HardRebind(false);
+}
+
+void AnimationController::WillDestroy()
+{
+    humanoidLink.Detach();
+    assetUsers.DisconnectAll();
+    flags &= ~uint32_t(WritingToScene);
+    ResetState();
+    ReleaseGraphNode();
+    SetOutputNode(nullptr);
+    OnOwnerDestroyed();
+}
