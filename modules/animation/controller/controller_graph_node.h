@@ -134,6 +134,17 @@ public:
     // Some state of the layer's machine has id as its name, path or full path id.
     bool HasState(int32_t layer, uint32_t id) const;
 
+    // Play requests. Layer -1 picks the first layer of motion set 0 whose machine has the
+    // state (state 0: layer 0); an unknown state, a layer without machine and a synchronised
+    // layer are reported as errors and refused. An offset of NoTimeOffset asks for no offset:
+    // to the current state outside a transition that queues nothing, else the offset is 0.
+    static constexpr float NoTimeOffset = -AnimationConstants::kInfinitePeriod;
+    bool ResolvePlayTarget(int32_t& layer, uint32_t stateId) const;
+    void CrossFade(int32_t layer, uint32_t stateId, float normalizedOffset, float duration, float transitionTime);
+    void CrossFadeFixed(int32_t layer, uint32_t stateId, float offsetSeconds, float duration, float transitionTime);
+    void QueueCrossFade(int32_t layer, uint32_t stateId, float offset, float duration, float transitionTime,
+                        bool fixedTime);
+
     struct ParameterDescription {
         CoreString name;
         uint32_t type = 1;

@@ -8,6 +8,8 @@
 #include "core/text/format_string.h"
 #include "modules/animation/controller/controller_asset.h"
 #include "modules/animation/controller/controller_graph_node.h"
+#include "modules/animation/runtime/animation_constants.h"
+#include "modules/animation/runtime/state_machine.h"
 #include "modules/animation/runtime/controller_definition.h"
 #include "modules/animation/runtime/controller_run_state.h"
 #include "modules/animation/runtime/value_set_ops.h"
@@ -111,4 +113,72 @@ void ControllerGraphNode::GetParameters(ParameterDescriptions& descriptions) con
         }
         descriptions.push_back(std::move(description));
     }
+}
+
+bool ControllerGraphNode::ResolvePlayTarget(int32_t& layer, uint32_t stateId) const
+{
+    if (!IsValid())
+        return false;
+    if (layer == -1) {
+        if (stateId == 0)
+            layer = 0;
+        for (uint32_t i = 0; layer == -1 && i < definition->layers.Size(); ++i) {
+            const LayerDefinition& candidate = *definition->layers[i];
+            if (candidate.indexB == 0 && candidate.stateMachineIndex < definition->stateMachines.Size() &&
+                StateMachine::FindStateById(*definition->stateMachines[candidate.stateMachineIndex], stateId) >= 0)
+                layer = int32_t(i);
+        }
+        if (layer == -1)
+            ReportAt(FormatString("No layer of the animation controller '%s' has the state %u.",
+                                  controller->GetName(), stateId)
+                         .c_str(),
+                     ReportMode::Error, controller->GetInstanceId());
+    }
+    if (!IsValidLayer(layer))
+        return false;
+    const LayerDefinition& target = *definition->layers[uint32_t(layer)];
+    const char* refusal = target.stateMachineIndex >= definition->stateMachines.Size()
+                              ? "Layer %d of the animation controller '%s' has no state machine."
+                          : target.indexB != 0 ? "Layer %d of the animation controller '%s' is synchronised: it "
+                                                 "cannot play states."
+                                               : nullptr;
+    if (refusal == nullptr)
+        return true;
+    ReportAt(FormatString(refusal, layer, controller->GetName()).c_str(), ReportMode::Error,
+             controller->GetInstanceId());
+    return false;
+}
+
+void ControllerGraphNode::CrossFade(int32_t layer, uint32_t stateId, float normalizedOffset, float duration,
+                                    float transitionTime)
+{
+    QueueCrossFade(layer, stateId, normalizedOffset, duration, transitionTime, false);
+}
+
+void ControllerGraphNode::CrossFadeFixed(int32_t layer, uint32_t stateId, float offsetSeconds, float duration,
+                                         float transitionTime)
+{
+    QueueCrossFade(layer, stateId, offsetSeconds, duration, transitionTime, true);
+}
+
+void ControllerGraphNode::QueueCrossFade(int32_t layer, uint32_t stateId, float offset, float duration,
+                                         float transitionTime, bool fixedTime)
+{
+    if (!ResolvePlayTarget(layer, stateId))
+        return;
+    const uint32_t machineIndex = definition->layers[uint32_t(layer)]->stateMachineIndex;
+    StateMachineMemory& machine = *memory->stateMachineRunStates[machineIndex];
+    if (offset == NoTimeOffset) {
+        offset = 0.0f;
+        const StateMachineDefinition& states = *definition->stateMachines[machineIndex];
+        const bool knownState = machine.currentState >= 0 && uint32_t(machine.currentState) < states.states.Size();
+        if (machine.inTransition == 0 && knownState) {
+            const StateDefinition& playing = *states.states[uint32_t(machine.currentState)];
+            if (playing.idA == stateId || playing.idB == stateId || playing.id == stateId)
+                return;
+        }
+    }
+    machine.startPending = 1;
+    playRequests[uint32_t(layer)] = PlayRequest{stateId,       fixedTime ? 0.0f : offset, duration, transitionTime,
+                                                fixedTime ? offset : 0.0f, uint8_t(fixedTime ? 1 : 0)};
 }

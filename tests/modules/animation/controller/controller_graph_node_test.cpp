@@ -451,4 +451,41 @@ TEST_F(ControllerGraphNodeTest, LayerQueriesAndTheParameterList)
     EXPECT_EQ(parameters[1].defaultBool, 0) << "a trigger has no default";
 }
 
+TEST_F(ControllerGraphNodeTest, CrossFadesQueueAPlayRequestUnlessTheCurrentStateIsToKeepPlaying)
+{
+    const uint32_t A = Crc32OfCString("A");
+    const uint32_t B = Crc32OfCString("B");
+    ControllerDefinition* definition = TwoLayerDefinition(parts, 0);
+    definition->stateMachines[0]->states[0]->idA = A;
+    definition->stateMachines[0]->states[1]->idA = B;
+    asset->definition = definition;
+    node->SetController(asset);
+    StateMachineMemory& machine = *node->GetMemory()->stateMachineRunStates[0];
+    machine.startPending = 0;
+
+    node->CrossFade(0, A, ControllerGraphNode::NoTimeOffset, 0.25f, 0.0f);
+    EXPECT_EQ(machine.startPending, 0) << "no offset: the current state keeps playing";
+    EXPECT_EQ(node->GetPlayRequest(0)->stateId, 0u);
+    node->CrossFade(0, A, 0.0f, 0.25f, 0.0f);
+    EXPECT_EQ(machine.startPending, 1) << "offset 0 restarts it";
+    EXPECT_EQ(node->GetPlayRequest(0)->stateId, A);
+    EXPECT_EQ(node->GetPlayRequest(0)->duration, 0.25f);
+
+    node->CrossFadeFixed(-1, B, 0.5f, 0.1f, 0.2f);
+    const PlayRequest& request = *node->GetPlayRequest(0);
+    EXPECT_EQ(request.stateId, B) << "layer -1: the first layer of motion set 0 with the state";
+    EXPECT_EQ(request.normalizedOffset, 0.0f);
+    EXPECT_EQ(request.remainder, 0.5f) << "a fixed offset is kept in seconds";
+    EXPECT_EQ(request.fixedTime, 1);
+    EXPECT_EQ(request.transitionTime, 0.2f);
+
+    ReportCapture capture;
+    node->CrossFade(1, A, 0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(capture.CountContaining({"synchronised"}), 1u);
+    node->CrossFade(-1, Crc32OfCString("C"), 0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(capture.CountContaining({"No layer"}), 1u);
+    EXPECT_EQ(node->GetPlayRequest(1)->stateId, 0u) << "refused requests queue nothing";
+    EXPECT_EQ(node->GetPlayRequest(0)->stateId, B);
+}
+
 }  // namespace
