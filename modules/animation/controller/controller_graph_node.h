@@ -134,6 +134,19 @@ public:
     // Some state of the layer's machine has id as its name, path or full path id.
     bool HasState(int32_t layer, uint32_t id) const;
 
+    // The clips a layer's current or next state plays with a weight, and their weights: the
+    // state mixer's weight in the root times the clip input's. The current state is read from
+    // the next-state mixer in the frame its transition completed (the mixers swap at the next
+    // evaluation). False for an invalid layer, and for the current state while a snapshot
+    // stands in for it.
+    struct ClipInfo {
+        int32_t clipInstanceId = 0;
+        float weight = 0.0f;
+    };
+    bool GetClipInfos(int32_t layer, bool current, DynamicArray<ClipInfo>& infos) const;
+    // The number of the state's clip inputs with a weight.
+    int32_t GetActiveClipCount(int32_t layer, bool current) const;
+
     // Play requests. Layer -1 picks the first layer of motion set 0 whose machine has the
     // state (state 0: layer 0); an unknown state, a layer without machine and a synchronised
     // layer are reported as errors and refused. An offset of NoTimeOffset asks for no offset:

@@ -6,8 +6,10 @@
 #include "core/hash/crc32.h"
 #include "core/log/report.h"
 #include "core/text/format_string.h"
+#include "modules/animation/clips/animation_clip.h"
 #include "modules/animation/controller/controller_asset.h"
 #include "modules/animation/controller/controller_graph_node.h"
+#include "modules/animation/controller/mixer_node.h"
 #include "modules/animation/runtime/animation_constants.h"
 #include "modules/animation/runtime/state_machine.h"
 #include "modules/animation/runtime/controller_definition.h"
@@ -18,6 +20,10 @@ namespace {
 
 // Layer names longer than this are hashed from their first bytes only.
 constexpr size_t LayerNameHashLimit = 127;
+
+// The root's inputs: the current-state mixer, then the next-state mixer.
+constexpr int32_t CurrentStateInput = 0;
+constexpr int32_t NextStateInput = 1;
 
 }  // namespace
 
@@ -113,6 +119,54 @@ void ControllerGraphNode::GetParameters(ParameterDescriptions& descriptions) con
         }
         descriptions.push_back(std::move(description));
     }
+}
+
+bool ControllerGraphNode::GetClipInfos(int32_t layer, bool current, DynamicArray<ClipInfo>& infos) const
+{
+    infos.Resize(0);
+    if (!IsValidLayer(layer))
+        return false;
+    const LayerDefinition& definitionOfLayer = *definition->layers[uint32_t(layer)];
+    const StateMachineMemory& machine = *memory->stateMachineRunStates[definitionOfLayer.stateMachineIndex];
+    if (current && machine.snapshotInUse != 0)
+        return false;
+    MixerNode* root = GetRoot(definitionOfLayer.stateMachineIndex, definitionOfLayer.indexB);
+    if (root == nullptr)
+        return false;
+    const float currentWeight = root->GetInputWeight(CurrentStateInput);
+    const bool readNext = !current || machine.swapPending != 0;
+    const int32_t slot = readNext ? NextStateInput : CurrentStateInput;
+    const float mixerWeight = readNext ? 1.0f - currentWeight
+                                       : AnimationConstants::kComplementBase - (1.0f - currentWeight);
+    const PlaybackNode* mixer = slot < root->GetInputCount() ? root->GetInput(slot) : nullptr;
+    if (mixer == nullptr)
+        return true;
+    // The last input of a state mixer is its snapshot.
+    for (int32_t input = 0; input + 1 < mixer->GetInputCount(); ++input) {
+        const float weight = mixer->GetInputWeight(input);
+        const PlaybackNode* node = mixer->GetInput(input);
+        if (weight == 0.0f || node == nullptr || node->GetKind() != AnimationKind)
+            continue;
+        const AnimationClip* clip = static_cast<const AnimGraphNode*>(node)->GetClip();
+        if (clip != nullptr)
+            infos.PushBack(ClipInfo{clip->GetInstanceId(), mixerWeight * weight});
+    }
+    return true;
+}
+
+int32_t ControllerGraphNode::GetActiveClipCount(int32_t layer, bool current) const
+{
+    if (!IsValidLayer(layer))
+        return 0;
+    const LayerDefinition& definitionOfLayer = *definition->layers[uint32_t(layer)];
+    const StateMachineMemory& machine = *memory->stateMachineRunStates[definitionOfLayer.stateMachineIndex];
+    MixerNode* root = GetRoot(definitionOfLayer.stateMachineIndex, definitionOfLayer.indexB);
+    const int32_t slot = !current || machine.swapPending != 0 ? NextStateInput : CurrentStateInput;
+    const PlaybackNode* mixer = root != nullptr && slot < root->GetInputCount() ? root->GetInput(slot) : nullptr;
+    int32_t count = 0;
+    for (int32_t input = 0; mixer != nullptr && input + 1 < mixer->GetInputCount(); ++input)
+        count += mixer->GetInputWeight(input) != 0.0f ? 1 : 0;
+    return count;
 }
 
 bool ControllerGraphNode::ResolvePlayTarget(int32_t& layer, uint32_t stateId) const

@@ -13,6 +13,8 @@
 
 #include "core/hash/crc32.h"
 #include "core/memory/labelled_new.h"
+#include "modules/animation/binding/animation_asset.h"
+#include "modules/animation/clips/animation_clip.h"
 #include "modules/animation/controller/clip_node.h"
 #include "modules/animation/controller/controller_asset.h"
 #include "modules/animation/controller/controller_parameters.h"
@@ -49,7 +51,7 @@ public:
     TestControllerAsset(MemoryLabel label, CreateMode mode) : ControllerAsset(label, mode) {}
 
     const ControllerDefinition* GetControllerDefinition(bool) override { return definition; }
-    const DynamicArray<ObjectRef>& GetClips() override { return EmptyClips(); }
+    const DynamicArray<ObjectRef>& GetClips() override { return clips; }
     bool GetFlag() override { return true; }
     CoreString GetText(uint32_t hash) override
     {
@@ -61,6 +63,7 @@ public:
 
     const ControllerDefinition* definition = nullptr;
     std::vector<std::pair<uint32_t, std::string>> texts;
+    DynamicArray<ObjectRef> clips{Label68};
 };
 
 template <class T>
@@ -114,6 +117,8 @@ protected:
         EngineTestStartupOptions options;
         EngineTestLibrary animation;
         animation.registerClasses = [] {
+            AnimationAsset::RegisterClass();
+            AnimationClip::RegisterClass();
             ControllerAsset::RegisterClass();
             TestControllerAsset::RegisterClass();
         };
@@ -486,6 +491,56 @@ TEST_F(ControllerGraphNodeTest, CrossFadesQueueAPlayRequestUnlessTheCurrentState
     EXPECT_EQ(capture.CountContaining({"No layer"}), 1u);
     EXPECT_EQ(node->GetPlayRequest(1)->stateId, 0u) << "refused requests queue nothing";
     EXPECT_EQ(node->GetPlayRequest(0)->stateId, B);
+}
+
+TEST_F(ControllerGraphNodeTest, ClipInfosWeighTheClipsOfTheStateMixerTheRootReads)
+{
+    asset->definition = TwoLayerDefinition(parts, 0);
+    node->SetController(asset);
+    MixerNode* root = node->GetRoot(0, 0);
+    ASSERT_NE(root, nullptr);
+    AnimationClip* walk = static_cast<AnimationClip*>(
+        ProduceObject(&AnimationClip::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+    AnimationClip* run = static_cast<AnimationClip*>(
+        ProduceObject(&AnimationClip::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+    // The current state plays walk at 0.5 in a root weighing it 0.75; the next run at 1.
+    root->SetInputWeight(0, 0.75f);
+    root->SetInputWeight(1, 0.25f);
+    const std::pair<AnimationClip*, float> slots[2] = {{walk, 0.5f}, {run, 1.0f}};
+    for (int32_t slot = 0; slot < 2; ++slot) {
+        PlaybackNode* stateMixer = root->GetInput(slot);
+        static_cast<ClipNode*>(stateMixer->GetInput(0))->SetClip(slots[slot].first);
+        stateMixer->SetInputWeight(0, slots[slot].second);
+    }
+    StateMachineMemory& machine = *node->GetMemory()->stateMachineRunStates[0];
+    DynamicArray<ControllerGraphNode::ClipInfo> infos(LabelTempThread);
+
+    const auto expectOnly = [&](AnimationClip* clip, float weight) {
+        ASSERT_EQ(infos.Size(), 1u);
+        EXPECT_EQ(infos[0].clipInstanceId, clip->GetInstanceId());
+        EXPECT_FLOAT_EQ(infos[0].weight, weight);
+    };
+    ASSERT_TRUE(node->GetClipInfos(0, true, infos));
+    expectOnly(walk, 0.75f * 0.5f);
+    ASSERT_TRUE(node->GetClipInfos(0, false, infos));
+    expectOnly(run, 0.25f);
+    EXPECT_EQ(node->GetActiveClipCount(0, true), 1);
+
+    machine.swapPending = 1;
+    ASSERT_TRUE(node->GetClipInfos(0, true, infos)) << "the transition completed this frame";
+    expectOnly(run, 0.25f);
+    machine.swapPending = 0;
+    machine.snapshotInUse = 1;
+    EXPECT_FALSE(node->GetClipInfos(0, true, infos)) << "a snapshot stands in for the current state";
+    machine.snapshotInUse = 0;
+    root->GetInput(0)->SetInputWeight(0, 0.0f);
+    ASSERT_TRUE(node->GetClipInfos(0, true, infos));
+    EXPECT_EQ(infos.Size(), 0u) << "clips without weight are left out";
+    EXPECT_EQ(node->GetActiveClipCount(0, true), 0);
+    for (int32_t slot = 0; slot < 2; ++slot)
+        static_cast<ClipNode*>(root->GetInput(slot)->GetInput(0))->SetClip(nullptr);
+    NativeObject::Destroy(walk);
+    NativeObject::Destroy(run);
 }
 
 }  // namespace
