@@ -17,6 +17,8 @@
 #include <cstdint>
 
 #include "core/containers/dynamic_array.h"
+#include "modules/animation/controller/clip_node.h"
+#include "modules/animation/controller/controller_batch_update.h"
 #include "modules/animation/controller/controller_evaluation_set.h"
 #include "modules/animation/playback/handle.h"
 #include "modules/animation/playback/playback_graph_owner.h"
@@ -29,7 +31,7 @@ class ControllerAsset;
 class ControllerGraphNode;
 class RigAsset;
 
-class AnimationController : public PlaybackGraphOwner {
+class AnimationController : public PlaybackGraphOwner, public BatchedController {
 public:
     static constexpr int32_t PersistentId = 95;
     static constexpr int32_t ClassVersion = 3;
@@ -192,6 +194,55 @@ public:
     // After every read: the modes are checked.
     void AfterFieldsRead();
 
+    // ---- Frame update (animation_controller_update.cpp) --------------------------------------
+    // The evaluate callback, then the write callback: stages 0 and 1 with the fixed-step
+    // update, else stages 3 and 4.
+    void GetStageCallbacks(DynamicArray<StageCallbackRequest>& requests) override;
+    static void EvaluateStageCallback(DynamicArray<StageEntry>& entries);
+    static void WriteStageCallback(DynamicArray<StageEntry>& entries);
+    // The evaluate stage, then the write stage, each when asked; force takes inactive
+    // controllers along and evaluates their layers at once.
+    static void UpdateBatch(const DynamicArray<StageEntry>& entries, bool evaluate, bool write, bool force);
+    // A script's update of this controller alone: evaluated by deltaTime and written once,
+    // through a graph of its own. Nothing for an inactive entity.
+    void ManualUpdate(float deltaTime);
+    // The culling input, which the tracking of the renderers sets; with cullingMode 0 the
+    // controller counts as seen whatever it holds.
+    void SetVisibility(bool value) { visible = value ? 1 : 0; }
+    // The recorder's state as the update reads it.
+    void SetRecorderMode(int32_t mode) { recorderMode = mode; }
+    void SetPendingDelta(float delta) { pendingDelta = delta; }
+    float GetPendingDelta() const { return pendingDelta; }
+
+    // BatchedController: the steps of one controller in the batch.
+    bool PrepareEvaluation(const StageEntry& entry, bool force) override;
+    int32_t GetCullingModeValue() const override { return cullingMode; }
+    bool IsVisible() const override;
+    bool GetForceEvaluate() const override;
+    void ClearForceEvaluate() override;
+    bool UsesUnscaledDelta() const override;
+    RecorderMode GetRecorderMode() const override { return static_cast<RecorderMode>(recorderMode); }
+    float GetPlaybackSpeed() const override { return speed; }
+    void SeekPlayback(float delta) override;
+    void SetInputDelta(float delta) override;
+    float GetInputDelta() const override;
+    float TakePendingDelta() override;
+    void BeginEvaluation() override;
+    void EvaluateDirect() override;
+    void EvaluateJob() override;
+    void FireEvents() override;
+    void DispatchBehaviours(uint32_t mask) override;
+    void ApplyRootMotionStep() override;
+    void EndFirstFrames() override;
+    bool IsActiveAndEnabled() const override { return IsAddedToManager(); }
+    bool PrepareWrite() override;
+    bool IsBound() const override { return mainSet.IsBound(); }
+    uint32_t GetMaxLayerCount() const override;
+    BatchedHumanoid* AsHumanoid() override;
+    void SetWritePending(bool pending) override { writePending = pending ? 1 : 0; }
+    void WriteBackJob() override;
+    void EndFrame(float graphDelta, float unscaledDelta) override;
+
 protected:
     uint8_t hasRootMotionOverride = 0;
     uint8_t visible = 0;
@@ -232,4 +283,8 @@ private:
     DynamicArray<AnimationClip*> clips{MemoryLabel::Label68};
     ControllerGraphNode* graphNode = nullptr;
     Handle output;
+    // The animation events the last evaluation collected, fired and emptied by its stage.
+    ClipEventRequestList events;
+    // Set for every controller the write stage writes; the write-back clears it.
+    uint8_t writePending = 0;
 };

@@ -1,0 +1,270 @@
+// The animation controller's frame update: the two stage callbacks, the batch over them, the
+// manual update and the per-controller steps the batch runs (ControllerBatchUpdate).
+
+#include "modules/animation/controller/animation_controller.h"
+
+#include <cmath>
+
+#include "modules/animation/binding/clip_set_bindings.h"
+#include "modules/animation/clips/animation_clip.h"
+#include "modules/animation/controller/controller_batch_update.h"
+#include "modules/animation/controller/controller_graph_node.h"
+#include "modules/animation/playback/playback_graph.h"
+#include "modules/animation/runtime/animation_constants.h"
+#include "objects/entity.h"
+#include "objects/transform/transform.h"
+#include "runtime/frame_flags.h"
+#include "runtime/time_manager.h"
+
+namespace {
+
+// The bytes of the input record's flag word.
+constexpr uint16_t ForceEvaluateBits = 0x00FF;
+constexpr uint16_t WrittenBits = 0xFF00;
+constexpr uint16_t WrittenValue = 0x0100;
+
+BatchedController* AsBatched(PlaybackOutput* output)
+{
+    return static_cast<AnimationController*>(output);
+}
+
+AnimGraphNode* AsAnimationNode(PlaybackNode* node)
+{
+    return node != nullptr && node->GetKind() == AnimGraphNode::AnimationKind ? static_cast<AnimGraphNode*>(node)
+                                                                               : nullptr;
+}
+
+}  // namespace
+
+void AnimationController::GetStageCallbacks(DynamicArray<StageCallbackRequest>& requests)
+{
+    requests.PushBack(StageCallbackRequest{&EvaluateStageCallback, GetEvaluateStage()});
+    requests.PushBack(StageCallbackRequest{&WriteStageCallback, GetWriteStage()});
+}
+
+void AnimationController::EvaluateStageCallback(DynamicArray<StageEntry>& entries)
+{
+    UpdateBatch(entries, true, false, false);
+}
+
+void AnimationController::WriteStageCallback(DynamicArray<StageEntry>& entries)
+{
+    UpdateBatch(entries, false, true, false);
+}
+
+void AnimationController::UpdateBatch(const DynamicArray<StageEntry>& entries, bool evaluate, bool write, bool force)
+{
+    const TimeManager* time = TimeManager::Get();
+    const float unscaledDelta = time != nullptr ? static_cast<float>(time->GetUnscaledDelta()) : 0.0f;
+    ControllerBatchUpdate::Run(entries, &AsBatched, evaluate, write, force, unscaledDelta);
+}
+
+void AnimationController::ManualUpdate(float deltaTime)
+{
+    Entity* owner = GetEntity();
+    if (owner == nullptr || !owner->IsActive())
+        return;
+    if (!output.IsValid())
+        Rebind();
+    EnsureBound();
+    PlaybackGraph graph;
+    if (output.IsValid()) {
+        graph.Advance(deltaTime);
+        DynamicArray<StageEntry> entries(LabelTempThread);
+        entries.PushBack(StageEntry{&graph, this, 0, output.Node(), 0});
+        UpdateBatch(entries, true, true, true);
+    }
+    graph.ReleaseLists();
+}
+
+// ---- Evaluate stage ---------------------------------------------------------------------------
+
+bool AnimationController::PrepareEvaluation(const StageEntry& entry, bool force)
+{
+    if (entry.source != nullptr)
+        BindOutput(entry.source, entry.port);
+    if (output.Node() == nullptr || !(IsAddedToManager() || force))
+        return false;
+    return EnsureBound();
+}
+
+bool AnimationController::IsVisible() const
+{
+    return visible != 0 || GetCullingMode() == CullingMode::AlwaysAnimate;
+}
+
+bool AnimationController::GetForceEvaluate() const
+{
+    return mainSet.rigInput != nullptr && (mainSet.rigInput->flag & ForceEvaluateBits) != 0;
+}
+
+void AnimationController::ClearForceEvaluate()
+{
+    if (mainSet.rigInput != nullptr)
+        mainSet.rigInput->flag &= WrittenBits;
+}
+
+bool AnimationController::UsesUnscaledDelta() const
+{
+    return GetUpdateMode() == UpdateMode::UnscaledTime && GetFrameActiveFlag();
+}
+
+void AnimationController::SeekPlayback(float delta)
+{
+    // Recording and its seeks belong to the recorder; without it the time only moves on.
+    playbackTime += delta;
+}
+
+void AnimationController::SetInputDelta(float delta)
+{
+    if (mainSet.frame != nullptr)
+        mainSet.frame->deltaTime = delta;
+}
+
+float AnimationController::GetInputDelta() const
+{
+    return mainSet.frame != nullptr ? mainSet.frame->deltaTime : 0.0f;
+}
+
+float AnimationController::TakePendingDelta()
+{
+    const float delta = pendingDelta;
+    pendingDelta = 0.0f;
+    return delta;
+}
+
+void AnimationController::BeginEvaluation()
+{
+    if (mainSet.frame != nullptr)
+        mainSet.frame->wordB = static_cast<uint16_t>((mainSet.frame->wordB & 0xFF00u) | keepBlendedVelocity);
+    if (mainSet.rigInput != nullptr)
+        mainSet.rigInput->flag &= ForceEvaluateBits;
+}
+
+void AnimationController::EvaluateDirect()
+{
+    if (graphNode == nullptr || !graphNode->IsValid())
+        return;
+    // The node's forced update: the layers now, by the input's delta.
+    GraphFrameData frame;
+    frame.time.seconds = GetInputDelta();
+    graphNode->Update(frame, true);
+    AnimGraphNode::BindTree(graphNode, evaluationConstant);
+}
+
+void AnimationController::EvaluateJob()
+{
+    if (!mainSet.IsBound())
+        return;
+    AnimGraphNode* node = graphNode != nullptr ? graphNode : AsAnimationNode(output.Node());
+    if (node == nullptr)
+        return;
+    AnimOutput target{mainSet.workspace.values, mainSet.workspace.mask, mainSet.workspace.motion, nullptr, nullptr};
+    AnimGraphNode::EvaluateDefaultOutput(evaluationConstant, *mainSet.frame, target);
+    EvaluationInput input;
+    input.frame = mainSet.frame;
+    AnimEvaluationTarget evaluation{&target, 0};
+    node->Evaluate(evaluationConstant, input, evaluation);
+    if (AnimGraphNode* root = AsAnimationNode(output.Node()); root != nullptr && (flags & FiringEvents) == 0)
+        root->CollectEvents(AnimationConstants::kUnitWeight, events);
+}
+
+void AnimationController::FireEvents()
+{
+    if ((flags & FiringEvents) != 0)
+        return;
+    flags |= FiringEvents;
+    if (fireEvents != 0 && output.IsValid()) {
+        for (uint32_t i = 0; i < events.requests.Size() && mainSet.IsBound(); ++i) {
+            const ClipEventRequest request = events.requests[i];
+            if (request.clip == nullptr)
+                continue;
+            const StateInfoBlock state{{request.stateIds[0], request.stateIds[1], request.stateIds[2]},
+                                       request.stateNormalizedTime,
+                                       request.stateLength,
+                                       request.stateSpeed,
+                                       request.speedMultiplier,
+                                       request.tagId,
+                                       request.loop};
+            const_cast<AnimationClip*>(request.clip)
+                ->FireEvents(request.previousTime, request.currentTime, this, &state, &request,
+                             std::signbit(request.effectiveSpeed));
+        }
+    }
+    events.requests.Resize(0);
+    flags &= ~static_cast<uint32_t>(FiringEvents);
+}
+
+void AnimationController::DispatchBehaviours(uint32_t)
+{
+    // The state messages go to state-machine behaviours, which come with the behaviour
+    // surface; until then no controller has any to tell.
+}
+
+void AnimationController::ApplyRootMotionStep()
+{
+    // Root motion and target matching come with their own steps; the root stays where it is.
+}
+
+void AnimationController::EndFirstFrames()
+{
+    for (uint32_t i = 0; i < GetControllerNodes().Size(); ++i)
+        controllerNodes[i]->EndFirstFrame();
+}
+
+// ---- Write stage ------------------------------------------------------------------------------
+
+bool AnimationController::PrepareWrite()
+{
+    Entity* owner = GetEntity();
+    if (!mainSet.IsBound() && (flags & WritingToScene) == 0 && owner != nullptr && owner->IsActive())
+        Rebind();
+    if (GetControllerAsset() != nullptr && graphNode != nullptr)
+        graphNode->SetSpeed(speed);
+    return mainSet.IsBound();
+}
+
+uint32_t AnimationController::GetMaxLayerCount() const
+{
+    uint32_t layers = 0;
+    for (uint32_t i = 0; i < controllerNodes.Size(); ++i) {
+        const uint32_t count = controllerNodes[i]->IsValid() ? controllerNodes[i]->GetLayerCount() : 0;
+        if (count > layers)
+            layers = count;
+    }
+    return layers;
+}
+
+BatchedHumanoid* AnimationController::AsHumanoid()
+{
+    // The main set carries no humanoid records yet: every controller is written as a generic one.
+    return nullptr;
+}
+
+void AnimationController::WriteBackJob()
+{
+    if (writePending == 0)
+        return;
+    writePending = 0;
+    if (!mainSet.IsBound() || transformHierarchy == 0)
+        return;
+    Transform* own = GetEntity() != nullptr ? GetEntity()->GetTransform() : nullptr;
+    ClipSetBinding::WriteTransformValues(*mainSet.bindings, *mainSet.workspace.values, own);
+}
+
+void AnimationController::EndFrame(float graphDelta, float)
+{
+    Entity* owner = GetEntity();
+    if (owner == nullptr || !owner->IsActive())
+        return;
+    SetWritingToScene(true);
+    if (mainSet.IsBound()) {
+        ClipSetBinding::ApplyFloatValues(*mainSet.bindings, *mainSet.workspace.values);
+        ClipSetBinding::ApplyObjectRefValues(*mainSet.bindings, *mainSet.workspace.values);
+        if (Transform* transform = owner->GetTransform(); transform != nullptr && transformHierarchy != 0)
+            ClipSetBinding::FlushTransformChanges(*transform);
+    }
+    if (graphDelta != AnimationConstants::kZeroThreshold)
+        ClearForceEvaluate();
+    SetWritingToScene(false);
+}
