@@ -165,6 +165,16 @@ uint32_t ParticleSystem::EmitWithParameters(const ParticleEmitParameters& parame
     data->SetParticles(records, n, alignedStart);
     for (uint32_t lane = alignedStart + n; lane < data->ParticleCount(); ++lane)
         data->SetParticles(records, 1, lane);
+    if (shape.IsEnabled() && (parameters.positionSupplied == 0 || parameters.shapeAppliedToPosition != 0)) {
+        // Inside a frame step the shape's pass already holds the mesh and keeps it.
+        const bool ownPass = shape.sharedData == nullptr;
+        if (ownPass)
+            shape.PrepareEmission(state->worldToLocal);
+        shape.Emit(*data, ParticleShape::FrameOf(frame.data, state->shapeScale), alignedStart, alignedStart + n,
+                   parameters.rotationAxisSupplied == 0);
+        if (ownPass)
+            shape.EndEmission();
+    }
     if (lights->IsEnabled())
         lights->MarkNewParticles(*data, alignedStart, n);
     for (uint32_t row = 0; row < 2; ++row)

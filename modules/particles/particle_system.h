@@ -219,7 +219,8 @@ public:
     void SetPlaybackTime(float seconds) { state->time = seconds; }
     int32_t GetMaxParticles() const { return initial->maxParticleCount; }
     void SetMaxParticles(int32_t count) { initial->maxParticleCount = count; }
-    // Frees the pooled particle lights (cameras that still hold one keep it until they let go).
+    // Takes the shape out of its mesh's user list and frees the pooled particle lights
+    // (cameras that still hold one keep it until they let go).
     void ReleaseSceneResources();
     // The sprite sheet's tile counts, (1, 1) while that module is off.
     void GetSpriteFrameCounts(int32_t& x, int32_t& y) const;

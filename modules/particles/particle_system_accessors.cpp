@@ -67,4 +67,11 @@ void ParticleSystem::GetSpriteFrameCounts(int32_t& x, int32_t& y) const
     y = spriteFrame->IsEnabled() ? spriteFrame->tilesY : 1;
 }
 
-void ParticleSystem::ReleaseSceneResources() { lights->DestroyAllLights(); }
+void ParticleSystem::ReleaseSceneResources()
+{
+    // Out of the list, the mesh could go without telling the shape: it is forgotten too, and
+    // the next emission pass finds it again.
+    shape.UnlinkFromMesh();
+    shape.ForgetMesh();
+    lights->DestroyAllLights();
+}

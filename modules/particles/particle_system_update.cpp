@@ -131,10 +131,16 @@ void ParticleSystem::ComputeMatrices()
 {
     Entity* entity = GetEntity();
     Transform* transform = entity != nullptr ? entity->GetTransform() : nullptr;
+    // Emission from a renderer's mesh follows that renderer, with the hierarchy's scale: the
+    // mesh is placed by its renderer's full matrix.
+    const bool followsRenderer = shape.FollowsRenderer();
+    if (followsRenderer)
+        if (Transform* source = shape.RendererTransform())
+            transform = source;
     if (transform == nullptr)
         return;
     Matrix4x4f matrix;
-    switch (main->scalingMode) {
+    switch (followsRenderer ? int32_t(MainModule::HierarchyScaling) : main->scalingMode) {
     case MainModule::HierarchyScaling:
         state->shapeScale = Vector3f(1.0f, 1.0f, 1.0f);
         matrix = transform->GetLocalToWorldMatrix();
@@ -203,15 +209,16 @@ void ParticleSystem::ConfigureStreams()
         data->EnablePointHistory();
     if (lights->IsEnabled() && !data->hasLightBits)
         data->EnableLightBits();
-    // Of the modules, only the angular-velocity ones ask for three-axis rotations so far;
-    // scripts keep three-axis sizes and rotations otherwise.
+    // Of the modules, the angular-velocity ones and the shape's alignment ask for three-axis
+    // rotations so far; scripts keep three-axis sizes and rotations otherwise.
     if (!state->keepSize3D)
         data->hasSize3D = false;
-    const bool spinsPerAxis = (angularVelocityByAge->IsEnabled() && angularVelocityByAge->perAxis != 0) ||
-                              (angularVelocityBySpeed->IsEnabled() && angularVelocityBySpeed->perAxis != 0);
-    if (spinsPerAxis && !data->hasRotation3D)
+    const bool needsRotation3D = (angularVelocityByAge->IsEnabled() && angularVelocityByAge->perAxis != 0) ||
+                                 (angularVelocityBySpeed->IsEnabled() && angularVelocityBySpeed->perAxis != 0) ||
+                                 (shape.IsEnabled() && shape.alignToDirection != 0);
+    if (needsRotation3D && !data->hasRotation3D)
         data->EnableRotation3D();
-    else if (!spinsPerAxis && !state->keepRotation3D)
+    else if (!needsRotation3D && !state->keepRotation3D)
         data->hasRotation3D = false;
 }
 

@@ -74,6 +74,26 @@ void ParticleShape::ForgetMesh() { resolvedMesh = nullptr; }
 
 void ParticleShape::UnlinkFromMesh() { ListNode::Unlink(meshUser); }
 
+bool ParticleShape::FollowsRenderer() const
+{
+    return IsEnabled() && (type == int32_t(ParticleShapeType::MeshRendererSurface) ||
+                           type == int32_t(ParticleShapeType::SkinnedMeshSurface));
+}
+
+Transform* ParticleShape::RendererTransform() const
+{
+    if (type == int32_t(ParticleShapeType::MeshRendererSurface)) {
+        const Renderer* renderer = ResolveRenderer(meshRenderer, MeshRenderer::typeRecord);
+        return renderer != nullptr ? renderer->GetRenderTransform() : nullptr;
+    }
+    if (type == int32_t(ParticleShapeType::SkinnedMeshSurface)) {
+        const auto* renderer = static_cast<const SkinnedMeshRenderer*>(
+            ResolveRenderer(skinnedMeshRenderer, SkinnedMeshRenderer::typeRecord));
+        return renderer != nullptr ? renderer->GetActualRootBone() : nullptr;
+    }
+    return nullptr;
+}
+
 void ParticleShape::Attach(NativeObject& owner, uint32_t seed)
 {
     UnlinkFromMesh();

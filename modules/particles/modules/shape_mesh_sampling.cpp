@@ -142,6 +142,10 @@ void ParticleShape::SampleMesh(ParticleData& data, const ShapeEmitterFrame& fram
         return;
     if (meshMode < 0 || meshMode > LastMeshMode)
         return;  // a mode a script stored unchecked places nothing
+    // A skinned shape without its snapshot (the renderer refused one whose bone indices pass
+    // its bones) places nothing rather than the mesh out of its pose.
+    if (type == int32_t(ParticleShapeType::SkinnedMeshSurface) && skinning == nullptr)
+        return;
     MeshChannels channels;
     channels.position = GetChannelView(vertexData, VertexChannel::Position, VertexChannelFormat::Float32, 3);
     if (channels.position.data == nullptr)

@@ -46,6 +46,7 @@ class ParticleData;
 class ParticlePropertyAccessor;
 class ParticleSystem;
 class SharedMeshData;
+class Transform;
 struct Matrix4x4f;
 struct SkinJob;
 
@@ -249,6 +250,13 @@ struct ParticleShape : ParticleModule {
     void EndEmission();
     // Leaves the mesh's user list; the component's teardown calls it.
     void UnlinkFromMesh();
+    // Whether the emitter follows the referenced renderer rather than its own entity: types
+    // 13 and 14 of an enabled module.
+    bool FollowsRenderer() const;
+    // The transform such an emitter follows: the mesh renderer's render transform, or the
+    // skinned renderer's root bone (its render transform without one); null without the
+    // renderer.
+    Transform* RendererTransform() const;
     // Whether Emit may sample the mesh: resolved, held and with triangles.
     bool MeshReady() const { return resolvedMesh != nullptr && sharedData != nullptr && triangles.Size() > 0; }
 

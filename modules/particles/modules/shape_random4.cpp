@@ -48,6 +48,31 @@ __m128 Sin4(__m128 x)
 
 __m128 Cos4(__m128 x) { return Sin4(_mm_add_ps(x, _mm_set1_ps(HalfPi))); }
 
+__m128 Cbrt4(__m128 x)
+{
+    const __m128 signBit = _mm_set1_ps(-0.0f);
+    const __m128 sign = _mm_and_ps(x, signBit);
+    const __m128 magnitude = _mm_andnot_ps(signBit, x);
+    // Subnormal lanes are scaled into the normal range by 2^24, whose root is 2^8.
+    const __m128 subnormal = _mm_cmplt_ps(magnitude, _mm_set1_ps(1.17549435e-38f));
+    const __m128 a = Select(subnormal, _mm_mul_ps(magnitude, _mm_set1_ps(16777216.0f)), magnitude);
+    // A first guess from the bits divided by three (within a few percent), then Halley's
+    // step y (t + 2) / (2 t + 1) with t = y^3 / a, which cubes the relative error each time:
+    // two steps reach float precision. t is formed as y y / a times y so that no power of y
+    // overflows for any finite a.
+    const __m128i third = _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(_mm_castps_si128(a)), _mm_set1_ps(1.0f / 3.0f)));
+    __m128 y = _mm_castsi128_ps(_mm_add_epi32(third, _mm_set1_epi32(0x2A514067)));
+    for (int step = 0; step < 2; ++step) {
+        const __m128 t = _mm_mul_ps(_mm_div_ps(_mm_mul_ps(y, y), a), y);
+        y = _mm_mul_ps(y, _mm_div_ps(_mm_add_ps(t, _mm_set1_ps(2.0f)), _mm_add_ps(_mm_add_ps(t, t), _mm_set1_ps(1.0f))));
+    }
+    y = Select(subnormal, _mm_mul_ps(y, _mm_set1_ps(1.0f / 256.0f)), y);
+    // Zero and infinity are their own roots.
+    const __m128 own =
+        _mm_or_ps(_mm_cmpeq_ps(magnitude, _mm_setzero_ps()), _mm_cmpeq_ps(magnitude, _mm_set1_ps(INFINITY)));
+    return _mm_or_ps(Select(own, magnitude, y), sign);
+}
+
 __m128 RandomLerp4(RandomState4& random, __m128 lo, __m128 hi)
 {
     const __m128 r = Draw(random);
@@ -104,12 +129,8 @@ void RandomInBall4(RandomState4& random, float inner, float outer, float (&out)[
 {
     RandomOnSphere4(random, out);
     const __m128 r = Draw(random);
-    alignas(16) float lengths[4];
-    _mm_store_ps(lengths, _mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), r), _mm_set1_ps(outer)),
-                                     _mm_mul_ps(r, _mm_set1_ps(inner))));
-    for (float& length : lengths)
-        length = std::cbrt(length);
-    const __m128 scale = _mm_load_ps(lengths);
+    const __m128 scale = Cbrt4(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), r), _mm_set1_ps(outer)),
+                                          _mm_mul_ps(r, _mm_set1_ps(inner))));
     for (float(&row)[4] : out)
         _mm_storeu_ps(row, _mm_mul_ps(_mm_loadu_ps(row), scale));
 }

@@ -4,8 +4,9 @@
 // fills four lanes. Vectors come out as x, y and z rows of four lanes.
 //
 // Sine and cosine are four-wide polynomials after range reduction (absolute error below
-// 1e-6 over a full turn); the cube root is the C library's per lane, which is as accurate as
-// a polynomial would be. Pure functions of the state: safe in any job that owns the state.
+// 1e-6 over a full turn); the cube root is a four-wide guess refined by two Halley steps
+// (within a few units in the last place of the C library's). Pure functions of the state:
+// safe in any job that owns the state.
 
 #include <cstdint>
 #include <emmintrin.h>
@@ -18,6 +19,8 @@ constexpr float FullTurn = 6.28318530717959f;
 
 __m128 Sin4(__m128 x);
 __m128 Cos4(__m128 x);
+// The real cube root of each lane (odd: the sign stays); zero and infinity are their own.
+__m128 Cbrt4(__m128 x);
 
 // r; (1 - r) hi + r lo.
 __m128 RandomLerp4(RandomState4& random, __m128 lo, __m128 hi);

@@ -273,6 +273,13 @@ TEST_F(ParticleManagerTest, TheStoreFollowsTheEnabledModules)
     system->ConfigureStreams();
     EXPECT_FALSE(data.hasPointHistory);
     EXPECT_TRUE(data.hasRotationAxis);
+    // The shape's alignment turns particles about three axes.
+    system->shape.alignToDirection = 1;
+    system->ConfigureStreams();
+    EXPECT_TRUE(data.hasRotation3D);
+    system->shape.enabled = 0;
+    system->ConfigureStreams();
+    EXPECT_FALSE(data.hasRotation3D);
 }
 
 }  // namespace

@@ -85,6 +85,40 @@ TEST_F(ParticleScriptOperationsTest, EmitWithParametersTakesTheSuppliedGroupsAnd
     EXPECT_EQ(system->ParticleCount(), 10u);
 }
 
+TEST_F(ParticleScriptOperationsTest, TheShapePlacesParticlesWithoutASuppliedPositionOrWhenAskedTo)
+{
+    ParticleSystem* system = MakeSystem();
+    system->emission.enabled = 0;
+    system->initial->speed.SetScalar(3.0f);
+    system->shape.type = int32_t(ParticleShapeType::SphereSurface);
+    system->shape.radius = 2.0f;
+    struct Case {
+        const char* what;
+        uint8_t positionSupplied;
+        uint8_t shapeApplied;
+        float distance;  // from the supplied position (7, 8, 9)
+    };
+    const Vector3f supplied(7, 8, 9);
+    for (const Case& c : {Case{"no position", 0, 0, -1.0f}, Case{"a position", 1, 0, 0.0f},
+                          Case{"a position the shape moves", 1, 1, 2.0f}}) {
+        system->GetData().Resize(0);
+        ParticleEmitParameters parameters{};
+        parameters.particle = Record(supplied, 1.0f, 1.0f);
+        parameters.positionSupplied = c.positionSupplied;
+        parameters.shapeAppliedToPosition = c.shapeApplied;
+        ASSERT_EQ(system->EmitWithParameters(parameters, 5), 5u) << c.what;
+        for (uint32_t i = 0; i < 5; ++i) {
+            const ParticleRecord record = Read(*system, i);
+            const Vector3f p(record.position[0], record.position[1], record.position[2]);
+            const Vector3f v(record.velocity[0], record.velocity[1], record.velocity[2]);
+            // Without a supplied position the shape places around the emitter's origin.
+            const float distance = c.distance < 0.0f ? Magnitude(p) : Magnitude(p - supplied);
+            EXPECT_NEAR(distance, c.distance < 0.0f ? 2.0f : c.distance, 1e-4f) << c.what << " " << i;
+            EXPECT_NEAR(Magnitude(v), 3.0f, 1e-4f) << c.what << " " << i;
+        }
+    }
+}
+
 TEST_F(ParticleScriptOperationsTest, ASuppliedVelocitySkipsTheStartSpeedButInheritsTheEmitterInWorldSpace)
 {
     ParticleSystem* system = MakeSystem();
@@ -95,6 +129,8 @@ TEST_F(ParticleScriptOperationsTest, ASuppliedVelocitySkipsTheStartSpeedButInher
     system->inheritVelocity->velocityCurve.SetScalar(1.0f);
     system->Play();
     system->GetState().emitterVelocity = Vector3f(0.0f, 2.0f, 0.0f);
+    // Emitted along the supplied velocity from the supplied origin: no shape.
+    system->shape.enabled = 0;
     ParticleEmitParameters parameters{};
     parameters.particle = Record(Vector3f(0, 0, 0), 1.0f, 1.0f);
     parameters.particle.velocity[0] = 1.0f;

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "modules/particles/modules/shape_module.h"
 #include "modules/particles/modules/shape_random4.h"
@@ -115,6 +117,30 @@ TEST(ShapeRandomTest, SphereBallCircleAndDiscMatchTheScalarFormulas)
             EXPECT_NEAR(disc[1][lane], dr * std::sin(dphi), 1e-5f);
         }
     }
+}
+
+TEST(ShapeRandomTest, TheCubeRootMatchesTheLibrarysWithinAFewUnitsInTheLastPlace)
+{
+    const float values[] = {0.0f, -0.0f, 1.0f, -8.0f, 0.125f, 6.0e-8f, 1.0e-30f, 0.999999f, 3.0e38f, -2.5e-20f,
+                            std::numeric_limits<float>::min(), 1.0e-40f, std::numeric_limits<float>::infinity()};
+    for (const float v : values) {
+        alignas(16) float lanes[4];
+        _mm_store_ps(lanes, ShapeRandom::Cbrt4(_mm_set1_ps(v)));
+        const float expected = std::cbrt(v);
+        EXPECT_EQ(std::signbit(lanes[0]), std::signbit(expected)) << v;
+        if (expected == 0.0f || std::isinf(expected))
+            EXPECT_EQ(lanes[0], expected) << v;
+        else
+            EXPECT_NEAR(lanes[0] / expected, 1.0f, 4.0e-7f) << v;
+    }
+    // Every draw of the ball's radius, [2^-24, 1], against the library in steps.
+    float worst = 0.0f;
+    for (float v = 1.0f / 16777216.0f; v <= 1.0f; v *= 1.001f) {
+        alignas(16) float lanes[4];
+        _mm_store_ps(lanes, ShapeRandom::Cbrt4(_mm_set1_ps(v)));
+        worst = std::max(worst, std::fabs(lanes[0] / std::cbrt(v) - 1.0f));
+    }
+    EXPECT_LT(worst, 4.0e-7f);
 }
 
 TEST(ShapeRandomTest, BarycentricAndPerimeterWeightsSumToOne)

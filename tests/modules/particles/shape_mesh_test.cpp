@@ -7,96 +7,15 @@
 #include <cmath>
 #include <vector>
 
-#include "graphics/mesh/mesh.h"
-#include "graphics/mesh/vertex_channel_layout.h"
-#include "render/renderers/renderer.h"
-#include "render/renderers/skinned_mesh_renderer.h"
-#include "tests/modules/particles/particle_system_test_support.h"
+#include "graphics/materials/material.h"
+#include "graphics/shaders/shader_property_id.h"
+#include "math/color.h"
+#include "render/renderers/mesh_renderer.h"
+#include "tests/modules/particles/shape_mesh_fixture.h"
 
 namespace {
 
-struct Vertex {
-    float position[3];
-    float normal[3];
-    uint8_t color[4];
-};
-
-struct SubMeshSpec {
-    MeshTopology topology;
-    std::vector<uint16_t> indices;
-};
-
-class ShapeMeshTest : public ParticleSystemTest {
-protected:
-    // A mesh of the vertices (normals and colours only when asked) and submeshes.
-    Mesh* MakeMesh(const std::vector<Vertex>& vertices, const std::vector<SubMeshSpec>& subMeshes,
-                   bool normals = true, bool colors = false)
-    {
-        ChannelInfo layout[VertexChannel::Count];
-        layout[VertexChannel::Position] = {0, 0, VertexChannelFormat::Float32, 3};
-        if (normals)
-            layout[VertexChannel::Normal] = {0, 12, VertexChannelFormat::Float32, 3};
-        if (colors)
-            layout[VertexChannel::Color] = {0, 24, VertexChannelFormat::UNorm8, 4};
-        // The layout packs each stream up to its last channel: copy the vertices that way.
-        const uint32_t stride = colors ? 28u : normals ? 24u : 12u;
-        std::vector<uint8_t> bytes(vertices.size() * stride);
-        for (size_t i = 0; i < vertices.size(); ++i)
-            std::memcpy(bytes.data() + i * stride, &vertices[i], stride);
-        auto* mesh = static_cast<Mesh*>(ProduceObject(&Mesh::typeRecord, 0, Label68, CreateMode::Normal));
-        EXPECT_TRUE(mesh->SetVertexData(layout, bytes.data(), uint32_t(vertices.size())));
-        for (const SubMeshSpec& s : subMeshes)
-            EXPECT_TRUE(mesh->AddSubMesh(int32_t(s.topology), s.indices.data(), uint32_t(s.indices.size())));
-        return mesh;
-    }
-    // A system whose shape emits from the mesh.
-    ParticleSystem* SystemOn(Mesh* mesh)
-    {
-        ParticleSystem* system = MakeSystem();
-        ParticleShape& shape = system->shape;
-        shape.type = int32_t(ParticleShapeType::MeshSurface);
-        shape.mesh.instanceId = mesh->GetInstanceId();
-        shape.Attach(*system, 1u);
-        return system;
-    }
-    // n particles at the origin moving at `speed` along +z, white, then placed by the shape
-    // in one pass.
-    void EmitInto(ParticleShape& shape, uint32_t n, float speed = 1.0f)
-    {
-        data.Reserve(n);
-        data.Resize(n);
-        for (uint32_t i = 0; i < ParticleData::Pad4(n); ++i) {
-            for (int axis = 0; axis < 3; ++axis) {
-                data.position[axis].Floats()[i] = 0.0f;
-                data.velocity[axis].Floats()[i] = axis == 2 ? speed : 0.0f;
-            }
-            data.color.Words()[i] = 0xFFFFFFFFu;
-        }
-        Matrix4x4f identity;
-        identity.SetIdentity();
-        shape.PrepareEmission(identity);
-        shape.Emit(data, ShapeEmitterFrame{}, 0, n, true);
-        shape.EndEmission();
-    }
-    Vector3f Position(uint32_t i) const
-    {
-        return Vector3f(data.position[0].Floats()[i], data.position[1].Floats()[i], data.position[2].Floats()[i]);
-    }
-    Vector3f Velocity(uint32_t i) const
-    {
-        return Vector3f(data.velocity[0].Floats()[i], data.velocity[1].Floats()[i], data.velocity[2].Floats()[i]);
-    }
-
-    ParticleData data;
-};
-
-Vertex At(float x, float y, float z) { return Vertex{{x, y, z}, {0, 0, 1}, {255, 255, 255, 255}}; }
-
-// Two triangles in the xy plane: (0..3) of area 3 at x < 0 and one of area 1 at x > 10.
-std::vector<Vertex> TwoTriangles()
-{
-    return {At(-3, 0, 0), At(-1, 0, 0), At(-3, 3, 0), At(10, 0, 0), At(12, 0, 0), At(10, 1, 0)};
-}
+using namespace ShapeMeshTesting;
 
 TEST_F(ShapeMeshTest, ListsAndStripsGiveOneRecordPerTriangleWithTheirSubmeshOrdinal)
 {
@@ -130,6 +49,19 @@ TEST_F(ShapeMeshTest, ListsAndStripsGiveOneRecordPerTriangleWithTheirSubmeshOrdi
     EXPECT_EQ(shape.submeshIndex, 9);
 }
 
+TEST_F(ShapeMeshTest, ValidationClampsTheSubmeshIndexOnceAMeshIsResolved)
+{
+    Mesh* mesh = MakeMesh(TwoTriangles(), {{MeshTopology::Triangles, {0, 1, 2}},
+                                           {MeshTopology::Triangles, {3, 4, 5}},
+                                           {MeshTopology::Triangles, {0, 1, 2}}});
+    ParticleSystem* system = SystemOn(mesh);
+    ParticleShape& shape = system->shape;
+    ASSERT_EQ(shape.resolvedMesh, mesh);
+    shape.submeshIndex = 9;
+    shape.Validate();
+    EXPECT_EQ(shape.submeshIndex, 2);
+}
+
 TEST_F(ShapeMeshTest, AMeshWithALineSubmeshOrAnIndexPastItsVerticesIsUnusable)
 {
     const std::vector<Vertex> vertices = TwoTriangles();
@@ -152,6 +84,41 @@ TEST_F(ShapeMeshTest, AMeshWithALineSubmeshOrAnIndexPastItsVerticesIsUnusable)
         for (uint32_t i = 0; i < 8; ++i)
             EXPECT_EQ(Position(i).x, 0.0f) << c.what;
     }
+}
+
+TEST_F(ShapeMeshTest, AMeshWithoutThreeFloatPositionsIsUnusableAndOneWithoutSubmeshesHasNoTriangles)
+{
+    struct Case {
+        const char* what;
+        uint8_t format;
+        uint8_t dimension;
+    };
+    for (const Case& c : {Case{"two float components", VertexChannelFormat::Float32, 2},
+                          Case{"half floats", VertexChannelFormat::Float16, 3}}) {
+        ChannelInfo layout[VertexChannel::Count];
+        layout[VertexChannel::Position] = {0, 0, c.format, c.dimension};
+        const std::vector<uint8_t> bytes(6 * 12, 0x3C);
+        Mesh* mesh = MakeMeshWithLayout(layout, bytes, 6, {{MeshTopology::Triangles, {0, 1, 2, 3, 4, 5}}});
+        ParticleSystem* system = SystemOn(mesh);
+        ParticleShape& shape = system->shape;
+        EXPECT_EQ(shape.resolvedMesh, nullptr) << c.what;
+        EXPECT_EQ(shape.triangles.Size(), 0u) << c.what;
+        EmitInto(shape, 8);
+        for (uint32_t i = 0; i < 8; ++i)
+            EXPECT_EQ(Magnitude(Position(i)), 0.0f) << c.what;
+    }
+
+    Mesh* bare = MakeMesh(TwoTriangles(), {});
+    ParticleSystem* system = SystemOn(bare);
+    ParticleShape& shape = system->shape;
+    EXPECT_EQ(shape.triangles.Size(), 0u);
+    EXPECT_EQ(shape.submeshColors.Size(), 0u);
+    // The default box, not the vertices' box.
+    EXPECT_EQ(Magnitude(shape.meshBounds.center), 0.0f);
+    EXPECT_EQ(Magnitude(shape.meshBounds.extents), 0.0f);
+    EmitInto(shape, 8);
+    for (uint32_t i = 0; i < 8; ++i)
+        EXPECT_EQ(Magnitude(Position(i)), 0.0f);
 }
 
 TEST_F(ShapeMeshTest, AZeroAreaTriangleStaysAtTheEndAndColoursTurnWhiteWithMeshColoursOff)
@@ -197,6 +164,23 @@ TEST_F(ShapeMeshTest, MeshMessagesRebuildOrForgetAndAPassHoldsOneReference)
     shape.PrepareEmission(identity);
     EXPECT_EQ(shape.resolvedMesh, nullptr);
     EXPECT_EQ(shape.sharedData, nullptr);
+}
+
+TEST_F(ShapeMeshTest, ReleasingTheScenesResourcesLeavesTheMeshUntilTheNextPass)
+{
+    Mesh* mesh = MakeMesh(TwoTriangles(), {{MeshTopology::Triangles, {0, 1, 2}}});
+    ParticleSystem* system = SystemOn(mesh);
+    ParticleShape& shape = system->shape;
+    ASSERT_TRUE(shape.meshUser.IsInList());
+    system->ReleaseSceneResources();
+    EXPECT_FALSE(shape.meshUser.IsInList());
+    EXPECT_EQ(shape.resolvedMesh, nullptr);
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    shape.PrepareEmission(identity);
+    EXPECT_EQ(shape.resolvedMesh, mesh);
+    EXPECT_TRUE(shape.meshUser.IsInList());
+    shape.EndEmission();
 }
 
 // ---- Sampling -----------------------------------------------------------------------------------
@@ -293,125 +277,119 @@ TEST_F(ShapeMeshTest, VertexColoursTintAndTheColourOrderFlagSwapsRedAndBlue)
     EXPECT_EQ(data.color.Words()[0], 0xFFFFFFFFu);
 }
 
-// ---- A sphere ----------------------------------------------------------------------------------
-
-// A UV sphere of radius r with radial unit normals.
-std::vector<Vertex> SphereVertices(float r, uint32_t rings, uint32_t segments)
+TEST_F(ShapeMeshTest, FloatVertexColoursAreClampedToBytesAndFollowTheColourOrderFlag)
 {
-    std::vector<Vertex> out;
-    for (uint32_t i = 0; i <= rings; ++i) {
-        const float theta = 3.14159265f * float(i) / float(rings);
-        for (uint32_t j = 0; j <= segments; ++j) {
-            const float phi = 2.0f * 3.14159265f * float(j) / float(segments);
-            const float n[3] = {std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta)};
-            out.push_back(Vertex{{r * n[0], r * n[1], r * n[2]}, {n[0], n[1], n[2]}, {255, 255, 255, 255}});
-        }
+    // Position, normal and a float colour of (2, 0, -1, 1) per vertex.
+    ChannelInfo layout[VertexChannel::Count];
+    layout[VertexChannel::Position] = {0, 0, VertexChannelFormat::Float32, 3};
+    layout[VertexChannel::Normal] = {0, 12, VertexChannelFormat::Float32, 3};
+    layout[VertexChannel::Color] = {0, 24, VertexChannelFormat::Float32, 4};
+    const std::vector<Vertex> vertices = TwoTriangles();
+    std::vector<uint8_t> bytes(vertices.size() * 40);
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        const float color[4] = {2.0f, 0.0f, -1.0f, 1.0f};
+        std::memcpy(bytes.data() + i * 40, &vertices[i], 24);
+        std::memcpy(bytes.data() + i * 40 + 24, color, 16);
     }
-    return out;
-}
-
-std::vector<uint16_t> SphereIndices(uint32_t rings, uint32_t segments)
-{
-    std::vector<uint16_t> out;
-    for (uint32_t i = 0; i < rings; ++i)
-        for (uint32_t j = 0; j < segments; ++j) {
-            const uint16_t a = uint16_t(i * (segments + 1) + j);
-            const uint16_t b = uint16_t(a + segments + 1);
-            for (const uint16_t k : {a, b, uint16_t(a + 1), uint16_t(a + 1), b, uint16_t(b + 1)})
-                out.push_back(k);
-        }
-    return out;
-}
-
-TEST_F(ShapeMeshTest, ASphereEmitsFromItsScaledSurfacePushedOutAlongItsNormals)
-{
-    const float r = 1.5f;
-    const std::vector<Vertex> vertices = SphereVertices(r, 8, 12);
-    Mesh* mesh = MakeMesh(vertices, {{MeshTopology::Triangles, SphereIndices(8, 12)}});
+    Mesh* mesh = MakeMeshWithLayout(layout, bytes, uint32_t(vertices.size()),
+                                    {{MeshTopology::Triangles, {0, 1, 2, 3, 4, 5}}});
     ParticleSystem* system = SystemOn(mesh);
     ParticleShape& shape = system->shape;
-    shape.meshScale = 2.0f;
-    shape.normalOffset = 0.1f;
-    EmitInto(shape, 1000, 3.0f);
-    for (uint32_t i = 0; i < 1000; ++i) {
-        const Vector3f p = Position(i);
-        const float distance = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
-        EXPECT_NEAR(distance, 2.0f * r + 0.1f, 1e-4f) << i;
-        const Vector3f v = Velocity(i);
-        EXPECT_NEAR(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), 3.0f, 1e-4f);
-        EXPECT_GT(v.x * p.x + v.y * p.y + v.z * p.z, 0.0f);
-    }
+    ASSERT_EQ(shape.resolvedMesh, mesh);
+    // Vertex mode: each particle takes one vertex's colour unblended.
+    shape.meshMode = int32_t(MeshEmissionMode::Vertex);
+    EmitInto(shape, 8);
+    for (uint32_t i = 0; i < 8; ++i)
+        EXPECT_EQ(data.color.Words()[i], ColorRGBA32(255, 0, 0, 255).Word()) << i;
+    mesh->flags |= MeshFlag::ColorsSwizzled;
+    EmitInto(shape, 8);
+    for (uint32_t i = 0; i < 8; ++i)
+        EXPECT_EQ(data.color.Words()[i], ColorRGBA32(0, 0, 255, 255).Word()) << i;
 }
 
-TEST_F(ShapeMeshTest, PlayedThroughTheFrameLoopParticlesStartOnTheScaledSurface)
+TEST_F(ShapeMeshTest, SubmeshesPastTheRenderersMaterialsTintWhite)
 {
-    const float r = 1.0f;
-    Mesh* mesh = MakeMesh(SphereVertices(r, 8, 12), {{MeshTopology::Triangles, SphereIndices(8, 12)}});
-    ParticleSystem* system = SystemOn(mesh);
-    ParticleShape& shape = system->shape;
-    shape.meshScale = 2.0f;
-    shape.normalOffset = 0.1f;
-    system->initial->speed.SetScalar(0.0f);
-    system->initial->gravityScale.SetScalar(0.0f);
-    system->Play();
-    for (int frame = 0; frame < 10; ++frame) {
-        AdvanceFrame(60);
-        ParticleManager::Get()->FrameUpdate();
-        ParticleManager::Get()->EndFrame();
-    }
-    const ParticleData& live = system->GetData();
-    ASSERT_GT(live.ParticleCount(), 0u);
-    for (uint32_t i = 0; i < live.ParticleCount(); ++i) {
-        const float p[3] = {live.position[0].Floats()[i], live.position[1].Floats()[i], live.position[2].Floats()[i]};
-        EXPECT_NEAR(std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]), 2.0f * r + 0.1f, 1e-4f) << i;
-    }
-    // The pass gave its reference back.
-    EXPECT_EQ(shape.sharedData, nullptr);
-}
-
-TEST_F(ShapeMeshTest, ASkinnedSphereEmitsFromItsPoseOfThisFrame)
-{
-    const std::vector<Vertex> vertices = SphereVertices(1.0f, 6, 8);
-    Mesh* mesh = MakeMesh(vertices, {{MeshTopology::Triangles, SphereIndices(6, 8)}});
-    // One bone moves every vertex; its bind pose is the identity.
-    std::vector<BoneWeights4> weights(vertices.size());
-    for (BoneWeights4& w : weights)
-        w.weight[0] = 1.0f;
-    ASSERT_TRUE(mesh->SetBoneWeights(weights.data(), uint32_t(weights.size())));
-    const Matrix4x4f bindPose;
-    mesh->SetBindPoses(&bindPose, 1);
-    Entity* body = Entity::CreateWithComponents("body", {"Transform", "SkinnedMeshRenderer"});
-    auto* renderer =
-        static_cast<SkinnedMeshRenderer*>(body->QueryComponentByTypeRange(SkinnedMeshRenderer::typeRecord));
+    // Submesh 0 is the triangle at x < 0, submesh 1 the one at x > 10; one material, red.
+    Mesh* mesh = MakeMesh(TwoTriangles(), {{MeshTopology::Triangles, {0, 1, 2}}, {MeshTopology::Triangles, {3, 4, 5}}});
+    Entity* entity = Entity::CreateWithComponents("drawn", {"Transform", "MeshRenderer"});
+    auto* renderer = static_cast<MeshRenderer*>(entity->QueryComponentByTypeRange(MeshRenderer::typeRecord));
     ASSERT_NE(renderer, nullptr);
-    renderer->SetQuality(1);
-    renderer->SetMesh(mesh);
-    Entity* bone = Entity::CreateWithComponents("bone", {"Transform"});
-    const ObjectRef bones[1] = {{bone->GetTransform()->GetInstanceId()}};
-    renderer->SetBones(bones, 1);
-    Renderer::ProcessPendingUpdates(true);
+    renderer->SetMeshRef(ObjectRef{mesh->GetInstanceId()});
+    auto* material = static_cast<Material*>(ProduceObject(&Material::typeRecord, 0, Label68, CreateMode::Normal));
+    material->SetShader(nullptr);
+    material->SetColor(ShaderPropertyNameToID("_Color"), ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterialRefAt(material->GetInstanceId(), 0);
 
     ParticleSystem* system = MakeSystem();
     ParticleShape& shape = system->shape;
-    shape.type = int32_t(ParticleShapeType::SkinnedMeshSurface);
-    shape.skinnedMeshRenderer.instanceId = renderer->GetInstanceId();
-    shape.meshScale = 2.0f;
-    shape.Attach(*system, 9u);
+    shape.type = int32_t(ParticleShapeType::MeshRendererSurface);
+    shape.meshRenderer.instanceId = renderer->GetInstanceId();
+    shape.meshMode = int32_t(MeshEmissionMode::Triangle);
+    shape.Attach(*system, 5u);
     ASSERT_EQ(shape.resolvedMesh, mesh);
     EmitInto(shape, 64);
-    std::vector<Vector3f> rest;
-    for (uint32_t i = 0; i < 64; ++i)
-        rest.push_back(Position(i));
-
-    bone->GetTransform()->SetPosition(Vector3f(0, 5, 0));
-    shape.Reseed(9u);
-    EmitInto(shape, 64);
+    ASSERT_EQ(shape.submeshColors.Size(), 2u);
+    const uint32_t red = ColorRGBA32(255, 0, 0, 255).Word();
+    EXPECT_EQ(shape.submeshColors[0], red);
+    EXPECT_EQ(shape.submeshColors[1], ParticleShape::White);
+    uint32_t reds = 0;
     for (uint32_t i = 0; i < 64; ++i) {
-        EXPECT_NEAR(Position(i).x, rest[i].x, 1e-4f) << i;
-        EXPECT_NEAR(Position(i).y, rest[i].y + 10.0f, 1e-4f) << i;
-        EXPECT_NEAR(Position(i).z, rest[i].z, 1e-4f) << i;
+        EXPECT_EQ(data.color.Words()[i], Position(i).x < 5.0f ? red : ParticleShape::White) << i;
+        reds += data.color.Words()[i] == red ? 1u : 0u;
     }
-    EXPECT_EQ(shape.skinning, nullptr);
+    EXPECT_GT(reds, 0u);
+    EXPECT_LT(reds, 64u);
+}
+
+TEST_F(ShapeMeshTest, EmissionFromARenderersMeshFollowsThatRendererWithItsFullScale)
+{
+    Mesh* mesh = MakeMesh(TwoTriangles(), {{MeshTopology::Triangles, {0, 1, 2, 3, 4, 5}}});
+    Entity* drawn = Entity::CreateWithComponents("drawn", {"Transform", "MeshRenderer"});
+    auto* meshRenderer = static_cast<MeshRenderer*>(drawn->QueryComponentByTypeRange(MeshRenderer::typeRecord));
+    ASSERT_NE(meshRenderer, nullptr);
+    meshRenderer->SetMeshRef(ObjectRef{mesh->GetInstanceId()});
+    drawn->GetTransform()->SetPosition(Vector3f(5, 0, 0));
+    drawn->GetTransform()->SetLocalScale(Vector3f(2, 2, 2));
+    Entity* bone = nullptr;
+    SkinnedMeshRenderer* skinned = MakeSkinned(mesh, 0, bone);
+    ASSERT_NE(skinned, nullptr);
+    skinned->GetEntity()->GetTransform()->SetPosition(Vector3f(0, 3, 0));
+
+    ParticleSystem* system = MakeSystem();
+    system->GetMain().scalingMode = MainModule::LocalScaling;
+    system->GetEntity()->GetTransform()->SetPosition(Vector3f(0, 0, -7));
+    ParticleShape& shape = system->shape;
+    struct Case {
+        const char* what;
+        ParticleShapeType type;
+        int32_t renderer;
+        Vector3f origin;
+        float scale;
+    };
+    const Case cases[] = {
+        {"a mesh renderer", ParticleShapeType::MeshRendererSurface, meshRenderer->GetInstanceId(), Vector3f(5, 0, 0),
+         2.0f},
+        // Without a root bone the skinned renderer's own transform.
+        {"a skinned renderer", ParticleShapeType::SkinnedMeshSurface, skinned->GetInstanceId(), Vector3f(0, 3, 0),
+         1.0f},
+        {"no renderer", ParticleShapeType::MeshRendererSurface, 0, Vector3f(0, 0, -7), 1.0f},
+        {"a mesh", ParticleShapeType::MeshSurface, meshRenderer->GetInstanceId(), Vector3f(0, 0, -7), 1.0f},
+    };
+    for (const Case& c : cases) {
+        shape.type = int32_t(c.type);
+        shape.meshRenderer.instanceId = c.renderer;
+        shape.skinnedMeshRenderer.instanceId = c.renderer;
+        system->ComputeMatrices();
+        const ParticleSystemState& state = system->GetState();
+        const float* m = state.emissionMatrix.data;
+        EXPECT_NEAR(m[12], c.origin.x, 1e-5f) << c.what;
+        EXPECT_NEAR(m[13], c.origin.y, 1e-5f) << c.what;
+        EXPECT_NEAR(m[14], c.origin.z, 1e-5f) << c.what;
+        EXPECT_NEAR(m[0], c.scale, 1e-5f) << c.what;
+        EXPECT_NEAR(state.particleScale.x, c.scale, 1e-5f) << c.what;
+        EXPECT_EQ(state.shapeScale.x, 1.0f) << c.what;
+    }
 }
 
 }  // namespace
