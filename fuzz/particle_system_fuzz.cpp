@@ -1,13 +1,14 @@
 // Fuzz target of the particle system's readers: the native and the byte-swapped stream reads,
 // the read by name against the class's own field tree and against copies whose component,
 // emission or initial node is of an older version, then one update of 1/60 s on the main
-// thread, which emits (placed by the shape module). After the read every min/max curve's
-// optimised flag must equal a rebuild, the main, emission, initial, shape, inherit-velocity,
-// velocity-limit and curl-noise settings must lie within their clamps, the two speed ranges
-// must be in order, and the texture sheet's positions of 37 particles must lie in [0, 1].
+// thread, which emits (placed by the shape module), and 16 particles emitted as a script
+// emits them. After the read every min/max curve's optimised flag must equal a rebuild, the
+// main, emission, initial, shape, inherit-velocity, velocity-limit and curl-noise settings
+// must lie within their clamps, the two speed ranges must be in order, and the texture
+// sheet's positions of 37 particles must lie in [0, 1].
 //
-// Input: one byte of options, then the object's data. Options & 0x7F, modulo 10: 0 native
-// stream read, 1 byte-swapped stream read, 2 read by name, 3 to 9 read by name of the older
+// Input: one byte of options, then the object's data. Options & 0x7F, modulo 11: 0 native
+// stream read, 1 byte-swapped stream read, 2 read by name, 3 to 10 read by name of the older
 // trees (ParticleSystemFuzzTrees::Older); with bit 0x80 the reads by name take the data as
 // stored in the other byte order.
 
@@ -42,12 +43,15 @@ constexpr size_t MaximumInputSize = 1 << 16;
 constexpr int32_t UpdateParticleCap = 4096;
 // The particles whose sheet positions each read computes.
 constexpr uint32_t SheetParticles = 37;
+// The particles a script's emission adds after the update.
+constexpr int32_t ScriptEmittedParticles = 16;
 
 struct Trees {
     FieldTree current{LabelTempThread};
     FieldTree older[ParticleSystemFuzzTrees::OlderCount] = {
         FieldTree(LabelTempThread), FieldTree(LabelTempThread), FieldTree(LabelTempThread), FieldTree(LabelTempThread),
-        FieldTree(LabelTempThread), FieldTree(LabelTempThread), FieldTree(LabelTempThread)};
+        FieldTree(LabelTempThread), FieldTree(LabelTempThread), FieldTree(LabelTempThread),
+        FieldTree(LabelTempThread)};
 };
 
 Trees& StartOnce()
@@ -247,6 +251,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     system->initial->maxParticleCount = std::min(system->initial->maxParticleCount, UpdateParticleCap);
     system->GetState().playState = ParticleSystemState::Playing;
     system->Update(1.0f / 60.0f, 0, 0);
+    system->EmitCount(ScriptEmittedParticles);
     if (system->ParticleCount() > uint32_t(UpdateParticleCap))
         __builtin_trap();
     NativeObject::Destroy(system);

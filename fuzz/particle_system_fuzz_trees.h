@@ -1,7 +1,7 @@
 #pragma once
 // The stored trees the particle system's fuzz target reads by name: the class's own, and
 // copies of it whose component node or one module node carries an older version, so that the
-// conversions of the main, emission and initial settings run. Shared with the seeds' test.
+// conversions of the main, emission, initial and shape settings run. Shared with the seeds' test.
 
 #include <cstdint>
 
@@ -12,6 +12,9 @@ namespace ParticleSystemFuzzTrees {
 struct OlderTree {
     const char* node;  // "" for the component node itself
     int32_t version;
+    // A field of the node that the older version stored under another name (null for none).
+    const char* field = nullptr;
+    const char* olderName = nullptr;
 };
 
 inline constexpr OlderTree Older[] = {{"", 1},
@@ -20,7 +23,10 @@ inline constexpr OlderTree Older[] = {{"", 1},
                                       {"EmissionModule", 1},
                                       {"EmissionModule", 2},
                                       {"InitialModule", 1},
-                                      {"InitialModule", 2}};
+                                      {"InitialModule", 2},
+                                      // The bool before alignToDirection's place: the old
+                                      // randomDirection, which the shape's read converts.
+                                      {"ParticleShape", 2, "alignToDirection", "randomDirection"}};
 inline constexpr int32_t OlderCount = int32_t(sizeof Older / sizeof Older[0]);
 // Read contexts: 0 native, 1 swapped, 2 by name, 3 + i by name of Older[i].
 inline constexpr int32_t ContextCount = 3 + OlderCount;
@@ -30,8 +36,14 @@ inline void MakeOlder(const FieldTree& current, const OlderTree& older, FieldTre
 {
     out = current;
     FieldTreeIterator node = older.node[0] == '\0' ? out.Root() : FieldTree::FindByPath(out.Root(), older.node);
-    if (!node.IsEnd())
-        node.Node().version = uint16_t(older.version);
+    if (node.IsEnd())
+        return;
+    node.Node().version = uint16_t(older.version);
+    if (older.field == nullptr)
+        return;
+    FieldTreeIterator field = FieldTree::FindByPath(node, older.field);
+    if (!field.IsEnd())
+        out.InternName(older.olderName, field.Node().fieldName);
 }
 
 }  // namespace ParticleSystemFuzzTrees

@@ -141,6 +141,10 @@ TEST_F(ParticleSystemTest, FuzzSeedsReadBackInTheirContexts)
     older->emission.burstMaxCount[0] = 9;
     older->emission.rateOverDistance.SetScalar(2.0f);
     older->initial->gravityScale.SetScalar(0.5f);
+    // Read as a version-2 shape node, the bool stored at alignToDirection's place is the old
+    // randomDirection: it replaces the stored amount.
+    older->shape.alignToDirection = 1;
+    older->shape.randomizeDirection = 0.25f;
     const std::vector<uint8_t> olderBytes = Write(*older);
     using Check = bool (*)(ParticleSystem&);
     const Check checks[ParticleSystemFuzzTrees::OlderCount] = {
@@ -153,6 +157,7 @@ TEST_F(ParticleSystemTest, FuzzSeedsReadBackInTheirContexts)
         [](ParticleSystem& s) { return s.initial->legacyInheritVelocity == 0.0f; },
         // The gravity scale stored as a curve where a float was due keeps the value it had.
         [](ParticleSystem& s) { return s.initial->gravityScale.mode == MinMaxCurve::Constant; },
+        [](ParticleSystem& s) { return s.shape.randomizeDirection == 1.0f && s.shape.alignToDirection == 0; },
     };
     std::vector<FieldTree> olderTrees;
     for (int32_t i = 0; i < ParticleSystemFuzzTrees::OlderCount; ++i) {
