@@ -124,6 +124,9 @@ struct SpawnSetup {
     SpawnSetup()
     {
         child->emission.enabled = 0;
+        // The spawn of sub-emissions does not place by the child's shape: neither does the
+        // baseline's emission.
+        child->shape.enabled = 0;
         child->GetMain().simulationSpace = MainModule::WorldSpace;
         child->initial->maxParticleCount = 100000;
         child->Play(false);
