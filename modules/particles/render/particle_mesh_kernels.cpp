@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "graphics/mesh/shared_mesh_data.h"
+#include "math/matrix3x3.h"
 #include "math/quaternion.h"
 #include "modules/particles/particle_data.h"
 #include "modules/particles/particle_random.h"
@@ -287,14 +288,19 @@ void BuildFrame(const ParticleDrawData& draw, const ParticleData& data, const Ge
         const float sine = std::sin(half);
         q = Quaternionf(axis[0] * sine, axis[1] * sine, axis[2] * sine, std::cos(half));
     }
+    // The rotation straight from its 3 x 3 form into both the rotation and the sized matrix; the
+    // transform starts as the identity, so its last row stays (0, 0, 0, 1).
+    const Matrix3x3 rotation = Matrix3x3::FromQuaternion(q);
     Matrix4x4f& m = frame.transform;
-    m.SetTranslationRotation(p, q);
     for (int column = 0; column < 3; ++column)
-        for (int row = 0; row < 3; ++row)
-            frame.rotation[column * 3 + row] = m.data[column * 4 + row];
-    for (int column = 0; column < 3; ++column)
-        for (int row = 0; row < 3; ++row)
-            m.data[column * 4 + row] *= s[column];
+        for (int row = 0; row < 3; ++row) {
+            const float value = rotation.Get(row, column);
+            frame.rotation[column * 3 + row] = value;
+            m.data[column * 4 + row] = value * s[column];
+        }
+    m.data[12] = p.x;
+    m.data[13] = p.y;
+    m.data[14] = p.z;
     if (!skipSystemScale)
         m.Scale(draw.systemScale);
     frame.color = scratch.colors[i];
