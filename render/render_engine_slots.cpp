@@ -20,9 +20,11 @@
 #include "render/render_classes.h"
 #include "render/pipeline/renderer_scene.h"
 #include "render/screen_capture.h"
+#include "render/splash/splash_frame.h"
 #include "runtime/frame_service_slots.h"
 #include "runtime/engine_sequence.h"
 #include "runtime/runtime_service_slots.h"
+#include "runtime/splash_screen.h"
 
 namespace {
 
@@ -130,6 +132,8 @@ void InstallRenderEngineSlots()
     slots.WaitForScreenCaptureWriter = &ScreenCapture::WaitForWriter;
     RenderFrameSlots& frame = GetRenderFrameSlots();
     frame.GrabScreenCapture = &ScreenCapture::GrabPending;
+    frame.DrawSplashScreen = &SplashDrawing::DrawRunningSplash;
+    SplashScreen::SetEngineLogoLookup(&SplashDrawing::FindBuiltinEngineLogo);
     frame.PrepareRenderFrame = &PrepareRenderFrame;
     frame.DrawDisplay = &RenderDisplayCameras;
     frame.RendererSceneUpkeep = &UpdateSceneVisibility;
@@ -166,6 +170,7 @@ void UninstallRenderEngineSlots()
     slots.ClearRendererScene = nullptr;
     slots.WaitForScreenCaptureWriter = nullptr;
     GetRenderFrameSlots() = RenderFrameSlots{};
+    SplashScreen::SetEngineLogoLookup(nullptr);
     TextureServiceSlots& textures = GetTextureServiceSlots();
     textures.RenderSurfaceReleased = nullptr;
     textures.RenderTextureDestroyed = nullptr;

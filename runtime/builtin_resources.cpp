@@ -73,6 +73,7 @@ constexpr BuiltinRow Rows[] = {
     {Texture2DClassId, 10414, false, "SplashLogo.tex"},
     {Texture2DClassId, 10403, false, SpriteName},
     {SpriteClassId, 10404, false, SpriteName},
+    {SpriteClassId, 10415, false, "SplashLogo"},
     {ScriptBehaviourClassId, 11000, false, "DefaultBehaviour"},
     {Texture2DClassId, 11001, false, "Glyph-A.tex"},
     {Texture2DClassId, 11002, false, "Glyph-B.tex"},

@@ -184,6 +184,33 @@ void SplashScreen::SetSkip(bool skip)
     splash.skip = skip;
 }
 
+bool SplashScreen::IsSkipping()
+{
+    return splash.skip;
+}
+
+void SplashScreen::Finish()
+{
+    splash.state = State::Finished;
+    splash.phaseStart = ::Now();
+}
+
+double SplashScreen::Now()
+{
+    return ::Now();
+}
+
+double SplashScreen::GetSplashStart() { return splash.splashStart; }
+double SplashScreen::GetPhaseStart() { return splash.phaseStart; }
+
+bool SplashScreen::GetEngineLogo(EngineLogoInfo& out)
+{
+    if (!splash.engineLogoFound)
+        return false;
+    out = splash.engineLogo;
+    return true;
+}
+
 SplashScreen::State SplashScreen::GetState() { return splash.state; }
 double SplashScreen::GetPhaseDuration() { return splash.phaseDuration; }
 int32_t SplashScreen::GetLogoIndex() { return splash.logoIndex; }

@@ -2,8 +2,8 @@
 // SplashScreen: the state machine of the start-up splash. It shows the configured logos of the
 // project's splash settings one phase each (every phase at least MinLogoDuration long), then
 // fades out for SplashHalf seconds: state 0 not started, 1 showing logos, 2 fading out, 3
-// finished. The drawing comes with sprites and materials; this is the timing and the choice
-// of what each phase shows.
+// finished. This is the timing and the choice of what each phase shows; the render library
+// draws it (render/splash/).
 //
 // The engine logo is found through the EngineLogoLookup slot (the built-in resources fill it;
 // tests fill it with a fake). Without an engine logo the machine still runs on the configured
@@ -55,6 +55,16 @@ public:
     static bool IsFinished();
     static bool HasLogosEnded();
     static void SetSkip(bool skip);
+    static bool IsSkipping();
+    // Ends the splash at once (state 3), as when the VR layer skips it.
+    static void Finish();
+
+    // What the drawing reads: the clock, the start of the splash and of the current phase, and
+    // the engine logo the last Initialise found (false, out untouched, when it found none).
+    static double Now();
+    static double GetSplashStart();
+    static double GetPhaseStart();
+    static bool GetEngineLogo(EngineLogoInfo& out);
 
     static State GetState();
     static double GetPhaseDuration();

@@ -2,8 +2,8 @@
 // VrManager: what the renderer asks of the VR module, reached through GetVrManager (null
 // while no VR module is installed). Only the operations the cameras and their registry use:
 // whether a device is active and stereo rendering goes ahead this frame, the eye texture size
-// the cameras take as their target size in eye mode, and the cameras it follows (those with
-// a non-zero target eye mask). Main thread.
+// the cameras take as their target size in eye mode, the cameras it follows (those with a
+// non-zero target eye mask), and whether the start-up splash is skipped. Main thread.
 
 #include <cstdint>
 
@@ -27,4 +27,6 @@ public:
     // while the module knows none.
     virtual CoreString GetDeviceName() const { return CoreString(); }
     virtual CoreString GetDeviceModel() const { return CoreString(); }
+    // True when the headset shows a splash of its own and the engine's is to end at once.
+    virtual bool ShouldSkipSplashScreen() const { return false; }
 };
