@@ -20,12 +20,12 @@
 #include <random>
 #include <vector>
 
+#include "bench/main_job_queue.h"
 #include "bench/main_thread_memory.h"
 #include "bench/modules/navigation/nav_bench_floor.h"
 #include "core/containers/common_string_set.h"
 #include "core/log/log.h"
 #include "core/startup/global_run_flag.h"
-#include "core/threads/job_queue.h"
 #include "fuzz/nav_tile_builder.h"
 #include "modules/navigation/crowd.h"
 #include "modules/navigation/nav_agent.h"
@@ -120,23 +120,12 @@ Scene& GetScene()
     return scene;
 }
 
-void UseWorkers(int workers)
-{
-    if (workers == 0 && JobQueue::Get() != nullptr)
-        DestroyMainJobQueue();
-    if (workers != 0 && JobQueue::GetWorkerCount() != workers) {
-        if (JobQueue::Get() != nullptr)
-            DestroyMainJobQueue();
-        JobQueue::CreateMain("nav bench", workers);
-    }
-}
-
 // ---- Agent write-back -----------------------------------------------------------------------
 
 void WriteBack(benchmark::State& state)
 {
     Scene& scene = GetScene();
-    UseWorkers(int(state.range(0)));
+    UseMainJobQueueWorkers(int(state.range(0)), "nav bench");
     NavMeshManager& manager = *GetNavMeshManager();
     for (auto _ : state)
         manager.WriteBackAgents(Dt);
