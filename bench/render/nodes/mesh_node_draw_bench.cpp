@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/render/nodes/uploaded_quad_meshes.h"
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
 #include "graphics/mesh/mesh.h"
@@ -30,18 +31,7 @@ struct Scene {
     Scene()
     {
         SetThreadGraphicsDevice(device);
-        ChannelInfo layout[VertexChannel::Count] = {};
-        layout[VertexChannel::Position] = {0, 0, VertexChannelFormat::Float32, 3};
-        layout[VertexChannel::Normal] = {1, 0, VertexChannelFormat::Float32, 3};
-        const std::vector<float> data(4 * 6, 0.5f);
-        const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
-        for (uint32_t index = 0; index < MeshCount; ++index) {
-            meshes.push_back(std::make_unique<Mesh>(Label68, CreateMode::Normal));
-            meshes.back()->SetVertexData(layout, data.data(), 4);
-            meshes.back()->AddSubMesh(GeometryTopology::Triangles, indices, 6);
-            meshes.back()->UploadGpuBuffers();
-        }
-        device->FrameHook();
+        meshes = MakeUploadedQuadMeshes(*device, MeshCount);
         for (uint32_t index = 0; index < NodeCount; ++index) {
             records[index].Init(*meshes[index % MeshCount], nullptr, int32_t(index));
             nodes[index].meshDrawRecord = &records[index];
