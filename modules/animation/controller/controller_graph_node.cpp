@@ -6,8 +6,10 @@
 #include "core/log/report.h"
 #include "core/memory/labelled_new.h"
 #include "core/text/format_string.h"
+#include "modules/animation/binding/clip_set.h"
 #include "modules/animation/clips/animation_clip.h"
 #include "modules/animation/controller/clip_node.h"
+#include "modules/animation/controller/clip_set_runtime.h"
 #include "modules/animation/controller/controller_asset.h"
 #include "modules/animation/controller/layer_mixer_node.h"
 #include "modules/animation/controller/mixer_node.h"
@@ -224,6 +226,36 @@ MixerNode* ControllerGraphNode::GetRoot(uint32_t stateMachine, uint32_t motionSe
         return nullptr;
     const StateMachineOutput* output = workspace->stateMachineOutputs[stateMachine];
     return output != nullptr && motionSet < output->rootMixerCount ? output->rootMixers[motionSet] : nullptr;
+}
+
+void ControllerGraphNode::Bind(const EvaluationConstant& constant)
+{
+    parameters.curveIndices = nullptr;
+    parameters.curveIndexCount = 0;
+    const ClipSet* set = IsValid() ? controller->GetBindingSet() : nullptr;
+    const ClipSetRuntime* runtime = set != nullptr ? set->runtime : nullptr;
+    if (runtime != nullptr && runtime->parameterMap != nullptr) {
+        parameters.curveIndices = runtime->parameterMap;
+        parameters.curveIndexCount = runtime->parameterCount;
+    }
+    AnimGraphNode::Bind(constant);
+}
+
+void ControllerGraphNode::Evaluate(const EvaluationConstant& constant, const EvaluationInput& input,
+                                   AnimEvaluationTarget& target)
+{
+    AnimGraphNode::Evaluate(constant, input, target);
+    if (IsValid() && constant.valueLayout != nullptr && target.output != nullptr && target.output->values != nullptr)
+        ApplyCurveDrivenParameters(*constant.valueLayout, *target.output->values);
+}
+
+void ControllerGraphNode::ApplyCurveDrivenParameters(const ValueSetLayout& layout, const ValueSet& values)
+{
+    // A map made for another parameter table is not used.
+    if (!parameters.IsInitialised() || parameters.curveIndices == nullptr ||
+        parameters.curveIndexCount != parameters.table->descriptors.Size())
+        return;
+    ValueSets::CopyByDestinationMap(layout, values, *parameters.table, *parameters.values, parameters.curveIndices);
 }
 
 void ControllerGraphNode::CollectNodes(DynamicArray<AnimGraphNode*>& nodes)

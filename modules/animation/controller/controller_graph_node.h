@@ -174,7 +174,16 @@ public:
     // The parameters as the parameter operations see them; not initialised while invalid.
     ControllerParameterSlots& Parameters() { return parameters; }
 
+    // Every parameter a clip curve drives (by the asset's binding set) takes the value that
+    // curve's entry holds in values, when the two have one type.
+    void ApplyCurveDrivenParameters(const ValueSetLayout& layout, const ValueSet& values);
+
     // ---- AnimGraphNode -------------------------------------------------------------------
+    // Takes which parameters curves drive from the asset's binding set, then the base bind.
+    void Bind(const EvaluationConstant& constant) override;
+    // The layers' evaluation, then the curve-driven parameters from the evaluated values.
+    void Evaluate(const EvaluationConstant& constant, const EvaluationInput& input,
+                  AnimEvaluationTarget& target) override;
     // Adds itself, then forwards.
     void CollectNodes(DynamicArray<AnimGraphNode*>& nodes) override;
     // Forgets the asset and releases everything, then the base unbind.

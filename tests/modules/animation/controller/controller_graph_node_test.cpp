@@ -543,4 +543,41 @@ TEST_F(ControllerGraphNodeTest, ClipInfosWeighTheClipsOfTheStateMixerTheRootRead
     NativeObject::Destroy(run);
 }
 
+TEST_F(ControllerGraphNodeTest, CurveDrivenParametersTakeTheEvaluatedValueOfTheirOwnType)
+{
+    asset->definition = TwoLayerDefinition(parts, 0);
+    node->SetController(asset);
+    // The evaluated values: a float 2.5 and an integer 4; Speed (a float) is driven by the
+    // float, Jump (a trigger) by the integer.
+    auto* layout = New<ValueSetLayout>(parts);
+    auto* descriptors = static_cast<ValueDescriptor*>(
+        OffsetPtrArray::AllocateZeroed(RefOf(layout->descriptors, &parts), 2, sizeof(ValueDescriptor), 4));
+    descriptors[0] = ValueDescriptor{Crc32OfCString("speedCurve"), ValueType::Float, 0};
+    descriptors[1] = ValueDescriptor{Crc32OfCString("jumpCurve"), ValueType::Integer, 0};
+    ValueSet* values = ValueSets::Create(*layout, parts);
+    values->floats[0] = 2.5f;
+    values->integers[0] = 4;
+    int32_t map[2] = {0, 1};
+    ControllerParameterSlots& slots = node->Parameters();
+    slots.curveIndices = map;
+    slots.curveIndexCount = 2;
+
+    node->ApplyCurveDrivenParameters(*layout, *values);
+    float speed = 0.0f;
+    uint8_t jump = 1;
+    EXPECT_EQ(slots.GetFloat(Speed, speed), ControllerStatus::Done);
+    EXPECT_EQ(speed, 2.5f);
+    EXPECT_EQ(slots.GetBool(Jump, jump), ControllerStatus::Done);
+    EXPECT_EQ(jump, 0) << "an integer does not drive a trigger";
+    EXPECT_EQ(slots.SetFloat(Speed, 1.0f), ControllerStatus::CurveDriven);
+
+    slots.curveIndexCount = 1;
+    values->floats[0] = 9.0f;
+    node->ApplyCurveDrivenParameters(*layout, *values);
+    slots.GetFloat(Speed, speed);
+    EXPECT_EQ(speed, 2.5f) << "a map of another table's size is not used";
+    slots.curveIndices = nullptr;
+    slots.curveIndexCount = 0;
+}
+
 }  // namespace
