@@ -155,6 +155,20 @@ public:
     // The controller graph nodes below the output, collected when the list is empty.
     const DynamicArray<ControllerGraphNode*>& GetControllerNodes();
 
+    // ---- Parameters (animation_controller_parameters.cpp) ---------------------------------
+    // ControllerParameters' operations over the output and its controller nodes: NotBound
+    // without a valid output, a get from the first node, a set to every node. They never bind.
+    uint32_t GetFloat(uint32_t id, float& value);
+    uint32_t SetFloat(uint32_t id, float value);
+    uint32_t SetParameterDamped(uint32_t id, float value, float dampTime, float deltaTime);
+    uint32_t GetInteger(uint32_t id, int32_t& value);
+    uint32_t SetInteger(uint32_t id, int32_t value);
+    uint32_t GetBool(uint32_t id, uint8_t& value);
+    uint32_t SetBool(uint32_t id, uint8_t value);
+    uint32_t SetTrigger(uint32_t id);
+    uint32_t ResetTrigger(uint32_t id);
+    uint32_t IsParameterCurveDriven(uint32_t id);
+
     // The output follows the graph behind it; a changed tree with bindings binds again.
     void OnTopologyChanged(const GraphFrameData& frame, PlaybackNode* source, int32_t port) override;
 

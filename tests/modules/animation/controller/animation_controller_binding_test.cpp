@@ -161,4 +161,24 @@ TEST_F(AnimationControllerBindingTest, ReloadedScriptAssembliesDropTheBindingsUn
     EXPECT_EQ(controller->GetMainSet().bindings->transforms[0].target, a);
 }
 
+TEST_F(AnimationControllerBindingTest, ParametersGoThroughTheControllerNodesOfTheOutput)
+{
+    float value = 7.0f;
+    EXPECT_EQ(controller->SetFloat(Speed, 3.0f), ControllerStatus::NotBound);
+    EXPECT_EQ(controller->GetFloat(Speed, value), ControllerStatus::NotBound);
+    EXPECT_EQ(value, 0.0f) << "a failed get gives 0";
+
+    controller->SetController(asset);
+    EXPECT_EQ(controller->SetFloat(Speed, 3.0f), ControllerStatus::Done);
+    EXPECT_EQ(controller->GetFloat(Speed, value), ControllerStatus::Done);
+    EXPECT_EQ(value, 3.0f);
+    EXPECT_EQ(controller->SetInteger(Speed, 1), ControllerStatus::WrongType);
+
+    MixerNode* other = NewLabelled<MixerNode>(PlaybackLabels::Records);
+    controller->BindOutput(other, 0);
+    EXPECT_EQ(controller->SetFloat(Speed, 3.0f), ControllerStatus::NoNode) << "an output without controller nodes";
+    EXPECT_EQ(controller->GetFloat(Speed, value), ControllerStatus::NotBound);
+    PlaybackSystem::Get()->RequestNodeDestroy(other);
+}
+
 }  // namespace
