@@ -143,6 +143,13 @@ void ReportUnloadable(std::string_view name)
     Report(message.c_str(), 0, __FILE__, __LINE__, ReportMode::Error, 0, 0, 0);
 }
 
+// Managers are made and their tables built on the main thread only.
+uint32_t NextTableGeneration()
+{
+    static uint32_t last = 0;
+    return ++last;
+}
+
 }  // namespace
 
 bool BuiltinResourceEntry::Less(const BuiltinResourceEntry& left, const BuiltinResourceEntry& right)
@@ -150,7 +157,7 @@ bool BuiltinResourceEntry::Less(const BuiltinResourceEntry& left, const BuiltinR
     return CompareEntry(left, right.name, right.type) < 0;
 }
 
-BuiltinResources::BuiltinResources() : entries(LabelNewDelete) {}
+BuiltinResources::BuiltinResources() : entries(LabelNewDelete), generation(NextTableGeneration()) {}
 
 void BuiltinResources::CreateInstance()
 {
@@ -189,6 +196,7 @@ void BuiltinResources::BuildTable()
                                               instanceId, row.flag});
     }
     std::sort(entries.begin(), entries.end(), &BuiltinResourceEntry::Less);
+    generation = NextTableGeneration();
 }
 
 int32_t BuiltinResources::FindInstanceId(const TypeRecord* type, std::string_view name) const
@@ -227,4 +235,5 @@ void BuiltinResources::UnloadAll()
             NativeObject::Destroy(object);
     }
     entries.Resize(0);
+    generation = NextTableGeneration();
 }

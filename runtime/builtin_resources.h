@@ -63,6 +63,10 @@ public:
     void UnloadAll();
 
     bool IsPrepared() const { return prepared; }
+    // Changes whenever the table is built or emptied, and differs between managers of one
+    // process: what a caller remembers about a lookup (a row it found missing) holds only while
+    // this stays the same, even when a later manager sits at the same address.
+    uint32_t TableGeneration() const { return generation; }
     const DynamicArray<BuiltinResourceEntry>& Entries() const { return entries; }
     const CoreString& Path() const { return path; }
 
@@ -72,6 +76,7 @@ private:
     DynamicArray<BuiltinResourceEntry> entries;
     CoreString path;
     bool prepared = false;
+    uint32_t generation = 0;
 };
 
 // The single manager, or null before CreateInstance and after DestroyInstance.

@@ -12,9 +12,11 @@ constexpr const char* MeshNames[int32_t(LightMeshKind::Count)] = {
     BuiltinLightMeshName::Sphere, BuiltinLightMeshName::CoarseSphere, BuiltinLightMeshName::Cone,
     BuiltinLightMeshName::Cube};
 int32_t meshIds[int32_t(LightMeshKind::Count)] = {};
-// The built-in resources a mesh was missing from: the lookup reports, so it is not repeated
-// every frame against the same resources.
-const BuiltinResources* missingFrom[int32_t(LightMeshKind::Count)] = {};
+// The table generation of the built-in resources each id was looked up in (0: never): what was
+// found or found missing holds for that table only, so a test's or a reload's new built-in
+// resources are asked again, while a mesh missing from the current ones is not looked up (and
+// reported) every frame.
+uint32_t lookedUpIn[int32_t(LightMeshKind::Count)] = {};
 
 Mesh* MeshOfId(int32_t instanceId)
 {
@@ -34,13 +36,20 @@ Mesh* GetBuiltinMeshByName(const char* name)
 
 void LoadBuiltinLightMeshes()
 {
+    const BuiltinResources* builtins = GetBuiltinResourceManager();
+    const uint32_t generation = builtins != nullptr ? builtins->TableGeneration() : 0;
     for (int32_t kind = 0; kind < int32_t(LightMeshKind::Count); ++kind) {
-        const BuiltinResources* builtins = GetBuiltinResourceManager();
-        if (MeshOfId(meshIds[kind]) != nullptr || builtins == nullptr || missingFrom[kind] == builtins)
+        if (builtins == nullptr) {
+            meshIds[kind] = 0;
+            lookedUpIn[kind] = 0;
+            continue;
+        }
+        // Missing from this table, or found and still alive.
+        if (lookedUpIn[kind] == generation && (meshIds[kind] == 0 || MeshOfId(meshIds[kind]) != nullptr))
             continue;
         Mesh* mesh = GetBuiltinMeshByName(MeshNames[kind]);
         meshIds[kind] = mesh != nullptr ? mesh->GetInstanceId() : 0;
-        missingFrom[kind] = mesh != nullptr ? nullptr : builtins;
+        lookedUpIn[kind] = generation;
     }
 }
 

@@ -9,6 +9,7 @@
 #include "render/deferred/deferred_light_meshes.h"
 #include "render/deferred/deferred_lights.h"
 #include "tests/render/deferred/deferred_pass_fixture.h"
+#include "tests/support/report_capture.h"
 
 namespace {
 
@@ -120,6 +121,27 @@ TEST_F(DeferredLightShapeTest, WithoutTheStencilMarkingShaderALightDrawsItsVolum
             references.push_back(reference);
     EXPECT_EQ(references, (std::vector<std::string>{"128"}));
     EXPECT_EQ(Count("DrawBuffers", before), 1u);
+}
+
+TEST_F(DeferredLightShapeTest, AMeshMissingFromOneTableOfTheBuiltinResourcesIsAskedForInTheNext)
+{
+    ReportCapture reports;
+    LoadBuiltinLightMeshes();
+    LoadBuiltinLightMeshes();
+    EXPECT_EQ(GetLightMesh(LightMeshKind::Cube), nullptr);
+    EXPECT_EQ(reports.CountContaining({"Cube.mesh"}), 1u) << "one report for one table";
+    // A new manager, most likely at the freed one's address, then a rebuilt table.
+    BuiltinResources::DestroyInstance();
+    BuiltinResources::CreateInstance();
+    InitializeBuiltinResources();
+    Mesh* cube = AddBuiltinMesh(BuiltinLightMeshName::Cube, 1);
+    LoadBuiltinLightMeshes();
+    EXPECT_EQ(GetLightMesh(LightMeshKind::Cube), cube);
+    EXPECT_NE(GetLightMesh(LightMeshKind::Cone), nullptr);
+    BuiltinResources::DestroyInstance();
+    LoadBuiltinLightMeshes();
+    EXPECT_EQ(GetLightMesh(LightMeshKind::Cone), nullptr) << "no built-in resources, no meshes";
+    BuiltinResources::CreateInstance();
 }
 
 }  // namespace
