@@ -38,7 +38,8 @@ RenderTexture* RenderDeferredReflections(DeferredShadingData& data, Material& ma
 void ComposeDeferredReflections(DeferredShadingData& data, Material& material, RenderTexture* reflections,
                                 RenderTexture* lightingBuffer, bool highDynamicRange, GlobalShaderProperties& globals);
 
-// The deferred shading pass's reflections renderer: the buffer, then its composition into the
-// lighting buffer; the buffer goes back to the temporary pool with the pass state's targets.
+// What the deferred shading pass draws between events 21 and 22: the buffer, then its
+// composition into the lighting buffer; the buffer goes back to the temporary pool with the pass
+// state's targets.
 void DrawDeferredReflections(DeferredShadingData& data, Material& material, RenderTexture* cameraTarget,
                              RenderTexture* lightingBuffer, bool highDynamicRange, GlobalShaderProperties& globals);

@@ -53,7 +53,6 @@ constexpr uint8_t LightingDone = 1;
 
 BuiltinMaterialCache shadingMaterial;
 BuiltinMaterialCache reflectionsMaterial;
-DeferredReflectionsRenderer reflectionsRenderer = &DrawDeferredReflections;
 
 void SetGlobalTexture(GlobalShaderProperties& globals, const char* name, const RenderTexture* texture)
 {
@@ -85,8 +84,6 @@ float ClassificationDistance()
 }
 
 }  // namespace
-
-void SetDeferredReflectionsRenderer(DeferredReflectionsRenderer renderer) { reflectionsRenderer = renderer; }
 
 bool AssignRenderPassItems(DynamicArray<RenderPassItem>& array, const RenderPassItem* first,
                            const RenderPassItem* end)
@@ -237,8 +234,8 @@ void RenderDeferredShading(CameraRenderLoop& loop, const DynamicArray<RenderPass
     if ((data->flags & DeferredDataFlag::Reflections) != 0) {
         RunCameraEvent(camera, DeferredEvent::BeforeReflections, loop.eventNodeQueue);
         Material* reflections = reflectionsMaterial.Get();
-        if (reflectionsRenderer != nullptr && reflections != nullptr)
-            reflectionsRenderer(*data, *reflections, target, lightingBuffer, highDynamicRange, *globals);
+        if (reflections != nullptr)
+            DrawDeferredReflections(*data, *reflections, target, lightingBuffer, highDynamicRange, *globals);
         RunCameraEvent(camera, DeferredEvent::AfterReflections, loop.eventNodeQueue);
     }
     DeferredLightPassInputs inputs;

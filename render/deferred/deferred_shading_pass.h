@@ -17,8 +17,6 @@
 
 class CameraCullingResults;
 class DeferredShadingData;
-class GlobalShaderProperties;
-class Material;
 class RenderTexture;
 
 // The camera's command-buffer events of the pass, in the order they run.
@@ -53,13 +51,6 @@ struct DeferredShadingOutputs {
 void RenderDeferredShading(CameraRenderLoop& loop, const DynamicArray<RenderPassItem>& opaqueItems,
                            DynamicArray<RenderPassItem>& leftovers, CameraCullingResults& cullResults,
                            DeferredShadingOutputs& outputs);
-
-// What draws the deferred reflections into the lighting buffer between events 21 and 22: by
-// default DrawDeferredReflections (deferred_reflections.h); nothing is drawn while it is empty.
-using DeferredReflectionsRenderer = void (*)(DeferredShadingData& data, Material& reflectionsMaterial,
-                                             RenderTexture* cameraTarget, RenderTexture* lightingBuffer,
-                                             bool highDynamicRange, GlobalShaderProperties& globals);
-void SetDeferredReflectionsRenderer(DeferredReflectionsRenderer renderer);
 
 // The lighting buffer as a global texture and pass 1 of the deferred shading material blitted
 // into the target, between events 8 and 9.
