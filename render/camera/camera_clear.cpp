@@ -14,6 +14,7 @@
 #include "math/color_space.h"
 #include "objects/entity.h"
 #include "render/camera/camera.h"
+#include "render/camera/camera_events.h"
 #include "render/render_node.h"
 #include "render/render_settings.h"
 #include "render/sky/sky_component.h"
@@ -35,13 +36,6 @@ constexpr int32_t SideBySideStereo = 1;
 constexpr float HalfWidth = 0.5f;
 constexpr int32_t SkyEventBefore = 14;
 constexpr int32_t SkyEventAfter = 15;
-
-void RaiseCameraEvent(Camera& camera, int32_t event, GlobalShaderProperties& globals, RenderNodeQueue& queue)
-{
-    CommandBufferEventLists& events = camera.GetCommandBufferEvents();
-    events.PrepareEvent(event, globals, queue);
-    events.ExecuteEvent(event, globals, queue);
-}
 
 }  // namespace
 
@@ -131,9 +125,9 @@ void Camera::RenderSkyWithEvents()
     if (sky == nullptr || globals == nullptr)
         return;
     RenderNodeQueue queue(LabelTempThread);
-    RaiseCameraEvent(*this, SkyEventBefore, *globals, queue);
+    RunCameraEvent(*this, SkyEventBefore, *globals, queue);
     DrawSkybox(sky, *this);
-    RaiseCameraEvent(*this, SkyEventAfter, *globals, queue);
+    RunCameraEvent(*this, SkyEventAfter, *globals, queue);
 }
 
 void Camera::RenderSkyOnly(bool clearDepth, Camera* camera)

@@ -11,6 +11,7 @@
 #include "graphics/texture/render_texture_pool.h"
 #include "render/camera/camera.h"
 #include "render/camera/camera_culling_results.h"
+#include "render/camera/camera_events.h"
 #include "render/effects/builtin_shader_settings.h"
 #include "render/pipeline/replacement_render_loops.h"
 #include "render/render_node.h"
@@ -53,13 +54,6 @@ bool SoftParticlesEnabled()
 }
 
 bool IsDeferredPath(int32_t path) { return path == 2 || path == 3; }
-
-void RaiseCameraEvent(Camera& camera, int32_t event, GlobalShaderProperties& globals, RenderNodeQueue& queue)
-{
-    CommandBufferEventLists& events = camera.GetCommandBufferEvents();
-    events.PrepareEvent(event, globals, queue);
-    events.ExecuteEvent(event, globals, queue);
-}
 
 void Publish(GlobalShaderProperties& globals, const char* name, const char* alias, const RenderTexture& texture)
 {
@@ -165,13 +159,13 @@ void Camera::RenderDepthTexture(CameraCullingResults& results, PreparedRenderNod
     device->Clear(ClearAll, &white, ClearDepth, 0);
     SetupForDepthPass(*this, globals);
     RenderNodeQueue queue(LabelTempThread);
-    RaiseCameraEvent(*this, DepthEventBefore, globals, queue);
+    RunCameraEvent(*this, DepthEventBefore, globals, queue);
     if (nodes != nullptr)
         RenderAllOpaqueCasters(*nodes, ReplacementShader{results.replacementShader, results.replacementTag}, false,
                                globals);
     device->ResetPassState();
     Publish(globals, DepthTextureProperty, DepthTextureAliasProperty, *texture);
-    RaiseCameraEvent(*this, DepthEventAfter, globals, queue);
+    RunCameraEvent(*this, DepthEventAfter, globals, queue);
 }
 
 void Camera::RenderDepthNormalsTexture(CameraCullingResults& /*results*/, PreparedRenderNodes* nodes,
@@ -191,11 +185,11 @@ void Camera::RenderDepthNormalsTexture(CameraCullingResults& /*results*/, Prepar
     Graphics::ClearTarget(ClearAll, clear, ClearDepth, 0, &globals.sheet);
     SetupForDepthPass(*this, globals);
     RenderNodeQueue queue(LabelTempThread);
-    RaiseCameraEvent(*this, DepthNormalsEventBefore, globals, queue);
+    RunCameraEvent(*this, DepthNormalsEventBefore, globals, queue);
     if (nodes != nullptr)
         RenderAllWithReplacementTag(*nodes, *static_cast<Shader*>(shader), DepthNormalsReplacementTag, globals);
     if (GraphicsDevice* device = GetThreadGraphicsDevice())
         device->ResetPassState();
     Publish(globals, DepthNormalsTextureProperty, DepthNormalsTextureAliasProperty, *texture);
-    RaiseCameraEvent(*this, DepthNormalsEventAfter, globals, queue);
+    RunCameraEvent(*this, DepthNormalsEventAfter, globals, queue);
 }

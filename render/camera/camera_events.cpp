@@ -4,12 +4,17 @@
 #include "render/camera/camera.h"
 #include "render/command_buffer_event_lists.h"
 
+void RunCameraEvent(Camera& camera, int32_t event, GlobalShaderProperties& globals, RenderNodeQueue& queue)
+{
+    CommandBufferEventLists& events = camera.GetCommandBufferEvents();
+    if (events.GetEventCount() <= event)
+        return;
+    events.PrepareEvent(event, globals, queue);
+    events.ExecuteEvent(event, globals, queue);
+}
+
 void RunCameraEvent(Camera& camera, int32_t event, RenderNodeQueue* queue)
 {
-    GlobalShaderProperties* globals = GlobalShaderProperties::Get();
-    CommandBufferEventLists& events = camera.GetCommandBufferEvents();
-    if (globals == nullptr || queue == nullptr || events.GetEventCount() <= event)
-        return;
-    events.PrepareEvent(event, *globals, *queue);
-    events.ExecuteEvent(event, *globals, *queue);
+    if (GlobalShaderProperties* globals = GlobalShaderProperties::Get(); globals != nullptr && queue != nullptr)
+        RunCameraEvent(camera, event, *globals, *queue);
 }

@@ -5,8 +5,10 @@
 #include <cstdint>
 
 class Camera;
+class GlobalShaderProperties;
 class RenderNodeQueue;
 
-// Nothing runs without the process's global shader values, without a queue, or for an event past
-// the camera's lists.
+// Over the given global shader values; nothing runs for an event past the camera's lists.
+void RunCameraEvent(Camera& camera, int32_t event, GlobalShaderProperties& globals, RenderNodeQueue& queue);
+// Over the process's global shader values; nothing runs without them or without a queue.
 void RunCameraEvent(Camera& camera, int32_t event, RenderNodeQueue* queue);
