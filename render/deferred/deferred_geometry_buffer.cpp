@@ -25,6 +25,7 @@
 #include "render/pipeline/render_pass_context.h"
 #include "render/render_node.h"
 #include "render/renderers/renderer.h"
+#include "render/shadows/forward_shadows.h"
 #include "render/shadows/shadow_caster_culling.h"
 
 namespace {
@@ -45,13 +46,10 @@ constexpr uint32_t LoadFlagHighDynamicRange = 1;
 constexpr float FarClearDepth = 1.0f;
 // The device's stencil reference the node bits are added to.
 constexpr uint32_t BaseStencilReference = 0;
-constexpr uint32_t ReceivesShadowsBit = 1u << RendererFlags::ReceiveShadowsShift;
 
 bool HasLightmap(const RenderNode& node) { return !HasNoLightmap(node.lightmapIndices[0]); }
 
 bool UsesProbes(const RenderNode& node) { return NodeUsesLightProbes(node, true, true); }
-
-bool ReceivesShadows(const RenderNode& node) { return (node.flags & ReceivesShadowsBit) != 0; }
 
 uint32_t NodeLayer(const RenderNode& node)
 {

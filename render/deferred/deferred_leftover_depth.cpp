@@ -8,13 +8,12 @@
 #include "render/pipeline/pass_selection.h"
 #include "render/pipeline/replacement_render_loops.h"
 #include "render/render_node.h"
-#include "render/renderers/renderer_node.h"
+#include "render/shadows/forward_shadows.h"
 
 namespace {
 
 // Pushes the leftovers' depth back a little, so that their forward draws pass the depth test.
 constexpr float LeftoverDepthBias = 1.0f;
-constexpr uint32_t ReceivesShadowsBit = 1u << RendererFlags::ReceiveShadowsShift;
 
 }  // namespace
 
@@ -30,7 +29,7 @@ void RenderLeftoverReceiversDepth(CameraRenderLoop& loop, const DynamicArray<Ren
     if (!allLeftovers) {
         receivers.Reserve(leftovers.Size() / 4);
         for (const RenderPassItem& item : leftovers)
-            if ((nodes->mainQueue.Node(uint32_t(item.nodeIndex)).flags & ReceivesShadowsBit) != 0)
+            if (ReceivesShadows(nodes->mainQueue.Node(uint32_t(item.nodeIndex))))
                 receivers.PushBack(item);
         if (receivers.Size() == 0)
             return;

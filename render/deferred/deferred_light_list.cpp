@@ -2,17 +2,7 @@
 
 #include "math/minmax_aabb.h"
 #include "render/lighting/active_light.h"
-#include "render/lighting/light_shared_data.h"
 #include "render/shadows/shadow_settings.h"
-
-namespace {
-
-bool CastsShadows(const ActiveLight& light)
-{
-    return light.sharedData != nullptr && light.sharedData->shadows.shadowType != 0 && light.onScreen != 0;
-}
-
-}  // namespace
 
 bool DeferredLightList::Build(const ActiveLightList& lights, CameraCullingResults& results, Camera& camera,
                               const MinMaxAABB& receivers, GlobalShaderProperties& globals)

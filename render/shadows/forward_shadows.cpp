@@ -29,12 +29,6 @@ constexpr int32_t ShadowMapTextureSlot = 1;
 constexpr int32_t TextureDimension2D = 2;
 constexpr int32_t TextureDimensionCube = 4;
 
-bool CastsShadows(const ActiveLight* light)
-{
-    return light != nullptr && light->sharedData != nullptr && light->sharedData->shadows.shadowType != 0 &&
-           light->onScreen != 0;
-}
-
 MinMaxAABB BoxOf(const AABB& box) { return MinMaxAABB(box.center - box.extents, box.center + box.extents); }
 
 void ReleaseMap(ForwardShadowMap& map)
@@ -101,11 +95,16 @@ bool ReceivesShadows(const RenderNode& node)
     return RendererFlags::Field(node.flags, RendererFlags::ReceiveShadowsShift, 1) != 0;
 }
 
+bool CastsShadows(const ActiveLight& light)
+{
+    return light.sharedData != nullptr && light.sharedData->shadows.shadowType != 0 && light.onScreen != 0;
+}
+
 void AddForwardShadowReceiver(ForwardShadows& shadows, const ActiveLight* mainLight, const ActiveLight* const* pixelLights,
                               int32_t pixelLightCount, const Matrix4x4f& worldToView, float shadowDistance,
                               const AABB& receiver)
 {
-    if (CastsShadows(mainLight)) {
+    if (mainLight != nullptr && CastsShadows(*mainLight)) {
         if (shadows.main.entry.light == nullptr) {
             shadows.main.entry.light = mainLight;
             shadows.main.entry.receiverBounds = BoxOf(receiver);
@@ -118,7 +117,7 @@ void AddForwardShadowReceiver(ForwardShadows& shadows, const ActiveLight* mainLi
         entries.PushBack(map.entry);
     for (int32_t index = 0; index < pixelLightCount; ++index) {
         const ActiveLight* light = pixelLights[index];
-        if (light == mainLight || !CastsShadows(light))
+        if (light == mainLight || light == nullptr || !CastsShadows(*light))
             continue;
         AddShadowedLight(*light, worldToView, shadowDistance, entries, receiver);
     }

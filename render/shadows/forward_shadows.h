@@ -74,6 +74,8 @@ inline constexpr float TexelOffsetFactor = 0.5f;
 
 // Whether the node takes shadows (its receive-shadows flag).
 bool ReceivesShadows(const RenderNode& node);
+// Whether the light casts shadows in this frame: a shadow type, and on screen.
+bool CastsShadows(const ActiveLight& light);
 
 // The receiver of a light set: its main light and its pixel lights that cast shadows.
 void AddForwardShadowReceiver(ForwardShadows& shadows, const ActiveLight* mainLight, const ActiveLight* const* pixelLights,
