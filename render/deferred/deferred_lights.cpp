@@ -63,12 +63,6 @@ bool CameraInside(const ActiveLight& light, const Vector3f& cameraPosition)
     return Dot(offset, offset) < light.sphere.w * light.sphere.w;
 }
 
-void SetGlobalVector(GlobalShaderProperties& globals, const char* name, float x, float y, float z, float w)
-{
-    const float value[4] = {x, y, z, w};
-    globals.sheet.SetVector(ShaderPropertyNameToID(name), value);
-}
-
 // The light events run over a queue of their own: the lights draw no nodes.
 void RunLightEvent(Camera& camera, int32_t event)
 {
@@ -144,6 +138,12 @@ void DrawDeferredScreenQuad(GraphicsDevice& device, Camera& camera, float x0, fl
     device.SetWorldMatrix(savedWorld);
 }
 
+void SetDeferredGlobalVector(GlobalShaderProperties& globals, const char* name, float x, float y, float z, float w)
+{
+    const float value[4] = {x, y, z, w};
+    globals.sheet.SetVector(ShaderPropertyNameToID(name), value);
+}
+
 bool BindDeferredMaterialPass(GraphicsDevice& device, Material& material, uint32_t pass,
                               GlobalShaderProperties& globals, ShaderPassBoundState& bound)
 {
@@ -200,14 +200,14 @@ bool RenderDeferredLight(const DeferredLightPassInputs& inputs, const ActiveLigh
     const bool clipped = light.crossesNear != 0;
     // Only point and spot lights are local: directional lights cover the whole screen.
     const bool fullScreen = (inside && clipped) || !local;
-    SetGlobalVector(*globals, DeferredLightAsQuadName, fullScreen ? 1.0f : 0.0f, 0, 0, 0);
+    SetDeferredGlobalVector(*globals, DeferredLightAsQuadName, fullScreen ? 1.0f : 0.0f, 0, 0, 0);
     const Vector3f position = shared.GetPosition();
     const float range = shared.GetEffectiveRange();
-    SetGlobalVector(*globals, LightPositionName, position.x, position.y, position.z,
+    SetDeferredGlobalVector(*globals, LightPositionName, position.x, position.y, position.z,
                     range > 0.0f ? 1.0f / (range * range) : 0.0f);
     const Vector3f direction = shared.GetForward();
-    SetGlobalVector(*globals, LightDirectionName, direction.x, direction.y, direction.z, 0.0f);
-    SetGlobalVector(*globals, LightColorName, shared.finalColor.r, shared.finalColor.g, shared.finalColor.b,
+    SetDeferredGlobalVector(*globals, LightDirectionName, direction.x, direction.y, direction.z, 0.0f);
+    SetDeferredGlobalVector(*globals, LightColorName, shared.finalColor.r, shared.finalColor.g, shared.finalColor.b,
                     shared.finalColor.a);
     // The light's type keywords, matrix, colour and cookie as the forward lights bind them; then
     // its shadow map.

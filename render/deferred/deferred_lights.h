@@ -59,6 +59,10 @@ bool RenderDeferredLight(const DeferredLightPassInputs& inputs, const ActiveLigh
 // are as they were afterwards.
 void DrawDeferredScreenQuad(GraphicsDevice& device, Camera& camera, float x0, float y0, float x1, float y1);
 
+// One vector of the global properties by name, as the deferred passes hand their values to
+// their shaders.
+void SetDeferredGlobalVector(GlobalShaderProperties& globals, const char* name, float x, float y, float z, float w);
+
 // Binds the pass of the material with the global properties for drawing; false without one.
 bool BindDeferredMaterialPass(GraphicsDevice& device, Material& material, uint32_t pass,
                               GlobalShaderProperties& globals, ShaderPassBoundState& bound);

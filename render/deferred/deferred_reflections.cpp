@@ -61,24 +61,18 @@ constexpr float UnboundedExtent = 1.0e6f;
 
 ShaderPropertyId Id(const char* name) { return ShaderPropertyNameToID(name); }
 
-void SetGlobalVector(GlobalShaderProperties& globals, const char* name, float x, float y, float z, float w)
-{
-    const float value[4] = {x, y, z, w};
-    globals.sheet.SetVector(Id(name), value);
-}
-
 void SetProbeValues(GlobalShaderProperties& globals, const Texture* texture, const TextureDecodeValues& decode,
                     const Vector3f& boxMin, const Vector3f& boxMax, const Vector3f& position, bool boxProjection,
                     float blend)
 {
     if (texture != nullptr)
         globals.sheet.SetTexture(Id(DeferredReflectionName::ProbeTexture), texture);
-    SetGlobalVector(globals, DeferredReflectionName::ProbeDecode, decode.x, decode.y, decode.z, decode.w);
-    SetGlobalVector(globals, DeferredReflectionName::BoxMin, boxMin.x, boxMin.y, boxMin.z, 1.0f);
-    SetGlobalVector(globals, DeferredReflectionName::BoxMax, boxMax.x, boxMax.y, boxMax.z, 1.0f);
-    SetGlobalVector(globals, DeferredReflectionName::ProbePosition, position.x, position.y, position.z,
+    SetDeferredGlobalVector(globals, DeferredReflectionName::ProbeDecode, decode.x, decode.y, decode.z, decode.w);
+    SetDeferredGlobalVector(globals, DeferredReflectionName::BoxMin, boxMin.x, boxMin.y, boxMin.z, 1.0f);
+    SetDeferredGlobalVector(globals, DeferredReflectionName::BoxMax, boxMax.x, boxMax.y, boxMax.z, 1.0f);
+    SetDeferredGlobalVector(globals, DeferredReflectionName::ProbePosition, position.x, position.y, position.z,
                     boxProjection ? 1.0f : 0.0f);
-    SetGlobalVector(globals, DeferredReflectionName::BlendValue, 0.0f, 0.0f, 0.0f, blend);
+    SetDeferredGlobalVector(globals, DeferredReflectionName::BlendValue, 0.0f, 0.0f, 0.0f, blend);
 }
 
 RenderTexture* TakeReflectionsBuffer(bool highDynamicRange)
@@ -132,7 +126,7 @@ void DrawProbe(GraphicsDevice& device, Camera& camera, Material& material, Globa
     const ProbeBoxPlacement placement = PlaceProbeBox(box, camera.GetPosition(), viewAxis, nearPlane, farPlane);
     // Without the cube mesh every box is drawn over the whole screen, its box values still set.
     const bool fullScreen = placement == ProbeBoxPlacement::FullScreen || cube == nullptr;
-    SetGlobalVector(globals, DeferredLightAsQuadName, fullScreen ? 1.0f : 0.0f, 0, 0, 0);
+    SetDeferredGlobalVector(globals, DeferredLightAsQuadName, fullScreen ? 1.0f : 0.0f, 0, 0, 0);
     Matrix4x4f matrix;
     matrix.SetTranslate(box.centre);
     matrix.Scale(box.halfExtents * 2.0f);
@@ -203,7 +197,7 @@ RenderTexture* RenderDeferredReflections(DeferredShadingData& data, Material& ma
         manager != nullptr ? manager->GetDefaultDecodeValues() : TextureDecodeValues{1, 1, 0, 0};
     const Vector3f unbounded(UnboundedExtent, UnboundedExtent, UnboundedExtent);
     SetProbeValues(globals, defaultTexture, defaultDecode, -unbounded, unbounded, Vector3f(), false, 1.0f);
-    SetGlobalVector(globals, DeferredLightAsQuadName, 1.0f, 0, 0, 0);
+    SetDeferredGlobalVector(globals, DeferredLightAsQuadName, 1.0f, 0, 0, 0);
     SetBlendFactors(material, BlendFactor::One, BlendFactor::Zero);
     if (defaultTexture != nullptr) {
         ShaderPassBoundState bound;
@@ -244,7 +238,7 @@ void ComposeDeferredReflections(DeferredShadingData& data, Material& material, R
     else
         SetBlendFactors(material, BlendFactor::DestinationColor, BlendFactor::Zero);
     globals.sheet.SetTexture(Id(DeferredReflectionName::Buffer), reflections->GetTextureId(), reflections->dimension);
-    SetGlobalVector(globals, DeferredLightAsQuadName, 1.0f, 0, 0, 0);
+    SetDeferredGlobalVector(globals, DeferredLightAsQuadName, 1.0f, 0, 0, 0);
     if (lightingBuffer != nullptr)
         RenderTexture::SetActive(lightingBuffer, 0, -1, 0, 0);
     DeviceMatrixScope savedMatrices(*device);
