@@ -157,6 +157,16 @@ bool BindDeferredMaterialPass(GraphicsDevice& device, Material& material, uint32
     return applied;
 }
 
+bool DrawDeferredFullScreenPass(GraphicsDevice& device, Camera& camera, Material& material, uint32_t pass,
+                                GlobalShaderProperties& globals)
+{
+    ShaderPassBoundState bound;
+    if (!BindDeferredMaterialPass(device, material, pass, globals, bound))
+        return false;
+    DrawDeferredScreenQuad(device, camera, 0.0f, 0.0f, 1.0f, 1.0f);
+    return true;
+}
+
 int32_t DeferredLightingModeOf(const ActiveLight& light)
 {
     if (light.type == int32_t(LightType::Area))

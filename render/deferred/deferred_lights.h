@@ -67,6 +67,11 @@ void SetDeferredGlobalVector(GlobalShaderProperties& globals, const char* name, 
 bool BindDeferredMaterialPass(GraphicsDevice& device, Material& material, uint32_t pass,
                               GlobalShaderProperties& globals, ShaderPassBoundState& bound);
 
+// Binds the pass of the material and draws one quad over the whole screen; false, drawing
+// nothing, without the pass.
+bool DrawDeferredFullScreenPass(GraphicsDevice& device, Camera& camera, Material& material, uint32_t pass,
+                                GlobalShaderProperties& globals);
+
 // Binds pass 0 of the stencil-marking material and the volume's states: colour writes off, no
 // culling, depth test less-or-equal without writes, and the volume's stencil state with its
 // reference (LightStencilVolumePass). False, setting nothing, while the shader is missing.

@@ -139,13 +139,13 @@ void DrawProbe(GraphicsDevice& device, Camera& camera, Material& material, Globa
             RestoreDefaultBlendState(device);
         }
     }
+    if (fullScreen) {
+        DrawDeferredFullScreenPass(device, camera, material, ProbePass, globals);
+        return;
+    }
     ShaderPassBoundState bound;
     if (!BindDeferredMaterialPass(device, material, ProbePass, globals, bound))
         return;
-    if (fullScreen) {
-        DrawDeferredScreenQuad(device, camera, 0.0f, 0.0f, 1.0f, 1.0f);
-        return;
-    }
     const bool crossesNear = placement == ProbeBoxPlacement::CrossesNear;
     RasterStateDescriptor raster;
     raster.cullMode = crossesNear ? DeviceCullMode::Front : DeviceCullMode::Back;
@@ -241,10 +241,7 @@ void ComposeDeferredReflections(DeferredShadingData& data, Material& material, R
     SetDeferredGlobalVector(globals, DeferredLightAsQuadName, 1.0f, 0, 0, 0);
     if (lightingBuffer != nullptr)
         RenderTexture::SetActive(lightingBuffer, 0, -1, 0, 0);
-    DeviceMatrixScope savedMatrices(*device);
-    ShaderPassBoundState bound;
-    if (BindDeferredMaterialPass(*device, material, CompositionPass, globals, bound))
-        DrawDeferredScreenQuad(*device, camera, 0.0f, 0.0f, 1.0f, 1.0f);
+    DrawDeferredFullScreenPass(*device, camera, material, CompositionPass, globals);
 }
 
 void DrawDeferredReflections(DeferredShadingData& data, Material& material, RenderTexture* cameraTarget,
