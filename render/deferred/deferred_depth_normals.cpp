@@ -7,9 +7,9 @@
 #include "graphics/shaders/global_shader_properties.h"
 #include "graphics/shaders/shader_property_id.h"
 #include "graphics/texture/render_texture.h"
-#include "graphics/texture/render_texture_pool.h"
 #include "render/blit.h"
 #include "render/camera/camera.h"
+#include "render/deferred/deferred_temporary_target.h"
 #include "render/effects/named_builtin_material.h"
 #include "render/pipeline/camera_pass_state.h"
 #include "render/pipeline/camera_render_loop.h"
@@ -18,7 +18,6 @@ namespace {
 
 constexpr int32_t DepthNormalsPassStateSlot = 4;
 constexpr const char* TextureName = "DeferredDepthNormals";
-constexpr int32_t PointFilter = 0;
 constexpr uint32_t ClearColorOnly = 1;
 constexpr float FarClearDepth = 1.0f;
 // Packed depth 1 (the far plane) and a normal facing the camera.
@@ -32,17 +31,13 @@ NamedBuiltinMaterial depthNormalsMaterial{DeferredDepthNormalsShaderName};
 RenderTexture* RenderDeferredDepthNormals(CameraRenderLoop& loop, GlobalShaderProperties& globals)
 {
     GraphicsDevice* device = GetThreadGraphicsDevice();
-    RenderTexturePool* pool = RenderTexturePool::Get();
     Material* material = depthNormalsMaterial.Get();
-    if (device == nullptr || pool == nullptr || material == nullptr)
+    if (device == nullptr || material == nullptr)
         return nullptr;
     // Linear values: no sRGB conversion.
-    RenderTexture* texture = pool->GetTemporary(TemporaryTextureDescriptor{-1, -1, 0, 0, 0, 1, 0, 1});
+    RenderTexture* texture = TakeDeferredTemporary(TemporaryTextureDescriptor{-1, -1, 0, 0, 0, 1, 0, 1}, TextureName);
     if (texture == nullptr)
         return nullptr;
-    texture->SetName(TextureName);
-    texture->SetFilterMode(PointFilter);
-    texture->Create();
     RenderTexture::SetActive(texture, 0, -1, 0, 0);
     const ColorRGBAf clear{HalfValue, HalfValue, 1.0f, 1.0f};
     device->Clear(ClearColorOnly, &clear, FarClearDepth, 0);

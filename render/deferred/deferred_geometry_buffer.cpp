@@ -18,6 +18,7 @@
 #include "render/camera/camera.h"
 #include "render/camera/camera_events.h"
 #include "render/deferred/deferred_stencil_states.h"
+#include "render/deferred/deferred_temporary_target.h"
 #include "render/pipeline/builtin_state_caches.h"
 #include "render/pipeline/camera_pass_state.h"
 #include "render/pipeline/draw_job_workers.h"
@@ -37,7 +38,6 @@ constexpr int32_t After = 5;
 
 constexpr const char* TargetNames[GeometryBuffer::TargetCount] = {"GeometryBuffer0", "GeometryBuffer1",
                                                                   "GeometryBuffer2", "GeometryBuffer3"};
-constexpr int32_t PointFilter = 0;
 constexpr uint32_t ClearColorOnly = 1;
 constexpr uint32_t ClearAll = 7;
 constexpr uint32_t LoadFlagsColorOnly = 4;
@@ -74,20 +74,11 @@ bool WithinDistance(const DeferredShadingData& data, const RenderPassItem& item,
 
 RenderTexture* TakeTarget(int32_t index)
 {
-    RenderTexturePool* pool = RenderTexturePool::Get();
-    if (pool == nullptr)
-        return nullptr;
     const bool wide = index >= 2 && GetGraphicsCaps().renderTextures.supportsFormat[GeometryBuffer::WideFormat] != 0;
     const int32_t format = wide ? GeometryBuffer::WideFormat : GeometryBuffer::ByteFormat;
     // Targets 2 and 3 hold linear values: no sRGB conversion.
     const TemporaryTextureDescriptor descriptor{-1, -1, 0, format, 0, index >= 2 ? 1 : 0, 0, 1};
-    RenderTexture* texture = pool->GetTemporary(descriptor);
-    if (texture == nullptr)
-        return nullptr;
-    texture->SetName(TargetNames[index]);
-    texture->SetFilterMode(PointFilter);
-    texture->Create();
-    return texture;
+    return TakeDeferredTemporary(descriptor, TargetNames[index]);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "render/deferred/deferred_reflection_probes.h"
 #include "render/deferred/deferred_shading_data.h"
 #include "render/deferred/deferred_stencil_states.h"
+#include "render/deferred/deferred_temporary_target.h"
 #include "render/effects/builtin_material.h"
 #include "render/pipeline/camera_pass_state.h"
 #include "render/pipeline/camera_render_loop.h"
@@ -35,7 +36,6 @@ constexpr int32_t ReflectionsPassStateSlot = 14;
 constexpr uint32_t ProbePass = 0;
 constexpr uint32_t CompositionPass = 1;
 constexpr int32_t CompositionPasses = 2;
-constexpr int32_t PointFilter = 0;
 constexpr uint32_t ClearColorOnly = 1;
 constexpr float FarClearDepth = 1.0f;
 // Blend-factor codes of the reflections material's passes: the default reflection overwrites,
@@ -78,10 +78,10 @@ void SetProbeValues(GlobalShaderProperties& globals, const Texture* texture, con
 RenderTexture* TakeReflectionsBuffer(bool highDynamicRange)
 {
     const int32_t format = DeferredReflectionsBufferFormat(highDynamicRange);
-    RenderTexturePool* pool = RenderTexturePool::Get();
-    RenderTexture* texture = nullptr;
-    if (format >= 0 && pool != nullptr)
-        texture = pool->GetTemporary(TemporaryTextureDescriptor{-1, -1, 0, format, 0, 1, 0, 1});
+    RenderTexture* texture =
+        format >= 0 ? TakeDeferredTemporary(TemporaryTextureDescriptor{-1, -1, 0, format, 0, 1, 0, 1},
+                                            DeferredReflectionName::Buffer)
+                    : nullptr;
     if (texture == nullptr) {
         // Without any supported format the report names the last one tried.
         const int32_t named = format >= 0 ? format : int32_t(RenderTextureFormat::ARGB32);
@@ -92,9 +92,6 @@ RenderTexture* TakeReflectionsBuffer(bool highDynamicRange)
         ReportAt(message, ReportMode::Warning);
         return nullptr;
     }
-    texture->SetName(DeferredReflectionName::Buffer);
-    texture->SetFilterMode(PointFilter);
-    texture->Create();
     return texture;
 }
 
