@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int32_t DepthNormalsPassStateSlot = 4;
 constexpr const char* TextureName = "DeferredDepthNormals";
 constexpr uint32_t ClearColorOnly = 1;
 constexpr float FarClearDepth = 1.0f;
@@ -47,7 +46,7 @@ RenderTexture* RenderDeferredDepthNormals(CameraRenderLoop& loop, GlobalShaderPr
         shared->Release();
     }
     if (loop.passState != nullptr)
-        loop.passState->SetTarget(DepthNormalsPassStateSlot, texture);
+        loop.passState->SetTarget(CameraPassState::DeferredDepthNormalsSlot, texture);
     globals.sheet.SetTexture(ShaderPropertyNameToID(DepthTextureGlobalName::DepthNormals), texture->GetTextureId(),
                              texture->dimension);
     return texture;

@@ -162,7 +162,7 @@ int32_t RenderDeferredGeometryBuffer(DeferredShadingData& data, RenderTexture* c
         }
         targets[index] = TakeTarget(index);
         if (targets[index] != nullptr)
-            loop.passState->SetTarget(GeometryBuffer::FirstPassStateSlot + index, targets[index]);
+            loop.passState->SetTarget(CameraPassState::FirstGeometryBufferSlot + index, targets[index]);
         RenderSurface* surface = targets[index] != nullptr ? targets[index]->GetColorSurface() : nullptr;
         temporary[temporaryCount++] = surface;
         all[index] = surface;

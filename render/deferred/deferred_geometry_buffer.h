@@ -16,7 +16,6 @@ class RenderTexture;
 // The geometry-buffer targets, their pass-state slots and formats.
 namespace GeometryBuffer {
 constexpr int32_t TargetCount = 4;
-constexpr int32_t FirstPassStateSlot = 10;
 constexpr int32_t ByteFormat = 0;
 constexpr int32_t WideFormat = 8;
 // The camera's clear flags that clear nothing.

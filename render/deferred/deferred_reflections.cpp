@@ -32,7 +32,6 @@
 
 namespace {
 
-constexpr int32_t ReflectionsPassStateSlot = 14;
 constexpr uint32_t ProbePass = 0;
 constexpr uint32_t CompositionPass = 1;
 constexpr int32_t CompositionPasses = 2;
@@ -169,7 +168,7 @@ RenderTexture* RenderDeferredReflections(DeferredShadingData& data, Material& ma
     CameraRenderLoop& loop = *data.renderLoop;
     Camera& camera = *loop.camera;
     if (loop.passState != nullptr)
-        loop.passState->SetTarget(ReflectionsPassStateSlot, buffer);
+        loop.passState->SetTarget(CameraPassState::DeferredReflectionsSlot, buffer);
     RenderSurface* color = buffer->GetColorSurface();
     RenderSurface* depth = cameraTarget != nullptr ? cameraTarget->GetDepthSurface() : nullptr;
     RenderTexture::SetActiveVariant(1, &color, depth, buffer, 0, -1, 0, 0);

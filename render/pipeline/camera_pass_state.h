@@ -22,6 +22,14 @@ public:
     static constexpr int32_t TargetCount = 16;
     // The slot that reads the device's active render target.
     static constexpr int32_t ActiveTargetSlot = 1;
+    // The slots the deferred passes fill: the depth-normals texture packed from the geometry
+    // buffers, the copy of the camera's depth, the light pre-pass's own depth target, the four
+    // geometry buffers from slot 10 on, and the reflections buffer.
+    static constexpr int32_t DeferredDepthNormalsSlot = 4;
+    static constexpr int32_t DeferredDepthCopySlot = 5;
+    static constexpr int32_t PrePassDepthSlot = 6;
+    static constexpr int32_t FirstGeometryBufferSlot = 10;
+    static constexpr int32_t DeferredReflectionsSlot = 14;
 
     // Slots outside 0..15 are ignored.
     void SetTarget(int32_t slot, RenderTexture* texture);

@@ -18,8 +18,6 @@ namespace {
 
 using DeferredShadingPassTest = DeferredPassFixture;
 
-// The pass state slot of the depth-normals texture.
-constexpr int32_t DepthNormalsSlot = 4;
 // The device's built-in texture slot of the shadow map, and the sun's instance id in the cache.
 constexpr int32_t ShadowMapTextureSlot = 1;
 constexpr int32_t SunInstanceId = 7;
@@ -37,7 +35,7 @@ TEST_F(DeferredShadingPassTest, WithoutADeferredShaderOfTwoPassesThePassDrawsNot
         EXPECT_TRUE(drawn.empty()) << passes;
         EXPECT_EQ(leftovers.Size(), 0u) << passes;
         EXPECT_TRUE(CallsNamed("SetStencilState", before).empty()) << passes;
-        EXPECT_EQ(loop->passState->GetTarget(GeometryBuffer::FirstPassStateSlot), nullptr) << passes;
+        EXPECT_EQ(loop->passState->GetTarget(CameraPassState::FirstGeometryBufferSlot), nullptr) << passes;
     }
 }
 
@@ -86,7 +84,7 @@ TEST_F(DeferredShadingPassTest, AnEmptyListStillMakesTheFourTargetsAndComposes)
     Render(leftovers);
     const int32_t formats[GeometryBuffer::TargetCount] = {0, 0, 8, 8};
     for (int32_t index = 0; index < GeometryBuffer::TargetCount; ++index) {
-        RenderTexture* target = loop->passState->GetTarget(GeometryBuffer::FirstPassStateSlot + index);
+        RenderTexture* target = loop->passState->GetTarget(CameraPassState::FirstGeometryBufferSlot + index);
         ASSERT_NE(target, nullptr) << index;
         EXPECT_EQ(target->colorFormat, formats[index]) << index;
     }
@@ -101,7 +99,7 @@ TEST_F(DeferredShadingPassTest, WithoutWideFormatsEveryTargetIsOfTheByteFormat)
     DynamicArray<RenderPassItem> leftovers(LabelTempShared);
     Render(leftovers);
     for (int32_t index = 0; index < GeometryBuffer::TargetCount; ++index) {
-        RenderTexture* target = loop->passState->GetTarget(GeometryBuffer::FirstPassStateSlot + index);
+        RenderTexture* target = loop->passState->GetTarget(CameraPassState::FirstGeometryBufferSlot + index);
         ASSERT_NE(target, nullptr) << index;
         EXPECT_EQ(target->colorFormat, 0) << index;
     }
@@ -184,7 +182,7 @@ TEST_F(DeferredShadingPassTest, TheDepthNormalsTextureIsPackedFromTheGeometryBuf
     const size_t before = device->calls.size();
     Render(leftovers);
     ASSERT_NE(outputs.depthNormals, nullptr);
-    EXPECT_EQ(loop->passState->GetTarget(DepthNormalsSlot), outputs.depthNormals);
+    EXPECT_EQ(loop->passState->GetTarget(CameraPassState::DeferredDepthNormalsSlot), outputs.depthNormals);
     EXPECT_EQ(outputs.depthNormals->colorFormat, 0);
     const std::vector<std::string> clears = CallsNamed("Clear", before);
     EXPECT_NE(std::find_if(clears.begin(), clears.end(),
