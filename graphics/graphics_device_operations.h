@@ -1,5 +1,5 @@
 #pragma once
-// The operation table of GraphicsDevice: slots 1 to 235 in slot order (slot 0 is the
+// The operation table of GraphicsDevice: slots 1 to 236 in slot order (slot 0 is the
 // destructor), listed once. Each entry is
 //   X(slot, kind, result, name, (parameters), (argument names))
 // and kind says who gives the slot its behaviour:
@@ -16,6 +16,9 @@
 // The native buffer queries (179, 180) answer a value that names the buffer to the back end's own
 // API (the GL buffer name; an opaque token on the null devices), never a memory address: scripts
 // receive it.
+//
+// The base stencil reference (236) is what the stencil values the passes write are added to:
+// bits a back end keeps for itself stay out of the passes' way. Every back end here keeps none.
 //
 // An entry whose name is OperationN is one that no caller gives a role yet (91 takes one out
 // pointer; 134 is what ForwardOperation134 calls); it gets its name and its parameter types
@@ -258,5 +261,6 @@
     X(232, Open, void, GenerateSurfaceMips, (RenderSurface* surface), (surface)) \
     X(233, Open, void, MarkSurface, (RenderSurface* surface), (surface)) \
     X(234, Open, void, CopyScreenRect, (RenderSurface* destination, RenderSurface* depth, const RectInt& rect), (destination, depth, rect)) \
-    X(235, Base, void, SetRenderTargetFlip, (bool flip), (flip))
+    X(235, Base, void, SetRenderTargetFlip, (bool flip), (flip)) \
+    X(236, Null, int32_t, GetBaseStencilReference, (), ())
 // clang-format on

@@ -290,6 +290,7 @@ int32_t NullGraphicsDevice::GetAlternateStatus() { return answers.alternateStatu
 bool NullGraphicsDevice::IsDeviceReady() { return answers.ready; }
 bool NullGraphicsDevice::RestoreDevice() { return answers.restoreSucceeds; }
 bool NullGraphicsDevice::IsThreadedDevice() { return answers.threaded; }
+int32_t NullGraphicsDevice::GetBaseStencilReference() { return answers.baseStencilReference; }
 bool NullGraphicsDevice::AdvancesFrameAtRenderEnd() { return answers.advancesFrameAtRenderEnd; }
 
 uint8_t ReadPixelsPatternByte(int32_t x, int32_t y, int32_t column, int32_t row, int32_t channel, uint32_t call)

@@ -23,6 +23,7 @@ struct NullDeviceAnswers {
     int32_t alternateStatus = 0;       // GetAlternateStatus
     bool threaded = false;             // IsThreadedDevice
     bool advancesFrameAtRenderEnd = false;
+    int32_t baseStencilReference = 0;  // GetBaseStencilReference
     bool feature4 = false;  // QueryDeviceFeature(4)
     bool feature5 = false;  // QueryDeviceFeature(5)
     bool computeKernelCreationFails = false;  // CreateComputeKernel

@@ -314,6 +314,8 @@ public:
     bool RestoreDevice() override { return true; }
     int32_t GetDeviceStatus() override { return 0; }
     bool IsThreadedDevice() override { return false; }
+    // The whole stencil buffer belongs to the passes.
+    int32_t GetBaseStencilReference() override { return 0; }
     bool AdvancesFrameAtRenderEnd() override { return false; }
     void DynamicGeometryFrameEnded(uint32_t) override {}
     void GrabScreenRect(uint32_t textureId, int32_t textureWidth, int32_t textureHeight, const RectInt& rect) override

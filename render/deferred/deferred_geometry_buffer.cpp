@@ -44,8 +44,6 @@ constexpr uint32_t LoadFlagsColorOnly = 4;
 constexpr uint32_t LoadFlagsAll = 12;
 constexpr uint32_t LoadFlagHighDynamicRange = 1;
 constexpr float FarClearDepth = 1.0f;
-// The device's stencil reference the node bits are added to.
-constexpr uint32_t BaseStencilReference = 0;
 
 bool HasLightmap(const RenderNode& node) { return !HasNoLightmap(node.lightmapIndices[0]); }
 
@@ -150,6 +148,7 @@ int32_t RenderDeferredGeometryBuffer(DeferredShadingData& data, RenderTexture* c
     device->SetInvertProjection(false);
     const StencilStateDescriptor stencil = GeometryBufferStencilState();
     const DeviceStateHandle stencilState = device->CreateStencilState(&stencil);
+    const uint32_t baseStencilReference = uint32_t(device->GetBaseStencilReference());
 
     RenderSurface* temporary[GeometryBuffer::TargetCount] = {};
     RenderSurface* all[GeometryBuffer::TargetCount] = {};
@@ -196,6 +195,7 @@ int32_t RenderDeferredGeometryBuffer(DeferredShadingData& data, RenderTexture* c
             DeferredJobChunk* chunk = DeferredJobChunk::Create();
             chunk->globals.CopyFrom(chunkTemplate.globals);
             chunk->stencilState = stencilState;
+            chunk->baseStencilReference = baseStencilReference;
             chunk->mainLightForward = chunkTemplate.mainLightForward;
             chunk->first = ranges[index].first;
             chunk->end = ranges[index].end;
@@ -269,7 +269,7 @@ void DeferredGeometryJob(DeviceCallbackValue* value, void* userData)
             SetLodFadeSignBits(chunk.globals.keywords, FadeSign(node.fadeValue));
             const RenderPassTraits traits{1, 1, ShaderBatchingMode::Normal};
             context.BeginPass(chunk.globals, *material, *item.shader, pass, batchWord, false, traits);
-            device->SetStencilState(chunk.stencilState, int32_t(BaseStencilReference | bits));
+            device->SetStencilState(chunk.stencilState, int32_t(chunk.baseStencilReference | bits));
             context.AddNode(BatchItem{uint32_t(item.nodeIndex), item.submesh});
         }
     }

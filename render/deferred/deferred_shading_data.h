@@ -72,6 +72,8 @@ public:
     GlobalShaderProperties globals;
     CameraRenderLoop* renderLoop = nullptr;  // one reference
     DeviceStateHandle stencilState = 0;
+    // The device's base stencil reference, which the node bits are added to.
+    uint32_t baseStencilReference = 0;
     uint8_t mainLightForward = 0;
     uint32_t first = 0;
     uint32_t end = 0;

@@ -74,6 +74,23 @@ TEST_F(DeferredShadingPassTest, NodesWriteTheirStencilBitsAndTheForwardOnlyItems
     EXPECT_EQ(references, (std::vector<std::string>{"160", "224"}));
 }
 
+TEST_F(DeferredShadingPassTest, TheNodeBitsAreAddedToTheDevicesBaseStencilReference)
+{
+    UseDeferredShader(2);
+    AddNode({GeometryMaterial(1)});
+    device->answers.baseStencilReference = 0x100;
+    DynamicArray<RenderPassItem> leftovers(LabelTempShared);
+    const size_t before = device->calls.size();
+    Render(leftovers);
+    device->answers.baseStencilReference = 0;
+    EXPECT_EQ(Count("GetBaseStencilReference", before), 1u) << "asked once for every chunk";
+    std::vector<std::string> references;
+    for (const std::string& reference : StencilReferences(before))
+        if (std::stoi(reference) >= 0x100)
+            references.push_back(reference);
+    EXPECT_EQ(references, (std::vector<std::string>{std::to_string(0x100 | 0xE0)}));
+}
+
 TEST_F(DeferredShadingPassTest, AnEmptyListStillMakesTheFourTargetsAndComposes)
 {
     UseDeferredShader(2);
