@@ -250,6 +250,17 @@ void GLDeviceSurfaces::CopyCurrentRect(RenderSurface* destination, RenderSurface
                            height, mask, GL_NEAREST);
 }
 
+void GLDeviceSurfaces::CopyCurrentDepth(RenderSurface* depth)
+{
+    if (depth == nullptr || depth->deviceOwned != 0 || !HasSize(depth) ||
+        (AsGL(depth)->texture == 0 && AsGL(depth)->renderbuffer == 0))
+        return;
+    Attach(drawFramebuffer, GL_COLOR_ATTACHMENT0, nullptr, 0, 0);
+    Attach(drawFramebuffer, GL_DEPTH_STENCIL_ATTACHMENT, depth, 0, 0);
+    glBlitNamedFramebuffer(current, drawFramebuffer, 0, 0, depth->width, depth->height, 0, 0, depth->width,
+                           depth->height, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+}
+
 void GLDeviceSurfaces::Discard(RenderSurface* surface)
 {
     if (surface == nullptr)

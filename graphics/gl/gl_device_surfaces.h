@@ -62,6 +62,9 @@ public:
     // The rectangle of the current target into the destination (and depth into depth, when both
     // have it) at the origin; what passes the destination is not copied.
     void CopyCurrentRect(RenderSurface* destination, RenderSurface* depth, const RectInt& rect);
+    // The current target's depth into the depth surface over the surface's size; nothing for a
+    // surface without a GL object or one of the device's own.
+    void CopyCurrentDepth(RenderSurface* depth);
     void Discard(RenderSurface* surface);
     static void GenerateMips(RenderSurface* surface);
 

@@ -388,6 +388,8 @@ public:
     {
         surfaces.CopyCurrentRect(destination, depth, rect);
     }
+    // A depth texture samples its depth surface: the colour surface takes no part.
+    void CopyCurrentDepth(RenderSurface*, RenderSurface* depth) override { surfaces.CopyCurrentDepth(depth); }
     // Marks guide a tiled GPU's memory; this one has none to guide.
     void MarkSurface(RenderSurface*) override {}
     void CopyRenderSurfaceRecord(RenderSurface* destination, const RenderSurface* source) override

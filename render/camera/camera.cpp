@@ -255,6 +255,7 @@ void Camera::CopyFrom(Camera& other)
     reservedWord = other.reservedWord;
     cameraKind = other.cameraKind;
     singleRenderStereo = other.singleRenderStereo;
+    clearStencilAfterLighting = other.clearStencilAfterLighting;
 }
 
 // ======== Setters ========

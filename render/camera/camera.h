@@ -209,6 +209,10 @@ public:
     void SetRenderingPath(int32_t path) { renderingPath = path; }
     bool GetHDR() const { return hdr != 0; }
     void SetHDR(bool value) { hdr = value ? 1 : 0; }
+    // The deferred path leaves the target's stencil holding its geometry bits; with this set it
+    // clears the stencil to 0 at the end of the pass, for later passes that test their own.
+    bool GetClearStencilAfterLighting() const { return clearStencilAfterLighting != 0; }
+    void SetClearStencilAfterLighting(bool value) { clearStencilAfterLighting = value ? 1 : 0; }
     bool GetOcclusionCulling() const { return occlusionCulling != 0; }
     void SetOcclusionCulling(bool value) { occlusionCulling = value ? 1 : 0; }
     float GetStereoSeparation() const { return stereoSeparation; }
@@ -557,6 +561,7 @@ private:
     int32_t reservedWord = 0;
     int32_t cameraKind = 1;
     uint8_t singleRenderStereo = 0;
+    uint8_t clearStencilAfterLighting = 0;
     // ---- Per-render state, never copied ----------------------------------------------------
     uint8_t rendering = 0;
     uint8_t stereoRendering = 0;

@@ -1,5 +1,6 @@
 #include "render/deferred/deferred_shading_pass.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/memory/labelled_new.h"
@@ -19,6 +20,7 @@
 #include "render/camera/camera_culling_results.h"
 #include "render/camera/camera_events.h"
 #include "render/camera/prepared_render_nodes.h"
+#include "render/deferred/deferred_depth_copy.h"
 #include "render/deferred/deferred_depth_normals.h"
 #include "render/deferred/deferred_geometry_buffer.h"
 #include "render/deferred/deferred_item_order.h"
@@ -46,6 +48,16 @@ constexpr const char* LightingBufferName = "_DeferredLightingBuffer";
 // inside it.
 constexpr float ReceiverBoundsEpsilon = 0.01f;
 constexpr uint32_t CompositionPass = 1;
+// The depth the deferred passes sample, under the camera depth texture's name and the pass's own,
+// and its texel size (1 / width, 1 / height, width, height).
+constexpr const char* DepthTextureNames[2] = {DepthTextureGlobalName::Depth, "_DeferredDepthTexture"};
+constexpr const char* DepthTextureSizeName = "_DeferredDepthTextureTexelSize";
+// Depth formats: 16 bits, and 24 with stencil.
+constexpr int32_t HalfDepth = 1;
+constexpr int32_t FullDepth = 2;
+// Clear flag of the stencil alone.
+constexpr uint32_t ClearStencilOnly = 4;
+constexpr float FarClearDepth = 1.0f;
 // The global properties' first flag byte says the lighting pass is done: the forward leftovers
 // after the pass read it.
 constexpr int32_t LightingDoneFlag = 0;
@@ -68,6 +80,25 @@ bool MainLightLitForward(const ActiveLightList& lights)
         return false;
     const ActiveLight& main = lights[0];
     return main.type != int32_t(LightType::Area) && main.lightmapState == int32_t(LightmapState::RealtimeAndBaked);
+}
+
+// The depth the lights and reflections sample: the copy when one was made, else the target's own
+// depth texture; with its size.
+void PublishDeferredDepth(GlobalShaderProperties& globals, const DeferredDepthCopy& copy, const RenderTexture* target)
+{
+    const RenderTexture* source = copy.made ? copy.texture : target;
+    if (source == nullptr)
+        return;
+    const uint32_t textureId = copy.made ? copy.nativeTexture
+                               : target->IsDepthTextureBound() ? target->GetSecondTextureId()
+                                                               : 0u;
+    if (textureId == 0)
+        return;
+    for (const char* name : DepthTextureNames)
+        globals.sheet.SetTexture(ShaderPropertyNameToID(name), textureId, source->dimension);
+    const float width = float(std::max(source->GetWidth(), 1));
+    const float height = float(std::max(source->GetHeight(), 1));
+    SetDeferredGlobalVector(globals, DepthTextureSizeName, 1.0f / width, 1.0f / height, width, height);
 }
 
 bool MainLightCastsDirectionalShadows(const ActiveLightList& lights)
@@ -224,6 +255,11 @@ void RenderDeferredShading(CameraRenderLoop& loop, const DynamicArray<RenderPass
                 RenderTexture::SetActive(target, 0, -1, 0, 0);
         }
     }
+    const DeferredDepthCopy depthCopy =
+        CreateDeferredDepthCopy(*device, loop.passState, RenderTexture::HasFullDepthFormat(target) ? FullDepth : HalfDepth);
+    outputs.depthCopied = depthCopy.made;
+    if (GetGraphicsCaps().renderTextures.samplesDepthFormat != 0)
+        PublishDeferredDepth(*globals, depthCopy, target);
     DeferredLightList lightList;
     if (lightList.Build(lights, results, camera, MinMaxAABB(data->receiverMin, data->receiverMax), *globals))
         camera.SetupRenderWithFlags(*globals, CameraRenderFlag::SetViewport);
@@ -258,6 +294,10 @@ void RenderDeferredShading(CameraRenderLoop& loop, const DynamicArray<RenderPass
     if ((camera.GetDepthTextureMode() & DepthTextureMode::DepthNormals) != 0)
         outputs.depthNormals = RenderDeferredDepthNormals(loop, *globals);
     RenderTexture::SetActive(target, 0, -1, 0, 0);
+    if (camera.GetClearStencilAfterLighting()) {
+        const ColorRGBAf zero{0.0f, 0.0f, 0.0f, 0.0f};
+        device->Clear(ClearStencilOnly, &zero, FarClearDepth, 0);
+    }
     device->SetViewMatrix(loop.worldToCamera);
     device->SetInvertProjection(false);
     lightList.Release();

@@ -18,6 +18,7 @@
 #include "graphics/shader_program_parameters.h"
 #include "graphics/shaders/shader_name_registry.h"
 #include "graphics/texture/render_texture.h"
+#include "graphics/texture/render_texture_format.h"
 #include "graphics/texture/texture_settings.h"
 #include "objects/global_manager_table.h"
 #include "tests/graphics/golden_image.h"
@@ -274,6 +275,48 @@ TEST_F(GLRenderTextureFrameTest, AGrabOfTheBackBufferLandsInTheTextureAndItsMips
     const std::vector<int32_t> automaticSmallest = pixel(32, 32);
     EXPECT_NEAR(automaticSmallest[0], 64, 2);
     EXPECT_EQ(automaticSmallest[1], 255);
+}
+
+TEST_F(GLRenderTextureFrameTest, ACopyOfTheCurrentDepthSamplesAsTheTargetsOwnDepth)
+{
+    ReportCapture reports;
+    RegisterClearShader();
+    GpuProgram* colorProgram = Program(ColorProgramBlob, sizeof(ColorProgramBlob));
+    GpuProgram* depthProgram = Program(DepthProgramBlob, sizeof(DepthProgramBlob));
+    for (const GpuProgram* program : programs)
+        ASSERT_TRUE(program != nullptr && program->IsValid());
+    const DepthStateDescriptor less{1, 2};
+    const DepthStateDescriptor always{1, 0};
+    const DeviceStateHandle depthTest = gl->CreateDepthState(&less);
+    const DeviceStateHandle noDepthTest = gl->CreateDepthState(&always);
+    RenderTexture* drawn = MakeTarget(1);
+    // A depth texture of its own, as the deferred passes take one.
+    RenderTexture* copy = MakeTarget(1);
+    copy->SetColorFormat(int32_t(RenderTextureFormat::Depth));
+    ASSERT_TRUE(drawn->Create());
+    ASSERT_TRUE(copy->Create());
+    ASSERT_TRUE(copy->IsDepthFormat());
+
+    gl->BeginFrameRendering();
+    DrawInto(drawn, colorProgram, depthTest, noDepthTest);
+    gl->CopyCurrentDepth(copy->GetColorSurface(), copy->GetDepthSurface());
+    ASSERT_TRUE(RenderTexture::SetActive(nullptr, 0, -1, 0, 0));
+    Graphics::ClearTarget(ClearFlag::Color | ClearFlag::Depth, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0, nullptr);
+    DrawCell(0, depthProgram, drawn->GetSecondTextureId(), false);
+    DrawCell(1, depthProgram, copy->GetTextureId(), false);
+    gl->PresentFrame();
+    EXPECT_EQ(reports.Count(), 0u) << (reports.Count() != 0 ? reports.Reports()[0].text : "");
+
+    const GoldenFrame frame = ReadFrame();
+    const auto grey = [&](int32_t x, int32_t y) { return int32_t(frame.pixels[(size_t(y) * FrameWidth + x) * 4]); };
+    // The far plane white, the sloped triangle nearer and darker, texel for texel the same.
+    EXPECT_EQ(grey(CellSize + 2, 2), 255);
+    EXPECT_LT(grey(CellSize + 32, 40), 200);
+    int32_t differing = 0;
+    for (int32_t y = 0; y < CellSize; ++y)
+        for (int32_t x = 0; x < CellSize; ++x)
+            differing += grey(x, y) != grey(CellSize + x, y) ? 1 : 0;
+    EXPECT_EQ(differing, 0);
 }
 
 TEST_F(GLRenderTextureFrameTest, EachFaceAndLevelOfACubeTargetIsDrawnOnItsOwn)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "render/deferred/deferred_depth_copy.h"
 #include "render/deferred/deferred_depth_normals.h"
 #include "render/deferred/deferred_lights.h"
 #include "render/lighting/shadow_map_cache.h"
@@ -83,12 +84,76 @@ TEST_F(DeferredShadingPassTest, TheNodeBitsAreAddedToTheDevicesBaseStencilRefere
     const size_t before = device->calls.size();
     Render(leftovers);
     device->answers.baseStencilReference = 0;
-    EXPECT_EQ(Count("GetBaseStencilReference", before), 1u) << "asked once for every chunk";
+    EXPECT_EQ(Count("GetBaseStencilReference", before), 1u) << "asked once for the pass, not per chunk";
     std::vector<std::string> references;
     for (const std::string& reference : StencilReferences(before))
         if (std::stoi(reference) >= 0x100)
             references.push_back(reference);
     EXPECT_EQ(references, (std::vector<std::string>{std::to_string(0x100 | 0xE0)}));
+}
+
+TEST_F(DeferredShadingPassTest, TheStencilIsClearedLastOnlyWhenTheCameraAsks)
+{
+    UseDeferredShader(2);
+    AddNode({GeometryMaterial(1)});
+    const std::string stencilClear = "Clear(4, (0 0 0 0), 1, 0)";
+    for (const bool clears : {false, true}) {
+        SCOPED_TRACE(clears);
+        camera->SetClearStencilAfterLighting(clears);
+        DynamicArray<RenderPassItem> leftovers(LabelTempShared);
+        const size_t before = device->calls.size();
+        Render(leftovers);
+        std::vector<std::string> cleared;
+        for (const std::string& call : CallsNamed("Clear", before))
+            if (call.rfind("Clear(", 0) == 0)
+                cleared.push_back(call);
+        ASSERT_FALSE(cleared.empty());
+        EXPECT_EQ(std::count(cleared.begin(), cleared.end(), stencilClear), clears ? 1 : 0);
+        if (clears) {
+            EXPECT_EQ(cleared.back(), stencilClear);
+        }
+        camera->GetPassState().ReleaseTargets();
+    }
+    camera->SetClearStencilAfterLighting(false);
+}
+
+TEST_F(DeferredShadingPassTest, TheDeviceKindsThatCopyTheDepthKeepTheCopyInItsSlot)
+{
+    struct Case {
+        GraphicsDeviceType type;
+        bool copies;
+    };
+    const Case cases[] = {{GraphicsDeviceType::Null, false},
+                          {GraphicsDeviceType::Type1, false},
+                          {GraphicsDeviceType::Type2, true},
+                          {GraphicsDeviceType::OpenGLFamilyLevel1, false},
+                          {GraphicsDeviceType::OpenGLFamilyLevel2, true},
+                          {GraphicsDeviceType::Type14, true},
+                          {GraphicsDeviceType::OpenGLCore, true},
+                          {GraphicsDeviceType::Type18, true}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(int32_t(test.type));
+        // The copy is asked of the device of that kind; the texture comes from the thread's.
+        RecordingGraphicsDevice* kind = CreateRecordingGraphicsDevice(test.type);
+        CameraPassState state;
+        const DeferredDepthCopy copy = CreateDeferredDepthCopy(*kind, &state, 2);
+        EXPECT_EQ(copy.made, test.copies);
+        EXPECT_EQ(state.GetTarget(CameraPassState::DeferredDepthCopySlot), copy.texture);
+        size_t copies = 0;
+        for (const RecordingGraphicsDevice::Call& call : kind->calls)
+            if (std::string(call.name) == "CopyCurrentDepth") {
+                ++copies;
+                ASSERT_EQ(call.pointers.size(), 2u);
+                EXPECT_EQ(call.pointers[1], static_cast<const void*>(copy.texture->GetDepthSurface()));
+            }
+        EXPECT_EQ(copies, test.copies ? 1u : 0u);
+        if (test.copies) {
+            EXPECT_TRUE(copy.texture->IsDepthFormat());
+            EXPECT_EQ(copy.nativeTexture, copy.texture->GetTextureId());
+        }
+        state.ReleaseTargets();
+        DestroyGraphicsDevice(kind);
+    }
 }
 
 TEST_F(DeferredShadingPassTest, AnEmptyListStillMakesTheFourTargetsAndComposes)
