@@ -132,17 +132,10 @@ LoopJob<Record>* CreateJob(PreparedRenderNodes& nodes, bool dynamicBatching)
     return job;
 }
 
-MaterialSharedData* SlotMaterial(const RenderNode& node, int32_t materialIndex)
-{
-    if (materialIndex < 0 || uint32_t(materialIndex) >= node.materialCount)
-        return nullptr;
-    return node.materialEntries[uint32_t(materialIndex)].sharedData;
-}
-
 void AddReplacementItem(ReplacementJob& job, const RenderNode& node, int32_t nodeIndex, int32_t materialIndex,
                         float depth, const ReplacementShader& replacement)
 {
-    MaterialSharedData* material = SlotMaterial(node, materialIndex);
+    MaterialSharedData* material = NodeSlotMaterial(node, materialIndex);
     if (material == nullptr || material->shader == nullptr)
         return;
     const int32_t subShader = FindReplacementSubShader(*material->shader, replacement, *material);
@@ -166,7 +159,7 @@ void AddReplacementItem(ReplacementJob& job, const RenderNode& node, int32_t nod
 void AddCasterItem(CasterJob& job, const RenderNode& node, int32_t nodeIndex, int32_t materialIndex, float depth,
                    const ReplacementShader& replacement)
 {
-    MaterialSharedData* material = SlotMaterial(node, materialIndex);
+    MaterialSharedData* material = NodeSlotMaterial(node, materialIndex);
     if (material == nullptr || material->shader == nullptr)
         return;
     int32_t queue = node.materialEntries[uint32_t(materialIndex)].customRenderQueue;
@@ -217,7 +210,7 @@ void ReplacementDrawJob(DeviceCallbackValue* value, void*)
     for (uint32_t index = chunk.first; index < chunk.first + chunk.count; ++index) {
         const ReplacementRecord& record = job.records[index];
         const RenderNode& node = queue.Node(uint32_t(record.nodeIndex));
-        MaterialSharedData* material = SlotMaterial(node, record.materialIndex);
+        MaterialSharedData* material = NodeSlotMaterial(node, record.materialIndex);
         const ShaderRuntime* runtime = record.shader->GetRuntime();
         if (material == nullptr || runtime == nullptr || size_t(record.subShader) >= runtime->subShaders.size())
             continue;
@@ -274,7 +267,7 @@ void CasterDrawJob(DeviceCallbackValue* value, void*)
     for (uint32_t index = chunk.first; index < chunk.first + chunk.count; ++index) {
         const CasterRecord& record = job.records[index];
         const RenderNode& node = queue.Node(uint32_t(record.nodeIndex));
-        MaterialSharedData* material = SlotMaterial(node, record.materialIndex);
+        MaterialSharedData* material = NodeSlotMaterial(node, record.materialIndex);
         int32_t passIndex = 0;
         const void* pass = record.shader->GetTypedPass(record.subShader, &passIndex);
         if (material == nullptr || pass == nullptr)
@@ -400,6 +393,13 @@ uint32_t ComputeReplacementChunks(uint32_t recordCount, uint32_t workers, Replac
     for (uint32_t index = 0; out != nullptr && index < count && index < room; ++index)
         out[index] = ReplacementChunkRange{index * per, index + 1 == count ? recordCount - index * per : per};
     return count;
+}
+
+MaterialSharedData* NodeSlotMaterial(const RenderNode& node, int32_t materialIndex)
+{
+    if (materialIndex < 0 || uint32_t(materialIndex) >= node.materialCount)
+        return nullptr;
+    return node.materialEntries[uint32_t(materialIndex)].sharedData;
 }
 
 uint32_t ReplacementSubmesh(const RenderNode& node, int32_t materialIndex)

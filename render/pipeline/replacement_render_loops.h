@@ -19,6 +19,7 @@
 #include "render/pipeline/pass_selection.h"
 
 class GlobalShaderProperties;
+class MaterialSharedData;
 class PreparedRenderNodes;
 class Shader;
 struct RenderNode;
@@ -74,6 +75,8 @@ struct ReplacementChunkRange {
 uint32_t ComputeReplacementChunks(uint32_t recordCount, uint32_t workers, ReplacementChunkRange* out, uint32_t room);
 inline constexpr uint32_t ReplacementRecordsPerWorker = 256;
 
+// The material data of a node's slot, null for a slot outside the node's.
+MaterialSharedData* NodeSlotMaterial(const RenderNode& node, int32_t materialIndex);
 // The submesh a material slot of a node draws: a static batch's first submesh plus the slot,
 // slots past the batch's count drawing its last submesh.
 uint32_t ReplacementSubmesh(const RenderNode& node, int32_t materialIndex);
