@@ -13,6 +13,7 @@
 #include "render/camera/camera_culling_results.h"
 #include "render/camera/camera_events.h"
 #include "render/effects/builtin_shader_settings.h"
+#include "render/pipeline/named_temporary_texture.h"
 #include "render/pipeline/replacement_render_loops.h"
 #include "render/render_node.h"
 #include "runtime/quality_settings.h"
@@ -25,7 +26,6 @@ constexpr int32_t DepthEventBefore = 0;
 constexpr int32_t DepthEventAfter = 1;
 constexpr int32_t DepthNormalsEventBefore = 2;
 constexpr int32_t DepthNormalsEventAfter = 3;
-constexpr int32_t PointFilter = 0;
 constexpr uint32_t ClearAll = 7;
 constexpr float ClearDepth = 1.0f;
 // Depth and normals packed as (normal xy, depth zw): the clear stands for far and facing away.
@@ -65,13 +65,9 @@ void Publish(GlobalShaderProperties& globals, const char* name, const char* alia
 // pool cannot give one.
 RenderTexture* TakeTemporary(const TemporaryTextureDescriptor& descriptor, const char* name)
 {
-    RenderTexturePool* pool = RenderTexturePool::Get();
-    RenderTexture* texture = pool != nullptr ? pool->GetTemporary(descriptor) : nullptr;
-    if (texture == nullptr)
-        return nullptr;
-    texture->SetName(name);
-    texture->SetFilterMode(PointFilter);
-    RenderTexture::SetActive(texture, 0, -1, 0, 0);
+    RenderTexture* texture = TakeNamedTemporary(descriptor, name);
+    if (texture != nullptr)
+        RenderTexture::SetActive(texture, 0, -1, 0, 0);
     return texture;
 }
 

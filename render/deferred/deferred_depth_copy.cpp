@@ -3,8 +3,8 @@
 #include "graphics/graphics_device.h"
 #include "graphics/texture/render_texture.h"
 #include "graphics/texture/render_texture_format.h"
-#include "render/deferred/deferred_temporary_target.h"
 #include "render/pipeline/camera_pass_state.h"
+#include "render/pipeline/named_temporary_texture.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ DeferredDepthCopy CreateDeferredDepthCopy(GraphicsDevice& device, CameraPassStat
         return copy;
     const TemporaryTextureDescriptor descriptor{
         -1, -1, depthFormat, int32_t(RenderTextureFormat::Depth), TemporaryTextureOption::DepthSurfaceOption, 0, 0, 1};
-    RenderTexture* texture = TakeDeferredTemporary(descriptor, DepthCopyName);
+    RenderTexture* texture = TakeNamedTemporary(descriptor, DepthCopyName);
     if (texture == nullptr)
         return copy;
     if (passState != nullptr)

@@ -9,10 +9,10 @@
 #include "graphics/texture/render_texture.h"
 #include "render/blit.h"
 #include "render/camera/camera.h"
-#include "render/deferred/deferred_temporary_target.h"
 #include "render/effects/named_builtin_material.h"
 #include "render/pipeline/camera_pass_state.h"
 #include "render/pipeline/camera_render_loop.h"
+#include "render/pipeline/named_temporary_texture.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ RenderTexture* RenderDeferredDepthNormals(CameraRenderLoop& loop, GlobalShaderPr
     if (device == nullptr || material == nullptr)
         return nullptr;
     // Linear values: no sRGB conversion.
-    RenderTexture* texture = TakeDeferredTemporary(TemporaryTextureDescriptor{-1, -1, 0, 0, 0, 1, 0, 1}, TextureName);
+    RenderTexture* texture = TakeNamedTemporary(TemporaryTextureDescriptor{-1, -1, 0, 0, 0, 1, 0, 1}, TextureName);
     if (texture == nullptr)
         return nullptr;
     RenderTexture::SetActive(texture, 0, -1, 0, 0);

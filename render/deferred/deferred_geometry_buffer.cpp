@@ -18,10 +18,10 @@
 #include "render/camera/camera.h"
 #include "render/camera/camera_events.h"
 #include "render/deferred/deferred_stencil_states.h"
-#include "render/deferred/deferred_temporary_target.h"
 #include "render/pipeline/builtin_state_caches.h"
 #include "render/pipeline/camera_pass_state.h"
 #include "render/pipeline/draw_job_workers.h"
+#include "render/pipeline/named_temporary_texture.h"
 #include "render/pipeline/per_draw_state.h"
 #include "render/pipeline/render_pass_context.h"
 #include "render/render_node.h"
@@ -76,7 +76,7 @@ RenderTexture* TakeTarget(int32_t index)
     const int32_t format = wide ? GeometryBuffer::WideFormat : GeometryBuffer::ByteFormat;
     // Targets 2 and 3 hold linear values: no sRGB conversion.
     const TemporaryTextureDescriptor descriptor{-1, -1, 0, format, 0, index >= 2 ? 1 : 0, 0, 1};
-    return TakeDeferredTemporary(descriptor, TargetNames[index]);
+    return TakeNamedTemporary(descriptor, TargetNames[index]);
 }
 
 }  // namespace

@@ -23,10 +23,10 @@
 #include "render/deferred/deferred_reflection_probes.h"
 #include "render/deferred/deferred_shading_data.h"
 #include "render/deferred/deferred_stencil_states.h"
-#include "render/deferred/deferred_temporary_target.h"
 #include "render/effects/builtin_material.h"
 #include "render/pipeline/camera_pass_state.h"
 #include "render/pipeline/camera_render_loop.h"
+#include "render/pipeline/named_temporary_texture.h"
 #include "render/probes/reflection_probe.h"
 #include "render/probes/reflection_probe_manager.h"
 
@@ -78,7 +78,7 @@ RenderTexture* TakeReflectionsBuffer(bool highDynamicRange)
 {
     const int32_t format = DeferredReflectionsBufferFormat(highDynamicRange);
     RenderTexture* texture =
-        format >= 0 ? TakeDeferredTemporary(TemporaryTextureDescriptor{-1, -1, 0, format, 0, 1, 0, 1},
+        format >= 0 ? TakeNamedTemporary(TemporaryTextureDescriptor{-1, -1, 0, format, 0, 1, 0, 1},
                                             DeferredReflectionName::Buffer)
                     : nullptr;
     if (texture == nullptr) {

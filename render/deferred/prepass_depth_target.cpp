@@ -10,10 +10,10 @@
 #include "graphics/shaders/shader_pass_runtime.h"
 #include "graphics/shaders/shader_runtime.h"
 #include "graphics/texture/render_texture.h"
-#include "render/deferred/deferred_temporary_target.h"
 #include "render/pipeline/builtin_state_caches.h"
 #include "render/pipeline/camera_pass_state.h"
 #include "render/pipeline/camera_render_loop.h"
+#include "render/pipeline/named_temporary_texture.h"
 #include "render/pipeline/per_draw_state.h"
 #include "render/pipeline/replacement_render_loops.h"
 #include "render/render_node.h"
@@ -32,7 +32,7 @@ RenderTexture* RenderPrePassDepthTarget(CameraRenderLoop& loop, const DynamicArr
                                         const DynamicArray<uint32_t>& order, GlobalShaderProperties& globals)
 {
     GraphicsDevice* device = GetThreadGraphicsDevice();
-    RenderTexture* target = device != nullptr ? TakeDeferredTemporary(TargetDescriptor, TargetName) : nullptr;
+    RenderTexture* target = device != nullptr ? TakeNamedTemporary(TargetDescriptor, TargetName) : nullptr;
     if (target == nullptr)
         return nullptr;
     RenderTexture::SetActive(target, 0, -1, 0, 0);

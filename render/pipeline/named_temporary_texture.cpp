@@ -1,4 +1,4 @@
-#include "render/deferred/deferred_temporary_target.h"
+#include "render/pipeline/named_temporary_texture.h"
 
 #include "graphics/texture/render_texture.h"
 
@@ -8,7 +8,7 @@ constexpr int32_t PointFilter = 0;
 
 }  // namespace
 
-RenderTexture* TakeDeferredTemporary(const TemporaryTextureDescriptor& descriptor, const char* name)
+RenderTexture* TakeNamedTemporary(const TemporaryTextureDescriptor& descriptor, const char* name)
 {
     RenderTexturePool* pool = RenderTexturePool::Get();
     RenderTexture* texture = pool != nullptr ? pool->GetTemporary(descriptor) : nullptr;
