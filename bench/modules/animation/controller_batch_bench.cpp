@@ -11,28 +11,16 @@
 #include <vector>
 
 #include "bench/main_job_queue.h"
-#include "bench/main_thread_memory.h"
-#include "core/containers/common_string_set.h"
+#include "bench/modules/animation/controller_bench_startup.h"
 #include "core/hash/crc32.h"
 #include "modules/animation/binding/blob_arena.h"
 #include "modules/animation/binding/clip_set.h"
-#include "modules/animation/controller/animation_controller.h"
 #include "modules/animation/controller/clip_set_runtime.h"
-#include "modules/animation/controller/controller_asset.h"
-#include "modules/animation/controller/controller_messages.h"
-#include "modules/animation/playback/playback_system.h"
 #include "modules/animation/runtime/controller_definition.h"
 #include "modules/animation/runtime/state_machine_records.h"
 #include "modules/animation/runtime/value_set_ops.h"
-#include "objects/core_classes/register_core_classes.h"
 #include "objects/entity.h"
-#include "objects/global_manager_table.h"
-#include "objects/message_table.h"
-#include "objects/native_class_registration.h"
-#include "objects/object_system.h"
 #include "objects/transform/transform.h"
-#include "objects/type_registry.h"
-#include "serialize/class_transfer_registration.h"
 
 namespace {
 
@@ -40,23 +28,6 @@ constexpr int ControllerCount = 2000;
 constexpr uint32_t LayerCount = 3;
 constexpr uint32_t TransformCount = 40;
 constexpr int BenchWorkers = 4;
-
-class BenchControllerAsset : public ControllerAsset {
-public:
-    static constexpr int32_t PersistentId = 1197;
-    static inline TypeRecord typeRecord{};
-    const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
-    BenchControllerAsset(MemoryLabel label, CreateMode mode) : ControllerAsset(label, mode) {}
-
-    const ControllerDefinition* GetControllerDefinition(bool) override { return definition; }
-    const DynamicArray<ObjectRef>& GetClips() override { return EmptyClips(); }
-    bool GetFlag() override { return true; }
-    CoreString GetText(uint32_t) override { return CoreString(); }
-    const ClipSet* GetBindingSet() override { return set; }
-
-    const ControllerDefinition* definition = nullptr;
-    const ClipSet* set = nullptr;
-};
 
 template <class T>
 T* New(BlobAllocator& allocator)
@@ -103,25 +74,7 @@ struct Scene {
 
     Scene()
     {
-        EnsureMainThreadMemory();
-        CommonStringSet::Create();
-        ObjectSystem::Startup();
-        RegisterCoreClasses();
-        ControllerMessages::Register();
-        ControllerAsset::RegisterClass();
-        RegisterNativeClass<BenchControllerAsset, ControllerAsset>("BenchControllerAsset");
-        PlaybackGraphOwner::RegisterClass();
-        AnimationController::RegisterClass();
-        TypeRegistry::Finalise();
-        MessageTable::Get().Initialise(NativeObject::typeRecord);
-        GlobalManagerTable::InitialiseSlotTypes();
-        TypeRegistry::RunInitialise();
-        RegisterClassTransfers();
-        PlaybackGraphOwner::RegisterTransfers();
-        AnimationController::RegisterTransfers();
-        TypeRegistry::RunPostInitialise();
-        MessageTable::Get().BuildMatrix();
-        PlaybackSystem::Create();
+        StartControllerBenchEngine();
 
         auto* asset = static_cast<BenchControllerAsset*>(
             ProduceObject(&BenchControllerAsset::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));

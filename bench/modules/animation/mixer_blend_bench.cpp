@@ -6,10 +6,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <limits>
-#include <new>
 #include <vector>
 
+#include "bench/modules/animation/streamed_clip.h"
 #include "core/memory/labelled_new.h"
 #include "modules/animation/binding/blob_arena.h"
 #include "modules/animation/clips/animation_clip.h"
@@ -29,44 +28,11 @@ constexpr float Length = 1.0f;
 constexpr float Step = 1.0f / 60.0f;
 const float Weights[ClipCount] = {0.1f, 0.2f, 0.3f, 0.4f};
 
-uint32_t Bits(float value)
-{
-    uint32_t word;
-    std::memcpy(&word, &value, sizeof(word));
-    return word;
-}
-
-// KeyFrames frames of linear keys for every curve, then the terminator.
+// The clip's curves with the last one the root motion's x.
 ClipRuntimeDefinition* BuildClip(BlobAllocator& allocator, uint32_t seed)
 {
-    std::vector<uint32_t> words;
-    for (uint32_t frame = 0; frame < KeyFrames; ++frame) {
-        words.push_back(Bits(Length * float(frame) / float(KeyFrames)));
-        words.push_back(CurveCount);
-        for (uint32_t curve = 0; curve < CurveCount; ++curve) {
-            words.push_back(curve);
-            words.push_back(Bits(0.0f));
-            words.push_back(Bits(0.0f));
-            words.push_back(Bits(float((curve + seed) % 7) * 0.1f));
-            words.push_back(Bits(float(frame) * 0.01f + float(seed)));
-        }
-    }
-    words.push_back(Bits(std::numeric_limits<float>::infinity()));
-    words.push_back(0);
-    auto* clip = new (allocator.Allocate(sizeof(ClipRuntimeDefinition), alignof(ClipRuntimeDefinition)))
-        ClipRuntimeDefinition();
-    auto* data = new (allocator.Allocate(sizeof(ClipData), alignof(ClipData))) ClipData();
-    auto* out = static_cast<uint32_t*>(
-        OffsetPtrArray::AllocateWords(RefOf(data->streamed.data, &allocator), uint32_t(words.size())));
-    std::copy(words.begin(), words.end(), out);
-    data->streamed.curveCount = CurveCount;
-    clip->clipData.Set(data);
-    clip->stopTime = Length;
+    ClipRuntimeDefinition* clip = BuildStreamedClip(allocator, seed, CurveCount, KeyFrames, Length);
     clip->humanoidCurveIndex.indices[0] = int32_t(FloatCurves);
-    auto* pairs =
-        static_cast<ClipValuePair*>(OffsetPtrArray::AllocateVector2(RefOf(clip->valuePairs, &allocator), CurveCount));
-    for (uint32_t curve = 0; curve < CurveCount; ++curve)
-        pairs[curve] = ClipValuePair{0.0f, 1.0f};
     for (uint8_t& flag : clip->runtimeFlags)
         flag = 0;
     clip->runtimeFlags[1] = 1;
