@@ -25,6 +25,12 @@ public:
                 return Fail(FormatString("state machine %u is missing", index).c_str());
             if (!Machine(*machine, index))
                 return false;
+            // Every state stores one entry per tree slot; a machine without states is bounded only
+            // by the layers whose motion sets the slots are.
+            if (machine->states.Size() == 0 && machine->treeSlotCount > definition.layers.Size())
+                return Fail(FormatString("state machine %u has no states and %u tree slots for %u layers", index,
+                                         machine->treeSlotCount, definition.layers.Size())
+                                .c_str());
         }
         for (uint32_t index = 0; index < definition.layers.Size(); ++index) {
             const LayerDefinition* layer = definition.layers[index].Get();

@@ -211,6 +211,11 @@ TEST_F(ControllerDefinitionTest, ValidationRefusesIndicesPastTheirLists)
         Pointers(definition->layers, 1)[0].Set(New<LayerDefinition>());
         return definition;
     };
+    auto Stateless = [this](uint32_t treeSlots) {
+        auto* machine = New<StateMachineDefinition>();
+        machine->treeSlotCount = treeSlots;
+        return machine;
+    };
     auto firstState = [](ControllerDefinition& definition) -> StateDefinition& {
         return *definition.stateMachines[0]->states[0];
     };
@@ -236,6 +241,10 @@ TEST_F(ControllerDefinitionTest, ValidationRefusesIndicesPastTheirLists)
         {"default state", [](ControllerDefinition& d) { d.stateMachines[0]->defaultState = 2; }, "starts in state 2"},
         {"missing state", [](ControllerDefinition& d) { d.stateMachines[0]->states[1].SetNull(); }, "is missing"},
         {"bad tree", [&](ControllerDefinition& d) { firstState(d).blendTrees[0]->nodes[0].SetNull(); }, "blend tree 0"},
+        {"stateless machine, a slot per layer", [&](ControllerDefinition& d) { d.stateMachines[0].Set(Stateless(1)); },
+         nullptr},
+        {"stateless machine, more slots than layers",
+         [&](ControllerDefinition& d) { d.stateMachines[0].Set(Stateless(570000000)); }, "no states and 570000000"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
