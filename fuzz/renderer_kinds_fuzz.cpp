@@ -8,16 +8,25 @@
 //
 // After the read the consistency check runs, then what the engine does with the object: a LOD
 // group registers with the LOD manager, claims what it lists and leaves again; a projector
-// computes its matrices. None of it may read or write outside the arrays.
+// computes its matrices; a billboard asset whose block passes its index check has its geometry
+// written for two instances into buffers of exactly the size its counts give, and every written
+// index is read back from them; billboard and trail renderers refresh their bounds. None of it
+// may read or write outside the arrays.
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
+#include "fuzz/billboard_asset_version1_tree.h"
 #include "fuzz/lod_group_version1_tree.h"
 #include "fuzz/object_read_fuzz.h"
 #include "fuzz/render_classes_startup.h"
 #include "render/pipeline/projector.h"
+#include "render/renderers/billboard_asset.h"
+#include "render/renderers/billboard_batcher.h"
+#include "render/renderers/billboard_renderer.h"
 #include "render/renderers/lod_group.h"
+#include "render/renderers/trail_renderer.h"
 #include "serialize/field_tree.h"
 
 namespace {
@@ -54,14 +63,56 @@ void UseProjector(NativeObject& object)
     (void)sink;
 }
 
-// Billboard assets, billboard renderers and trail renderers join the table when their classes
-// are built; their slots read nothing until then.
+// The instances a billboard asset's geometry is written for.
+constexpr uint32_t BillboardFuzzInstances = 2;
+
+void UseBillboardAsset(NativeObject& object)
+{
+    const BillboardData* data = static_cast<BillboardAsset&>(object).GetData();
+    if (data == nullptr || !data->IsDrawable())
+        return;
+    const uint32_t vertexCount = data->vertices.Size() * BillboardFuzzInstances;
+    const uint32_t indexCount = data->indices.Size() * BillboardFuzzInstances;
+    std::vector<float> vertices(size_t(vertexCount) * BillboardDrawing::VertexStride / sizeof(float));
+    std::vector<uint16_t> indices(indexCount);
+    BillboardInstance instances[BillboardFuzzInstances];
+    for (BillboardInstance& instance : instances)
+        instance.data = data;
+    WriteBillboardGeometry(vertices.data(), indices.data(), *data, instances, 0, BillboardFuzzInstances, 0);
+    float sum = 0.0f;
+    // A written index past the vertices shows here as a read past the buffer.
+    for (const uint16_t index : indices)
+        sum += vertices[size_t(index) * BillboardDrawing::VertexStride / sizeof(float)];
+    volatile float sink = sum;
+    (void)sink;
+}
+
+void UseBillboardRenderer(NativeObject& object)
+{
+    auto& renderer = static_cast<BillboardRenderer&>(object);
+    renderer.CheckConsistency();
+    renderer.RefreshAsset();
+    renderer.UpdateBounds();
+}
+
+void UseTrailRenderer(NativeObject& object)
+{
+    auto& trail = static_cast<TrailRenderer&>(object);
+    trail.CheckConsistency();
+    trail.Advance(1.0f);
+    trail.UpdateBounds();
+    volatile uint64_t sink = TrailRenderer::EstimateVertexCount(int64_t(trail.GetPointCount()) + 1,
+                                                               trail.GetParameters().numCornerVertices,
+                                                               trail.GetParameters().numCapVertices);
+    (void)sink;
+}
+
 const KindEntry Kinds[] = {
     {&LodGroup::typeRecord, &LodGroupVersion1Tree::Build, &UseLodGroup},
-    {nullptr, nullptr, nullptr},
-    {nullptr, nullptr, nullptr},
+    {&BillboardAsset::typeRecord, &BillboardAssetVersion1Tree::Build, &UseBillboardAsset},
+    {&BillboardRenderer::typeRecord, nullptr, &UseBillboardRenderer},
     {&Projector::typeRecord, nullptr, &UseProjector},
-    {nullptr, nullptr, nullptr},
+    {&TrailRenderer::typeRecord, nullptr, &UseTrailRenderer},
 };
 constexpr uint8_t KindCount = sizeof(Kinds) / sizeof(Kinds[0]);
 

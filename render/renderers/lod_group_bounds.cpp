@@ -7,6 +7,8 @@
 #include "math/minmax_aabb.h"
 #include "objects/entity.h"
 #include "objects/transform/transform.h"
+#include "render/renderers/billboard_asset.h"
+#include "render/renderers/billboard_renderer.h"
 #include "render/renderers/mesh_holder.h"
 #include "render/renderers/mesh_renderer.h"
 #include "render/renderers/renderer.h"
@@ -20,9 +22,17 @@ void Grow(LodBoundsBox& box, const Vector3f& low, const Vector3f& high)
     box.max = Vector3f(std::max(box.max.x, high.x), std::max(box.max.y, high.y), std::max(box.max.z, high.z));
 }
 
-// The mesh's box of a mesh renderer whose entity holds a mesh; false for other renderers.
+// The mesh's box of a mesh renderer whose entity holds a mesh, the asset's box of a billboard
+// renderer whose asset resolves; false for other renderers.
 bool PrototypeLocalBox(Renderer& renderer, AABB& out)
 {
+    if (renderer.IsDerivedFrom(BillboardRenderer::typeRecord)) {
+        NativeObject* asset = static_cast<BillboardRenderer&>(renderer).GetAsset().Dereference();
+        if (asset == nullptr || !asset->IsDerivedFrom(BillboardAsset::typeRecord))
+            return false;
+        out = static_cast<BillboardAsset*>(asset)->GetBounds();
+        return true;
+    }
     if (!renderer.IsDerivedFrom(MeshRenderer::typeRecord))
         return false;
     auto* holder = static_cast<MeshHolder*>(renderer.GetEntity()->QueryComponentByTypeRange(MeshHolder::typeRecord));

@@ -14,6 +14,8 @@
 #include "objects/object_destruction.h"
 #include "objects/transform/transform.h"
 #include "render/pipeline/renderer_scene.h"
+#include "render/renderers/billboard_asset.h"
+#include "render/renderers/billboard_renderer.h"
 #include "render/renderers/lod_group.h"
 #include "serialize/object_copy.h"
 #include "tests/render/render_test_support.h"
@@ -256,6 +258,36 @@ TEST_F(LodGroupTest, RecalculateBoundsFitsTheRenderersOrFallsBackToTheUnitSize)
     EXPECT_FLOAT_EQ(group->GetLocalReferencePoint().y, 1.0f);
     EXPECT_NEAR(group->GetLocalReferencePoint().z, 0.0f, 1e-5f);
     EXPECT_FLOAT_EQ(group->GetSize(), 4.0f);
+}
+
+// A tree prototype's billboard contributes its asset's box under the billboard's world matrix
+// (scale x, y, x); a renderer of another kind adds nothing.
+TEST_F(LodGroupTest, PrototypeBoundsTakeABillboardAssetsBoxScaledByItsWorldMatrix)
+{
+    Entity* entity = MakeEntity("prototype");
+    LodGroup* group = MakeGroup("prototype", entity);
+    BillboardAsset* asset = Produce<BillboardAsset>();
+    asset->Reset();
+    asset->SetWidth(2.0f);
+    asset->SetHeight(4.0f);
+    asset->SetBottom(1.0f);
+    Entity* tree = MakeEntity("tree");
+    tree->GetTransform()->SetLocalScale(Vector3f(2, 3, 4));
+    BillboardRenderer* billboard = Produce<BillboardRenderer>();
+    billboard->Reset();
+    tree->AddComponentInternal(billboard);
+    billboard->SetAsset(asset->GetInstanceId());
+    BoxRenderer* other = MakeRenderer("other");
+    SetLevels(*group, {{other}, {billboard}});
+
+    // The asset's box: centre (0, 3, 0), extents (1, 2, 1); scaled by (2, 3, 2).
+    const LodBoundsBox box = group->ComputePrototypeBounds();
+    EXPECT_FLOAT_EQ(box.min.x, -2.0f);
+    EXPECT_FLOAT_EQ(box.max.x, 2.0f);
+    EXPECT_FLOAT_EQ(box.min.y, 3.0f);
+    EXPECT_FLOAT_EQ(box.max.y, 15.0f);
+    EXPECT_FLOAT_EQ(box.min.z, -2.0f);
+    EXPECT_FLOAT_EQ(box.max.z, 2.0f);
 }
 
 TEST_F(LodGroupTest, TheConsistencyCheckCutsTheLevelsToEight)

@@ -12,11 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/billboard_asset_version1_tree.h"
 #include "fuzz/lod_group_version1_tree.h"
 #include "fuzz/object_read_fuzz.h"
 #include "objects/entity.h"
 #include "render/pipeline/projector.h"
+#include "render/renderers/billboard_asset.h"
+#include "render/renderers/billboard_renderer.h"
 #include "render/renderers/lod_group.h"
+#include "render/renderers/trail_renderer.h"
 #include "serialize/field_tree.h"
 #include "serialize/object_copy.h"
 #include "tests/render/render_test_support.h"
@@ -26,7 +30,10 @@ namespace {
 
 // The class slots of the target.
 constexpr int32_t LodGroupSlot = 0;
+constexpr int32_t BillboardAssetSlot = 1;
+constexpr int32_t BillboardRendererSlot = 2;
 constexpr int32_t ProjectorSlot = 3;
+constexpr int32_t TrailRendererSlot = 4;
 constexpr int32_t ReadsPerClass = 4;
 constexpr int32_t Version1Read = 3;
 
@@ -161,6 +168,89 @@ TEST_F(RendererKindsFuzzSeedsTest, ALevelCountBeyondTheDataLeavesNoLevels)
     ReadObjectFromFuzzInput(*read, FuzzReadContext::Native, nullptr, false, bytes.data(), bytes.size());
     EXPECT_EQ(read->GetLodCount(), 0u);
     WriteSeed("lod_group_count_beyond_data_native", uint8_t(LodGroupSlot * ReadsPerClass), bytes);
+}
+
+TEST_F(RendererKindsFuzzSeedsTest, BillboardsAndTrailsReadBackInEachContext)
+{
+    auto* asset = Produce<BillboardAsset>();
+    asset->SetName("Seed tree");
+    asset->SetWidth(2.0f);
+    asset->SetHeight(3.0f);
+    const Vector4f images[2] = {{0, 0, 0.5f, 1}, {0.5f, 0, 0.5f, 1}};
+    asset->SetImageTexCoords(images, 2);
+    const Vector2f vertices[4] = {{-0.5f, 0}, {0.5f, 0}, {-0.5f, 1}, {0.5f, 1}};
+    asset->SetVertices(vertices, 4);
+    const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    asset->SetIndices(indices, 6);
+    Seeds("billboard_asset", BillboardAssetSlot, *asset);
+
+    auto* renderer = Produce<BillboardRenderer>();
+    renderer->SetAsset(asset->GetInstanceId());
+    Seeds("billboard_renderer", BillboardRendererSlot, *renderer);
+
+    auto* trail = Produce<TrailRenderer>();
+    trail->Reset();
+    trail->SetTime(2.0f);
+    trail->SetAutodestruct(true);
+    trail->EditParameters().numCornerVertices = 3;
+    Seeds("trail_renderer", TrailRendererSlot, *trail);
+}
+
+// An asset whose index 9 lies past its 4 vertices reads back with the index and is refused for
+// drawing.
+TEST_F(RendererKindsFuzzSeedsTest, AnAssetIndexPastItsVerticesIsReadAndNotDrawable)
+{
+    auto* asset = Produce<BillboardAsset>();
+    const Vector2f vertices[4] = {{-0.5f, 0}, {0.5f, 0}, {-0.5f, 1}, {0.5f, 1}};
+    asset->SetVertices(vertices, 4);
+    const uint16_t indices[3] = {0, 1, 9};
+    asset->SetIndices(indices, 3);
+    const std::vector<uint8_t> bytes = Write(*asset);
+    auto* read = Produce<BillboardAsset>();
+    ReadObjectFromFuzzInput(*read, FuzzReadContext::Native, nullptr, false, bytes.data(), bytes.size());
+    ASSERT_EQ(read->GetIndexCount(), 3);
+    EXPECT_EQ(read->GetData()->indices[2], 9);
+    EXPECT_FALSE(read->GetData()->IsDrawable());
+    WriteSeed("billboard_asset_index_past_vertices_native", uint8_t(BillboardAssetSlot * ReadsPerClass), bytes);
+}
+
+// A version-1 asset read by name through its own tree: the rotated flags (1, 0) negate the z and
+// w of the first image only.
+TEST_F(RendererKindsFuzzSeedsTest, AVersion1BillboardAssetReadsThroughItsOwnTree)
+{
+    auto* asset = Produce<BillboardAsset>();
+    const Vector4f images[2] = {{0.1f, 0.2f, 0.3f, 0.4f}, {0.5f, 0.6f, 0.7f, 0.8f}};
+    asset->SetImageTexCoords(images, 2);
+    const Vector2f vertices[3] = {{-0.5f, 0}, {0.5f, 0}, {0, 1}};
+    asset->SetVertices(vertices, 3);
+    const uint16_t indices[3] = {0, 1, 2};
+    asset->SetIndices(indices, 3);
+    const std::vector<uint8_t> current = Write(*asset);
+    FieldTree tree(LabelTempThread);
+    FieldTree::BuildForObject(*asset, tree, 0);
+    FieldTree version1(LabelTempThread);
+    BillboardAssetVersion1Tree::Build(tree, version1);
+    uint32_t verticesStart = 0;
+    ASSERT_TRUE(StoredFormWalk::ForEachLeaf(tree, current, [&](const StoredFormWalk::Leaf& leaf) {
+        if (leaf.isCount && leaf.path.find(BillboardAsset::VerticesFieldName) != std::string::npos &&
+            verticesStart == 0)
+            verticesStart = leaf.offset;
+    }));
+    ASSERT_NE(verticesStart, 0u);
+    // The flags' count, one byte per image and the alignment to four bytes.
+    const uint8_t rotated[8] = {2, 0, 0, 0, 1, 0, 0, 0};
+    std::vector<uint8_t> stored(current.begin(), current.begin() + verticesStart);
+    stored.insert(stored.end(), rotated, rotated + sizeof(rotated));
+    stored.insert(stored.end(), current.begin() + verticesStart, current.end());
+
+    auto* read = Produce<BillboardAsset>();
+    ReadObjectFromFuzzInput(*read, FuzzReadContext::ByName, &version1, false, stored.data(), stored.size());
+    ASSERT_EQ(read->GetImageCount(), 2);
+    EXPECT_EQ(read->GetData()->imageTexCoords[0], Vector4f(0.1f, 0.2f, -0.3f, -0.4f));
+    EXPECT_EQ(read->GetData()->imageTexCoords[1], Vector4f(0.5f, 0.6f, 0.7f, 0.8f));
+    EXPECT_EQ(read->GetVertexCount(), 3);
+    EXPECT_EQ(read->GetIndexCount(), 3);
+    WriteSeed("billboard_asset_version1_by_name", uint8_t(BillboardAssetSlot * ReadsPerClass + Version1Read), stored);
 }
 
 }  // namespace
