@@ -255,6 +255,10 @@ int32_t TrailRenderer::PrepareRenderNode(RenderNodeQueue& queue, const RenderNod
         return -1;
     *data = DynamicGeometryNodeData{geometryChunk, firstVertex, builtVertexCount, LineVertexStride};
     RenderNode& node = queue.Node(index);
+    // The ribbon's vertices are in world space: drawn (and projected onto) under the identity,
+    // not under the entity's matrix, which would move them a second time.
+    node.worldMatrix.SetIdentity();
+    node.transformType = 0;
     node.customData = data;
     node.draw = &DrawDynamicGeometry;
     node.cleanup = &CleanupDynamicGeometry;

@@ -12,7 +12,8 @@
 //
 // Per camera, RenderVisible (GlobalCallbacks list 41) builds every visible trail in a geometry
 // job unless the chunk it built for the same camera and matrices is still alive; its render
-// node draws that chunk as one triangle strip.
+// node draws that chunk as one triangle strip, under the identity world matrix (the ribbon is
+// built in world space).
 //
 // Stored form after the Renderer fields, class version 2: `time` (f32), `parameters` (a
 // LineParameters node), `minVertexDistance` (f32), `autodestruct` (a boolean byte), alignment.

@@ -157,12 +157,17 @@ TEST_F(TrailRendererTest, ANodeIsBuiltOnlyForARecordedPoint)
     TrailRenderer* trail = MakeTrail();
     RenderNodeQueue queue;
     EXPECT_EQ(trail->PrepareRenderNode(queue, RenderNodeBuildContext{nullptr, 0.0f, queue.AddNode(), nullptr}), -1);
+    MoveTo(*trail, Vector3f(3, 4, 5));
+    trail->UpdateBounds();
     trail->Advance(1.0f);
     RenderNodeQueue built;
     const uint32_t slot = built.AddNode();
     ASSERT_EQ(trail->PrepareRenderNode(built, RenderNodeBuildContext{nullptr, 0.0f, slot, nullptr}), int32_t(slot));
     EXPECT_EQ(built.Node(slot).flags, TrailRenderer::RenderNodeFlags);
     EXPECT_NE(built.Node(slot).customData, nullptr);
+    // The ribbon is built in world space, so the node draws it under the identity, wherever the
+    // entity stands.
+    EXPECT_TRUE(built.Node(slot).worldMatrix.IsIdentity(0.0f));
 }
 
 }  // namespace
