@@ -19,11 +19,9 @@ namespace {
 
 NamedBuiltinMaterial splashMaterial{SplashShaderName};
 
-ShaderPropertyId SplashTextureId()
-{
-    static const ShaderPropertyId id = ShaderPropertyNameToID(SplashTextureName);
-    return id;
-}
+// Looked up at each draw: an id kept from an earlier lookup is stale once the property-name
+// registry restarts.
+ShaderPropertyId SplashTextureId() { return ShaderPropertyNameToID(SplashTextureName); }
 
 // The material's first pass on the device; the channels it reads, or false when it binds nothing.
 bool BindFirstPass(GraphicsDevice& device, Material& material, uint32_t& channelMask)

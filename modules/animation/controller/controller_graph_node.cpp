@@ -98,7 +98,7 @@ void ControllerGraphNode::Rebuild()
                 playRequests.Resize(definition->layers.Size());
                 for (PlayRequest& request : playRequests)
                     request = PlayRequest{};
-                CollectClips();
+                ResolveClipReferences();
             }
         } else {
             ReportAt(FormatString("The animation controller '%s' has no controller data to play.",
@@ -376,10 +376,10 @@ void ControllerGraphNode::ReplaceController(ControllerAsset* asset)
         return;
     }
     controller = asset;
-    CollectClips();
+    ResolveClipReferences();
 }
 
-void ControllerGraphNode::CollectClips()
+void ControllerGraphNode::ResolveClipReferences()
 {
     const DynamicArray<ObjectRef>& references = controller->GetClips();
     clips.Resize(references.Size());

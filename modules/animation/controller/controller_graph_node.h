@@ -195,7 +195,7 @@ private:
     // Frees the run state, live or packed.
     void ReleaseMemory();
     void UseMemory(ControllerRunState* state, uint32_t packedSize);
-    void CollectClips();
+    void ResolveClipReferences();
     uint32_t TriggerFlagCount() const;
     void FillTimingWeights(uint32_t stateMachine, StateMachineInput& input);
     template <class Node>
