@@ -83,6 +83,13 @@ bool CurrentCameraRects(RectInt* roundedPixelRect, Rectf* normalizedRect, bool* 
     return true;
 }
 
+// The frame's one-frame renderers are no longer needed once every display is drawn.
+void ClearOneFrameRenderers()
+{
+    if (CameraRegistry* registry = GetCameraRegistry())
+        registry->ClearOneFrameRenderers();
+}
+
 void UpdateSceneVisibility()
 {
     if (RendererScene* scene = RendererScene::Get())
@@ -112,6 +119,7 @@ void FindEmptyRenderFrameSlots(EmptySlotList& list)
     list.Expect(slots.DrawDisplay, "DrawDisplay");
     list.Expect(slots.RendererSceneUpkeep, "RendererSceneUpkeep");
     list.Expect(slots.RenderPipelineEndOfFrame, "RenderPipelineEndOfFrame");
+    list.Expect(slots.RendererSceneEndFrame, "RendererSceneEndFrame");
     list.Expect(slots.ShaderProgramUpkeep, "ShaderProgramUpkeep");
 }
 
@@ -138,6 +146,7 @@ void InstallRenderEngineSlots()
     frame.DrawDisplay = &RenderDisplayCameras;
     frame.RendererSceneUpkeep = &UpdateSceneVisibility;
     frame.RenderPipelineEndOfFrame = &PrepareSceneForRendering;
+    frame.RendererSceneEndFrame = &ClearOneFrameRenderers;
     frame.ShaderProgramUpkeep = &ShaderReevaluationHook;
     frame.AgeRenderTexturePool = [](int32_t maximumAge) {
         if (RenderTexturePool* pool = RenderTexturePool::Get())

@@ -114,6 +114,8 @@ void Camera::AddToManager()
 
 void Camera::RemoveFromManager()
 {
+    // A camera that stops rendering draws none of what was submitted to it.
+    ClearRendererList(0);
     if (CameraRegistry* registry = GetCameraRegistry())
         registry->RemoveCamera(*this);
 }

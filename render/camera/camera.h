@@ -39,6 +39,7 @@
 #include "objects/object_ref.h"
 #include "render/command_buffer_event_lists.h"
 #include "render/pipeline/camera_pass_state.h"
+#include "render/pipeline/one_frame_renderer_list.h"
 
 class CameraCullingResults;
 class GlobalShaderProperties;
@@ -372,6 +373,10 @@ public:
     // The command buffers attached to the camera's numbered events, each list holding one
     // reference per entry; released when the camera goes.
     CommandBufferEventLists& GetCommandBufferEvents() { return commandBufferEvents; }
+    // The renderers drawn by this camera only, in its next render; deleted after each render
+    // (ClearRendererList (0)) and when the camera goes.
+    OneFrameRendererList& GetOneFrameRenderers() { return oneFrameRenderers; }
+    void ClearRendererList(uint32_t start) { oneFrameRenderers.Truncate(start); }
     // The shadow maps of the current render by light, which the pipeline reuses within it;
     // emptied at the end of every render.
     ShadowMapCache& GetShadowMapCache() { return *shadowMapCache; }
@@ -585,6 +590,7 @@ private:
         void* userData;
     };
     CommandBufferEventLists commandBufferEvents;
+    OneFrameRendererList oneFrameRenderers;
     ShadowMapCache* shadowMapCache = nullptr;
     DynamicArray<PostRenderEntry> postRenderCallbacks;
     Matrix4x4f previousViewProjection;

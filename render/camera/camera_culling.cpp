@@ -24,6 +24,7 @@
 #include "render/camera/culling_request.h"
 #include "render/camera/frustum_planes.h"
 #include "render/pipeline/bounding_sphere_group.h"
+#include "render/pipeline/one_frame_renderer_list.h"
 #include "render/pipeline/renderer_scene.h"
 #include "render/pipeline/scene_cull_jobs.h"
 #include "render/renderers/lod_group_manager.h"
@@ -211,7 +212,9 @@ void Camera::CollectRenderableLists(CameraCullingResults& results)
         parameters.lists[CullingList::Static] = {scene->GetBounds(), scene->GetEntries(), staticCount};
         parameters.lists[CullingList::Dynamic] = {scene->GetDynamicBounds(), scene->GetDynamicEntries(),
                                                   scene->GetDynamicEntryCount()};
+        parameters.lists[CullingList::SceneOneFrame] = scene->GetOneFrameRenderers().AsRenderableList();
     }
+    parameters.lists[CullingList::CameraOneFrame] = oneFrameRenderers.AsRenderableList();
     if (TerrainInterface* terrain = GetTerrainManagerSlot()) {
         terrain->FillRenderableList(this, results.terrainEntries, results.terrainBounds);
         parameters.lists[CullingList::Terrain] = {

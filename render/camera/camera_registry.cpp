@@ -144,6 +144,7 @@ void CameraRegistry::RenderOffscreenCameras()
             SetShaderTimeValues(ShaderTimeFromEngine);
             renderStep(camera, renderStepData);
         }
+        camera.ClearRendererList(0);
         if (scene != nullptr)
             scene->EndCameraRender();
         AfterCameraRendered();
@@ -175,6 +176,7 @@ void CameraRegistry::RenderDisplayCameras(int32_t displayIndex, CameraCallback c
             SetShaderTimeValues(ShaderTimeFromEngine);
             renderStep(camera, renderStepData);
         }
+        camera.ClearRendererList(0);
         if (scene != nullptr)
             scene->EndCameraRender();
         AfterCameraRendered();
@@ -183,6 +185,14 @@ void CameraRegistry::RenderDisplayCameras(int32_t displayIndex, CameraCallback c
     });
     rendering = 0;
     ApplyPendingChanges();
+}
+
+void CameraRegistry::ClearOneFrameRenderers()
+{
+    if (RendererScene* scene = RendererScene::Get())
+        scene->ClearOneFrameRenderers();
+    ForEachCamera(offscreen, [](Camera& camera) { camera.ClearRendererList(0); });
+    ForEachCamera(onscreen, [](Camera& camera) { camera.ClearRendererList(0); });
 }
 
 bool CameraRegistry::AnyCameraWantsMotionVectors() const

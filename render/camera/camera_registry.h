@@ -61,6 +61,10 @@ public:
     // callback around each camera.
     void SetRenderSteps(CameraCallback render, CameraCallback stereo, void* userData);
 
+    // Each camera's one-frame renderers go after its render in either loop; this deletes the
+    // scene's, then every camera's (off-screen first), once the frame is drawn.
+    void ClearOneFrameRenderers();
+
     bool AnyCameraWantsMotionVectors() const;
     void StorePreviousViewProjections();
     // Every on-screen camera whose aspect follows its viewport recomputes it.

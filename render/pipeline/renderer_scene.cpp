@@ -16,6 +16,7 @@
 #include "render/camera/visible_index_list.h"
 #include "render/lighting/visibility_portal.h"
 #include "render/pipeline/baked_visibility_source.h"
+#include "render/pipeline/one_frame_renderer_list.h"
 #include "render/renderers/renderer.h"
 
 namespace {
@@ -43,11 +44,18 @@ void SetBakedVisibilitySource(BakedVisibilitySource* source) { bakedSource = sou
 
 RendererScene::RendererScene()
     : pendingRemovals(Label68), entries(Label68), bounds(Label68), visibility(Label68), dirtyIndices(Label68),
-      boundsUpdates(Label68)
+      boundsUpdates(Label68), oneFrameRenderers(NewLabelled<OneFrameRendererList>(Label68))
 {
 }
 
-RendererScene::~RendererScene() { ReleaseBakedVisibility(); }
+RendererScene::~RendererScene()
+{
+    DeleteLabelled(oneFrameRenderers, Label68);
+    oneFrameRenderers = nullptr;
+    ReleaseBakedVisibility();
+}
+
+void RendererScene::ClearOneFrameRenderers() { oneFrameRenderers->Truncate(0); }
 
 // Every culled camera's visible lists mark their renderers seen (lists 0 and 1 are the scene's
 // static and dynamic entries).

@@ -20,7 +20,8 @@
 // marks what it saw through GlobalCallbacks list 35, which the scene listens to while it exists.
 //
 // Beside the arrays the scene keeps the renderers whose bounds follow them every frame (the
-// bounds-update list). One process-wide scene, created at the start of the render library
+// bounds-update list), and the one-frame renderers that every camera draws this frame
+// (OneFrameRendererList), emptied by ClearOneFrameRenderers once the frame is drawn. One process-wide scene, created at the start of the render library
 // (Create) and destroyed at its stop. Main thread; culling jobs only read the arrays while a
 // camera culls.
 
@@ -30,6 +31,7 @@
 #include "core/services/visibility_records.h"
 #include "math/aabb.h"
 
+class OneFrameRendererList;
 class Renderer;
 class RendererNode;
 struct RenderableList;
@@ -125,6 +127,11 @@ public:
     bool InBoundsUpdates(const Renderer* renderer) const;
     uint32_t BoundsUpdateCount() const { return boundsUpdates.Size(); }
 
+    // The renderers every camera draws this frame only.
+    OneFrameRendererList& GetOneFrameRenderers() { return *oneFrameRenderers; }
+    const OneFrameRendererList& GetOneFrameRenderers() const { return *oneFrameRenderers; }
+    void ClearOneFrameRenderers();
+
     ~RendererScene();
 
 private:
@@ -145,4 +152,5 @@ private:
     int32_t iterationDepth = 0;
     bool rebindRequested = false;
     DynamicArray<Renderer*> boundsUpdates;
+    OneFrameRendererList* oneFrameRenderers = nullptr;
 };
