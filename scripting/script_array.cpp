@@ -1,5 +1,6 @@
 #include "scripting/script_array.h"
 
+#include "objects/object_ref.h"
 #include "scripting/script_api.h"
 #include "scripting/script_wrapper.h"
 
@@ -20,6 +21,18 @@ uint32_t ScriptArray::FromNativeObjects(ScriptArrayPtr array, NativeObject* cons
     uint32_t index = startIndex;
     for (uint32_t i = 0; i < count && index < length; ++i, ++index)
         SetRef(array, index, ScriptObject::GetOrCreateWrapper(objects[i]));
+    for (; index < length; ++index)
+        SetRef(array, index, nullptr);
+    return count;
+}
+
+uint32_t ScriptArray::FromInstanceIds(ScriptArrayPtr array, const int32_t* instanceIds, uint32_t count,
+                                      uint32_t startIndex)
+{
+    const uint32_t length = Length(array);
+    uint32_t index = startIndex;
+    for (uint32_t i = 0; i < count && index < length; ++i, ++index)
+        SetRef(array, index, ScriptObject::GetOrCreateWrapper(ObjectRef::Dereference(instanceIds[i])));
     for (; index < length; ++index)
         SetRef(array, index, nullptr);
     return count;

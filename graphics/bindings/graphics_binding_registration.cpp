@@ -11,7 +11,9 @@ void RegisterTables() { GraphicsBindings::RegisterAll(); }
 uint32_t GraphicsBindings::RegisterAll()
 {
     uint32_t count = 0;
-    for (auto table : {ShaderGlobalEntries(), ShaderEntries(), QualitySettingsEntries(), MaterialPropertyBlockEntries()})
+    for (auto table : {ShaderGlobalEntries(), ShaderEntries(), QualitySettingsEntries(), MaterialPropertyBlockEntries(),
+                        MeshEntries(), MeshCombineEntries(), MaterialEntries(),
+                        ShaderVariantSetEntries()})
         count += RegisterNativeCallTable(table);
     return count;
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The graphics library's native calls for scripts: the global shader state (values, keywords,
-// the global level of detail and property ids), shaders, the quality levels and the material
-// property blocks. Each entry is a thin thunk: it checks its plain arguments first (a bad value is
-// refused even on a destroyed receiver), then its receiver, converts the arguments and calls
-// one native operation; nothing changes before every check has passed.
+// the global level of detail and property ids), shaders, the quality levels, materials, the
+// material property blocks and meshes. Each entry is a thin thunk: it checks its plain
+// arguments first (a bad value is refused even on a destroyed receiver), then its receiver,
+// converts the arguments and calls one native operation; nothing changes before every check
+// has passed.
 //
 // The program's shell puts RegisterAll on the modules' native-binding list at each start.
 //
@@ -28,6 +29,15 @@ std::span<const NativeCallBinding> ShaderEntries();
 std::span<const NativeCallBinding> QualitySettingsEntries();
 // Engine.Core.MaterialPropertyBlock: a handle-style block of property values.
 std::span<const NativeCallBinding> MaterialPropertyBlockEntries();
+// Engine.Core.Mesh: channels, indices, submeshes, bounds, skinning data, blend shapes, the
+// device buffers' names and combining.
+std::span<const NativeCallBinding> MeshEntries();
+// Engine.Core.Material: construction, values, arrays, keywords, passes, tags and blending.
+std::span<const NativeCallBinding> MaterialEntries();
+// Engine.Core.ShaderVariantSet: variants listed to be prepared ahead of use.
+std::span<const NativeCallBinding> ShaderVariantSetEntries();
+// Engine.Core.MeshCombiner (static): mesh instances combined into a new or a given mesh.
+std::span<const NativeCallBinding> MeshCombineEntries();
 
 // The tables in the order above; answers how many entries were registered.
 uint32_t RegisterAll();

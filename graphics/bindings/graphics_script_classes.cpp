@@ -6,8 +6,11 @@
 #include "core/memory/memory_manager.h"
 #include "core/text/format_string.h"
 #include "graphics/bindings/graphics_bindings.h"
+#include "graphics/mesh/shared_mesh_data.h"
 #include "math/color.h"
 #include "math/matrix4x4.h"
+#include "math/vector2.h"
+#include "math/vector3.h"
 #include "math/vector4.h"
 #include "scripting/script_api.h"
 #include "scripting/script_class_cache.h"
@@ -48,6 +51,10 @@ void GraphicsScriptClassCache::Build()
     cache->vectorClass = Find(VectorClassName, int32_t(sizeof(Vector4f)));
     cache->colorClass = Find(ColorClassName, int32_t(sizeof(ColorRGBAf)));
     cache->matrixClass = Find(MatrixClassName, int32_t(sizeof(Matrix4x4f)));
+    cache->vector2Class = Find(Vector2ClassName, int32_t(sizeof(Vector2f)));
+    cache->vector3Class = Find(Vector3ClassName, int32_t(sizeof(Vector3f)));
+    cache->color32Class = Find(Color32ClassName, int32_t(sizeof(ColorRGBA32)));
+    cache->boneWeightClass = Find(BoneWeightClassName, int32_t(sizeof(BoneWeights4)));
 }
 
 void GraphicsScriptClassCache::Free()

@@ -16,10 +16,18 @@ struct GraphicsScriptClassCache {
     static constexpr const char* VectorClassName = "Vector4f";
     static constexpr const char* ColorClassName = "ColorRGBAf";
     static constexpr const char* MatrixClassName = "Matrix4x4f";
+    static constexpr const char* Vector2ClassName = "Vector2f";
+    static constexpr const char* Vector3ClassName = "Vector3f";
+    static constexpr const char* Color32ClassName = "ColorRGBA32";
+    static constexpr const char* BoneWeightClassName = "BoneWeight";
 
     ScriptClassPtr vectorClass = nullptr;
     ScriptClassPtr colorClass = nullptr;
     ScriptClassPtr matrixClass = nullptr;
+    ScriptClassPtr vector2Class = nullptr;
+    ScriptClassPtr vector3Class = nullptr;
+    ScriptClassPtr color32Class = nullptr;
+    ScriptClassPtr boneWeightClass = nullptr;
 
     static const GraphicsScriptClassCache& Get();
     static void Build();

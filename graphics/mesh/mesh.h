@@ -367,6 +367,9 @@ public:
     void HandOverCookedData();
     struct MeshStoredForm& StoredForm();
 
+    // A new empty mesh of scripts and combining, reset and finished as made by code; null when
+    // it cannot be made.
+    static Mesh* CreateRuntime();
     // The owner's own mesh: current when it was made for the owner, else a copy of current (or
     // current itself, reset, when it has no vertex data).
     static Mesh* GetInstanceForOwner(Mesh* current, NativeObject& owner);

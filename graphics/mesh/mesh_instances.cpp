@@ -1,4 +1,4 @@
-// A component's own copy of a shared mesh, and the blend-shape queries of the script bindings.
+// Meshes made at run time, a component's own copy of a shared mesh, and the blend-shape queries of the script bindings.
 
 #include <cstring>
 
@@ -22,6 +22,16 @@ Mesh* ProduceMeshInstance()
 }
 
 }  // namespace
+
+Mesh* Mesh::CreateRuntime()
+{
+    Mesh* mesh = ProduceMeshInstance();
+    if (mesh == nullptr)
+        return nullptr;
+    mesh->Reset();
+    mesh->OnLoaded(LoadMode::MadeByCode);
+    return mesh;
+}
 
 Mesh* Mesh::GetInstanceForOwner(Mesh* current, NativeObject& owner)
 {

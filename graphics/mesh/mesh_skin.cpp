@@ -25,9 +25,9 @@ bool Mesh::SetBoneWeights(const BoneWeights4* weights, uint32_t count)
         sharedData->skin.ClearAndFree();
     } else {
         if (count != GetVertexCount() || weights == nullptr) {
-            ReportAt(FormatString("Mesh.boneWeights: %u bone weights were given for %u vertices; the number of bone "
+            ReportAt(FormatString("Mesh '%s': %u bone weights were given for %u vertices; the number of bone "
                                   "weights must equal the number of vertices",
-                                  count, GetVertexCount())
+                                  GetName(), count, GetVertexCount())
                          .c_str(),
                      ReportMode::Error, GetInstanceId());
             return false;

@@ -11,7 +11,9 @@ void RegisterTables() { RenderBindings::RegisterAll(); }
 uint32_t RenderBindings::RegisterAll()
 {
     uint32_t count = 0;
-    for (auto table : {LightEntries(), LightingSettingsEntries(), LightProbeVolumeEntries(), VisibilityGroupEntries()})
+    for (auto table : {LightEntries(), LightingSettingsEntries(), LightProbeVolumeEntries(), VisibilityGroupEntries(),
+                        BuiltinShaderSettingsEntries(), RendererEntries(), MeshHolderEntries(),
+                        SkinnedMeshRendererEntries(), PrimitiveEntries()})
         count += RegisterNativeCallTable(table);
     return count;
 }

@@ -1,10 +1,12 @@
 #pragma once
 // The render library's native calls for scripts: the light component, the lighting settings of
 // the scene (slot 26), the light probe asset, the probe volume queries, the light probe volume
-// component and the visibility groups. Each entry is a thin thunk: it checks its plain arguments first (a bad value
-// is refused even on a destroyed receiver), then its receiver (the null-reference exception
-// without a message for a null wrapper or a destroyed object), converts the arguments and calls
-// one native operation; nothing changes before every check has passed.
+// component, the visibility groups, the built-in shader settings, the renderers' shared
+// settings, the mesh holders, the skinned mesh renderers and the built-in primitive entities.
+// Each entry is a thin thunk: it checks its plain arguments first (a bad value is refused even
+// on a destroyed receiver), then its receiver (the null-reference exception without a message
+// for a null wrapper or a destroyed object), converts the arguments and calls one native
+// operation; nothing changes before every check has passed.
 //
 // These tables form a library above the render library, and the program's shell puts
 // RegisterAll on the modules' native-binding list at each start.
@@ -15,6 +17,8 @@
 #include <span>
 
 #include "scripting/core_binding_registration.h"
+
+class Entity;
 
 namespace RenderBindings {
 
@@ -29,6 +33,21 @@ std::span<const NativeCallBinding> LightingSettingsEntries();
 std::span<const NativeCallBinding> LightProbeVolumeEntries();
 // Engine.Core.VisibilityGroup: the script side of the bounding sphere groups.
 std::span<const NativeCallBinding> VisibilityGroupEntries();
+// Engine.Core.BuiltinShaderSettings (static): the built-in shader types' modes and custom
+// shaders.
+std::span<const NativeCallBinding> BuiltinShaderSettingsEntries();
+// Engine.Core.MeshHolder and the extra-streams mesh of Engine.Core.MeshRenderer.
+std::span<const NativeCallBinding> MeshHolderEntries();
+// Engine.Core.SkinnedMeshRenderer.
+std::span<const NativeCallBinding> SkinnedMeshRendererEntries();
+// Engine.Core.Renderer: materials, probe modes, lightmaps, sorting and the property block.
+std::span<const NativeCallBinding> RendererEntries();
+// Engine.Core.EntityLookup::CreatePrimitive, which needs the render classes.
+std::span<const NativeCallBinding> PrimitiveEntries();
+
+// One of the six built-in primitive entities (kinds 0 to 5: sphere, capsule, cylinder, cube,
+// plane, quad); null for another kind or when the entity cannot be made.
+Entity* CreatePrimitive(int32_t kind);
 
 // The tables in the order above; answers how many entries were registered.
 uint32_t RegisterAll();

@@ -1,4 +1,5 @@
-// Engine.Core.EntityLookup: static lookups that need no entity.
+// Engine.Core.EntityLookup: static lookups that need no entity. CreatePrimitive needs the render
+// classes: the render bindings register it.
 #include "objects/entity.h"
 #include "objects/entity_activation.h"
 #include "objects/tag_layer_manager_script.h"
@@ -22,10 +23,6 @@ ScriptObjectPtr GetScriptTypeForClassId(int32_t classId)
     return klass != nullptr ? ScriptClass::TypeObject(klass) : nullptr;
 }
 
-// The built-in primitives need the mesh holder, the mesh renderer and the built-in meshes,
-// which are not part of this library: every kind answers null until they are.
-ScriptObjectPtr CreatePrimitive(int32_t) { return nullptr; }
-
 ScriptObjectPtr FindWithTag(ScriptStringArg tag)
 {
     const int32_t index = TagIndexFromScriptString(tag.string);
@@ -34,7 +31,6 @@ ScriptObjectPtr FindWithTag(ScriptStringArg tag)
 
 const NativeCallBinding Calls[] = {
     BindNativeCall<&GetScriptTypeForClassId>("Engine.Core.EntityLookup::GetScriptTypeForClassId"),
-    BindNativeCall<&CreatePrimitive>("Engine.Core.EntityLookup::CreatePrimitive"),
     BindNativeCall<&FindWithTag>("Engine.Core.EntityLookup::FindWithTag"),
     NativeCallBinding::EndMark(),
 };

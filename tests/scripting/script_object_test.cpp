@@ -130,6 +130,30 @@ TEST_F(ScriptObjectTest, NativeObjectsFillAnArrayFromTheStartAndClearTheRest)
     EXPECT_EQ(ScriptArray::GetRef(made, 1), nullptr);
 }
 
+TEST_F(ScriptObjectTest, InstanceIdsFillAnArrayWithTheirObjectsAndNullWhereNoneResolves)
+{
+    Widget* first = Make<Widget>();
+    Widget* gone = Make<Widget>();
+    const int32_t goneId = gone->GetInstanceId();
+    NativeObject::Destroy(gone);
+    ScriptObjectPtr marker = ScriptObject::GetOrCreateWrapper(Make<Widget>());
+    ScriptArrayPtr array = ScriptArray::New(widgetClass, 8, 5);
+    for (uint32_t index = 0; index < 5; ++index)
+        ScriptArray::SetRef(array, index, marker);
+
+    const int32_t ids[] = {first->GetInstanceId(), 0, goneId};
+    EXPECT_EQ(ScriptArray::FromInstanceIds(array, ids, 3, 1), 3u);
+    EXPECT_EQ(ScriptArray::GetRef(array, 0), marker);
+    EXPECT_EQ(ScriptArray::GetRef(array, 1), first->GetScriptWrapper());
+    EXPECT_EQ(ScriptArray::GetRef(array, 2), nullptr);
+    EXPECT_EQ(ScriptArray::GetRef(array, 3), nullptr);
+    EXPECT_EQ(ScriptArray::GetRef(array, 4), nullptr);
+
+    ScriptArrayPtr small = ScriptArray::New(widgetClass, 8, 1);
+    EXPECT_EQ(ScriptArray::FromInstanceIds(small, ids, 3, 0), 3u);
+    EXPECT_EQ(NativesOf(small), std::vector<NativeObject*>{first});
+}
+
 TEST_F(ScriptObjectTest, AListGrowsOnlyWhenShortAndCountsEveryFill)
 {
     // The core library's list as the runtime lays it out: a constant first, then the items.

@@ -1,8 +1,9 @@
 #pragma once
 // The fixture of the graphics classes' script calls on the fake runtime: the core binding
 // fixture with a recording device on the test's thread, the global shader state, the shader
-// name tables, the value structs and the core library's list as the runtime lays them out, and
-// the graphics classes and tables registered. What the fixture starts it also stops.
+// name tables, the value structs, the runtime's integer and float classes and the core
+// library's list as the runtime lays them out, and the graphics classes and tables registered.
+// What the fixture starts it also stops.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "graphics/bindings/graphics_bindings.h"
 #include "graphics/bindings/graphics_script_classes.h"
 #include "graphics/graphics_device_access.h"
+#include "graphics/mesh/shared_mesh_data.h"
 #include "graphics/null_graphics_device.h"
 #include "graphics/recording_graphics_device.h"
 #include "graphics/shaders/global_shader_properties.h"
@@ -21,6 +23,8 @@
 #include "graphics/texture/texture_classes.h"
 #include "math/color.h"
 #include "math/matrix4x4.h"
+#include "math/vector2.h"
+#include "math/vector3.h"
 #include "math/vector4.h"
 #include "scripting/script_list.h"
 #include "tests/scripting/bindings/binding_fixture.h"
@@ -62,6 +66,13 @@ protected:
         vectorClass = ValueClass(GraphicsScriptClassCache::VectorClassName, sizeof(Vector4f));
         colorClass = ValueClass(GraphicsScriptClassCache::ColorClassName, sizeof(ColorRGBAf));
         matrixClass = ValueClass(GraphicsScriptClassCache::MatrixClassName, sizeof(Matrix4x4f));
+        vector2Class = ValueClass(GraphicsScriptClassCache::Vector2ClassName, sizeof(Vector2f));
+        vector3Class = ValueClass(GraphicsScriptClassCache::Vector3ClassName, sizeof(Vector3f));
+        color32Class = ValueClass(GraphicsScriptClassCache::Color32ClassName, sizeof(ColorRGBA32));
+        boneWeightClass = ValueClass(GraphicsScriptClassCache::BoneWeightClassName, sizeof(BoneWeights4));
+        intClass = fake.CoreClass("Int32");
+        formerIntClass = core->CommonClasses().ClassWordRef(9);
+        core->CommonClasses().ClassWordRef(9) = intClass;
         EngineClass("Texture", engineObject);
         // The core library's list as the runtime lays it out: a constant first, then the items.
         listClass = fake.AddClass(fake.CoreImage(), "System.Collections.Generic", "List`1", root);
@@ -86,8 +97,10 @@ protected:
             CleanupShaderSystem();
         if (startedPropertyIds)
             CleanupShaderPropertyIds();
-        if (core != nullptr)
+        if (core != nullptr) {
             core->CommonClasses().ClassWordRef(22) = formerFloatClass;
+            core->CommonClasses().ClassWordRef(9) = formerIntClass;
+        }
         BindingTest::TearDown();
         SetThreadGraphicsDevice(formerDevice);
         DestroyGraphicsDevice(device);
@@ -165,6 +178,12 @@ protected:
     ScriptClassPtr vectorClass = nullptr;
     ScriptClassPtr colorClass = nullptr;
     ScriptClassPtr matrixClass = nullptr;
+    ScriptClassPtr vector2Class = nullptr;
+    ScriptClassPtr vector3Class = nullptr;
+    ScriptClassPtr color32Class = nullptr;
+    ScriptClassPtr boneWeightClass = nullptr;
+    ScriptClassPtr intClass = nullptr;
+    ScriptClassPtr formerIntClass = nullptr;
     ScriptClassPtr listClass = nullptr;
     ScriptFieldPtr itemsField = nullptr;
     ScriptFieldPtr sizeField = nullptr;

@@ -208,8 +208,6 @@ TEST_F(EntityBindingsTest, LookupsThatFindNothingGiveTheirEmptyAnswers)
     EXPECT_EQ(ScriptClass::FromTypeObject(
                   Call<ScriptObjectPtr>("Engine.Core.EntityLookup::GetScriptTypeForClassId", Entity::PersistentId)),
               entityClass);
-    for (int32_t kind : {0, 5, 6})
-        EXPECT_EQ(Call<ScriptObjectPtr>("Engine.Core.EntityLookup::CreatePrimitive", kind), nullptr) << kind;
     EXPECT_EQ(Raised(), "");
 }
 
