@@ -91,9 +91,9 @@ bool Projector::BuildRenderNode(Projector& projector, RenderNodeQueue& queue, ui
     data.nodeIndices = indices;
     new (stored) ProjectorDrawData(data);
 
-    RenderNode& node = queue.Node(index);
-    ReleaseNodeReferences(node);
-    node = RenderNode{};
+    // The slot past the prepared nodes owns nothing (it is unwritten, or its node was moved
+    // away), so it is made afresh rather than released.
+    RenderNode& node = *new (&queue.Node(index)) RenderNode();
     node.flags = Projector::NodeFlags;
     node.callbackKind = Projector::NodeFlags;
     node.callbackQueue = ProjectorRenderQueue(material->GetRenderQueue());
