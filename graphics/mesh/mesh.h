@@ -289,8 +289,23 @@ public:
     // The mesh's memory label: its arrays and those of its SharedMeshData.
     MemoryLabel GetArrayLabel() const { return arrayLabel; }
 
+    // The last draw input SetupStreams made without an extra mesh or default streams, with
+    // everything that input follows from, so an unchanged mesh drawn again skips the slot checks
+    // and the declaration lookup. Cleared by every upload, the one place a format is assigned.
+    struct PreparedDrawInput {
+        const MeshGpuBuffers* buffers = nullptr;
+        const VertexFormat* format = nullptr;
+        uint32_t requested = 0;
+        uint32_t available = 0;
+        uint32_t streamCount = 0;
+        uint32_t deviceSerial = 0;
+        uint32_t defaultableChannels = 0;
+        VertexDeclaration* declaration = nullptr;
+    };
+
     SharedMeshData* sharedData = nullptr;
     MeshGpuBuffers* gpuBuffers = nullptr;
+    PreparedDrawInput preparedDraw;
     uint8_t compressionLevel = 0;
     uint8_t cpuReadable = 1;
     uint8_t retainVertexData = 0;

@@ -49,6 +49,19 @@ void DrawThroughDynamicGeometry(GraphicsDevice& device, uint32_t channels, const
     buffer->DrawChunk(chunk, mask, mask, format.GetDeclaration(mask), nullptr, 0);
 }
 
+void DrawSubmeshOn(GraphicsDevice& device, bool stripsAsTriangles, const StreamSetup& buffers, const Mesh& mesh,
+                   int32_t subMesh)
+{
+    const int32_t drawn = SelectDrawnSubmesh(mesh.GetSubMeshCount(), subMesh);
+    if (drawn < 0)
+        return;
+    const DrawRange range = mesh.GetSubMeshDrawRange(uint32_t(drawn), stripsAsTriangles);
+    if (range.indexCount == 0)
+        return;
+    device.DrawBuffers(buffers.indexBuffer, buffers.streams, int32_t(buffers.streamCount), &range, 1,
+                       buffers.declaration, 1);
+}
+
 }  // namespace
 
 int32_t SelectDrawnSubmesh(uint32_t subMeshCount, int32_t subMesh)
@@ -64,14 +77,8 @@ int32_t SelectDrawnSubmesh(uint32_t subMeshCount, int32_t subMesh)
 void DrawSubmesh(const StreamSetup& buffers, Mesh& mesh, int32_t subMesh)
 {
     GraphicsDevice* device = GetThreadGraphicsDevice();
-    const int32_t drawn = SelectDrawnSubmesh(mesh.GetSubMeshCount(), subMesh);
-    if (device == nullptr || drawn < 0)
-        return;
-    const DrawRange range = mesh.GetSubMeshDrawRange(uint32_t(drawn), DeviceDrawsStripsAsTriangles(*device));
-    if (range.indexCount == 0)
-        return;
-    device->DrawBuffers(buffers.indexBuffer, buffers.streams, int32_t(buffers.streamCount), &range, 1,
-                        buffers.declaration, 1);
+    if (device != nullptr)
+        DrawSubmeshOn(*device, DeviceDrawsStripsAsTriangles(*device), buffers, mesh, subMesh);
 }
 
 void DrawMeshSubset(uint32_t channels, Mesh* mesh, int32_t subMesh)
@@ -108,9 +115,10 @@ void DrawMeshNow(uint32_t channels, Mesh* mesh, const Matrix4x4f& matrix, int32_
     if (subMesh == AllSubmeshes) {
         StreamSetup buffers;
         if (mesh->SetupStreams(buffers, channels, nullptr, false)) {
+            const bool stripsAsTriangles = DeviceDrawsStripsAsTriangles(*device);
             const uint32_t count = mesh->GetSubMeshCount();
             for (uint32_t index = 0; index < count; ++index)
-                DrawSubmesh(buffers, *mesh, int32_t(index));
+                DrawSubmeshOn(*device, stripsAsTriangles, buffers, *mesh, int32_t(index));
         }
     } else {
         DrawMeshSubset(channels, mesh, subMesh);

@@ -7,6 +7,7 @@
 #include "core/log/report.h"
 #include "core/text/format_string.h"
 #include "graphics/dynamic_geometry_buffer.h"
+#include "graphics/graphics_caps.h"
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
 #include "graphics/mesh/mesh.h"
@@ -44,6 +45,19 @@ uint32_t CountFilledStreams(const MeshGpuBuffers& buffers)
     while (count < MeshStreamCount && buffers.streams[count].vertexBuffer != nullptr)
         ++count;
     return count;
+}
+
+void AppendFilledStreams(const MeshGpuBuffers& buffers, uint32_t count, StreamSetup& out)
+{
+    for (uint32_t stream = 0; stream < count; ++stream)
+        out.Append({buffers.streams[stream].vertexBuffer, buffers.streams[stream].stride});
+}
+
+bool SamePreparedKey(const Mesh::PreparedDrawInput& kept, const Mesh::PreparedDrawInput& key)
+{
+    return kept.buffers == key.buffers && kept.format == key.format && kept.requested == key.requested &&
+           kept.available == key.available && kept.streamCount == key.streamCount &&
+           kept.deviceSerial == key.deviceSerial && kept.defaultableChannels == key.defaultableChannels;
 }
 
 }  // namespace
@@ -178,6 +192,7 @@ bool Mesh::UploadGpuBuffers()
     device->ReleaseSharedMeshData(uploaded);
     flags &= ~(MeshFlag::VerticesDirty | MeshFlag::IndicesDirty);
     ReleaseExtraDeviceBuffers();
+    preparedDraw = PreparedDrawInput{};
     return true;
 }
 
@@ -221,6 +236,20 @@ bool Mesh::SetupStreams(StreamSetup& out, uint32_t requested, Mesh* extraMesh, b
     }
     uint32_t available = GetChannelMask();
     const uint32_t own = CountFilledStreams(*gpuBuffers);
+    // Left empty (never kept) without a device to make the declaration on.
+    PreparedDrawInput key;
+    const VertexFormat& format = *gpuBuffers->vertexFormat;
+    const GraphicsDevice* declaring = format.UsesMainDevice() ? GetMainGraphicsDevice() : GetThreadGraphicsDevice();
+    if (!streamsOnly && extraMesh == nullptr && declaring != nullptr) {
+        const GraphicsCaps& caps = GetGraphicsCaps();
+        key = {gpuBuffers, &format, requested, available, own, declaring->GetSerialNumber(),
+               caps.requiredChannels & caps.defaultableChannels, nullptr};
+        if (SamePreparedKey(preparedDraw, key)) {
+            AppendFilledStreams(*gpuBuffers, own, out);
+            out.declaration = preparedDraw.declaration;
+            return out.indexBuffer != nullptr || out.streamCount != 0;
+        }
+    }
     const MeshGpuBuffers* extraBuffers = extraMesh != nullptr ? extraMesh->gpuBuffers : nullptr;
     const uint32_t extra = extraBuffers != nullptr ? CountFilledStreams(*extraBuffers) : 0;
     const VertexFormat* extraFormat = nullptr;
@@ -235,10 +264,9 @@ bool Mesh::SetupStreams(StreamSetup& out, uint32_t requested, Mesh* extraMesh, b
         out = StreamSetup{};
         return false;
     }
-    for (uint32_t stream = 0; stream < own; ++stream)
-        out.Append({gpuBuffers->streams[stream].vertexBuffer, gpuBuffers->streams[stream].stride});
-    for (uint32_t stream = 0; stream < extra; ++stream)
-        out.Append({extraBuffers->streams[stream].vertexBuffer, extraBuffers->streams[stream].stride});
+    AppendFilledStreams(*gpuBuffers, own, out);
+    if (extra != 0)
+        AppendFilledStreams(*extraBuffers, extra, out);
     if (!streamsOnly) {
         GraphicsDevice* device = GetThreadGraphicsDevice();
         if (defaults != 0 &&
@@ -247,6 +275,12 @@ bool Mesh::SetupStreams(StreamSetup& out, uint32_t requested, Mesh* extraMesh, b
             return false;
         }
         out.declaration = gpuBuffers->vertexFormat->GetDeclaration(requested, extraFormat);
+        // Only a key whose draw needs no default streams is kept: those streams are the device's
+        // and may be replaced by a larger draw meanwhile.
+        if (key.buffers != nullptr && defaults == 0 && (out.indexBuffer != nullptr || out.streamCount != 0)) {
+            preparedDraw = key;
+            preparedDraw.declaration = out.declaration;
+        }
     }
     return out.indexBuffer != nullptr || out.streamCount != 0;
 }

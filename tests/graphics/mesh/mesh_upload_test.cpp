@@ -296,6 +296,52 @@ TEST_F(MeshUploadTest, AnExtraMeshsStreamsFollowTheMeshsOwn)
     EXPECT_EQ(setup.indexBuffer, nullptr);
 }
 
+// A mesh drawn again reuses the draw input it made last time only while nothing it follows from
+// has changed: each step below changes one thing and the next setup must match the one made from
+// scratch (the streams of the mesh's buffers, the declaration of its format for the key).
+TEST_F(MeshUploadTest, ARepeatedSetupFollowsEveryChangeOfTheMeshTheRequestTheCapsAndTheDevice)
+{
+    Mesh mesh(Label68, CreateMode::Normal);
+    Fill(mesh, 1, {{GeometryTopology::Triangles, {0, 1, 2}}});
+    const auto expectFresh = [&](uint32_t requested, uint32_t streams, const char* step) {
+        SCOPED_TRACE(step);
+        StreamSetup setup;
+        ASSERT_TRUE(mesh.SetupStreams(setup, requested, nullptr, false));
+        const MeshGpuBuffers& buffers = mesh.GetGpuBuffers();
+        ASSERT_EQ(setup.streamCount, streams);
+        EXPECT_EQ(setup.indexBuffer, buffers.indexBuffer);
+        EXPECT_EQ(setup.streams[0].buffer, buffers.streams[0].vertexBuffer);
+        EXPECT_EQ(setup.declaration, buffers.vertexFormat->GetDeclaration(requested));
+    };
+    expectFresh(1, 1, "first draw");
+    expectFresh(1, 1, "the same draw again");
+    const size_t declared = device->CountOf(68);
+    expectFresh(1, 1, "a third time");
+    EXPECT_EQ(device->CountOf(68), declared);
+
+    expectFresh(1u | (1u << VertexChannel::Normal), 1, "another request");
+    Fill(mesh, 2, {});
+    expectFresh(1u | (1u << VertexChannel::Normal), 2, "a new layout uploaded by the setup");
+    expectFresh(1u | (1u << VertexChannel::Color), 2, "a colour the mesh lacks");
+    GetGraphicsCaps().requiredChannels = 1u << VertexChannel::Color;
+    GetGraphicsCaps().defaultableChannels = 1u << VertexChannel::Color;
+    expectFresh(1u | (1u << VertexChannel::Color), 3, "a colour the caps now default");
+    GetGraphicsCaps().requiredChannels = savedCaps.requiredChannels;
+    GetGraphicsCaps().defaultableChannels = savedCaps.defaultableChannels;
+    expectFresh(1u | (1u << VertexChannel::Color), 2, "the caps put back");
+
+    RecordingGraphicsDevice* second = CreateRecordingGraphicsDevice();
+    SetThreadGraphicsDevice(second);
+    StreamSetup onSecond;
+    ASSERT_TRUE(mesh.SetupStreams(onSecond, 1, nullptr, false));
+    EXPECT_EQ(second->CountOf(68), 1u);
+    EXPECT_EQ(onSecond.declaration, mesh.GetGpuBuffers().vertexFormat->GetDeclaration(1));
+    second->FrameHook();
+    SetThreadGraphicsDevice(device);
+    DestroyGraphicsDevice(second);
+    expectFresh(1, 2, "back on the first device");
+}
+
 TEST_F(MeshUploadTest, StreamsPastFourSlotsAreReportedOnceAndNotDrawn)
 {
     Mesh mesh(Label68, CreateMode::Normal), extra(Label68, CreateMode::Normal);
