@@ -86,7 +86,8 @@ struct RenderFrameSlots {
     // The renderable registry's update without rendering (batch mode).
     void (*UpdateRenderablesWithoutRendering)() = nullptr;
     void (*RenderPipelineEndOfFrame)() = nullptr;
-    // The renderer scene's end-of-frame step over its light lists (slot 87).
+    // The renderer scene's end-of-frame step (slot 87): drops the one-frame renderers of the
+    // scene and of every camera.
     void (*RendererSceneEndFrame)() = nullptr;
     // Grabs a pending screen capture (slot 85).
     void (*GrabScreenCapture)() = nullptr;
