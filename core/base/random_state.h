@@ -7,6 +7,7 @@
 // Main thread only for the global state.
 
 #include <cstdint>
+#include <emmintrin.h>
 
 struct GlobalRandomState {
     uint32_t x;
@@ -34,9 +35,30 @@ struct alignas(16) RandomState4 {
     void Seed(const uint32_t (&seeds)[LaneCount]);
 
     // One xorshift128 step on every lane; out receives the four new w words.
-    void Next(uint32_t out[LaneCount]);
+    void Next(uint32_t out[LaneCount]) { _mm_storeu_si128(reinterpret_cast<__m128i*>(out), Step()); }
     // One step on every lane; out lane i = (new w AND 0x7FFFFF) * 2^-23, in [0, 1).
-    void NextFloat(float out[LaneCount]);
+    void NextFloat(float out[LaneCount])
+    {
+        const __m128i mantissa = _mm_and_si128(Step(), _mm_set1_epi32(0x7FFFFF));
+        _mm_storeu_ps(out, _mm_mul_ps(_mm_cvtepi32_ps(mantissa), _mm_set1_ps(1.0f / 8388608.0f)));
+    }
+
+private:
+    // Inline, so that a loop drawing from a state of its own keeps the state in registers.
+    __m128i Step()
+    {
+        __m128i* rows = reinterpret_cast<__m128i*>(words);
+        const __m128i x = _mm_load_si128(rows + 0);
+        const __m128i w = _mm_load_si128(rows + 3);
+        const __m128i t = _mm_xor_si128(x, _mm_slli_epi32(x, 11));
+        const __m128i newW =
+            _mm_xor_si128(_mm_xor_si128(w, _mm_srli_epi32(w, 19)), _mm_xor_si128(t, _mm_srli_epi32(t, 8)));
+        _mm_store_si128(rows + 0, _mm_load_si128(rows + 1));
+        _mm_store_si128(rows + 1, _mm_load_si128(rows + 2));
+        _mm_store_si128(rows + 2, w);
+        _mm_store_si128(rows + 3, newW);
+        return newW;
+    }
 };
 
 static_assert(sizeof(RandomState4) == 64, "sixteen packed words");

@@ -29,6 +29,19 @@ struct LaneDraws {
     RandomState4 copy;
 };
 
+void StoreRows(const ShapeRandom::Vector4x3& v, float (&rows)[3][4])
+{
+    _mm_storeu_ps(rows[0], v.x);
+    _mm_storeu_ps(rows[1], v.y);
+    _mm_storeu_ps(rows[2], v.z);
+}
+
+void StoreRows(const ShapeRandom::Vector4x2& v, float (&rows)[2][4])
+{
+    _mm_storeu_ps(rows[0], v.x);
+    _mm_storeu_ps(rows[1], v.y);
+}
+
 RandomState4 Seeded(uint32_t seed)
 {
     RandomState4 state;
@@ -92,11 +105,11 @@ TEST(ShapeRandomTest, SphereBallCircleAndDiscMatchTheScalarFormulas)
     for (int round = 0; round < 50; ++round) {
         const RandomState4 start = random;
         float sphere[3][4];
-        ShapeRandom::RandomOnSphere4(random, sphere);
         float ball[3][4];
-        ShapeRandom::RandomInBall4(random, 0.25f, 1.0f, ball);
         float disc[2][4];
-        ShapeRandom::RandomInDisc4(random, 0.0f, 1.0f, disc);
+        StoreRows(ShapeRandom::OnSphere4(random), sphere);
+        StoreRows(ShapeRandom::InBall4(random, 0.25f, 1.0f), ball);
+        StoreRows(ShapeRandom::InDisc4(random, 0.0f, 1.0f), disc);
         for (int lane = 0; lane < 4; ++lane) {
             LaneDraws draws(start);
             const float z = 1.0f - 2.0f * draws.Next(lane);
