@@ -69,18 +69,18 @@ void Cross3(const __m128 (&a)[3], const __m128 (&b)[3], __m128 (&out)[3])
 constexpr uint32_t LookBatch = 8;
 constexpr uint32_t LookGroups = LookBatch / 4;
 
-// The look columns of up to eight records (lanes past n read a zero velocity).
-void LookColumns8(const SubEmissionRecord* records, uint32_t n, float (*columns)[3][3])
+// The look columns of up to eight records as lanes: out[g][column][row] holds records 4 g to
+// 4 g + 3 (lanes past n read a zero velocity).
+void LookLanes8(const SubEmissionRecord* records, uint32_t n, __m128 (&out)[LookGroups][3][3])
 {
-    // Filled lane by lane: a zeroing initialiser becomes a string store, slow to start.
-    alignas(16) float lanes[LookGroups][3][4];
-    for (uint32_t lane = 0; lane < LookBatch; ++lane)
-        for (int axis = 0; axis < 3; ++axis)
-            lanes[lane / 4][axis][lane % 4] = lane < n ? records[lane].velocity[axis] : 0.0f;
+    // Gathered in registers: four narrow stores read back by one wide load would stall on
+    // the store forwarding.
+    const auto velocity = [&](uint32_t lane, int axis) { return lane < n ? records[lane].velocity[axis] : 0.0f; };
     __m128 v[LookGroups][3];
     for (uint32_t g = 0; g < LookGroups; ++g)
         for (int axis = 0; axis < 3; ++axis)
-            v[g][axis] = _mm_load_ps(lanes[g][axis]);
+            v[g][axis] = _mm_setr_ps(velocity(4 * g, axis), velocity(4 * g + 1, axis), velocity(4 * g + 2, axis),
+                                     velocity(4 * g + 3, axis));
     // The record's direction of travel, zero when it barely moves.
     __m128 forward[LookGroups][3];
     for (uint32_t g = 0; g < LookGroups; ++g) {
@@ -119,7 +119,6 @@ void LookColumns8(const SubEmissionRecord* records, uint32_t n, float (*columns)
         for (int axis = 0; axis < 3; ++axis)
             r[g][axis] = _mm_div_ps(r[g][axis], rightLength);
     }
-    alignas(16) float out[LookGroups][3][3][4];
     for (uint32_t g = 0; g < LookGroups; ++g) {
         __m128 u[3];
         Cross3(f[g], r[g], u);
@@ -128,45 +127,60 @@ void LookColumns8(const SubEmissionRecord* records, uint32_t n, float (*columns)
         const __m128* const basis[3] = {r[g], u, f[g]};
         for (int column = 0; column < 3; ++column)
             for (int row = 0; row < 3; ++row)
-                _mm_store_ps(out[g][column][row],
-                             Select(refused[g], _mm_set1_ps(row == column ? 1.0f : 0.0f), basis[column][row]));
+                out[g][column][row] = Select(refused[g], _mm_set1_ps(row == column ? 1.0f : 0.0f), basis[column][row]);
     }
-    for (uint32_t lane = 0; lane < n; ++lane)
-        for (int column = 0; column < 3; ++column)
-            for (int row = 0; row < 3; ++row)
-                columns[lane][column][row] = out[lane / 4][column][row][lane % 4];
 }
 }  // namespace
 
 void SubEmissionLookColumns(const SubEmissionRecord* records, uint32_t n, float (*columns)[3][3])
 {
-    for (uint32_t at = 0; at < n; at += LookBatch)
-        LookColumns8(records + at, std::min(n - at, LookBatch), columns + at);
+    for (uint32_t at = 0; at < n; at += LookBatch) {
+        const uint32_t lanes = std::min(n - at, LookBatch);
+        __m128 look[LookGroups][3][3];
+        LookLanes8(records + at, lanes, look);
+        alignas(16) float values[4];
+        for (uint32_t g = 0; g < LookGroups; ++g)
+            for (int column = 0; column < 3; ++column)
+                for (int row = 0; row < 3; ++row) {
+                    _mm_store_ps(values, look[g][column][row]);
+                    for (uint32_t lane = 4 * g; lane < std::min(lanes, 4 * g + 4); ++lane)
+                        columns[at + lane][column][row] = values[lane % 4];
+                }
+    }
 }
 
 namespace {
-// The plan of one record for its live child from its look columns, its direction not yet
-// normalised.
-void PlanSubEmission(const SubEmissionRecord& record, ParticleSystem& child, const float (&columns)[3][3],
-                     SubEmissionPlan& plan)
+// What a plan reads of its child, looked up once for each stretch of records into one child.
+struct ChildFrame {
+    ParticleSystem* child = nullptr;
+    // The z column of the child's emitter rotation.
+    float turnZ[3] = {0.0f, 0.0f, 0.0f};
+    // Null when the child simulates in world space.
+    const Matrix4x4f* worldToLocal = nullptr;
+    const MainModule* main = nullptr;
+
+    void Use(ParticleSystem& system)
+    {
+        child = &system;
+        const ParticleSystemState& childState = system.GetState();
+        for (int row = 0; row < 3; ++row)
+            turnZ[row] = childState.emitterRotation.Get(row, 2);
+        main = &system.GetMain();
+        worldToLocal = main->IsWorldSpace() ? nullptr : &childState.worldToLocal;
+    }
+};
+
+// The plan of one record for its live child but for its direction: the spawn origin, the
+// velocity in the child's space, the normalised time and the parent values.
+void PlanSubEmission(const SubEmissionRecord& record, const ChildFrame& frame, SubEmissionPlan& plan)
 {
-    const ParticleSystemState& childState = child.GetState();
-    const MainModule& main = child.GetMain();
-    // The spawn frame's z axis: the look rotation turned by the child's emitter rotation,
-    // each element summed as Matrix3x3::MultiplyAssign does.
-    const Matrix3x3& turn = childState.emitterRotation;
-    float z[3];
-    for (int row = 0; row < 3; ++row)
-        z[row] = columns[0][row] * turn.Get(0, 2) + columns[1][row] * turn.Get(1, 2) + columns[2][row] * turn.Get(2, 2);
     InitialModule::StartPlacement& placement = plan.placement;
     Vector3f v(record.velocity[0], record.velocity[1], record.velocity[2]);
-    float axis[3];
-    if (!main.IsWorldSpace()) {
+    if (frame.worldToLocal != nullptr) {
         // Into the child's space, summed as Matrix4x4f::MultiplyAffine does.
-        const Matrix4x4f& m = childState.worldToLocal;
+        const Matrix4x4f& m = *frame.worldToLocal;
         const float* p = record.position;
         for (int row = 0; row < 3; ++row) {
-            axis[row] = m.Get(row, 0) * z[0] + m.Get(row, 1) * z[1] + m.Get(row, 2) * z[2];
             float origin = m.Get(row, 0) * p[0] + m.Get(row, 1) * p[1] + m.Get(row, 2) * p[2];
             origin += m.Get(row, 3);
             placement.origin[row] = origin;
@@ -175,16 +189,12 @@ void PlanSubEmission(const SubEmissionRecord& record, ParticleSystem& child, con
                      m.Get(1, 0) * v.x + m.Get(1, 1) * v.y + m.Get(1, 2) * v.z,
                      m.Get(2, 0) * v.x + m.Get(2, 1) * v.y + m.Get(2, 2) * v.z);
     } else {
-        for (int row = 0; row < 3; ++row) {
-            axis[row] = z[row];
+        for (int row = 0; row < 3; ++row)
             placement.origin[row] = record.position[row];
-        }
     }
-    // Normalised four plans at a time by PlanSubEmissions.
-    for (int row = 0; row < 3; ++row)
-        placement.direction[row] = axis[row];
     plan.velocity = v;
     // fmod is exact: a time within the first cycle is its own remainder.
+    const MainModule& main = *frame.main;
     const float duration = main.duration;
     const bool wraps = main.looping != 0 && !(record.time >= 0.0f && record.time < duration);
     placement.normalisedTime = InitialModule::NormalisedTime(wraps ? std::fmod(record.time, duration) : record.time, main);
@@ -194,7 +204,7 @@ void PlanSubEmission(const SubEmissionRecord& record, ParticleSystem& child, con
         placement.parentRotation[i] = record.rotation[i];
         placement.parentAxis[i] = record.rotationAxis[i];
     }
-    plan.child = &child;
+    plan.child = frame.child;
 }
 
 }  // namespace
@@ -202,14 +212,22 @@ void PlanSubEmission(const SubEmissionRecord& record, ParticleSystem& child, con
 void PlanSubEmissions(const SubEmissionRecord* records, uint32_t n, ParticleSystem* const* children,
                       uint32_t childCount, SubEmissionPlan* plans)
 {
+    ChildFrame frame;
     for (uint32_t at = 0; at < n; at += LookBatch) {
         const uint32_t lanes = std::min(n - at, LookBatch);
-        float columns[LookBatch][3][3];
-        SubEmissionLookColumns(records + at, lanes, columns);
-        alignas(16) float axes[LookGroups][3][4];
+        __m128 look[LookGroups][3][3];
+        LookLanes8(records + at, lanes, look);
+        // Each lane's child's turn, spread once when every lane's child is the same (a lane
+        // without a child gets no direction whatever its turn).
+        // Filled lane by lane: a zeroing initialiser becomes a string store, slow to start.
+        alignas(16) float turnZ[LookGroups][3][4];
+        const Matrix4x4f* worldToLocal[LookBatch];
+        const ParticleSystem* sharedChild = nullptr;
+        bool oneChild = true;
         for (uint32_t lane = 0; lane < LookBatch; ++lane) {
             for (int row = 0; row < 3; ++row)
-                axes[lane / 4][row][lane % 4] = 0.0f;
+                turnZ[lane / 4][row][lane % 4] = 0.0f;
+            worldToLocal[lane] = nullptr;
             if (lane >= lanes)
                 continue;
             const SubEmissionRecord& record = records[at + lane];
@@ -218,9 +236,41 @@ void PlanSubEmissions(const SubEmissionRecord* records, uint32_t n, ParticleSyst
             if (record.count <= 0 || record.subEmitter < 0 || uint32_t(record.subEmitter) >= childCount ||
                 children[record.subEmitter] == nullptr)
                 continue;
-            PlanSubEmission(record, *children[record.subEmitter], columns[lane], plan);
+            if (frame.child != children[record.subEmitter])
+                frame.Use(*children[record.subEmitter]);
+            PlanSubEmission(record, frame, plan);
             for (int row = 0; row < 3; ++row)
-                axes[lane / 4][row][lane % 4] = plan.placement.direction[row];
+                turnZ[lane / 4][row][lane % 4] = frame.turnZ[row];
+            worldToLocal[lane] = frame.worldToLocal;
+            oneChild = oneChild && (sharedChild == nullptr || sharedChild == frame.child);
+            sharedChild = frame.child;
+        }
+        __m128 turn[LookGroups][3];
+        for (uint32_t g = 0; g < LookGroups; ++g)
+            for (int row = 0; row < 3; ++row)
+                turn[g][row] = oneChild ? _mm_set1_ps(frame.turnZ[row]) : _mm_load_ps(turnZ[g][row]);
+        // The spawn frame's z axis: the look rotation turned by the child's emitter rotation,
+        // each element summed as Matrix3x3::MultiplyAssign does; then into the child's space,
+        // summed as Matrix4x4f::MultiplyAffine does.
+        alignas(16) float axes[LookGroups][3][4];
+        for (uint32_t g = 0; g < LookGroups; ++g)
+            for (int row = 0; row < 3; ++row) {
+                const __m128 z = _mm_add_ps(_mm_add_ps(_mm_mul_ps(look[g][0][row], turn[g][0]),
+                                                       _mm_mul_ps(look[g][1][row], turn[g][1])),
+                                            _mm_mul_ps(look[g][2][row], turn[g][2]));
+                _mm_store_ps(axes[g][row], z);
+            }
+        for (uint32_t lane = 0; lane < lanes; ++lane) {
+            float (&group)[3][4] = axes[lane / 4];
+            const uint32_t k = lane % 4;
+            if (plans[at + lane].child == nullptr) {
+                group[0][k] = group[1][k] = group[2][k] = 0.0f;
+            } else if (worldToLocal[lane] != nullptr) {
+                const Matrix4x4f& m = *worldToLocal[lane];
+                const float z[3] = {group[0][k], group[1][k], group[2][k]};
+                for (int row = 0; row < 3; ++row)
+                    group[row][k] = m.Get(row, 0) * z[0] + m.Get(row, 1) * z[1] + m.Get(row, 2) * z[2];
+            }
         }
         for (uint32_t g = 0; g < LookGroups; ++g)
             InitialModule::EmissionDirections4(axes[g]);
