@@ -1,5 +1,6 @@
 #include "modules/particles/render/particle_mesh_kernels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -252,8 +253,81 @@ VertexKernel SelectKernel(uint32_t drawFlags, uint32_t mask)
     return (drawFlags & ParticleDrawFlags::SheetFrames) != 0 ? KernelTable<true>[index] : KernelTable<false>[index];
 }
 
+// The rotations (column-major 3 x 3, as Matrix3x3 holds them) of four particles turned about
+// their axes: each axis normalised (the default axis when too short), the quaternion of half
+// the angle, then Matrix3x3::FromQuaternion's products. Every lane runs the scalar operations
+// in the same order, so each value is bit for bit the one-particle frame's.
+void AxisRotations4(const ParticleData& data, const uint32_t (&index)[4], float (&rotations)[4][9])
+{
+    __m128 axis[3];
+    for (int k = 0; k < 3; ++k)
+        axis[k] = _mm_set1_ps(DefaultAxis[k]);
+    if (data.hasRotationAxis) {
+        __m128 a[3];
+        for (int k = 0; k < 3; ++k) {
+            const float* stream = data.rotationAxis[k].Floats();
+            a[k] = _mm_setr_ps(stream[index[0]], stream[index[1]], stream[index[2]], stream[index[3]]);
+        }
+        const __m128 length =
+            _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(a[0], a[0]), _mm_mul_ps(a[1], a[1])), _mm_mul_ps(a[2], a[2])));
+        const __m128 usable = _mm_cmpgt_ps(length, _mm_set1_ps(MinAxisLength));
+        for (int k = 0; k < 3; ++k)
+            axis[k] = ParticleSimd4::Select(usable, _mm_div_ps(a[k], length), axis[k]);
+    }
+    // The C library's sine and cosine, lane by lane, as the one-particle frame takes them.
+    alignas(16) float sines[4];
+    alignas(16) float cosines[4];
+    const float* angles = data.rotation[2].Floats();
+    for (int lane = 0; lane < 4; ++lane) {
+        const float half = angles[index[lane]] * HalfAngle;
+        sines[lane] = std::sin(half);
+        cosines[lane] = std::cos(half);
+    }
+    const __m128 sine = _mm_load_ps(sines);
+    const __m128 x = _mm_mul_ps(axis[0], sine);
+    const __m128 y = _mm_mul_ps(axis[1], sine);
+    const __m128 z = _mm_mul_ps(axis[2], sine);
+    const __m128 w = _mm_load_ps(cosines);
+    const __m128 two = _mm_set1_ps(2.0f);
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 x2 = _mm_mul_ps(x, two);
+    const __m128 y2 = _mm_mul_ps(y, two);
+    const __m128 z2 = _mm_mul_ps(z, two);
+    const __m128 xx = _mm_mul_ps(x, x2);
+    const __m128 yy = _mm_mul_ps(y, y2);
+    const __m128 zz = _mm_mul_ps(z, z2);
+    const __m128 xy = _mm_mul_ps(x, y2);
+    const __m128 xz = _mm_mul_ps(x, z2);
+    const __m128 yz = _mm_mul_ps(y, z2);
+    const __m128 wx = _mm_mul_ps(w, x2);
+    const __m128 wy = _mm_mul_ps(w, y2);
+    const __m128 wz = _mm_mul_ps(w, z2);
+    const __m128 columns[9] = {
+        _mm_sub_ps(one, _mm_add_ps(yy, zz)), _mm_add_ps(xy, wz), _mm_sub_ps(xz, wy),
+        _mm_sub_ps(xy, wz), _mm_sub_ps(one, _mm_add_ps(xx, zz)), _mm_add_ps(yz, wx),
+        _mm_add_ps(xz, wy), _mm_sub_ps(yz, wx), _mm_sub_ps(one, _mm_add_ps(xx, yy)),
+    };
+    alignas(16) float lanes[9][4];
+    for (int element = 0; element < 9; ++element)
+        _mm_store_ps(lanes[element], columns[element]);
+    for (int lane = 0; lane < 4; ++lane)
+        for (int element = 0; element < 9; ++element)
+            rotations[lane][element] = lanes[element][lane];
+}
+
+// The rotation of a particle turned by its three angles.
+void EulerRotation(const ParticleData& data, uint32_t i, float (&rotation)[9])
+{
+    Quaternionf q;
+    Quaternionf::FromEulerOrdered(
+        Vector3f(data.rotation[0].Floats()[i], data.rotation[1].Floats()[i], data.rotation[2].Floats()[i]),
+        RotationOrder::ZXY, q);
+    const Matrix3x3 matrix = Matrix3x3::FromQuaternion(q);
+    std::memcpy(rotation, matrix.data, sizeof rotation);
+}
+
 void BuildFrame(const ParticleDrawData& draw, const ParticleData& data, const GeometryScratch& scratch, uint32_t i,
-                bool skipSystemScale, ParticleFrame& frame)
+                bool skipSystemScale, const float (&rotation)[9], ParticleFrame& frame)
 {
     const ParticleRenderSettings& settings = draw.renderSettings;
     const Vector3f p(data.position[0].Floats()[i], data.position[1].Floats()[i], data.position[2].Floats()[i]);
@@ -269,32 +343,12 @@ void BuildFrame(const ParticleDrawData& draw, const ParticleData& data, const Ge
     frame.pivotOffset[1] = -settings.pivot.z * s[1];
     frame.pivotOffset[2] = settings.pivot.y * s[2];
 
-    Quaternionf q;
-    if (data.hasRotation3D) {
-        Quaternionf::FromEulerOrdered(
-            Vector3f(data.rotation[0].Floats()[i], data.rotation[1].Floats()[i], data.rotation[2].Floats()[i]),
-            RotationOrder::ZXY, q);
-    } else {
-        float axis[3] = {DefaultAxis[0], DefaultAxis[1], DefaultAxis[2]};
-        if (data.hasRotationAxis) {
-            const float a[3] = {data.rotationAxis[0].Floats()[i], data.rotationAxis[1].Floats()[i],
-                                data.rotationAxis[2].Floats()[i]};
-            const float length = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
-            if (length > MinAxisLength)
-                for (int k = 0; k < 3; ++k)
-                    axis[k] = a[k] / length;
-        }
-        const float half = data.rotation[2].Floats()[i] * HalfAngle;
-        const float sine = std::sin(half);
-        q = Quaternionf(axis[0] * sine, axis[1] * sine, axis[2] * sine, std::cos(half));
-    }
-    // The rotation straight from its 3 x 3 form into both the rotation and the sized matrix; the
-    // transform starts as the identity, so its last row stays (0, 0, 0, 1).
-    const Matrix3x3 rotation = Matrix3x3::FromQuaternion(q);
+    // The rotation into both the rotation and the sized matrix; the transform starts as the
+    // identity, so its last row stays (0, 0, 0, 1).
     Matrix4x4f& m = frame.transform;
     for (int column = 0; column < 3; ++column)
         for (int row = 0; row < 3; ++row) {
-            const float value = rotation.Get(row, column);
+            const float value = rotation[column * 3 + row];
             frame.rotation[column * 3 + row] = value;
             m.data[column * 4 + row] = value * s[column];
         }
@@ -356,6 +410,7 @@ void Generate(const ParticleDrawData& draw, const ParticleData& data, const Geom
     uint32_t base = 0;
     uint32_t restarts = 0;
     const uint32_t count = data.ParticleCount();
+    float rotations[4][9];
     for (uint32_t j = 0; j < count; ++j) {
         const uint32_t i = scratch.sortEntries != nullptr ? scratch.sortEntries[j].index : j;
         const uint32_t mesh = multiple ? ChooseMesh(data.randomSeed.Words()[i], meshCount) : 0;
@@ -368,8 +423,23 @@ void Generate(const ParticleDrawData& draw, const ParticleData& data, const Geom
         }
         if (verticesWritten + vertexCount > vertexRoom || indicesWritten + entry.indexCount > indexRoom)
             return;
+        // The rotations of four particles in draw order at once (past the count the lanes
+        // repeat the last particle).
+        if (j % 4 == 0) {
+            uint32_t group[4];
+            for (uint32_t k = 0; k < 4; ++k) {
+                const uint32_t at = std::min(j + k, count - 1);
+                group[k] = scratch.sortEntries != nullptr ? scratch.sortEntries[at].index : at;
+            }
+            if (data.hasRotation3D) {
+                for (uint32_t k = 0; k < 4; ++k)
+                    EulerRotation(data, group[k], rotations[k]);
+            } else {
+                AxisRotations4(data, group, rotations);
+            }
+        }
         ParticleFrame frame;
-        BuildFrame(draw, data, scratch, i, skipSystemScale, frame);
+        BuildFrame(draw, data, scratch, i, skipSystemScale, rotations[j % 4], frame);
         kernel(channels[mesh], draw, frame, settings.appliedStreamMask, uvCount, cursor);
         if (indices != nullptr && entry.indices != nullptr) {
             const uint32_t whole = entry.indexCount / 3 * 3;
