@@ -92,8 +92,11 @@ public:
     void SetTime(double seconds) override;
     double GetTime() const override { return time; }
     float GetPreviousTime() const { return previousTime; }
-    // Clips advance their own time in every frame they are reached.
-    int32_t GetTraversalMode() const override { return 1; }
+    // A clip played directly advances its own time in every frame it is reached. One that a
+    // state machine drives is given its time, event code and phase by the machine before the
+    // prepare walk reaches it, so it is left alone: advanced again, it would play a frame ahead
+    // of its state and lose the state's event code.
+    int32_t GetTraversalMode() const override { return stateMachine == nullptr ? 1 : 0; }
     // Once per frame id: previous := time, time += frame delta x speed; the event code and
     // the phase move on (0 not started, 1 started this frame, 2 playing).
     void PrepareFrame(const GraphFrameData& frame, PlaybackNode* consumer) override;

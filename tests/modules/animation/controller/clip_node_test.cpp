@@ -56,6 +56,20 @@ TEST_F(ClipNodeTest, TimeAdvancesOncePerFrameAndTheFirstMovingFrameStartsThePhas
     EXPECT_EQ(node->GetEventCode(), ClipEventCode::Plain);
     EXPECT_FLOAT_EQ(node->GetPreviousTime(), 0.2f);
     EXPECT_FLOAT_EQ(float(node->GetTime()), 0.3f);
+    EXPECT_EQ(node->GetTraversalMode(), 1) << "played directly: entered at any weight";
+
+    // Driven by a state machine: the machine's time and event code stand through the frame.
+    StateMachineMemory machine;
+    node->SetStateMachineMemory(&machine);
+    node->SetStateTimes(0.5, 0.45);
+    node->SetEventCode(ClipEventCode::Entering);
+    node->PrepareFrame(FrameAt(4, 0.6, 0.8), nullptr);
+    EXPECT_EQ(node->GetTraversalMode(), 0);
+    EXPECT_FLOAT_EQ(float(node->GetTime()), 0.5f);
+    EXPECT_FLOAT_EQ(node->GetPreviousTime(), 0.45f);
+    EXPECT_EQ(node->GetEventCode(), ClipEventCode::Entering);
+    node->SetStateMachineMemory(nullptr);
+    node->SetStateTimes(0.3, 0.2);
 
     // Times set from outside: kept as given, NaN as 0, huge ones capped; inputs are not told.
     struct TimeProbe : PlaybackNode {
