@@ -25,6 +25,7 @@
 #include "core/containers/dynamic_array.h"
 #include "modules/animation/binding/blob_arena.h"
 #include "modules/animation/controller/anim_graph_node.h"
+#include "modules/animation/controller/clip_node.h"
 #include "modules/animation/controller/controller_parameter_slots.h"
 #include "modules/animation/runtime/state_machine.h"
 
@@ -133,6 +134,25 @@ public:
     bool IsInTransition(int32_t layer) const;
     // Some state of the layer's machine has id as its name, path or full path id.
     bool HasState(int32_t layer, uint32_t id) const;
+
+    // A state of the layer's machine as scripts see it: its ids, tag, loop flag and speed, and
+    // its normalised time, length and speed multiplier from the run state: the current state's
+    // or the next state's, else kUnitWeight with the previous state's period and multiplier.
+    // False for an invalid layer or a state index past the machine's states.
+    bool GetStateInfo(int32_t layer, int32_t stateIndex, StateInfoBlock& out) const;
+    // Kind 0 the current state, 1 the next state (in a transition only), 2 the previous one;
+    // false for any other kind and for a state the run state does not name.
+    bool GetStateInfoByKind(int32_t layer, int32_t kind, StateInfoBlock& out) const;
+    struct TransitionInfo {
+        uint32_t ids[3] = {0, 0, 0};
+        float normalizedTime = 0.0f;
+        uint8_t fromAnyState = 0;
+        int32_t eventFlags = 0;
+    };
+    // The running transition: an automatic one's three ids, whether it left from any state and
+    // the run state's event flags; a requested cross-fade's ids 0, from any state and flags 0;
+    // both with the transition's progress. False outside a transition.
+    bool GetTransitionInfo(int32_t layer, TransitionInfo& out) const;
 
     // The clips a layer's current or next state plays with a weight, and their weights: the
     // state mixer's weight in the root times the clip input's. The current state is read from

@@ -97,6 +97,79 @@ bool ControllerGraphNode::HasState(int32_t layer, uint32_t id) const
     return false;
 }
 
+bool ControllerGraphNode::GetStateInfo(int32_t layer, int32_t stateIndex, StateInfoBlock& out) const
+{
+    if (!IsValidLayer(layer))
+        return false;
+    const uint32_t machineIndex = definition->layers[uint32_t(layer)]->stateMachineIndex;
+    const StateMachineDefinition& machine = *definition->stateMachines[machineIndex];
+    if (stateIndex < 0 || uint32_t(stateIndex) >= machine.states.Size())
+        return false;
+    const StateDefinition& state = *machine.states[uint32_t(stateIndex)];
+    const StateMachineMemory& run = *memory->stateMachineRunStates[machineIndex];
+    out.stateIds[0] = state.idA;
+    out.stateIds[1] = state.idB;
+    out.stateIds[2] = state.id;
+    out.tagId = state.idC;
+    out.loop = state.flagC;
+    out.speed = state.speed;
+    if (stateIndex == run.currentState) {
+        out.normalizedTime = run.currentTime;
+        out.length = run.currentPeriod;
+        out.speedMultiplier = run.currentSpeedMultiplier;
+    } else if (stateIndex == run.nextState) {
+        out.normalizedTime = run.nextTime;
+        out.length = run.nextPeriod;
+        out.speedMultiplier = run.nextSpeedMultiplier;
+    } else {
+        out.normalizedTime = AnimationConstants::kUnitWeight;
+        out.length = run.previousPeriod;
+        out.speedMultiplier = run.previousSpeedMultiplier;
+    }
+    return true;
+}
+
+bool ControllerGraphNode::GetStateInfoByKind(int32_t layer, int32_t kind, StateInfoBlock& out) const
+{
+    if (!IsValidLayer(layer))
+        return false;
+    const uint32_t machineIndex = definition->layers[uint32_t(layer)]->stateMachineIndex;
+    const StateMachineMemory& run = *memory->stateMachineRunStates[machineIndex];
+    constexpr int32_t Current = 0, Next = 1, Previous = 2;
+    if (kind == Current)
+        return GetStateInfo(layer, run.currentState, out);
+    if (kind == Next)
+        return run.inTransition != 0 && GetStateInfo(layer, run.nextState, out);
+    if (kind == Previous)
+        return GetStateInfo(layer, run.previousState, out);
+    return false;
+}
+
+bool ControllerGraphNode::GetTransitionInfo(int32_t layer, TransitionInfo& out) const
+{
+    if (!IsValidLayer(layer))
+        return false;
+    const uint32_t machineIndex = definition->layers[uint32_t(layer)]->stateMachineIndex;
+    const StateMachineMemory& run = *memory->stateMachineRunStates[machineIndex];
+    if (run.inTransition == 0)
+        return false;
+    out = TransitionInfo();
+    out.normalizedTime = run.transitionTime;
+    if (run.forcedTransition != 0) {
+        out.fromAnyState = 1;
+        return true;
+    }
+    if (const TransitionDefinition* transition =
+            StateMachine::GetActiveTransition(*definition->stateMachines[machineIndex], run)) {
+        out.ids[0] = transition->id;
+        out.ids[1] = transition->idD;
+        out.ids[2] = transition->idE;
+    }
+    out.fromAnyState = StateMachine::IsTransitionFromAnyState(run) ? 1 : 0;
+    out.eventFlags = int32_t(run.eventFlags);
+    return true;
+}
+
 void ControllerGraphNode::GetParameters(ParameterDescriptions& descriptions) const
 {
     descriptions.clear();

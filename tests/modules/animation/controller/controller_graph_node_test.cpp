@@ -24,6 +24,7 @@
 #include "modules/animation/playback/graph_frame_data.h"
 #include "modules/animation/playback/playback_labels.h"
 #include "modules/animation/playback/playback_system.h"
+#include "modules/animation/runtime/animation_constants.h"
 #include "modules/animation/runtime/blend_tree_weights.h"
 #include "modules/animation/runtime/controller_assembly.h"
 #include "modules/animation/runtime/controller_definition.h"
@@ -491,6 +492,79 @@ TEST_F(ControllerGraphNodeTest, CrossFadesQueueAPlayRequestUnlessTheCurrentState
     EXPECT_EQ(capture.CountContaining({"No layer"}), 1u);
     EXPECT_EQ(node->GetPlayRequest(1)->stateId, 0u) << "refused requests queue nothing";
     EXPECT_EQ(node->GetPlayRequest(0)->stateId, B);
+}
+
+TEST_F(ControllerGraphNodeTest, StateAndTransitionInfoReadTheRunStateOfTheStateAskedFor)
+{
+    ControllerDefinition* definition = TwoLayerDefinition(parts, 0);
+    StateDefinition& a = *definition->stateMachines[0]->states[0];
+    StateDefinition& b = *definition->stateMachines[0]->states[1];
+    a.idA = 11, a.idB = 12, a.id = 13, a.idC = 14, a.speed = 0.5f, a.flagC = 1;
+    b.idA = 21;
+    TransitionDefinition* toB = TransitionDefinition::New(parts);
+    toB->id = 31, toB->idD = 32, toB->idE = 33;
+    static_cast<OffsetPtr<TransitionDefinition>*>(OffsetPtrArray::AllocateIndices(RefOf(a.transitions, &parts), 1))[0]
+        .Set(toB);
+    asset->definition = definition;
+    node->SetController(asset);
+    StateMachineMemory& machine = *node->GetMemory()->stateMachineRunStates[0];
+    machine.currentState = 0, machine.currentTime = 0.25f, machine.currentPeriod = 2.0f;
+    machine.currentSpeedMultiplier = 3.0f;
+    machine.nextState = 1, machine.nextTime = 0.125f, machine.nextPeriod = 4.0f, machine.nextSpeedMultiplier = 5.0f;
+    machine.previousState = 1, machine.previousPeriod = 6.0f, machine.previousSpeedMultiplier = 7.0f;
+    machine.inTransition = 0;
+
+    StateInfoBlock info;
+    ASSERT_TRUE(node->GetStateInfoByKind(0, 0, info));
+    EXPECT_EQ(info.stateIds[0], 11u);
+    EXPECT_EQ(info.stateIds[1], 12u);
+    EXPECT_EQ(info.stateIds[2], 13u);
+    EXPECT_EQ(info.tagId, 14u);
+    EXPECT_EQ(info.loop, 1);
+    EXPECT_EQ(info.speed, 0.5f);
+    EXPECT_EQ(info.normalizedTime, 0.25f);
+    EXPECT_EQ(info.length, 2.0f);
+    EXPECT_EQ(info.speedMultiplier, 3.0f);
+    EXPECT_FALSE(node->GetStateInfoByKind(0, 1, info)) << "no next state outside a transition";
+    EXPECT_FALSE(node->GetStateInfoByKind(0, 3, info));
+    EXPECT_FALSE(node->GetStateInfo(0, 2, info)) << "past the states";
+    EXPECT_FALSE(node->GetStateInfo(0, -1, info));
+    ControllerGraphNode::TransitionInfo transition;
+    EXPECT_FALSE(node->GetTransitionInfo(0, transition));
+
+    machine.inTransition = 1;
+    ASSERT_TRUE(node->GetStateInfoByKind(0, 1, info));
+    EXPECT_EQ(info.stateIds[0], 21u);
+    EXPECT_EQ(info.normalizedTime, 0.125f);
+    EXPECT_EQ(info.length, 4.0f);
+    EXPECT_EQ(info.speedMultiplier, 5.0f);
+    machine.nextState = 0;
+    ASSERT_TRUE(node->GetStateInfoByKind(0, 2, info)) << "a state neither current nor next";
+    EXPECT_EQ(info.stateIds[0], 21u);
+    EXPECT_EQ(info.normalizedTime, AnimationConstants::kUnitWeight);
+    EXPECT_EQ(info.length, 6.0f);
+    EXPECT_EQ(info.speedMultiplier, 7.0f);
+
+    // A transition of state 0's list, then a requested cross-fade.
+    machine.transitionSource = 0, machine.transitionIndex = 0, machine.eventFlags = 9, machine.transitionTime = 0.4f;
+    ASSERT_TRUE(node->GetTransitionInfo(0, transition));
+    EXPECT_EQ(transition.ids[0], 31u);
+    EXPECT_EQ(transition.ids[1], 32u);
+    EXPECT_EQ(transition.ids[2], 33u);
+    EXPECT_EQ(transition.fromAnyState, 0);
+    EXPECT_EQ(transition.eventFlags, 9);
+    EXPECT_EQ(transition.normalizedTime, 0.4f);
+    machine.forcedTransition = 1;
+    ASSERT_TRUE(node->GetTransitionInfo(0, transition));
+    EXPECT_EQ(transition.ids[0], 0u);
+    EXPECT_EQ(transition.fromAnyState, 1);
+    EXPECT_EQ(transition.eventFlags, 0);
+    EXPECT_EQ(transition.normalizedTime, 0.4f);
+
+    ReportCapture capture;
+    EXPECT_FALSE(node->GetStateInfoByKind(5, 0, info));
+    EXPECT_FALSE(node->GetTransitionInfo(5, transition));
+    EXPECT_EQ(capture.CountContaining({"Invalid layer index 5"}), 2u);
 }
 
 TEST_F(ControllerGraphNodeTest, ClipInfosWeighTheClipsOfTheStateMixerTheRootReads)
