@@ -4,6 +4,7 @@
 
 #include "core/log/report.h"
 #include "core/log/report_once.h"
+#include "core/startup/global_run_flag.h"
 #include "modules/animation/playback/playback_graph.h"
 #include "objects/entity.h"
 #include "objects/native_class_registration.h"
@@ -86,6 +87,16 @@ int32_t AnimationController::CheckedMode(int32_t mode, const char* fieldName) co
 void AnimationController::StoreUpdateMode(int32_t mode)
 {
     updateMode = CheckedMode(mode, UpdateModeFieldName);
+}
+
+void AnimationController::SetUpdateMode(int32_t mode)
+{
+    const int32_t checked = CheckedMode(mode, UpdateModeFieldName);
+    if (checked == updateMode)
+        return;
+    updateMode = checked;
+    if (GetGlobalFlag() && IsAddedToManager() && output.IsValid())
+        CreateGraph(output, ScriptObjectPtr{});
 }
 
 void AnimationController::StoreCullingMode(int32_t mode)

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+#include "core/containers/core_string.h"
 #include "core/containers/dynamic_array.h"
 #include "modules/animation/controller/clip_node.h"
 #include "modules/animation/controller/controller_batch_update.h"
@@ -27,6 +28,7 @@
 
 class AnimGraphNode;
 class AnimationClip;
+struct ClipStatistics;
 class ControllerAsset;
 class ControllerGraphNode;
 class RigAsset;
@@ -89,6 +91,10 @@ public:
     // Stores a checked mode when it differs.
     void StoreUpdateMode(int32_t mode);
     void StoreCullingMode(int32_t mode);
+    // Stores a changed mode; while the engine plays and the controller is active with a valid
+    // output, its graph is made again for that output, so the graph's stage and time mode
+    // follow the mode.
+    void SetUpdateMode(int32_t mode);
     bool GetApplyRootMotion() const { return applyRootMotion != 0; }
     void SetApplyRootMotion(bool value) { applyRootMotion = value ? 1 : 0; }
     bool GetKeepBlendedVelocity() const { return keepBlendedVelocity != 0; }
@@ -147,6 +153,10 @@ public:
     static void OnScriptAssembliesLoaded();
     // Set by the write stage around its writes to the scene.
     void SetWritingToScene(bool value);
+    // The handler of the entity's transform changes (TransformChangeFlag bits): while the main
+    // set is initialised, its root takes the transform's world position and rotation (read in
+    // one walk when both changed), and with the scale bit its world scale.
+    void SyncRootFromTransform(uint32_t mask);
 
     const Handle& GetOutput() const { return output; }
     ControllerGraphNode* GetGraphNode() const { return graphNode; }
@@ -154,6 +164,15 @@ public:
     const EvaluationConstant& GetEvaluationConstant() const { return evaluationConstant; }
     // The controller graph nodes below the output, collected when the list is empty.
     const DynamicArray<ControllerGraphNode*>& GetControllerNodes();
+
+    // ---- Statistics (animation_controller_statistics.cpp) ---------------------------------
+    // The element-wise sum of the statistics of the clips the output plays (collected when the
+    // list is empty); zeros when not bound.
+    void GetClipStatistics(ClipStatistics& out);
+    // Binds when needed, then three lines: the clip count, the curve counts by kind, and the
+    // curve total split into constant, dense and streamed values with their shares; one fixed
+    // line when it cannot bind.
+    CoreString GetStatisticsText();
 
     // ---- Parameters (animation_controller_parameters.cpp) ---------------------------------
     // ControllerParameters' operations over the output and its controller nodes: NotBound
@@ -287,6 +306,7 @@ private:
     // The node's handle becomes the output, or the output none for null.
     void SetOutputNode(AnimGraphNode* node);
     static void OnChangeMessage(NativeObject* receiver, int32_t messageId, MessageData* data);
+    static void OnTransformChanged(NativeObject* receiver, int32_t messageId, MessageData* data);
 
     EvaluationConstant evaluationConstant;
     ControllerEvaluationSet mainSet;

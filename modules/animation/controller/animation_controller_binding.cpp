@@ -21,8 +21,10 @@
 #include "modules/animation/rig/rig_asset.h"
 #include "objects/entity.h"
 #include "objects/instance_id_map.h"
+#include "objects/message_catalogue.h"
 #include "objects/message_table.h"
 #include "objects/transform/transform.h"
+#include "objects/transform/transform_change_notifier.h"
 
 namespace {
 
@@ -46,6 +48,7 @@ void AnimationController::InitialiseClass()
     MessageTable& table = MessageTable::Get();
     for (const MessageDescriptor* message : {&ControllerChangedMessage, &ClipChangedMessage, &RigChangedMessage})
         table.RegisterHandler(typeRecord, *message, &AnimationController::OnChangeMessage, nullptr);
+    table.RegisterHandler(typeRecord, TransformChangedMessage, &AnimationController::OnTransformChanged, nullptr);
     GlobalCallbacks::Get().Register<GlobalList::AssembliesLoaded>(&AnimationController::OnScriptAssembliesLoaded);
 }
 
@@ -57,6 +60,39 @@ void AnimationController::CleanupClass()
 void AnimationController::OnChangeMessage(NativeObject* receiver, int32_t, MessageData*)
 {
     static_cast<AnimationController*>(receiver)->ResetState();
+}
+
+void AnimationController::OnTransformChanged(NativeObject* receiver, int32_t, MessageData* data)
+{
+    const uint32_t mask = data != nullptr ? static_cast<uint32_t>(data->AsInteger()) : 0;
+    static_cast<AnimationController*>(receiver)->SyncRootFromTransform(mask);
+}
+
+void AnimationController::SyncRootFromTransform(uint32_t mask)
+{
+    Transform* root = GetTransformOfObject(this);
+    if (!mainSet.IsInitialised() || mainSet.rigInput == nullptr || root == nullptr)
+        return;
+    TrsTransform& target = mainSet.rigInput->transforms[0];
+    const bool position = (mask & uint32_t(TransformChangeFlag::Position)) != 0;
+    const bool rotation = (mask & uint32_t(TransformChangeFlag::Rotation)) != 0;
+    const auto setPosition = [&](const Vector3f& value) { target.position = {value.x, value.y, value.z, 0.0f}; };
+    const auto setRotation = [&](const Quaternionf& value) { target.rotation = {value.x, value.y, value.z, value.w}; };
+    if (position && rotation) {
+        Vector3f worldPosition;
+        Quaternionf worldRotation;
+        root->GetPositionAndRotation(worldPosition, worldRotation);
+        setPosition(worldPosition);
+        setRotation(worldRotation);
+    } else if (position) {
+        setPosition(root->GetPosition());
+    } else if (rotation) {
+        setRotation(root->GetRotation());
+    }
+    if ((mask & uint32_t(TransformChangeFlag::Scale)) != 0) {
+        const Vector3f scale = root->GetWorldScaleDiagonal();
+        target.scale = {scale.x, scale.y, scale.z, 1.0f};
+    }
 }
 
 ControllerAsset* AnimationController::GetControllerAsset() const

@@ -8,12 +8,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 #include "core/memory/labelled_new.h"
 #include "core/startup/global_callbacks.h"
 #include "modules/animation/binding/clip_set_bindings.h"
+#include "modules/animation/clips/animation_clip.h"
 #include "modules/animation/controller/mixer_node.h"
 #include "modules/animation/playback/playback_labels.h"
+#include "objects/message_catalogue.h"
+#include "objects/message_descriptor.h"
+#include "objects/non_object_types.h"
+#include "objects/transform/transform_change_notifier.h"
 #include "tests/modules/animation/controller/bound_controller_fixture.h"
 #include "tests/support/report_capture.h"
 
@@ -179,6 +185,58 @@ TEST_F(AnimationControllerBindingTest, ParametersGoThroughTheControllerNodesOfTh
     EXPECT_EQ(controller->SetFloat(Speed, 3.0f), ControllerStatus::NoNode) << "an output without controller nodes";
     EXPECT_EQ(controller->GetFloat(Speed, value), ControllerStatus::NotBound);
     PlaybackSystem::Get()->RequestNodeDestroy(other);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AnimationControllerBindingTest, TransformChangesOfTheEntityReachTheRootOfTheMainSet)
+{
+    controller->SetController(asset);
+    ASSERT_TRUE(controller->EnsureBound());
+    Transform* transform = root->GetTransform();
+    const Vector3f moved(4.0f, 5.0f, 6.0f);
+    const Quaternionf turned(0.0f, 0.6f, 0.0f, 0.8f);
+    const Vector3f scaled(2.0f, 2.0f, 2.0f);
+    const auto send = [&](uint32_t mask) {
+        MessageData data = MessageData::Integer(GetNonObjectTypeRecord(NonObjectTypeId::Integer), int32_t(mask));
+        root->SendMessage(TransformChangedMessage, &data);
+    };
+    TrsTransform& rootOfSet = controller->GetMainSet().rigInput->transforms[0];
+    transform->SetLocalPose(moved, turned, scaled);
+    const struct {
+        uint32_t mask;
+        bool position, rotation, scale;
+    } cases[] = {{1, true, false, false}, {2, false, true, false}, {3, true, true, false}, {8, false, false, true},
+                 {11, true, true, true}, {16, false, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mask);
+        rootOfSet.position = {0.0f, 0.0f, 0.0f, 0.0f};
+        rootOfSet.rotation = {0.0f, 0.0f, 0.0f, 1.0f};
+        rootOfSet.scale = {1.0f, 1.0f, 1.0f, 1.0f};
+        send(c.mask);
+        EXPECT_EQ(rootOfSet.position.x, c.position ? moved.x : 0.0f);
+        EXPECT_EQ(rootOfSet.position.z, c.position ? moved.z : 0.0f);
+        EXPECT_FLOAT_EQ(rootOfSet.rotation.y, c.rotation ? turned.y : 0.0f);
+        EXPECT_FLOAT_EQ(rootOfSet.scale.y, c.scale ? scaled.y : 1.0f);
+    }
+    controller->ResetState();
+    send(3);
+    EXPECT_FALSE(controller->GetMainSet().IsInitialised()) << "a released set is left alone";
+}
+
+TEST_F(AnimationControllerBindingTest, AnUnboundControllerCountsNoClips)
+{
+    ClipStatistics statistics;
+    statistics.totalCurves = 7;
+    controller->GetClipStatistics(statistics);
+    EXPECT_EQ(statistics.totalCurves, 0u);
+    EXPECT_EQ(statistics.runtimeSize, 0u);
+    EXPECT_NE(std::string(controller->GetStatisticsText().c_str()).find("not bound"), std::string::npos);
+    controller->SetController(asset);
+    EXPECT_NE(std::string(controller->GetStatisticsText().c_str()).find("Clips: 0\n"), std::string::npos)
+        << "bound on asking, with the asset's clips: none";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/startup/global_run_flag.h"
 #include "modules/animation/playback/playback_graph.h"
 #include "tests/modules/animation/controller/bound_controller_fixture.h"
 
@@ -61,6 +62,33 @@ TEST_F(AnimationControllerUpdateTest, TheUpdateModePicksTheStagesEvaluateFirst)
         EXPECT_EQ(requests[1].callback, &AnimationController::WriteStageCallback);
         EXPECT_EQ(requests[1].stage, c.writeStage);
     }
+}
+
+TEST_F(AnimationControllerUpdateTest, ANewUpdateModeWhilePlayingMakesTheGraphAgainInItsStageAndTimeMode)
+{
+    Bind();
+    EXPECT_EQ(controller->GetGraph()->GetStage(), 3);
+    controller->SetUpdateMode(1);
+    EXPECT_EQ(controller->GetUpdateMode(), AnimationController::UpdateMode::FixedStep);
+    EXPECT_EQ(controller->GetGraph()->GetStage(), 3) << "not playing: the mode is only stored";
+
+    const bool playing = GetGlobalFlag();
+    SetGlobalFlag(true);
+    const struct {
+        int32_t updateMode;
+        int32_t stage;
+        TimeMode timeMode;
+    } cases[] = {{2, 3, TimeMode::Unscaled}, {1, 0, TimeMode::ScaledAlt}, {0, 3, TimeMode::ScaledAlt}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.updateMode);
+        controller->SetUpdateMode(c.updateMode);
+        ASSERT_NE(controller->GetGraph(), nullptr);
+        EXPECT_EQ(controller->GetGraph()->GetStage(), c.stage);
+        EXPECT_EQ(controller->GetGraph()->GetTimeMode(), c.timeMode);
+        ASSERT_EQ(controller->GetGraph()->GetOutputCount(), 1u);
+        EXPECT_EQ(controller->GetGraph()->GetOutput(0), static_cast<PlaybackOutput*>(controller));
+    }
+    SetGlobalFlag(playing);
 }
 
 TEST_F(AnimationControllerUpdateTest, TheCullingModeDecidesWhatAnUnseenControllerDoes)
