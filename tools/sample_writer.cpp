@@ -1,7 +1,8 @@
 // The sample data writer: writes the engine's sample data folder (the global managers file,
 // the second start-up file and the first scene: a scripted root with a particle fountain and a
 // child whose script makes web requests, and a lit scene of a camera, a cube lit by a
-// directional light and a six-face skybox, beside a block archive for that script to download)
+// directional light and a six-face skybox, the cube spun by an animation controller on its parent
+// after it has stood still for half a second, beside a block archive for that script to download)
 // into the folder given as its argument; with
 // -builtin-resources it writes the built-in resources file (the default and quad shaders, with
 // the OpenGL platform's programs) under the application folder given instead. The
@@ -57,6 +58,7 @@
 #include "render/renderers/mesh_holder.h"
 #include "render/renderers/mesh_renderer.h"
 #include "runtime/quality_settings.h"
+#include "modules/animation/controller/animation_controller.h"
 #include "modules/network/multiplayer/network_view.h"
 #include "modules/particles/particle_system.h"
 #include "modules/particles/render/particle_renderer.h"
@@ -66,6 +68,7 @@
 #include "tools/builtin_shader_writer.h"
 #include "tools/lit_scene.h"
 #include "tools/object_file_image.h"
+#include "tools/spin_controller.h"
 
 namespace {
 
@@ -127,6 +130,12 @@ constexpr int64_t GroundTransform = 28;
 constexpr int64_t GroundHolder = 29;
 constexpr int64_t GroundRenderer = 30;
 constexpr int64_t GroundMaterial = 31;
+constexpr int64_t IdleClip = 32;
+constexpr int64_t SpinClip = 33;
+constexpr int64_t CubeControllerAsset = 34;
+constexpr int64_t CubeController = 35;
+constexpr int64_t TurntableEntity = 36;
+constexpr int64_t TurntableTransform = 37;
 }  // namespace LitSceneId
 // The ground under the cube: the cube's mesh flattened into a slab whose top lies half a unit
 // below the cube, wide enough to catch the cube's whole shadow.
@@ -461,6 +470,38 @@ Entity* MakeMeshEntity(SampleFile& scene, int64_t entityId, int64_t transformId,
     return entity;
 }
 
+// The cube's animation controller (tools/spin_controller.h), on a turntable entity at the
+// origin that the cube becomes a child of: it stands the cube still through Idle at its stored
+// turn, then spins it about y. The controller's own transform is left to the root-motion step,
+// so the clips animate the cube below it. Always animated, in the scaled frame time.
+bool AddSpinController(SampleFile& scene, Entity& cube)
+{
+    Entity* turntable = MakeEntityWithTransform(scene, LitSceneId::TurntableEntity, LitSceneId::TurntableTransform);
+    turntable->SetName(SpinController::ControllerEntityName);
+    Transform::SetParent(cube.GetTransform(), turntable->GetTransform(), 0);
+    const auto makeClip = [&](int64_t localId, const char* name, float length, float degreesPerSecond) {
+        auto* clip = static_cast<AnimationClip*>(scene.Make(AnimationClip::typeRecord, localId));
+        clip->SetName(name);
+        clip->SetLegacy(false);
+        return SpinController::PrepareClip(*clip, length, LitScene::CubeTurnDegrees, degreesPerSecond) ? clip
+                                                                                                        : nullptr;
+    };
+    AnimationClip* idle = makeClip(LitSceneId::IdleClip, SpinController::IdleName, SpinController::IdleLength, 0.0f);
+    AnimationClip* spin = makeClip(LitSceneId::SpinClip, SpinController::SpinName, SpinController::SpinLength,
+                                   SpinController::SpinDegreesPerSecond);
+    auto* asset = static_cast<AnimationControllerAsset*>(
+        scene.Make(AnimationControllerAsset::typeRecord, LitSceneId::CubeControllerAsset));
+    if (idle == nullptr || spin == nullptr || !SpinController::FillAsset(*asset, *idle, *spin))
+        return false;
+    asset->SetName("CubeController");
+    auto* controller =
+        static_cast<AnimationController*>(scene.Make(AnimationController::typeRecord, LitSceneId::CubeController));
+    controller->SetController(asset);
+    turntable->AddComponentInternal(controller);
+    turntable->Activate();
+    return controller->GetControllerAssetRef().instanceId == asset->GetInstanceId();
+}
+
 // The lit scene (tools/lit_scene.h): a camera whose clear is the sky, a cube above a ground slab,
 // both with the forward-lit material that takes the main light's shadow, a warm directional
 // light casting hard shadows, and render settings of a flat ambient whose sky is the six-face
@@ -499,6 +540,7 @@ bool MakeLitScene(SampleFile& scene)
                                   LitSceneId::CubeRenderer, *mesh, *litMaterial);
     cube->SetName("cube");
     cube->GetTransform()->SetLocalRotation(LitScene::CubeRotation());
+    written = AddSpinController(scene, *cube) && written;
     cube->Activate();
 
     auto* groundMaterial = static_cast<Material*>(scene.Make(Material::typeRecord, LitSceneId::GroundMaterial));

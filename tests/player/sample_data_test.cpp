@@ -6,6 +6,7 @@
 #include <string>
 
 #include "files/file_system.h"
+#include "modules/animation/animation_module.h"
 #include "modules/audio/audio_manager.h"
 #include "modules/audio/audio_module.h"
 #include "modules/network/multiplayer/multiplayer_module.h"
@@ -48,8 +49,14 @@ protected:
         EngineTestLibrary particles;
         particles.registerClasses = &ParticlesModule::RegisterClasses;
         particles.registerTransfers = &ParticlesModule::RegisterTransfers;
+        // Its cube's animation controller, controller asset and clips are the animation
+        // module's, whose start-up enters their transfers.
+        EngineTestLibrary animation;
+        animation.registerClasses = &AnimationModule::RegisterClasses;
+        animation.registerTransfers = &AnimationModule::Initialise;
+        animation.shutdown = &AnimationModule::Shutdown;
         options.libraries = {FilesTestLibrary(), SerializeTestLibrary(), RuntimeTestLibrary(), ScriptingTestLibrary(),
-                             RenderTestLibrary(), audio, multiplayer, particles};
+                             RenderTestLibrary(), audio, multiplayer, particles, animation};
         startup.Start(EngineTestStage::MessageMatrix, std::move(options));
     }
     void TearDown() override

@@ -1,0 +1,190 @@
+// The sample's spinning cube as a user sees it: the sample data folder (without its script
+// core) played through the engine's start-up and frame loop on the OpenGL device as the player
+// plays it, at a capture frame rate of 30, for 31 frames. The animation controller on the
+// cube's parent stands the cube still through Idle for half a second, then spins it: after the
+// frames its state machine is in Spin at the time the frames played, the cube's transform
+// carries the turn the clip has at that time, and the last frame equals its golden image. The test skips,
+// naming the step, only when no OpenGL context can be made.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <unistd.h>
+
+#include "core/hash/crc32.h"
+#include "core/startup/command_line.h"
+#include "core/startup/global_run_flag.h"
+#include "graphics/gl/gl_graphics_device.h"
+#include "graphics/graphics_api_selection.h"
+#include "graphics/graphics_device.h"
+#include "graphics/graphics_device_access.h"
+#include "graphics/texture/screen_manager.h"
+#include "modules/animation/clips/animation_clip.h"
+#include "modules/animation/controller/animation_controller.h"
+#include "modules/animation/controller/controller_graph_node.h"
+#include "objects/entity.h"
+#include "objects/instance_id_map.h"
+#include "objects/transform/transform.h"
+#include "platform/gl/egl_context.h"
+#include "render/screen_capture.h"
+#include "runtime/application_lifecycle.h"
+#include "runtime/frame_flags.h"
+#include "runtime/frame_loop.h"
+#include "runtime/time_manager.h"
+#include "shell/application_shell.h"
+#include "tests/graphics/golden_image.h"
+#include "tools/lit_scene.h"
+#include "tools/spin_controller.h"
+
+namespace {
+
+constexpr int32_t CaptureFrameRate = 30;
+constexpr int32_t FrameCount = 31;
+// Every frame from the first on steps the clock, the controller's first evaluation with it.
+constexpr float PlayedSeconds = float(FrameCount) / float(CaptureFrameRate);
+constexpr float AngleTolerance = 1e-4f;
+constexpr float TimeTolerance = 1e-4f;
+constexpr const char* Golden = "sample_frame_spin";
+constexpr float RadiansPerDegree = 3.14159265358979f / 180.0f;
+
+// The angle of a turn about y, in (-pi, pi].
+float TurnAboutY(const Quaternionf& rotation) { return 2.0f * std::atan2(rotation.y, rotation.w); }
+
+float WrappedDifference(float a, float b)
+{
+    const float turn = 2.0f * 3.14159265358979f;
+    float difference = std::fmod(a - b, turn);
+    if (difference > turn / 2)
+        difference -= turn;
+    if (difference < -turn / 2)
+        difference += turn;
+    return difference;
+}
+
+Entity* FindEntity(const char* name)
+{
+    for (const auto& [instanceId, object] : InstanceIdMap::Get()->Entries())
+        if (object->IsDerivedFrom(Entity::typeRecord) && std::strcmp(object->GetName(), name) == 0)
+            return static_cast<Entity*>(object);
+    return nullptr;
+}
+
+class SampleSpinFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(mkdtemp(folderBuffer), nullptr);
+        folder = folderBuffer;
+        PrepareOpenGLTestEnvironment();
+    }
+    void TearDown() override
+    {
+        if (started) {
+            EXPECT_TRUE(Quit(true));
+            FinalTeardown();
+            SetGlobalFlag(false);
+            CommandLine::Parse(0, nullptr);
+        }
+        std::string capture = folder + "/frame.png";
+        unlink(capture.c_str());
+        rmdir(folder.c_str());
+    }
+
+    char folderBuffer[64] = "/tmp/sample_spin_test_XXXXXX";
+    std::string folder;
+    bool started = false;
+};
+
+}  // namespace
+
+TEST_F(SampleSpinFrameTest, TheCubeStandsThroughIdleThenSpinsByItsControllersClip)
+{
+    char failure[256] = {};
+    EglContext* probe = EglContext::Create(failure, sizeof(failure));
+    if (probe == nullptr)
+        GTEST_SKIP() << "making an OpenGL context: " << failure;
+    EglContext::Destroy(probe);
+
+    // The command line keeps the texts by reference: they live until it is parsed again.
+    static const std::string openGL = std::string("-") + GraphicsCommandLineOption::CoreLatest[0];
+    const char* arguments[] = {"player_tests", openGL.c_str()};
+    CommandLine::Parse(2, arguments);
+    InstallShell();
+    RuntimeStartup();
+    started = true;
+    // The built-in resources lie beside the player, where its start-up finds them.
+    const std::string playerPath = ENGINE_PLAYER_PATH;
+    const std::string playerFolder = playerPath.substr(0, playerPath.rfind('/'));
+    ASSERT_TRUE(EnginePhase1(ENGINE_SAMPLE_WITHOUT_SCRIPTS, playerFolder.c_str())) << GetLastPhaseError().c_str();
+    ASSERT_TRUE(EnginePhase2(0)) << GetLastPhaseError().c_str();
+    GraphicsDevice* device = GetRealGraphicsDevice();
+    ASSERT_NE(device, nullptr);
+    if (device->GetDeviceType() != GraphicsDeviceType::OpenGLCore)
+        GTEST_SKIP() << "start-up phase 2 made no OpenGL device";
+    ApplyStartupScreenSettings();
+    const ScreenManager* screen = ScreenManager::Get();
+    ASSERT_NE(screen, nullptr);
+    ResizeOpenGLBackBuffer(device, screen->GetWidth(), screen->GetHeight());
+
+    SetGlobalFlag(true);
+    StartFirstScene(false);
+    // The scene's load resets the clock: from here on every frame steps 1 / 30 s.
+    TimeManager::Get()->SetCaptureFramerate(CaptureFrameRate);
+    SetGraphicsActive(true);
+
+    Entity* cube = FindEntity(SpinController::AnimatedPath);
+    Entity* turntable = FindEntity(SpinController::ControllerEntityName);
+    ASSERT_NE(cube, nullptr) << "the sample's scene is not loaded";
+    ASSERT_NE(turntable, nullptr);
+    ASSERT_EQ(cube->GetTransform()->GetParent(), turntable->GetTransform());
+    auto* controller =
+        static_cast<AnimationController*>(turntable->QueryComponentByTypeRange(AnimationController::typeRecord));
+    ASSERT_NE(controller, nullptr) << "the turntable has no animation controller";
+
+    const std::string capturePath = folder + "/frame.png";
+    for (int32_t frame = 0; frame < FrameCount; ++frame) {
+        if (frame == FrameCount - 1)
+            ScreenCapture::Request(capturePath.c_str(), 1);
+        FrameLoop::RunFrame();
+        if (frame == 0) {
+            // Idle holds the stored turn.
+            EXPECT_NEAR(WrappedDifference(TurnAboutY(cube->GetTransform()->GetLocalRotation()),
+                                          LitScene::CubeTurnDegrees * RadiansPerDegree),
+                        0.0f, AngleTolerance);
+        }
+    }
+
+    ControllerGraphNode* node = controller->GetGraphNode();
+    ASSERT_NE(node, nullptr) << "the controller built no graph";
+    StateInfoBlock state;
+    ASSERT_TRUE(node->GetStateInfoByKind(0, 0, state));
+    EXPECT_EQ(state.stateIds[0], Crc32OfCString(SpinController::SpinName));
+    EXPECT_FLOAT_EQ(state.length, SpinController::SpinLength);
+    const float spinSeconds = state.normalizedTime * state.length;
+    EXPECT_NEAR(spinSeconds, PlayedSeconds - SpinController::IdleLength, TimeTolerance)
+        << "the state machine's time after " << FrameCount << " frames";
+    const float expected = (LitScene::CubeTurnDegrees + SpinController::SpinDegreesPerSecond * spinSeconds) *
+                           RadiansPerDegree;
+    EXPECT_NEAR(WrappedDifference(TurnAboutY(cube->GetTransform()->GetLocalRotation()), expected), 0.0f,
+                AngleTolerance);
+
+    // Both clips play through the output: one Euler curve of three streamed values each.
+    ClipStatistics statistics;
+    controller->GetClipStatistics(statistics);
+    EXPECT_EQ(statistics.eulerCurves, 2u);
+    EXPECT_EQ(statistics.totalCurves, 6u);
+    EXPECT_EQ(statistics.streamedCurves, 6u);
+    const std::string text = controller->GetStatisticsText().c_str();
+    EXPECT_NE(text.find("Clips: 2\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("6 streamed (100.0%)"), std::string::npos) << text;
+
+    ScreenCapture::WaitForWriter();
+    GoldenFrame captured;
+    ASSERT_TRUE(ReadPngFile(capturePath, captured)) << "no capture at frame " << FrameCount;
+    const std::string mismatch = CompareWithGolden(Golden, captured);
+    EXPECT_TRUE(mismatch.empty()) << mismatch;
+}

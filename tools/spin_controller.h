@@ -1,0 +1,214 @@
+#pragma once
+// The sample's spinning cube, shared by the sample writer and the player's test of its frame:
+// two clips prepared for the animation controller, "Idle" (IdleLength seconds, the cube still
+// at its stored turn) and "Spin" (one turn about y in SpinLength seconds from that turn), each
+// one Euler rotation of the child "cube" of the controller's entity, and a controller asset of one
+// layer whose states play them, Idle first, with a transition from Idle to Spin once Idle has
+// played through. The clips carry their prepared data as an authoring tool would leave it:
+// streamed linear keys of the three angles, then the terminating frame.
+//
+// Build tooling and tests only: the engine reads these objects, it never makes them.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "core/containers/dynamic_array.h"
+#include "core/hash/crc32.h"
+#include "files/cache/byte_array_cache_providers.h"
+#include "modules/animation/binding/blob_arena.h"
+#include "modules/animation/binding/clip_set.h"
+#include "modules/animation/clips/animation_clip.h"
+#include "modules/animation/runtime/animation_controller_asset.h"
+#include "modules/animation/runtime/blend_tree_weights.h"
+#include "modules/animation/runtime/controller_definition.h"
+#include "modules/animation/runtime/value_set_ops.h"
+#include "objects/object_ref.h"
+#include "serialize/field_visitors/field_list_routines.h"
+#include "serialize/object_copy.h"
+#include "serialize/stream_write_transfer.h"
+
+namespace SpinController {
+
+inline constexpr const char* IdleName = "Idle";
+inline constexpr const char* SpinName = "Spin";
+inline constexpr const char* LayerName = "Base Layer";
+// The controller's entity, and the path of the animated child below it.
+inline constexpr const char* ControllerEntityName = "turntable";
+inline constexpr const char* AnimatedPath = "cube";
+inline constexpr float IdleLength = 0.5f;
+inline constexpr float SpinLength = 2.0f;
+inline constexpr float SpinDegreesPerSecond = 360.0f / SpinLength;
+// Idle's normalised time at which the transition to Spin passes, and its length: Spin takes
+// over at once.
+inline constexpr float IdleExitTime = 1.0f;
+inline constexpr float TransitionDuration = 0.0f;
+// The clip indices of the asset's clip list.
+inline constexpr uint32_t IdleClip = 0;
+inline constexpr uint32_t SpinClip = 1;
+// The arena reserve a read of a clip's or the asset's prepared data makes: one block that
+// holds these small blobs whole.
+inline constexpr uint32_t StoredBlobReserve = 4096;
+// The Euler angles x, y, z applied in that order (rotation order 0); only y moves.
+inline constexpr uint8_t EulerOrder = 0;
+inline constexpr uint32_t EulerValueCount = 3;
+inline constexpr uint16_t TransformClassId = 4;
+
+inline uint32_t Bits(float value)
+{
+    uint32_t word;
+    std::memcpy(&word, &value, sizeof(word));
+    return word;
+}
+
+// The clip's prepared data: the angles (0, startDegrees + degreesPerSecond * t, 0) over
+// [0, length], one streamed frame of linear keys at 0 and one at the end, then the terminator.
+inline bool PrepareClip(AnimationClip& clip, float length, float startDegrees, float degreesPerSecond)
+{
+    BlobArena& arena = clip.blobAllocator;
+    void* runtimeMemory = arena.Allocate(sizeof(ClipRuntimeDefinition), alignof(ClipRuntimeDefinition));
+    void* dataMemory = arena.Allocate(sizeof(ClipData), alignof(ClipData));
+    if (runtimeMemory == nullptr || dataMemory == nullptr)
+        return false;
+    auto* runtime = new (runtimeMemory) ClipRuntimeDefinition();
+    auto* data = new (dataMemory) ClipData();
+    std::vector<uint32_t> words;
+    for (const float time : {0.0f, length}) {
+        words.push_back(Bits(time));
+        words.push_back(EulerValueCount);
+        const float values[EulerValueCount] = {0.0f, startDegrees + degreesPerSecond * time, 0.0f};
+        const float slopes[EulerValueCount] = {0.0f, degreesPerSecond, 0.0f};
+        for (uint32_t curve = 0; curve < EulerValueCount; ++curve)
+            for (const uint32_t word : {curve, Bits(0.0f), Bits(0.0f), Bits(slopes[curve]), Bits(values[curve])})
+                words.push_back(word);
+    }
+    words.push_back(Bits(std::numeric_limits<float>::infinity()));
+    words.push_back(0);
+    auto* out = static_cast<uint32_t*>(
+        OffsetPtrArray::AllocateWords(RefOf(data->streamed.data, &arena), uint32_t(words.size())));
+    if (out == nullptr)
+        return false;
+    std::copy(words.begin(), words.end(), out);
+    data->streamed.curveCount = EulerValueCount;
+    runtime->clipData.Set(data);
+    runtime->stopTime = length;
+    clip.runtime = runtime;
+    clip.runtimeSize = StoredBlobReserve;
+
+    CurveBindingRecord rotation;
+    rotation.pathHash = Crc32OfCString(AnimatedPath);
+    rotation.attributeHash = TransformAttribute::EulerRotation;
+    rotation.classId = TransformClassId;
+    rotation.bindingKind = uint8_t(TransformAttribute::EulerKindBase + EulerOrder);
+    clip.bindings.curveBindings.PushBack(rotation);
+    return true;
+}
+
+inline uint32_t StatePathId(const char* state)
+{
+    const std::string path = std::string(LayerName) + "." + state;
+    return Crc32OfCString(path.c_str());
+}
+
+// The definition: one layer, one state machine of Idle (clip 0) with its exit-time transition
+// to Spin (clip 1), no parameters. Null when the arena refuses a record.
+inline ControllerDefinition* MakeDefinition(BlobAllocator& allocator)
+{
+    TransitionDefinition* toSpin = TransitionDefinition::New(allocator);
+    if (toSpin == nullptr)
+        return nullptr;
+    toSpin->destination = 1;
+    toSpin->hasExitTime = 1;
+    toSpin->exitTime = IdleExitTime;
+    toSpin->duration = TransitionDuration;
+    toSpin->id = Crc32OfCString((std::string(IdleName) + " -> " + SpinName).c_str());
+
+    StateDefinition* states[2] = {};
+    const char* names[2] = {IdleName, SpinName};
+    const uint32_t clipsOfStates[2] = {IdleClip, SpinClip};
+    for (uint32_t index = 0; index < 2; ++index) {
+        BlendTreeDefinition* tree = BlendTree::CreateSingleClip(clipsOfStates[index], allocator);
+        if (tree == nullptr)
+            return nullptr;
+        StateDefinitionParts parts;
+        if (index == 0) {
+            parts.transitions = &toSpin;
+            parts.transitionCount = 1;
+        }
+        parts.blendTrees = &tree;
+        parts.motionSetCount = 1;
+        parts.nameId = Crc32OfCString(names[index]);
+        parts.pathId = parts.fullPathId = StatePathId(names[index]);
+        states[index] = StateDefinition::Create(parts, allocator);
+        if (states[index] == nullptr)
+            return nullptr;
+    }
+    StateMachineDefinition* machine =
+        StateMachineDefinition::Create(states, 2, 0, nullptr, 0, nullptr, 0, 1, allocator);
+    LayerDefinition* layer = LayerDefinition::Create(0, 0, allocator);
+    auto* layout = static_cast<ValueSetLayout*>(allocator.Allocate(sizeof(ValueSetLayout), alignof(ValueSetLayout)));
+    if (machine == nullptr || layer == nullptr || layout == nullptr)
+        return nullptr;
+    new (layout) ValueSetLayout();
+    layer->indexC = Crc32OfCString(LayerName);
+    ValueSet* defaults = ValueSets::Create(*layout, allocator);
+    if (defaults == nullptr)
+        return nullptr;
+    return ControllerDefinition::Assemble(1, &layer, 1, &machine, layout, defaults, allocator);
+}
+
+// The record's stored bytes, as an asset's blob field holds them.
+template <class Record>
+bool WriteRecord(Record& record, BlobAllocator& allocator, DynamicArray<uint8_t>& bytes)
+{
+    bytes.ClearAndFree();
+    ByteArrayWriteProvider provider(bytes);
+    StreamWriteTransfer transfer(0, 0, StreamWriteTransfer::EngineFirstWriterWord,
+                                 StreamWriteTransfer::EngineSecondWriterWord);
+    transfer.writer.Init(&provider);
+    transfer.SetBlobAllocator(&allocator);
+    FieldList::RunFieldList(FieldList::PassTag<FieldList::TransferPass::Write>{}, record, transfer);
+    const uint32_t position = transfer.writer.Position();
+    return transfer.writer.Complete() && bytes.Size() == position;
+}
+
+// Gives the unnamed asset, which holds nothing yet, the definition: the asset's stored bytes
+// with the definition in place of the empty one a fresh asset writes are read back into it,
+// as a load would read them. Then the names of the layer and states, and the clips.
+inline bool FillAsset(AnimationControllerAsset& asset, AnimationClip& idle, AnimationClip& spin)
+{
+    BlobArena arena(StoredBlobReserve);
+    ControllerDefinition* definition = MakeDefinition(arena);
+    ControllerDefinition empty;
+    DynamicArray<uint8_t> fresh(LabelTempThread), emptyBytes(LabelTempThread), definitionBytes(LabelTempThread);
+    if (definition == nullptr || !WriteObjectToBuffer(fresh, asset, 0) || !WriteRecord(empty, arena, emptyBytes) ||
+        !WriteRecord(*definition, arena, definitionBytes))
+        return false;
+    // The empty name's length word, then the stored size and the blob.
+    constexpr uint32_t SizeAt = 4;
+    constexpr uint32_t BlobAt = SizeAt + 4;
+    if (fresh.Size() < BlobAt + emptyBytes.Size())
+        return false;
+    DynamicArray<uint8_t> filled(LabelTempThread);
+    for (uint32_t at = 0; at < SizeAt; ++at)
+        filled.PushBack(fresh[at]);
+    for (uint32_t shift = 0; shift < 32; shift += 8)
+        filled.PushBack(uint8_t(StoredBlobReserve >> shift));
+    for (const uint8_t byte : definitionBytes)
+        filled.PushBack(byte);
+    for (uint32_t at = BlobAt + emptyBytes.Size(); at < fresh.Size(); ++at)
+        filled.PushBack(fresh[at]);
+    if (!ReadObjectFromBuffer(asset, filled, 0) || asset.GetControllerDefinition(false) == nullptr)
+        return false;
+    for (const char* name : {LayerName, IdleName, SpinName})
+        asset.GetNameTable().AddName(name);
+    asset.clips.PushBack(ObjectRef{idle.GetInstanceId()});
+    asset.clips.PushBack(ObjectRef{spin.GetInstanceId()});
+    return true;
+}
+
+}  // namespace SpinController
