@@ -18,22 +18,14 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
-#include "core/startup/command_line.h"
 #include "core/startup/global_run_flag.h"
-#include "core/startup/module_static_initialisers.h"
 #include "files/file_system.h"
-#include "graphics/graphics_api_selection.h"
 #include "graphics/dynamic_geometry_buffer.h"
 #include "graphics/graphics_device.h"
-#include "graphics/graphics_device_access.h"
-#include "graphics/gl/gl_graphics_device.h"
 #include "graphics/materials/material.h"
 #include "graphics/mesh/mesh.h"
 #include "graphics/shader.h"
 #include "graphics/shaders/shader_property_id.h"
-#include "graphics/texture/screen_manager.h"
 #include "modules/animation/animation_module.h"
 #include "modules/animation/clips/animation_clip.h"
 #include "modules/animation/legacy/animation_component.h"
@@ -42,7 +34,6 @@
 #include "objects/instance_id_map.h"
 #include "objects/object_destruction.h"
 #include "objects/transform/transform.h"
-#include "platform/gl/egl_context.h"
 #include "render/camera/camera.h"
 #include "render/lighting/light.h"
 #include "render/render_settings.h"
@@ -54,8 +45,8 @@
 #include "runtime/frame_loop.h"
 #include "runtime/time_manager.h"
 #include "serialize/object_copy.h"
-#include "shell/application_shell.h"
 #include "tests/graphics/golden_image.h"
+#include "tests/player/player_start_fixture.h"
 #include "tools/compiled_program_writer.h"
 #include "tools/lit_scene.h"
 #include "tools/object_file_image.h"
@@ -301,65 +292,24 @@ struct Sample {
     const char* golden;
 };
 
-class AnimatedCubeFrameTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_NE(mkdtemp(folderBuffer), nullptr);
-        folder = folderBuffer;
-        PrepareOpenGLTestEnvironment();
-    }
-    void TearDown() override
-    {
-        if (started) {
-            EXPECT_TRUE(Quit(true));
-            FinalTeardown();
-            SetGlobalFlag(false);
-            CommandLine::Parse(0, nullptr);
-        }
-        std::error_code error;
-        std::filesystem::remove_all(folder, error);
-    }
-
-    char folderBuffer[64] = "/tmp/animated_cube_test_XXXXXX";
-    std::string folder;
-    bool started = false;
-};
+class AnimatedCubeFrameTest : public PlayerStartFixture {};
 
 }  // namespace
 
 TEST_F(AnimatedCubeFrameTest, APlayOnStartClipTurnsMovesAndShadesTheCubeFrameByFrame)
 {
-    char failure[256] = {};
-    EglContext* probe = EglContext::Create(failure, sizeof(failure));
-    if (probe == nullptr)
+    if (const std::string failure = OpenGLContextFailure(); !failure.empty())
         GTEST_SKIP() << "making an OpenGL context: " << failure;
-    EglContext::Destroy(probe);
 
     // The sample's global managers (its build configuration lists the OpenGL device and names
     // the first scene) without its script core; the scene is this test's.
     for (const char* name : {DataFolderNames::GlobalManagersFile, DataFolderNames::SecondStartupFile})
         ASSERT_EQ(CopyFile(std::string(ENGINE_SAMPLE_WITHOUT_SCRIPTS) + "/" + name, folder + "/" + name), "");
 
-    // The command line keeps the texts by reference: they live until it is parsed again.
-    static const std::string openGL = std::string("-") + GraphicsCommandLineOption::CoreLatest[0];
-    const char* arguments[] = {"player_tests", openGL.c_str()};
-    CommandLine::Parse(2, arguments);
-    InstallShell();
-    SetModuleStaticInitialiser(ModuleStaticInitialiser::Animation, &AnimationModule::StaticInitialise);
-    RuntimeStartup();
-    started = true;
-    ASSERT_TRUE(EnginePhase1(folder.c_str(), folder.c_str())) << GetLastPhaseError().c_str();
-    ASSERT_TRUE(EnginePhase2(0)) << GetLastPhaseError().c_str();
-    GraphicsDevice* device = GetRealGraphicsDevice();
+    GraphicsDevice* device = StartOnOpenGL(folder, folder, &AnimationModule::StaticInitialise);
     ASSERT_NE(device, nullptr);
     if (device->GetDeviceType() != GraphicsDeviceType::OpenGLCore)
         GTEST_SKIP() << "start-up phase 2 made no OpenGL device";
-    // As the player: the back buffer takes the screen's size.
-    ApplyStartupScreenSettings();
-    const ScreenManager* screen = ScreenManager::Get();
-    ASSERT_NE(screen, nullptr);
-    ResizeOpenGLBackBuffer(device, screen->GetWidth(), screen->GetHeight());
 
     SceneObjects scene = MakeScene();
     ASSERT_TRUE(WriteScene(folder + "/" + FirstSceneFile, scene));

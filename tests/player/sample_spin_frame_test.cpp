@@ -13,30 +13,22 @@
 #include <cstring>
 #include <string>
 
-#include <unistd.h>
-
 #include "core/hash/crc32.h"
-#include "core/startup/command_line.h"
 #include "core/startup/global_run_flag.h"
-#include "graphics/gl/gl_graphics_device.h"
-#include "graphics/graphics_api_selection.h"
 #include "graphics/graphics_device.h"
-#include "graphics/graphics_device_access.h"
-#include "graphics/texture/screen_manager.h"
 #include "modules/animation/clips/animation_clip.h"
 #include "modules/animation/controller/animation_controller.h"
 #include "modules/animation/controller/controller_graph_node.h"
 #include "objects/entity.h"
 #include "objects/instance_id_map.h"
 #include "objects/transform/transform.h"
-#include "platform/gl/egl_context.h"
 #include "render/screen_capture.h"
 #include "runtime/application_lifecycle.h"
 #include "runtime/frame_flags.h"
 #include "runtime/frame_loop.h"
 #include "runtime/time_manager.h"
-#include "shell/application_shell.h"
 #include "tests/graphics/golden_image.h"
+#include "tests/player/player_start_fixture.h"
 #include "tools/lit_scene.h"
 #include "tools/spin_controller.h"
 
@@ -73,62 +65,20 @@ Entity* FindEntity(const char* name)
     return nullptr;
 }
 
-class SampleSpinFrameTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_NE(mkdtemp(folderBuffer), nullptr);
-        folder = folderBuffer;
-        PrepareOpenGLTestEnvironment();
-    }
-    void TearDown() override
-    {
-        if (started) {
-            EXPECT_TRUE(Quit(true));
-            FinalTeardown();
-            SetGlobalFlag(false);
-            CommandLine::Parse(0, nullptr);
-        }
-        std::string capture = folder + "/frame.png";
-        unlink(capture.c_str());
-        rmdir(folder.c_str());
-    }
-
-    char folderBuffer[64] = "/tmp/sample_spin_test_XXXXXX";
-    std::string folder;
-    bool started = false;
-};
+class SampleSpinFrameTest : public PlayerStartFixture {};
 
 }  // namespace
 
 TEST_F(SampleSpinFrameTest, TheCubeStandsThroughIdleThenSpinsByItsControllersClip)
 {
-    char failure[256] = {};
-    EglContext* probe = EglContext::Create(failure, sizeof(failure));
-    if (probe == nullptr)
+    if (const std::string failure = OpenGLContextFailure(); !failure.empty())
         GTEST_SKIP() << "making an OpenGL context: " << failure;
-    EglContext::Destroy(probe);
-
-    // The command line keeps the texts by reference: they live until it is parsed again.
-    static const std::string openGL = std::string("-") + GraphicsCommandLineOption::CoreLatest[0];
-    const char* arguments[] = {"player_tests", openGL.c_str()};
-    CommandLine::Parse(2, arguments);
-    InstallShell();
-    RuntimeStartup();
-    started = true;
     // The built-in resources lie beside the player, where its start-up finds them.
     const std::string playerPath = ENGINE_PLAYER_PATH;
-    const std::string playerFolder = playerPath.substr(0, playerPath.rfind('/'));
-    ASSERT_TRUE(EnginePhase1(ENGINE_SAMPLE_WITHOUT_SCRIPTS, playerFolder.c_str())) << GetLastPhaseError().c_str();
-    ASSERT_TRUE(EnginePhase2(0)) << GetLastPhaseError().c_str();
-    GraphicsDevice* device = GetRealGraphicsDevice();
+    GraphicsDevice* device = StartOnOpenGL(ENGINE_SAMPLE_WITHOUT_SCRIPTS, playerPath.substr(0, playerPath.rfind('/')));
     ASSERT_NE(device, nullptr);
     if (device->GetDeviceType() != GraphicsDeviceType::OpenGLCore)
         GTEST_SKIP() << "start-up phase 2 made no OpenGL device";
-    ApplyStartupScreenSettings();
-    const ScreenManager* screen = ScreenManager::Get();
-    ASSERT_NE(screen, nullptr);
-    ResizeOpenGLBackBuffer(device, screen->GetWidth(), screen->GetHeight());
 
     SetGlobalFlag(true);
     StartFirstScene(false);
