@@ -27,6 +27,11 @@ constexpr CoreBindingRegistration Registrations[] = {
     &ScriptBehaviourBindings::Register,
     &ResourcesBindings::Register,
     &AsyncOperationObject::Register,
+    &RandomBindings::Register,
+    &RandomRotationBindings::Register,
+    &MathBindings::Register,
+    &QuaternionBindings::Register,
+    &AnimationCurveBindings::Register,
     nullptr,
 };
 constexpr size_t RegistrationCount = sizeof(Registrations) / sizeof(Registrations[0]) - 1;

@@ -11,6 +11,7 @@
 #include "math/curves/gradient.h"
 #include "math/edge_insets.h"
 #include "platform/script_runtime/script_native_call.h"
+#include "scripting/bindings/binding_glue.h"
 #include "scripting/core_binding_registration.h"
 #include "scripting/script_api.h"
 #include "scripting/script_convert_native_backed.h"
@@ -53,24 +54,26 @@ R& RecordOf(ScriptObjectPtr self, const char* className)
 
 // ===== AnimationCurve =====
 
-constexpr const char* CurveClass = "AnimationCurve";
+// The curve is a handle-style class: a missing record raises the fixed handle message.
+AnimationCurve& CurveOf(ScriptObjectPtr self) { return HandleStyle::RecordOrThrow<AnimationCurve>(self); }
 
 int32_t CurveAddKey(ScriptObjectPtr self, const Keyframe* key)
 {
-    AnimationCurve& curve = RecordOf<AnimationCurve>(self, CurveClass);
-    return curve.AddKey(*key);
+    return CurveOf(self).AddKey(*key);
 }
 
 int32_t CurveKeyCount(ScriptObjectPtr self)
 {
-    return static_cast<int32_t>(RecordOf<AnimationCurve>(self, CurveClass).keys.Size());
+    return static_cast<int32_t>(CurveOf(self).keys.Size());
 }
 
+// A negative index is refused before the receiver is looked at.
 void CurveGetKey(ScriptObjectPtr self, int32_t index, Keyframe* key)
 {
-    const AnimationCurve& curve = RecordOf<AnimationCurve>(self, CurveClass);
+    Binding::ThrowIfNegative(index, "key index");
+    const AnimationCurve& curve = CurveOf(self);
     const int32_t count = static_cast<int32_t>(curve.keys.Size());
-    if (index < 0 || index >= count)
+    if (index >= count)
         ScriptRaiseFormat(ScriptRaiseKind::OutOfRange, "Key %d is outside the curve's %d keys", index, count);
     *key = curve.keys[static_cast<uint32_t>(index)];
 }
@@ -83,14 +86,14 @@ void CheckCurveEnd(int32_t end)
 
 int32_t CurveGetWrapMode(ScriptObjectPtr self, int32_t end)
 {
-    const AnimationCurve& curve = RecordOf<AnimationCurve>(self, CurveClass);
+    const AnimationCurve& curve = CurveOf(self);
     CheckCurveEnd(end);
     return end == 0 ? curve.GetPreWrapMode() : curve.GetPostWrapMode();
 }
 
 void CurveSetWrapMode(ScriptObjectPtr self, int32_t end, int32_t mode)
 {
-    AnimationCurve& curve = RecordOf<AnimationCurve>(self, CurveClass);
+    AnimationCurve& curve = CurveOf(self);
     CheckCurveEnd(end);
     if (end == 0)
         curve.SetPreWrapMode(mode);

@@ -38,3 +38,18 @@ void Register();
 namespace ResourcesBindings {
 void Register();
 }
+namespace RandomBindings {
+void Register();
+}
+namespace RandomRotationBindings {
+void Register();
+}
+namespace MathBindings {
+void Register();
+}
+namespace QuaternionBindings {
+void Register();
+}
+namespace AnimationCurveBindings {
+void Register();
+}

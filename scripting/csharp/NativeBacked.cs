@@ -41,6 +41,9 @@ namespace Engine.Core
 
         public AnimationCurve() { nativePointer = Create(); }
 
+        // The keys sorted by time; keys whose time or value is not finite are left out.
+        public AnimationCurve(params Keyframe[] keys) : this() { SetKeys(keys); }
+
         ~AnimationCurve()
         {
             if (nativePointer != IntPtr.Zero)
@@ -53,6 +56,16 @@ namespace Engine.Core
         public int AddKey(Keyframe key) { return AddKeyNative(ref key); }
 
         public int AddKey(float time, float value) { return AddKey(new Keyframe(time, value)); }
+
+        // A key at (time, value) whose slopes, and its neighbours', are smoothed; -1 as AddKey.
+        public int AddSmoothKey(float time, float value) { return AddKeyAtTime(time, value); }
+
+        // Replaces the key at index, keeping time order, and answers its new index.
+        public int MoveKey(int index, Keyframe key) { return MoveKeyNative(index, ref key); }
+
+        // Setting sorts by time and leaves out keys whose time or value is not finite; null
+        // leaves none. Reading copies the keys into a new array, empty for a curve without keys.
+        public Keyframe[] keys { get { return GetKeys(); } set { SetKeys(value); } }
 
         public int length { get { return GetKeyCount(); } }
 
@@ -78,10 +91,28 @@ namespace Engine.Core
             set { SetWrapMode(1, (int)value); }
         }
 
+        // The value at a time, wrapped before the first and after the last key.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern float Evaluate(float time);
+        // Index out of range raises IndexOutOfRangeException.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void RemoveKey(int index);
+        // Both slopes of the key become the weighted mean of the slopes to its neighbours.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SmoothTangents(int index, float weight);
+
         [MethodImpl(MethodImplOptions.InternalCall)]
         private static extern IntPtr Create();
         [MethodImpl(MethodImplOptions.InternalCall)]
         private static extern void Destroy(IntPtr record);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void SetKeys(Keyframe[] keys);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern Keyframe[] GetKeys();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern int AddKeyAtTime(float time, float value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern int MoveKeyNative(int index, ref Keyframe key);
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern int AddKeyNative(ref Keyframe key);
         [MethodImpl(MethodImplOptions.InternalCall)]
