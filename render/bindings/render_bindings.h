@@ -2,7 +2,8 @@
 // The render library's native calls for scripts: the light component, the lighting settings of
 // the scene (slot 26), the light probe asset, the probe volume queries, the light probe volume
 // component, the visibility groups, the built-in shader settings, the renderers' shared
-// settings, the mesh holders, the skinned mesh renderers and the built-in primitive entities.
+// settings, the mesh holders, the skinned mesh renderers, the built-in primitive entities and the
+// level-of-detail groups.
 // Each entry is a thin thunk: it checks its plain arguments first (a bad value is refused even
 // on a destroyed receiver), then its receiver (the null-reference exception without a message
 // for a null wrapper or a destroyed object), converts the arguments and calls one native
@@ -42,6 +43,9 @@ std::span<const NativeCallBinding> MeshHolderEntries();
 std::span<const NativeCallBinding> SkinnedMeshRendererEntries();
 // Engine.Core.Renderer: materials, probe modes, lightmaps, sorting and the property block.
 std::span<const NativeCallBinding> RendererEntries();
+// Engine.Core.LODGroup: the levels of detail and the global cross-fade time. The first call
+// also puts the level struct's layout check on the class caches' build list.
+std::span<const NativeCallBinding> LodGroupEntries();
 // Engine.Core.EntityLookup::CreatePrimitive, which needs the render classes.
 std::span<const NativeCallBinding> PrimitiveEntries();
 
