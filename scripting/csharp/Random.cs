@@ -30,7 +30,7 @@ namespace Engine.Core
         // 0 to just below 1.
         public static float value { get { return GetValue(); } }
 
-        // Between min and max, either end included.
+        // Between min and max: max itself can come, min only to within one 2^-23 step.
         public static float Range(float min, float max) { return RangeFloat(min, max); }
 
         // From min up to but not including max; with max below min, from min down to just above max.
