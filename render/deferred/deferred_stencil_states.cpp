@@ -1,5 +1,7 @@
 #include "render/deferred/deferred_stencil_states.h"
 
+#include "graphics/shaders/pass_render_state.h"
+
 namespace {
 
 constexpr uint8_t FullMask = 0xFF;
@@ -95,5 +97,7 @@ bool LightUsesStencilVolume(bool cameraInside, bool volumeClipped, int32_t light
 
 LightBlendFactors DeferredLightBlendFactors(bool highDynamicRange)
 {
-    return highDynamicRange ? LightBlendFactors{1.0f, 1.0f} : LightBlendFactors{2.0f, 0.0f};
+    if (highDynamicRange)
+        return LightBlendFactors{float(BlendFactorCode::One), float(BlendFactorCode::One)};
+    return LightBlendFactors{float(BlendFactorCode::DestinationColor), float(BlendFactorCode::Zero)};
 }

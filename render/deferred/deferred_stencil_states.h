@@ -65,8 +65,9 @@ LightRasterChoice ChooseLightRaster(bool cameraInside, bool volumeClipped, bool 
 // Whether a light marks its volume in the stencil before it draws.
 bool LightUsesStencilVolume(bool cameraInside, bool volumeClipped, int32_t lightingMode, bool spotOrPoint);
 
-// The two blend-factor floats of the lighting pass: (1, 1) accumulating into a high-dynamic-range
-// camera target, else (2, 0).
+// The two blend-factor floats of the lighting pass, as blend factor codes: one and one,
+// accumulating into a high-dynamic-range camera target; else destination colour and zero, each
+// light multiplying its term into the byte target, which holds the light encoded as exp2(-light).
 struct LightBlendFactors {
     float source;
     float destination;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "graphics/shaders/pass_render_state.h"
 #include "render/deferred/deferred_stencil_states.h"
 #include "render/deferred/layer_stencil_slots.h"
 #include "render/lighting/active_light.h"
@@ -185,7 +186,7 @@ TEST(DeferredStencil, TheVolumePassTheRasterAndTheBlendFactors)
 
     EXPECT_EQ(DeferredLightBlendFactors(true).source, 1.0f);
     EXPECT_EQ(DeferredLightBlendFactors(true).destination, 1.0f);
-    EXPECT_EQ(DeferredLightBlendFactors(false).source, 2.0f);
+    EXPECT_EQ(DeferredLightBlendFactors(false).source, float(BlendFactorCode::DestinationColor));
     EXPECT_EQ(DeferredLightBlendFactors(false).destination, 0.0f);
 
     const StencilStateDescriptor disabled = DisabledStencilState();
