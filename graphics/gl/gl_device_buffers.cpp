@@ -217,7 +217,8 @@ bool GLDeviceBuffers::BindStreams(GraphicsBuffer* indexBuffer, const VertexStrea
 }
 
 void GLDeviceBuffers::DrawBufferRanges(GraphicsBuffer* indexBuffer, const VertexStreamSource* streams,
-                                       int32_t streamCount, const DeviceDrawRange* ranges, int32_t rangeCount)
+                                       int32_t streamCount, const DeviceDrawRange* ranges, int32_t rangeCount,
+                                       int32_t instanceCount)
 {
     if (ranges == nullptr)
         return;
@@ -234,11 +235,11 @@ void GLDeviceBuffers::DrawBufferRanges(GraphicsBuffer* indexBuffer, const Vertex
         if (indexBuffer != nullptr) {
             if (uint64_t(range.firstIndexByte) + uint64_t(range.indexCount) * 2 > indexBuffer->byteSize)
                 continue;
-            glDrawElementsBaseVertex(mode, GLsizei(range.indexCount), GL_UNSIGNED_SHORT,
-                                     reinterpret_cast<const void*>(uintptr_t(range.firstIndexByte)),
-                                     GLint(range.baseVertex));
+            glDrawElementsInstancedBaseVertex(mode, GLsizei(range.indexCount), GL_UNSIGNED_SHORT,
+                                              reinterpret_cast<const void*>(uintptr_t(range.firstIndexByte)),
+                                              GLsizei(instanceCount), GLint(range.baseVertex));
         } else {
-            glDrawArrays(mode, GLint(range.firstVertex), GLsizei(range.vertexCount));
+            glDrawArraysInstanced(mode, GLint(range.firstVertex), GLsizei(range.vertexCount), GLsizei(instanceCount));
         }
     }
 }

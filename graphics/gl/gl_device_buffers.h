@@ -41,10 +41,12 @@ public:
     // names a stream that is not given.
     bool BindStreams(GraphicsBuffer* indexBuffer, const VertexStreamSource* streams, int32_t streamCount,
                      const VertexDeclaration* declaration);
-    // Draws the ranges from the bound streams (those BindStreams accepted); a range whose vertex
-    // span passes a stream's vertices, or whose indices pass the index buffer, is skipped.
+    // Draws instanceCount instances of each range from the bound streams (those BindStreams
+    // accepted); a range whose vertex span passes a stream's vertices, or whose indices pass the
+    // index buffer, is skipped.
     static void DrawBufferRanges(GraphicsBuffer* indexBuffer, const VertexStreamSource* streams,
-                                 int32_t streamCount, const DeviceDrawRange* ranges, int32_t rangeCount);
+                                 int32_t streamCount, const DeviceDrawRange* ranges, int32_t rangeCount,
+                                 int32_t instanceCount);
     // The GL name of a device buffer (0 for null): what the native buffer queries answer.
     static uint32_t NativeName(const GraphicsBuffer* buffer);
     // Labels the buffer for GL debuggers and captures; a name longer than the driver keeps is cut.

@@ -354,7 +354,7 @@ public:
         Matrix4x4f worldViewProjection;
         Matrix4x4f::Multiply(GetDeviceProjectionMatrix(), GetWorldViewMatrix(), worldViewProjection);
         programs.UseForDraw(worldViewProjection, GetBuiltinValuesForDraw(), *this);
-        GLDeviceBuffers::DrawBufferRanges(indexBuffer, streams, streamCount, ranges, rangeCount);
+        GLDeviceBuffers::DrawBufferRanges(indexBuffer, streams, streamCount, ranges, rangeCount, instanceCount);
     }
     // The GL buffer name, never an address.
     uintptr_t GetNativeVertexBuffer(GraphicsBuffer* buffer) override { return GLDeviceBuffers::NativeName(buffer); }
