@@ -8,6 +8,7 @@
 #include "render/camera/camera.h"
 #include "render/camera/camera_frame_render.h"
 #include "render/camera/camera_registry.h"
+#include "render/instanced_mesh_renderer.h"
 #include "render/lighting/light.h"
 #include "render/lighting/light_probe_data.h"
 #include "render/lighting/light_probe_volume.h"
@@ -96,6 +97,7 @@ void StartRender()
     LodGroupManager::CreateGlobal();
     CreateDefaultMaterialData();
     StandaloneNodePools::Create();
+    InstancedMeshRenderer::CreatePool();
     SetProjectorNodeBuilder(&Projector::BuildRenderNode);
     InstallRenderEngineSlots();
     LightingSettings::RegisterSceneListeners();
@@ -108,10 +110,13 @@ void StopRender()
     LightingSettings::UnregisterSceneListeners();
     ReleaseSkyboxMeshes();
     UninstallRenderEngineSlots();
+    // The pooled renderers of immediate draws go back before their pool does.
+    GetCameraRegistry()->ClearOneFrameRenderers();
     RendererScene::Destroy();
     BoundingSphereGroupRegistry::Destroy();
     LodGroupManager::DestroyGlobal();
     StandaloneNodePools::Destroy();
+    InstancedMeshRenderer::DestroyPool();
     SetProjectorNodeBuilder(nullptr);
     ReleaseDefaultMaterialData();
     GetCameraRegistry()->Clear();

@@ -229,7 +229,9 @@ void DrawJob(DeviceCallbackValue* value, void*)
                 SetupForwardBaseLights(lightSet, keywordWord, noTexture, noTexture, *device);
             else if (kind >= ForwardPassKind::Vertex && kind <= ForwardPassKind::VertexLightmapSecond)
                 SetupVertexLitLightsFromActive(0, nullptr, keywordWord, *device);
-            const RenderPassTraits traits{1, 0, ShaderBatchingMode::Normal};
+            // Every pass may instance: one whose programs declare no per-instance arrays builds an
+            // empty layout and draws its nodes as it would without instancing.
+            const RenderPassTraits traits{1, 1, ShaderBatchingMode::Normal};
             context.BeginPass(chunk.globals, *materialData, *item.shader, passIndex, node.batchWord, false, traits);
         }
         context.AddNode(BatchItem{uint32_t(item.nodeIndex), item.submesh});

@@ -1,0 +1,276 @@
+#include "render/instanced_mesh_renderer.h"
+
+#include <emmintrin.h>
+#include <new>
+
+#include "core/containers/block_pool.h"
+#include "core/log/report.h"
+#include "core/log/report_once.h"
+#include "core/memory/labelled_new.h"
+#include "graphics/graphics_device.h"
+#include "graphics/graphics_device_access.h"
+#include "graphics/materials/material.h"
+#include "graphics/mesh/mesh_render_data.h"
+#include "graphics/shader.h"
+#include "graphics/shaders/property_sheet.h"
+#include "math/minmax_aabb.h"
+#include "render/batched_node_draw.h"
+#include "render/camera/camera.h"
+#include "render/instancing_batch.h"
+#include "render/pipeline/one_frame_renderer_list.h"
+#include "render/pipeline/renderer_scene.h"
+#include "render/render_node.h"
+#include "render/renderers/standalone_node_pools.h"
+
+namespace {
+
+constexpr MemoryLabel PoolLabel = Label72;
+// The instance sheet lives for the frame it is drawn in.
+constexpr MemoryLabel SheetLabel = LabelTempShared;
+
+BlockPool* pool = nullptr;
+
+// What a node keeps in the queue's frame memory: the mesh's draw record and the instance sheet.
+struct InstancedNodeData {
+    MeshRenderData record;
+    PropertySheet* sheet = nullptr;
+};
+
+const Matrix4x4f* SheetMatrices(const PropertySheet& sheet, uint32_t& count)
+{
+    static_assert(sizeof(Matrix4x4f) == sizeof(float[16]));
+    count = 0;
+    return static_cast<const Matrix4x4f*>(
+        sheet.GetArrayValues(PropertyKind::Matrix, InstanceWorldMatricesId(), &count));
+}
+
+// The union of the box transformed by every matrix: each one's centre moved by the matrix and
+// its extents taken through the absolute linear part, as TransformAABB does, one column a
+// register. A coordinate that is NaN leaves its axis as it was, as MinMaxAABB::Encapsulate does
+// (minps and maxps answer their second operand when either is NaN).
+MinMaxAABB InstanceBounds(const AABB& box, const Matrix4x4f* matrices, uint32_t count)
+{
+    const __m128 signless = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 cx = _mm_set1_ps(box.center.x), cy = _mm_set1_ps(box.center.y), cz = _mm_set1_ps(box.center.z);
+    const __m128 ex = _mm_set1_ps(box.extents.x), ey = _mm_set1_ps(box.extents.y), ez = _mm_set1_ps(box.extents.z);
+    __m128 low = _mm_set1_ps(Maths::InfinityVector.x);
+    __m128 high = _mm_set1_ps(-Maths::InfinityVector.x);
+    for (uint32_t index = 0; index < count; ++index) {
+        const float* m = matrices[index].data;
+        const __m128 c0 = _mm_loadu_ps(m), c1 = _mm_loadu_ps(m + 4), c2 = _mm_loadu_ps(m + 8);
+        const __m128 centre = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, cx), _mm_mul_ps(c1, cy)),
+                                         _mm_add_ps(_mm_mul_ps(c2, cz), _mm_loadu_ps(m + 12)));
+        const __m128 extent =
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_and_ps(c0, signless), ex), _mm_mul_ps(_mm_and_ps(c1, signless), ey)),
+                       _mm_mul_ps(_mm_and_ps(c2, signless), ez));
+        low = _mm_min_ps(_mm_sub_ps(centre, extent), low);
+        high = _mm_max_ps(_mm_add_ps(centre, extent), high);
+    }
+    alignas(16) float lows[4];
+    alignas(16) float highs[4];
+    _mm_store_ps(lows, low);
+    _mm_store_ps(highs, high);
+    return MinMaxAABB(Vector3f(lows[0], lows[1], lows[2]), Vector3f(highs[0], highs[1], highs[2]));
+}
+
+}  // namespace
+
+void InstancedMeshRenderer::CreatePool()
+{
+    if (pool == nullptr)
+        pool = NewLabelled<BlockPool>(PoolLabel, uint32_t(sizeof(InstancedMeshRenderer)),
+                                      StandaloneNodePools::BlockBytes, PoolLabel,
+                                      uint32_t(alignof(InstancedMeshRenderer)));
+}
+
+void InstancedMeshRenderer::DestroyPool()
+{
+    if (pool == nullptr)
+        return;
+    pool->FreeAllBlocks();
+    DeleteLabelled(pool, PoolLabel);
+    pool = nullptr;
+}
+
+InstancedMeshRenderer* InstancedMeshRenderer::Create(Mesh& mesh, Material& material)
+{
+    void* element = pool != nullptr ? pool->AllocateOne() : nullptr;
+    return element != nullptr ? new (element) InstancedMeshRenderer(mesh, material) : nullptr;
+}
+
+void InstancedMeshRenderer::operator delete(void* element)
+{
+    if (pool != nullptr && element != nullptr)
+        pool->Free(element);
+}
+
+InstancedMeshRenderer::InstancedMeshRenderer(Mesh& drawn, Material& material)
+    : Renderer(PoolLabel, CreateMode::Normal, RendererKind), mesh(&drawn)
+{
+    meshUser.owner = this;
+    drawn.AddUser(meshUser);
+    SetMaterialCount(1);
+    SetMaterialRefAt(material.GetInstanceId(), 0);
+}
+
+InstancedMeshRenderer::~InstancedMeshRenderer()
+{
+    ListNode::Unlink(meshUser);
+    mesh = nullptr;
+    SetInstanceSheet(nullptr);
+}
+
+void InstancedMeshRenderer::Setup(const AABB& worldBounds, int32_t drawnSubmesh, uint32_t shadowCastingMode,
+                                  bool receiveShadows)
+{
+    RendererNode& part = GetNode();
+    part.worldMatrix.SetTranslate(worldBounds.center);
+    part.previousWorldMatrix = part.worldMatrix;
+    part.localAABB = AABB(Vector3f(0, 0, 0), worldBounds.extents);
+    part.worldAABB = worldBounds;
+    // The node's first submesh is the one each of its material slots draws.
+    part.staticBatch = StaticBatchInfo{uint16_t(drawnSubmesh), 0};
+    part.transformDirty = 0;
+    part.boundsDirty = 0;
+    submesh = drawnSubmesh;
+    SetShadowCastingMode(shadowCastingMode);
+    SetReceiveShadows(receiveShadows);
+}
+
+void InstancedMeshRenderer::SetInstanceSheet(PropertySheet* sheet)
+{
+    if (instanceSheet != nullptr)
+        instanceSheet->Release();
+    instanceSheet = sheet;
+}
+
+int32_t InstancedMeshRenderer::PrepareRenderNode(RenderNodeQueue& queue, const RenderNodeBuildContext& context)
+{
+    Mesh* drawn = GetMesh();
+    if (drawn == nullptr || instanceSheet == nullptr)
+        return -1;
+    drawn->CheckGpuBuffersLost();
+    if ((drawn->GetFlags() & (MeshFlag::VerticesDirty | MeshFlag::IndicesDirty)) != 0)
+        drawn->UploadGpuBuffers();
+    void* room = queue.AllocateBytes(uint32_t(sizeof(InstancedNodeData)));
+    if (room == nullptr)
+        return -1;
+    static_assert(alignof(InstancedNodeData) <= RenderNodeQueue::ByteAlignment);
+    const uint32_t index = BuildRenderNode(queue, context);
+    RenderNode& node = queue.Node(index);
+    auto* data = new (room) InstancedNodeData();
+    data->record.Init(*drawn, nullptr, GetInstanceId());
+    instanceSheet->AddRef();
+    data->sheet = instanceSheet;
+    node.meshKey = drawn->GetRegistryId();
+    node.meshDrawRecord = &data->record;
+    node.customData = data;
+    node.batchWord = RenderNodeBatchWord::Instanceable;
+    node.draw = &InstancedMeshRenderer::DrawEachInstance;
+    node.batchedDraw = &InstancedMeshRenderer::DrawBatch;
+    node.cleanup = &InstancedMeshRenderer::ReleaseNode;
+    return int32_t(index);
+}
+
+void InstancedMeshRenderer::DrawBatch(const RenderNode* nodes, const RenderNodeRun& run, const InstancedPassState& pass)
+{
+    const bool instanced = run.instancing != nullptr && run.instancing->maxInstances != 0;
+    GraphicsDevice* device = GetThreadGraphicsDevice();
+    if (device == nullptr)
+        return;
+    for (uint32_t item = 0; item < run.itemCount; ++item) {
+        const RenderNodeRunItem& entry = run.items[item];
+        if (!instanced) {
+            ShaderPassBoundState bound;
+            bound.channelMask = pass.channelMask;
+            DrawEachInstance(nodes, entry.nodeIndex, &bound, entry.submesh);
+            continue;
+        }
+        const RenderNode& node = nodes[entry.nodeIndex];
+        const auto* data = static_cast<const InstancedNodeData*>(node.customData);
+        InstancedDrawBuffers buffers;
+        const DeviceDrawRange* range = nullptr;
+        if (data == nullptr || !GetMeshNodeDrawBuffers(node, entry.submesh, pass.channelMask, buffers, range))
+            continue;
+        run.instancing->DrawWithSheet(*device, *data->sheet, buffers, range);
+    }
+}
+
+void InstancedMeshRenderer::DrawEachInstance(const RenderNode* nodes, uint32_t nodeIndex,
+                                             const ShaderPassBoundState* pass, uint32_t drawnSubmesh)
+{
+    GraphicsDevice* device = GetThreadGraphicsDevice();
+    if (device == nullptr || pass == nullptr)
+        return;
+    const RenderNode& node = nodes[nodeIndex];
+    const auto* data = static_cast<const InstancedNodeData*>(node.customData);
+    InstancedDrawBuffers buffers;
+    const DeviceDrawRange* range = nullptr;
+    if (data == nullptr || !GetMeshNodeDrawBuffers(node, drawnSubmesh, pass->channelMask, buffers, range))
+        return;
+    uint32_t count = 0;
+    const Matrix4x4f* matrices = SheetMatrices(*data->sheet, count);
+    device->ApplyPropertySheet(data->sheet);
+    for (uint32_t instance = 0; instance < count; ++instance) {
+        device->SetWorldMatrix(matrices[instance]);
+        device->DrawBuffers(buffers.indexBuffer, buffers.streams, buffers.streamCount, range, 1, buffers.declaration, 1);
+    }
+}
+
+void InstancedMeshRenderer::ReleaseNode(RenderNode& node)
+{
+    if (auto* data = static_cast<InstancedNodeData*>(node.customData)) {
+        data->record.Release();
+        if (data->sheet != nullptr)
+            data->sheet->Release();
+        data->sheet = nullptr;
+    }
+    node.customData = nullptr;
+    node.meshDrawRecord = nullptr;
+}
+
+bool DrawMeshInstancedNow(Mesh* mesh, Material* material, const Matrix4x4f* matrices, int32_t count,
+                          const InstancedDrawOptions& options)
+{
+    // No matrix gives no bounds: an empty draw takes no renderer.
+    if (count <= 0 || matrices == nullptr)
+        return false;
+    if (mesh == nullptr || material == nullptr) {
+        ReportOnce(mesh == nullptr ? "An instanced draw was given no mesh: nothing is drawn"
+                                   : "An instanced draw was given no material: nothing is drawn",
+                   ReportMode::Error, 0);
+        return false;
+    }
+    if (uint32_t(count) > PropertySheet::MaxArrayCount) {
+        ReportOnce("An instanced draw takes at most 1023 matrices: nothing is drawn", ReportMode::Error,
+                   mesh->GetInstanceId());
+        return false;
+    }
+    OneFrameRendererList* list = nullptr;
+    if (options.camera != nullptr)
+        list = &options.camera->GetOneFrameRenderers();
+    else if (RendererScene* scene = RendererScene::Get())
+        list = &scene->GetOneFrameRenderers();
+    if (list == nullptr)
+        return false;
+    PropertySheet* sheet = PropertySheet::Construct(SheetLabel);
+    if (sheet == nullptr)
+        return false;
+    if (!BuildInstancedSheet(*sheet, reinterpret_cast<const float(*)[16]>(matrices->data), uint32_t(count),
+                             options.properties)) {
+        sheet->Release();
+        return false;
+    }
+    InstancedMeshRenderer* renderer = InstancedMeshRenderer::Create(*mesh, *material);
+    if (renderer == nullptr) {
+        sheet->Release();
+        return false;
+    }
+    // From the sheet's copy of the matrices, which the copy has just brought into the cache.
+    uint32_t copied = 0;
+    const Matrix4x4f* instances = SheetMatrices(*sheet, copied);
+    const MinMaxAABB bounds = InstanceBounds(mesh->GetBounds(), instances, copied);
+    renderer->Setup(bounds.ToAABB(), options.submesh, options.shadowCastingMode, options.receiveShadows);
+    renderer->SetInstanceSheet(sheet);
+    return list->Add(*renderer, options.layer);
+}
