@@ -32,6 +32,11 @@ constexpr CoreBindingRegistration Registrations[] = {
     &MathBindings::Register,
     &QuaternionBindings::Register,
     &AnimationCurveBindings::Register,
+    &TransformBindings::Register,
+    &TimeBindings::Register,
+    &ObjectBindings::Register,
+    &ApplicationBindings::Register,
+    &ApplicationInfoBindings::Register,
     nullptr,
 };
 constexpr size_t RegistrationCount = sizeof(Registrations) / sizeof(Registrations[0]) - 1;

@@ -25,8 +25,12 @@ constexpr const char* SecondarySecond = "secondary-mode";
 constexpr const char* NonInteractive = "automated";
 constexpr const char* StackTrace = "stack-trace-style";
 constexpr const char* ExtraLogFile = "extra-log-file";
+// Lets scripts end the process on purpose (the application's diagnostic crash); without it
+// their request is refused.
+constexpr const char* ScriptCrashDiagnostics = "script-crash-diagnostics";
 // Every option above: the ones a shell passes on to the engine untouched.
-constexpr const char* All[] = {BatchMode, SecondaryFirst, SecondarySecond, NonInteractive, StackTrace, ExtraLogFile};
+constexpr const char* All[] = {BatchMode,  SecondaryFirst, SecondarySecond,       NonInteractive,
+                               StackTrace, ExtraLogFile,   ScriptCrashDiagnostics};
 }  // namespace CommandLineOption
 
 // The values of the stack-trace option, matched exactly (byte for byte).

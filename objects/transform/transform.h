@@ -183,6 +183,9 @@ public:
     void SetLocalEulerAngles(const Vector3f& angles, RotationOrder order);
     void RotateAroundParentAxis(const Vector3f& axis, float angle);
     void RotateAroundWorldAxis(const Vector3f& axis, float angle);
+    // The turn about an axis of the transform's own space, applied after its local rotation;
+    // an axis no longer than AxisSqrLengthThreshold allows does nothing.
+    void RotateAroundLocalAxis(const Vector3f& axis, float angle);
     void MoveLocalPointTo(const Vector3f& worldTarget, const Vector3f& localPoint);
     Vector3f TransformPoint(const Vector3f& v);
     Vector3f InverseTransformPoint(const Vector3f& v);

@@ -17,6 +17,18 @@ constexpr uint8_t ByteScale = 0x08;
 
 bool IsValidOrder(RotationOrder order) { return uint32_t(order) <= uint32_t(RotationOrder::ZYX); }
 
+// The turn of angle radians about the axis; false for an axis too short to give a direction.
+bool AxisTurn(const Vector3f& axis, float angle, Quaternionf& turn)
+{
+    if (!(SqrMagnitude(axis) > Transform::AxisSqrLengthThreshold))
+        return false;
+    const Vector3f unit = Normalize(axis);
+    const float half = angle * 0.5f;
+    const float s = std::sin(half);
+    turn = Quaternionf(unit.x * s, unit.y * s, unit.z * s, std::cos(half));
+    return true;
+}
+
 }  // namespace
 
 Vector3f Transform::GetPosition()
@@ -192,13 +204,16 @@ void Transform::SetLocalEulerAngles(const Vector3f& angles, RotationOrder order)
 
 void Transform::RotateAroundParentAxis(const Vector3f& axis, float angle)
 {
-    if (!(SqrMagnitude(axis) > AxisSqrLengthThreshold))
-        return;
-    const Vector3f unit = Normalize(axis);
-    const float half = angle * 0.5f;
-    const float s = std::sin(half);
-    const Quaternionf turn(unit.x * s, unit.y * s, unit.z * s, std::cos(half));
-    SetLocalRotation(Normalize(turn * GetLocalRotation()));
+    Quaternionf turn;
+    if (AxisTurn(axis, angle, turn))
+        SetLocalRotation(Normalize(turn * GetLocalRotation()));
+}
+
+void Transform::RotateAroundLocalAxis(const Vector3f& axis, float angle)
+{
+    Quaternionf turn;
+    if (AxisTurn(axis, angle, turn))
+        SetLocalRotation(Normalize(GetLocalRotation() * turn));
 }
 
 void Transform::RotateAroundWorldAxis(const Vector3f& axis, float angle)

@@ -16,7 +16,9 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
+#include "core/containers/core_string.h"
 #include "scripting/core_binding_registration.h"
 
 class Entity;
@@ -48,6 +50,13 @@ std::span<const NativeCallBinding> RendererEntries();
 std::span<const NativeCallBinding> LodGroupEntries();
 // Engine.Core.EntityLookup::CreatePrimitive, which needs the render classes.
 std::span<const NativeCallBinding> PrimitiveEntries();
+// Engine.Core.ApplicationInfo::CaptureScreen, which needs the screen capture.
+std::span<const NativeCallBinding> ScreenCaptureEntries();
+
+// Where a script's screen capture may be written: a relative path of plain names inside the
+// persistent data folder, an absolute path inside the data or persistent data folder; empty
+// for any other path.
+CoreString ScreenCapturePath(std::string_view path);
 
 // One of the six built-in primitive entities (kinds 0 to 5: sphere, capsule, cylinder, cube,
 // plane, quad); null for another kind or when the entity cannot be made.

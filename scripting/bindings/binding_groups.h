@@ -53,3 +53,18 @@ void Register();
 namespace AnimationCurveBindings {
 void Register();
 }
+namespace TransformBindings {
+void Register();
+}
+namespace TimeBindings {
+void Register();
+}
+namespace ObjectBindings {
+void Register();
+}
+namespace ApplicationBindings {
+void Register();
+}
+namespace ApplicationInfoBindings {
+void Register();
+}

@@ -8,7 +8,7 @@ using System.Runtime.InteropServices;
 namespace Engine.Core
 {
     [StructLayout(LayoutKind.Sequential)]
-    public class EngineObject
+    public partial class EngineObject
     {
         // The native object this wrapper is bound to; zero once the native object is gone.
         internal IntPtr nativePointer;

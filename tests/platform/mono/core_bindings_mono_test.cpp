@@ -331,6 +331,16 @@ TEST_F(CoreBindingsMonoTest, EntitiesAndTheirComponentsAsScriptsSeeThem)
     EXPECT_EQ(RunText("Entities"), "True True True True 1 True Unmarked");
 }
 
+TEST_F(CoreBindingsMonoTest, TransformsObjectsAndClocksAsScriptsSeeThem)
+{
+    // The child's own child query answers through the engine exception; without a time
+    // manager the clocks read 0 and the capture rate is not kept.
+    EXPECT_EQ(RunText("Transforms"),
+              "True|1,3,3|90|EngineException: Transform child index 0 is out of bounds (0 children)|"
+              "EngineException: Transform child index 1 is out of bounds (1 children)|NullReferenceException|"
+              "True True|True 1,3,3|Renamed Renamed (Entity) 0|False|0 0");
+}
+
 TEST_F(CoreBindingsMonoTest, AWrapperWhoseObjectWasDestroyedRaisesFromEveryEntry)
 {
     ScriptObjectPtr wrapper = Run("Keep");

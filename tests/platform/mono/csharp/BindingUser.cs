@@ -210,6 +210,36 @@ namespace EngineTests.Bindings
                    " " + found.Count + " " + (transform.GetComponent(typeof(Runner)) == null) + " " + named.tag;
         }
 
+        // Transforms, objects and clocks as scripts use them: records in and out, a child index
+        // out of range, a null ancestor, names and the text form, and the time manager's absence.
+        public static string Transforms()
+        {
+            List<string> seen = new List<string>();
+            Entity parent = new Entity("Parent");
+            Entity child = new Entity("Child");
+            parent.transform.position = new Vector3f(1, 2, 3);
+            seen.Add(child.transform.SetParent(parent.transform).ToString());
+            child.transform.localPosition = new Vector3f(0, 1, 0);
+            Vector3f world = child.transform.position;
+            seen.Add(world.x + "," + world.y + "," + world.z);
+            child.transform.localEulerAngles = new Vector3f(0, 90, 0);
+            seen.Add(Math.Round(child.transform.localEulerAngles.y, 3).ToString());
+            try { child.transform.GetChild(0); } catch (Exception e) { seen.Add(Describe(e)); }
+            try { parent.transform.GetChild(1); } catch (Exception e) { seen.Add(Describe(e)); }
+            try { child.transform.IsChildOf(null); } catch (Exception e) { seen.Add(e.GetType().Name); }
+            seen.Add(child.transform.IsChildOf(parent.transform) + " " + (child.transform.root == parent.transform));
+            parent.transform.DetachChildren();
+            world = child.transform.position;
+            seen.Add((child.transform.parent == null) + " " + world.x + "," + world.y + "," + world.z);
+            child.name = "Renamed";
+            seen.Add(child.name + " " + child + " " + child.hideFlags);
+            EngineObject.Destroy(null);
+            seen.Add(EngineObject.DoesObjectWithInstanceIdExist(0).ToString());
+            Time.captureFramerate = 60;
+            seen.Add(Time.captureFramerate + " " + Time.deltaTime);
+            return string.Join("|", seen.ToArray());
+        }
+
         // An entity the native side destroys next.
         public static Entity Keep()
         {

@@ -1,0 +1,122 @@
+// Engine.Core.Application: the running application as scripts query it: the features this
+// platform lacks (fixed answers), the command line's modes, the device kind, the log's
+// stack-trace styles and a diagnostic crash.
+//
+// The crash ends the process only when the command line carries the diagnostics option;
+// without it any script could end the program, so the request is refused with one error.
+#include <csignal>
+#include <cstdlib>
+
+#include "core/log/log.h"
+#include "core/log/report.h"
+#include "core/startup/command_line.h"
+#include "core/text/format_string.h"
+#include "scripting/bindings/binding_glue.h"
+#include "scripting/bindings/binding_groups.h"
+#include "scripting/core_binding_registration.h"
+
+namespace {
+
+// The platform's device kind: the Linux desktop.
+constexpr int32_t LinuxDesktopDeviceKind = 0;
+// The two device kinds one query asks about.
+constexpr int32_t DeviceKindThree = 3;
+constexpr int32_t DeviceKindFive = 5;
+// The log kind whose style the plain style entries read and set.
+constexpr int32_t PlainLogKind = static_cast<int32_t>(LogType::Log);
+constexpr int32_t LogKindCount = 5;
+constexpr const char* CrashLine = "A script asked for a crash (access violation)";
+constexpr const char* CrashReportText = "A script asked for a crash (error report)";
+constexpr const char* CrashRefusedFormat = "A script asked the application to crash; it does so only with the -%s option";
+
+// ---- Features this platform lacks ----
+void UnavailableCallA(ScriptStringArg, ScriptStringArg, int32_t* out) { *out = 0; }
+void UnavailableCallB(ScriptStringArg, int32_t* out) { *out = 0; }
+void UnavailableCallC(int32_t, int32_t, int32_t, int32_t* out) { *out = 0; }
+void UnavailableCallD(int32_t, int32_t, int32_t* out) { *out = 0; }
+void UnavailableCallE(int32_t, int32_t* out) { *out = 0; }
+float UnavailableProgress(ScriptStringArg) { return 1.0f; }
+int32_t IsFeatureOff() { return Binding::ReturnFalse(); }
+int32_t IsFeatureOn() { return true; }
+int32_t GetZero() { return 0; }
+ScriptStringPtr GetEmptyText() { return ScriptString::NewFromUtf8(""); }
+
+// ---- The command line's modes ----
+int32_t IsBatchMode() { return CommandLine::IsBatchMode(); }
+int32_t GetCommandLineFlagB() { return CommandLine::IsSecondaryMode(); }
+int32_t IsInteractive() { return CommandLine::IsInteractive(); }
+
+// ---- Platform ----
+int32_t GetDeviceKind() { return LinuxDesktopDeviceKind; }
+int32_t IsDeviceKindThreeOrFive() { return GetDeviceKind() == DeviceKindThree || GetDeviceKind() == DeviceKindFive; }
+
+// ---- Log styles ----
+int32_t GetStackTraceStyle() { return Log::GetStackTraceStyle(PlainLogKind); }
+void SetStackTraceStyle(int32_t style) { Log::SetStackTraceStyle(PlainLogKind, style); }
+
+// Kinds outside 0 to 4 read as no trace and are not set.
+int32_t GetLogStackTraceStyle(int32_t kind)
+{
+    return kind >= 0 && kind < LogKindCount ? Log::GetStackTraceStyle(kind) : 0;
+}
+
+void SetLogStackTraceStyle(int32_t kind, int32_t style)
+{
+    if (kind >= 0 && kind < LogKindCount)
+        Log::SetStackTraceStyle(kind, style);
+}
+
+// Mode 0: the line, then an access violation; mode 1: an error report of the out-of-memory
+// kind; mode 2: abort. Other modes do nothing.
+void ForceCrash(int32_t mode)
+{
+    if (!CommandLine::HasOption(CommandLineOption::ScriptCrashDiagnostics)) {
+        ReportAt(FormatString(CrashRefusedFormat, CommandLineOption::ScriptCrashDiagnostics).c_str(), ReportMode::Error);
+        return;
+    }
+    switch (mode) {
+    case 0:
+        LogInfo("%s", CrashLine);
+        std::raise(SIGSEGV);
+        break;
+    case 1:
+        ReportAt(CrashReportText, ReportMode::OutOfMemory);
+        break;
+    case 2:
+        std::abort();
+    default:
+        break;
+    }
+}
+
+#define APPLICATION_CALL(function) BindNativeCall<&function>("Engine.Core.Application::" #function)
+
+const NativeCallBinding Calls[] = {
+    APPLICATION_CALL(UnavailableCallA),
+    APPLICATION_CALL(UnavailableCallB),
+    APPLICATION_CALL(UnavailableCallC),
+    APPLICATION_CALL(UnavailableCallD),
+    APPLICATION_CALL(UnavailableCallE),
+    APPLICATION_CALL(UnavailableProgress),
+    APPLICATION_CALL(IsFeatureOff),
+    APPLICATION_CALL(IsFeatureOn),
+    APPLICATION_CALL(GetZero),
+    APPLICATION_CALL(GetEmptyText),
+    APPLICATION_CALL(IsBatchMode),
+    APPLICATION_CALL(GetCommandLineFlagB),
+    APPLICATION_CALL(IsInteractive),
+    APPLICATION_CALL(IsDeviceKindThreeOrFive),
+    APPLICATION_CALL(GetDeviceKind),
+    APPLICATION_CALL(GetStackTraceStyle),
+    APPLICATION_CALL(SetStackTraceStyle),
+    APPLICATION_CALL(GetLogStackTraceStyle),
+    APPLICATION_CALL(SetLogStackTraceStyle),
+    APPLICATION_CALL(ForceCrash),
+    NativeCallBinding::EndMark(),
+};
+
+#undef APPLICATION_CALL
+
+}  // namespace
+
+void ApplicationBindings::Register() { RegisterNativeCallTable(Calls); }

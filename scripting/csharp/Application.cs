@@ -1,0 +1,80 @@
+// The running application as scripts query it: the command line's modes, the device kind, the
+// log's stack-trace styles per log kind, a diagnostic crash, the scene list, the folders, the
+// command line's options and the opening of web addresses.
+using System.Runtime.CompilerServices;
+
+namespace Engine.Core
+{
+    public static class Application
+    {
+        // Features this platform lacks: fixed answers (0, 1.0, false, true, ""), arguments ignored.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void UnavailableCallA(string first, string second, out int result);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void UnavailableCallB(string text, out int result);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void UnavailableCallC(int first, int second, int third, out int result);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void UnavailableCallD(int first, int second, out int result);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void UnavailableCallE(int value, out int result);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern float UnavailableProgress(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool IsFeatureOff();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool IsFeatureOn();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetZero();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern string GetEmptyText();
+
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool IsBatchMode();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool GetCommandLineFlagB();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool IsInteractive();
+        public static bool isBatchMode { get { return IsBatchMode(); } }
+        public static bool isSecondaryMode { get { return GetCommandLineFlagB(); } }
+        public static bool isInteractive { get { return IsInteractive(); } }
+
+        // 0: the Linux desktop.
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int GetDeviceKind();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool IsDeviceKindThreeOrFive();
+        public static int deviceKind { get { return GetDeviceKind(); } }
+        public static bool isDeviceKindThreeOrFive { get { return IsDeviceKindThreeOrFive(); } }
+
+        // Styles: 0 no trace, 1 the script trace, 2 the native trace. Log kinds: 0 error,
+        // 1 assert, 2 warning, 3 log, 4 exception.
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int GetStackTraceStyle();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetStackTraceStyle(int style);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetLogStackTraceStyle(int logKind);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetLogStackTraceStyle(int logKind, int style);
+        public static int stackTraceStyle { get { return GetStackTraceStyle(); } set { SetStackTraceStyle(value); } }
+
+        // Ends the process on purpose (0 an access violation, 1 an error report, 2 abort), only
+        // when the command line has -script-crash-diagnostics; otherwise one error is logged.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void ForceCrash(int mode);
+    }
+
+    public static class ApplicationInfo
+    {
+        // The scene list of the build: 1 and true for an index within it.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern float GetSceneStreamProgress(int sceneIndex);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool CanLoadSceneByIndex(int sceneIndex);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool CanLoadSceneByName(string sceneName);
+
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void ReportFixedWarning();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void LogExternalCall(string text);
+
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern string GetDataPath();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern string GetDataSubfolderPath();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern string GetPlatformFolderA();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern string GetPlatformFolderB();
+        public static string dataPath { get { return GetDataPath(); } }
+        public static string streamedAssetsPath { get { return GetDataSubfolderPath(); } }
+        // The user's data home and this product's per-user folder.
+        public static string userDataFolder { get { return GetPlatformFolderA(); } }
+        public static string perUserFolder { get { return GetPlatformFolderB(); } }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool HasCommandLineOption(string name);
+        // The option's first value; "" when it is missing or directly followed by another option.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern string GetCommandLineOptionValue(string name);
+
+        // Written at the end of the next frame at scale (0 to 16) times the screen size: a relative
+        // path inside the persistent data folder, an absolute one only inside the data or the
+        // persistent data folder; any other path is refused with an error.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void CaptureScreen(string path, int scale);
+
+        // Only http:// and https:// addresses are opened; anything else is refused with an error.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool OpenAddress(string address);
+    }
+}

@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/log/log.h"
+#include "core/log/report.h"
+#include "core/startup/command_line.h"
+#include "objects/build_configuration.h"
+#include "objects/global_manager_table.h"
+#include "tests/scripting/bindings/binding_fixture.h"
+
+namespace {
+
+class ApplicationBindingsTest : public BindingTest {
+protected:
+    void TearDown() override
+    {
+        CommandLine::Parse(0, nullptr);
+        BindingTest::TearDown();
+    }
+
+    template <class Result = void, class... Arguments>
+    Result App(const char* entry, Arguments... arguments)
+    {
+        return Call<Result>((std::string("Engine.Core.Application::") + entry).c_str(), arguments...);
+    }
+    template <class Result = void, class... Arguments>
+    Result Info(const char* entry, Arguments... arguments)
+    {
+        return Call<Result>((std::string("Engine.Core.ApplicationInfo::") + entry).c_str(), arguments...);
+    }
+    // The command line of a program started with the arguments.
+    static void CommandLineOf(std::initializer_list<const char*> arguments)
+    {
+        static std::vector<const char*> kept;
+        kept.assign({"scripting_tests"});
+        kept.insert(kept.end(), arguments.begin(), arguments.end());
+        CommandLine::Parse(int32_t(kept.size()), kept.data());
+    }
+};
+
+// Sets an environment variable for the test's duration; the old value (or its absence) returns.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : name(name)
+    {
+        const char* old = std::getenv(name);
+        hadValue = old != nullptr;
+        if (hadValue)
+            oldValue = old;
+        if (value != nullptr)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedVariable()
+    {
+        if (hadValue)
+            setenv(name, oldValue.c_str(), 1);
+        else
+            unsetenv(name);
+    }
+
+private:
+    const char* name;
+    bool hadValue = false;
+    std::string oldValue;
+};
+
+}  // namespace
+
+TEST_F(ApplicationBindingsTest, TheSceneListAnswersOnlyForItsOwnIndicesAndNames)
+{
+    auto* build = static_cast<BuildConfiguration*>(
+        ProduceObject(&BuildConfiguration::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+    build->scenePaths = {"Assets/first.scene", "Assets/second.scene"};
+    build->sceneDataNames = {"level0", "level1"};
+    SetGlobalManager(BuildConfiguration::Slot, build);
+    struct Case {
+        int32_t index;
+        float progress;
+    };
+    for (const Case& c : {Case{-1, 0.0f}, Case{0, 1.0f}, Case{1, 1.0f}, Case{2, 0.0f}}) {
+        EXPECT_EQ(Info<float>("GetSceneStreamProgress", c.index), c.progress) << c.index;
+        EXPECT_EQ(Info<int32_t>("CanLoadSceneByIndex", c.index), c.progress == 1.0f ? 1 : 0) << c.index;
+    }
+    EXPECT_EQ(Info<int32_t>("CanLoadSceneByName", Text("second")), 1);
+    EXPECT_EQ(Info<int32_t>("CanLoadSceneByName", Text("third")), 0);
+    NativeObject::Destroy(build);
+    EXPECT_EQ(Info<float>("GetSceneStreamProgress", int32_t(0)), 0.0f);
+    EXPECT_EQ(Info<int32_t>("CanLoadSceneByName", Text("second")), 0);
+}
+
+TEST_F(ApplicationBindingsTest, OptionValuesStopAtTheNextOption)
+{
+    CommandLineOf({"-first", "-second", "value", "more", "-third", "-"});
+    struct Case {
+        const char* option;
+        bool present;
+        const char* value;
+    };
+    for (const Case& c : {Case{"first", true, ""}, Case{"second", true, "value"}, Case{"third", true, "-"},
+                          Case{"fourth", false, ""}}) {
+        EXPECT_EQ(Info<int32_t>("HasCommandLineOption", Text(c.option)), c.present ? 1 : 0) << c.option;
+        EXPECT_EQ(TextOf(Info<ScriptStringPtr>("GetCommandLineOptionValue", Text(c.option))), c.value) << c.option;
+    }
+}
+
+TEST_F(ApplicationBindingsTest, PlatformAnswersAndStackTraceStylesPerKind)
+{
+    EXPECT_EQ(App<int32_t>("GetDeviceKind"), 0);
+    EXPECT_EQ(App<int32_t>("IsDeviceKindThreeOrFive"), 0);
+    {
+        ScopedVariable data("XDG_DATA_HOME", "/tmp/home//data/");
+        EXPECT_EQ(TextOf(Info<ScriptStringPtr>("GetPlatformFolderA")), "/tmp/home/data");
+    }
+    {
+        ScopedVariable data("XDG_DATA_HOME", nullptr);
+        ScopedVariable home("HOME", "/home/someone/");
+        EXPECT_EQ(TextOf(Info<ScriptStringPtr>("GetPlatformFolderA")), "/home/someone/.local/share");
+    }
+
+    const int32_t storedOnly = Log::GetStackTraceStyle(5);
+    const int32_t before[5] = {Log::GetStackTraceStyle(0), Log::GetStackTraceStyle(1), Log::GetStackTraceStyle(2),
+                               Log::GetStackTraceStyle(3), Log::GetStackTraceStyle(4)};
+    App("SetLogStackTraceStyle", int32_t(2), int32_t(StackTraceStyle::Full));
+    App("SetStackTraceStyle", int32_t(StackTraceStyle::ScriptOnly));
+    App("SetLogStackTraceStyle", int32_t(5), int32_t(StackTraceStyle::Full));
+    EXPECT_EQ(App<int32_t>("GetLogStackTraceStyle", int32_t(2)), int32_t(StackTraceStyle::Full));
+    EXPECT_EQ(App<int32_t>("GetLogStackTraceStyle", int32_t(3)), int32_t(StackTraceStyle::ScriptOnly));
+    EXPECT_EQ(App<int32_t>("GetStackTraceStyle"), int32_t(StackTraceStyle::ScriptOnly));
+    EXPECT_EQ(App<int32_t>("GetLogStackTraceStyle", int32_t(5)), 0);
+    EXPECT_EQ(Log::GetStackTraceStyle(5), storedOnly);
+    for (int32_t kind = 0; kind < 5; ++kind)
+        Log::SetStackTraceStyle(kind, before[kind]);
+}
+
+TEST_F(ApplicationBindingsTest, WithoutTheDiagnosticsOptionACrashRequestIsOneErrorAndNothingElse)
+{
+    for (int32_t mode : {0, 1, 2, 3}) {
+        reports.Clear();
+        App("ForceCrash", mode);
+        ASSERT_EQ(reports.Count(), 1u) << mode;
+        EXPECT_EQ(reports.Reports()[0].mode, ReportMode::Error);
+        EXPECT_NE(reports.Reports()[0].text.find(CommandLineOption::ScriptCrashDiagnostics), std::string::npos);
+    }
+    CommandLineOf({"-script-crash-diagnostics"});
+    reports.Clear();
+    App("ForceCrash", int32_t(1));
+    ASSERT_EQ(reports.Count(), 1u);
+    EXPECT_EQ(reports.Reports()[0].mode, ReportMode::OutOfMemory);
+    App("ForceCrash", int32_t(7));
+    EXPECT_EQ(reports.Count(), 1u);
+}
+
+TEST_F(ApplicationBindingsTest, WithTheDiagnosticsOptionACrashRequestEndsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // An access violation, which a sanitizer catches and ends with its own status.
+    EXPECT_EXIT(
+        {
+            CommandLineOf({"-script-crash-diagnostics"});
+            App("ForceCrash", int32_t(0));
+            std::_Exit(0);
+        },
+        [](int status) {
+            return WIFSIGNALED(status) ? WTERMSIG(status) == SIGSEGV : WIFEXITED(status) && WEXITSTATUS(status) != 0;
+        },
+        "");
+    EXPECT_EXIT(
+        {
+            CommandLineOf({"-script-crash-diagnostics"});
+            App("ForceCrash", int32_t(2));
+            std::_Exit(0);
+        },
+        ::testing::KilledBySignal(SIGABRT), "");
+}
+
+TEST_F(ApplicationBindingsTest, OnlyWebAddressesReachTheOpenerAsItsOneArgument)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("opener_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path record = folder / "opened";
+    {
+        std::ofstream opener(folder / "xdg-open");
+        opener << "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> '" << record.string() << "'\n";
+    }
+    chmod((folder / "xdg-open").c_str(), 0755);
+    const std::string path = folder.string() + ":" + (std::getenv("PATH") != nullptr ? std::getenv("PATH") : "");
+    ScopedVariable searched("PATH", path.c_str());
+
+    struct Case {
+        const char* address;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"https://example.org/a?b=1&c=$(ls)", true},
+        {"http://example.org/two words", true},
+        {"file:///etc/passwd", false},
+        {"/usr/bin/xterm", false},
+        {"--help", false},
+        {"javascript:alert(1)", false},
+        {"https://example.org/\nsecond", false},
+        {"https://example.org/\x7f", false},
+        {"HTTPS://example.org", false},
+        {"", false},
+    };
+    std::string expected;
+    for (const Case& c : cases) {
+        reports.Clear();
+        EXPECT_EQ(Info<int32_t>("OpenAddress", Text(c.address)), c.opened ? 1 : 0) << c.address;
+        EXPECT_EQ(reports.Count(), c.opened ? 0u : 1u) << c.address;
+        if (c.opened)
+            expected += std::string("1|") + c.address + "\n";
+    }
+    EXPECT_EQ(Info<int32_t>("OpenAddress", NullText()), 0);
+    std::ifstream opened(record);
+    std::stringstream text;
+    text << opened.rdbuf();
+    EXPECT_EQ(text.str(), expected);
+    std::filesystem::remove_all(folder);
+}
