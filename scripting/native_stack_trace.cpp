@@ -17,10 +17,11 @@ namespace {
 constexpr int MaxFrames = 128;
 constexpr uint32_t WalkerAlignment = 16;
 constexpr const char* UnknownModule = "<unknown module>";
-// Arguments: low 32 bits of the address, module, symbol.
-constexpr const char* FrameLineFormat = "0x%08x (%s) %s\n";
+// Arguments: the full address, module, symbol.
+constexpr const char* FrameLineFormat = "0x%016llx (%s) %s\n";
 
 NativeStackWalker* walker = nullptr;
+NativeStackBufferWalker* bufferWalker = nullptr;
 
 // Never destroyed: captures may come from static destructors and late threads.
 Mutex& CaptureMutex()
@@ -72,7 +73,7 @@ void SplitSymbolLine(const char* line, CoreString& module, CoreString& symbol)
 
 }  // namespace
 
-void NativeStackWalker::OnFrame(const NativeStackFrame& frame)
+void NativeStackFrameWalker::OnFrame(const NativeStackFrame& frame)
 {
     if (skipCount > 0) {
         --skipCount;
@@ -82,9 +83,8 @@ void NativeStackWalker::OnFrame(const NativeStackFrame& frame)
         return;
     const char* module = frame.module != nullptr && frame.module[0] != '\0' ? frame.module : UnknownModule;
     const char* symbol = frame.symbol != nullptr ? frame.symbol : "";
-    const CoreString line =
-        FormatString(FrameLineFormat, static_cast<uint32_t>(frame.address & 0xFFFFFFFFu), module, symbol);
-    OutputLine(line.c_str());
+    const CoreString line = FormatString(FrameLineFormat, static_cast<unsigned long long>(frame.address), module, symbol);
+    Emit(line.c_str());
 }
 
 void NativeStackWalker::OutputLine(const char* line)
@@ -93,40 +93,41 @@ void NativeStackWalker::OutputLine(const char* line)
         *output += line;
 }
 
-void NativeStackTrace::EnsureWalker()
+char* NativeStackBufferWalker::OutputLine(const char* line)
 {
-    MutexLock lock(CaptureMutex());
-    if (walker != nullptr)
-        return;
-    void* storage = MemAlloc(sizeof(NativeStackWalker), WalkerAlignment, Label58, 0);
-    if (storage != nullptr)
-        walker = new (storage) NativeStackWalker();
+    if (cursor == nullptr)
+        return nullptr;
+    while (freeCount > 1 && *line != '\0') {
+        *cursor++ = *line++;
+        --freeCount;
+    }
+    *cursor = '\0';
+    return cursor;
 }
 
-__attribute__((noinline)) CoreString& NativeStackTrace::Capture(CoreString& out, int32_t skipFrames)
-{
-    MutexLock lock(CaptureMutex());
-    out.clear();
-    EnsureWalker();
-    if (walker == nullptr)
-        return out;
+namespace {
 
-    void* addresses[MaxFrames];
-    const int frameCount = backtrace(addresses, MaxFrames);
-    // The text starts at the caller of Capture: drop Capture's own frame and any frames
-    // of the walk itself (a sanitizer's interceptor adds one), found by the caller's
-    // return address.
-    void* const callerReturnAddress = __builtin_return_address(0);
-    int firstFrame = 0;
-    while (firstFrame < frameCount && addresses[firstFrame] != callerReturnAddress)
-        ++firstFrame;
-    if (firstFrame == frameCount)
-        firstFrame = 0;
+template <class Walker>
+Walker* MakeWalker()
+{
+    void* storage = MemAlloc(sizeof(Walker), WalkerAlignment, Label58, 0);
+    return storage != nullptr ? new (storage) Walker() : nullptr;
+}
+
+void EnsureWalkersLocked()
+{
+    if (bufferWalker == nullptr)
+        bufferWalker = MakeWalker<NativeStackBufferWalker>();
+    if (walker == nullptr)
+        walker = MakeWalker<NativeStackWalker>();
+}
+
+// Hands every frame of the calling thread from firstFrame on to the walker; the caller holds
+// the capture mutex and has set the walker's output.
+void WalkFrames(NativeStackFrameWalker& frameWalker, void* const* addresses, int frameCount, int firstFrame)
+{
     // backtrace_symbols answers one malloc block that its contract has us free.
     char** symbolLines = backtrace_symbols(addresses, frameCount);
-
-    walker->output = &out;
-    walker->skipCount = skipFrames > 0 ? skipFrames : 0;
     CoreString module;
     CoreString symbol;
     for (int i = firstFrame; i < frameCount; ++i) {
@@ -137,11 +138,66 @@ __attribute__((noinline)) CoreString& NativeStackTrace::Capture(CoreString& out,
             symbol.clear();
         }
         const NativeStackFrame frame{reinterpret_cast<uint64_t>(addresses[i]), symbol.c_str(), module.c_str()};
-        walker->OnFrame(frame);
+        frameWalker.OnFrame(frame);
     }
-    walker->output = nullptr;
     std::free(symbolLines);
+}
+
+// The first frame of the text: that of the caller, found by its return address (a
+// sanitizer's interceptor may add frames of the walk itself); 0 when it is not among them.
+int FirstFrameOf(void* const* addresses, int frameCount, void* callerReturnAddress)
+{
+    int firstFrame = 0;
+    while (firstFrame < frameCount && addresses[firstFrame] != callerReturnAddress)
+        ++firstFrame;
+    return firstFrame == frameCount ? 0 : firstFrame;
+}
+
+}  // namespace
+
+void NativeStackTrace::EnsureWalker()
+{
+    MutexLock lock(CaptureMutex());
+    EnsureWalkersLocked();
+}
+
+__attribute__((noinline)) CoreString& NativeStackTrace::Capture(CoreString& out, int32_t skipFrames)
+{
+    MutexLock lock(CaptureMutex());
+    out.clear();
+    EnsureWalkersLocked();
+    if (walker == nullptr)
+        return out;
+
+    void* addresses[MaxFrames];
+    const int frameCount = backtrace(addresses, MaxFrames);
+    walker->output = &out;
+    walker->skipCount = skipFrames > 0 ? skipFrames : 0;
+    WalkFrames(*walker, addresses, frameCount, FirstFrameOf(addresses, frameCount, __builtin_return_address(0)));
+    walker->output = nullptr;
     return out;
+}
+
+__attribute__((noinline)) int32_t NativeStackTrace::CaptureInto(char* buffer, int32_t size, int32_t skipFrames)
+{
+    if (buffer == nullptr || size < 1)
+        return 0;
+    MutexLock lock(CaptureMutex());
+    buffer[0] = '\0';
+    EnsureWalkersLocked();
+    if (bufferWalker == nullptr)
+        return 0;
+
+    void* addresses[MaxFrames];
+    const int frameCount = backtrace(addresses, MaxFrames);
+    bufferWalker->cursor = buffer;
+    bufferWalker->freeCount = size;
+    bufferWalker->skipCount = skipFrames > 0 ? skipFrames : 0;
+    WalkFrames(*bufferWalker, addresses, frameCount, FirstFrameOf(addresses, frameCount, __builtin_return_address(0)));
+    const int32_t written = static_cast<int32_t>(bufferWalker->cursor - buffer);
+    bufferWalker->cursor = nullptr;
+    bufferWalker->freeCount = 0;
+    return written;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,17 +29,20 @@ std::vector<std::string> Lines(const CoreString& text)
     return lines;
 }
 
-// "0x" and eight hex digits, a space, the module in parentheses, a space, the symbol.
+// "0x" and sixteen hex digits (the full address), a space, the module in parentheses, a space,
+// the symbol.
 bool HasFrameLineShape(const std::string& line)
 {
-    if (line.size() < 14 || line.compare(0, 2, "0x") != 0 || line[10] != ' ' || line[11] != '(')
+    constexpr size_t DigitsEnd = 2 + 16;
+    if (line.size() < DigitsEnd + 4 || line.compare(0, 2, "0x") != 0 || line[DigitsEnd] != ' ' ||
+        line[DigitsEnd + 1] != '(')
         return false;
-    for (size_t i = 2; i < 10; ++i) {
+    for (size_t i = 2; i < DigitsEnd; ++i) {
         if (!std::isxdigit(static_cast<unsigned char>(line[i])) || std::isupper(static_cast<unsigned char>(line[i])))
             return false;
     }
-    const size_t close = line.find(") ", 12);
-    return close != std::string::npos && close > 12;
+    const size_t close = line.find(") ", DigitsEnd + 2);
+    return close != std::string::npos && close > DigitsEnd + 2;
 }
 
 }  // namespace
@@ -49,6 +53,13 @@ __attribute__((noipa)) void CaptureFromNamedFrame(CoreString& out, int32_t skipF
 {
     NativeStackTrace::Capture(out, skipFrames);
     asm volatile("");  // keeps the call from becoming a tail call
+}
+
+__attribute__((noipa)) int32_t CaptureIntoFromNamedFrame(char* buffer, int32_t size)
+{
+    const int32_t written = NativeStackTrace::CaptureInto(buffer, size, 0);
+    asm volatile("");
+    return written;
 }
 
 namespace {
@@ -66,6 +77,56 @@ TEST(NativeStackTraceTest, OneLinePerFrameWithAddressModuleAndSymbol)
     // The innermost frame is the caller of Capture.
     EXPECT_NE(lines[0].find("CaptureFromNamedFrame"), std::string::npos) << text.c_str();
     EXPECT_NE(lines[0].find("(scripting_tests)"), std::string::npos) << text.c_str();
+}
+
+TEST(NativeStackTraceTest, TheBufferWalkerCutsLinesAndAlwaysEndsWithAZero)
+{
+    NativeStackBufferWalker bufferWalker;
+    EXPECT_EQ(bufferWalker.OutputLine("0123456789"), nullptr);
+
+    char buffer[16];
+    std::memset(buffer, 'x', sizeof(buffer));
+    bufferWalker.cursor = buffer;
+    bufferWalker.freeCount = sizeof(buffer);
+    EXPECT_EQ(bufferWalker.OutputLine("0123456789"), buffer + 10);
+    EXPECT_STREQ(buffer, "0123456789");
+    EXPECT_EQ(bufferWalker.OutputLine("abcdefghij"), buffer + 15);
+    EXPECT_STREQ(buffer, "0123456789abcde");
+    EXPECT_EQ(bufferWalker.freeCount, 1);
+    // Full: only the terminator is written again, on its place.
+    buffer[15] = 'x';
+    EXPECT_EQ(bufferWalker.OutputLine("more"), buffer + 15);
+    EXPECT_STREQ(buffer, "0123456789abcde");
+
+    // Frames go through the same skip and zero-address rules as the text walker's.
+    bufferWalker.cursor = buffer;
+    bufferWalker.freeCount = sizeof(buffer);
+    bufferWalker.skipCount = 1;
+    bufferWalker.OnFrame(NativeStackFrame{0x1234, "skipped", "m"});
+    bufferWalker.OnFrame(NativeStackFrame{0, "zero", "m"});
+    EXPECT_STREQ(buffer, "0123456789abcde");
+    bufferWalker.OnFrame(NativeStackFrame{0x123456789abcull, "f", "m"});
+    EXPECT_STREQ(buffer, "0x0000123456789");
+}
+
+TEST(NativeStackTraceTest, ACaptureIntoAFixedBufferIsTheTextCutToItsSize)
+{
+    char large[8192];
+    const int32_t written = CaptureIntoFromNamedFrame(large, sizeof(large));
+    ASSERT_GT(written, 0);
+    EXPECT_EQ(std::strlen(large), size_t(written));
+    const std::vector<std::string> lines = Lines(CoreString(large));
+    for (const std::string& line : lines)
+        EXPECT_TRUE(HasFrameLineShape(line)) << line;
+    EXPECT_NE(lines[0].find("CaptureIntoFromNamedFrame"), std::string::npos) << large;
+
+    char small[24];
+    EXPECT_EQ(CaptureIntoFromNamedFrame(small, sizeof(small)), int32_t(sizeof(small) - 1));
+    EXPECT_EQ(std::strncmp(small, large, sizeof(small) - 1), 0);
+    EXPECT_EQ(NativeStackTrace::CaptureInto(nullptr, 16, 0), 0);
+    char one = 'x';
+    EXPECT_EQ(NativeStackTrace::CaptureInto(&one, 1, 0), 0);
+    EXPECT_EQ(one, '\0');
 }
 
 TEST(NativeStackTraceTest, SkippedFramesAreLeftOutFromTheInnermost)
