@@ -1,8 +1,8 @@
 // The sample's user script assembly. The first scene's root entity carries one Spinner, which
 // reports its awake, start and each update on the standard output, so that a run of the
 // player shows the script's life in order. Its start also shows the active scene, finds the
-// root entity by its tag and counts the runs of the sample in a preference; each update shows
-// whether the space key is held.
+// root entity by its tag and counts the runs of the sample in a preference; each update turns
+// the entity about its up axis and shows whether the space key is held and the angle reached.
 using System;
 using Engine.Core;
 using Engine.Core.Scenes;
@@ -15,6 +15,8 @@ namespace Sample
         const int SpaceKey = 32;
         // The tag the sample writer gives the root entity.
         const string RootTag = "Target";
+        // A fixed frame step makes every run turn by the same angles.
+        const int CaptureFrameRate = 60;
 
         public float degreesPerSecond = 90.0f;
         int updates;
@@ -22,6 +24,7 @@ namespace Sample
         void Awake()
         {
             Console.WriteLine("Spinner: awake");
+            Time.captureFramerate = CaptureFrameRate;
         }
 
         void Start()
@@ -39,7 +42,12 @@ namespace Sample
         void Update()
         {
             ++updates;
-            Console.WriteLine("Spinner: update " + updates + ", space held " + Input.GetKeyByCode(SpaceKey));
+            Transform turned = entity.transform;
+            Vector3f angles = turned.localEulerAngles;
+            angles.y += degreesPerSecond * Time.deltaTime;
+            turned.localEulerAngles = angles;
+            Console.WriteLine("Spinner: update " + updates + ", space held " + Input.GetKeyByCode(SpaceKey) + ", angle " +
+                              turned.localEulerAngles.y.ToString("R", System.Globalization.CultureInfo.InvariantCulture));
         }
     }
 }

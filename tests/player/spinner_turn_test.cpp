@@ -1,0 +1,79 @@
+// The sample's spinner as a user sees it: the player run on the sample for three frames on the
+// null device prints, per update, the root entity's local angle about its up axis. The script
+// fixes the frame rate at 60 and turns 90 degrees a second, so each update adds 1.5 degrees.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "graphics/graphics_api_selection.h"
+
+namespace {
+
+constexpr const char* FrameCount = "3";
+constexpr const char* AngleMark = ", angle ";
+constexpr double StepDegrees = 1.5;
+constexpr double Tolerance = 1e-4;
+
+// Runs the player on the sample; its exit status, or -1 when it did not end normally. Its
+// output goes to out in the folder, its preferences into the folder.
+int RunPlayer(const std::string& folder)
+{
+    const std::string nullDevice = std::string("-") + GraphicsCommandLineOption::NullDevice;
+    const pid_t child = fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+        if (!freopen((folder + "/out").c_str(), "w", stdout) || !freopen((folder + "/err").c_str(), "w", stderr))
+            _exit(126);
+        execl(ENGINE_PLAYER_PATH, ENGINE_PLAYER_PATH, ENGINE_SAMPLE_FOLDER, "-frames", FrameCount, nullDevice.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// The angles of the spinner's update lines, in order.
+std::vector<double> UpdateAngles(const std::string& out)
+{
+    std::vector<double> angles;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t mark = line.find(AngleMark);
+        if (line.rfind("Spinner: update ", 0) == 0 && mark != std::string::npos)
+            angles.push_back(std::strtod(line.c_str() + mark + std::char_traits<char>::length(AngleMark), nullptr));
+    }
+    return angles;
+}
+
+}  // namespace
+
+TEST(SpinnerTurnTest, EachUpdateTurnsTheRootByOneAndAHalfDegrees)
+{
+    char folderTemplate[] = "/tmp/spinner_turn_XXXXXX";
+    ASSERT_NE(mkdtemp(folderTemplate), nullptr);
+    const std::string folder = folderTemplate;
+    const int status = RunPlayer(folder);
+    std::ifstream file(folder + "/out");
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string out = text.str();
+    std::filesystem::remove_all(folder);
+
+    ASSERT_EQ(status, 0) << out;
+    const std::vector<double> angles = UpdateAngles(out);
+    ASSERT_EQ(angles.size(), 3u) << out;
+    for (size_t i = 0; i < angles.size(); ++i)
+        EXPECT_NEAR(angles[i], StepDegrees * double(i + 1), Tolerance) << "update " << i + 1 << "\n" << out;
+}
