@@ -10,8 +10,10 @@ namespace EngineBench.Bindings
     public static class Loops
     {
         static Entity target;
+        static Transform deep;
 
         public static void SetTarget(Entity entity) { target = entity; }
+        public static void SetDeepTransform(Transform transform) { deep = transform; }
 
         // Registered by the benchmark without the boundary: it reads the same native flag.
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -48,6 +50,18 @@ namespace EngineBench.Bindings
                 if (!ReferenceEquals(entity.GetComponent(type), null))
                     ++found;
             return found;
+        }
+
+        // The world position of the deep transform, read count times; answers count when every
+        // read gave a number.
+        public static int ReadDeepPositions(int count)
+        {
+            Transform transform = deep;
+            int read = 0;
+            for (int i = 0; i < count; ++i)
+                if (!float.IsNaN(transform.position.x))
+                    ++read;
+            return read;
         }
     }
 }

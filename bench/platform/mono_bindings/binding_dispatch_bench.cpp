@@ -6,6 +6,9 @@
 // - 1M component queries for the transform from C#, beside ScriptComponentQuery::GetFirst called
 //   in a C++ loop on the same entity, whose transform's wrapper is cached. Target: at most 1.3
 //   times the C++ loop.
+// - 1M world-position reads of a transform four levels deep from C# through the transform's
+//   native call, beside the same 1M Transform::GetPosition calls in a C++ loop. Target: at most
+//   1.3 times the C++ loop.
 // Mono starts once, for the whole binary.
 #include <benchmark/benchmark.h>
 
@@ -39,6 +42,9 @@ namespace {
 
 constexpr int32_t ReadCount = 10000000;
 constexpr int32_t QueryCount = 1000000;
+constexpr int32_t PositionReadCount = 1000000;
+// The deep transform's depth below the benchmark's entity.
+constexpr int32_t DeepLevels = 4;
 
 // The baseline's native call: the same flag without boundary or receiver check.
 int32_t IsActiveBare(ScriptObjectPtr wrapper)
@@ -49,6 +55,7 @@ int32_t IsActiveBare(ScriptObjectPtr wrapper)
 struct BindingScene {
     ScriptClassPtr loops = nullptr;
     Entity* entity = nullptr;
+    Transform* deep = nullptr;
     ScriptObjectPtr transformType = nullptr;
     bool ready = false;
     const char* failure = "the script runtime did not start";
@@ -85,10 +92,21 @@ struct BindingScene {
         if (loops == nullptr || entity == nullptr || transformClass == nullptr)
             return;
         transformType = ScriptClass::TypeObject(transformClass);
+        deep = entity->GetTransform();
+        for (int32_t level = 0; level < DeepLevels; ++level) {
+            Transform* below = Entity::CreateWithComponents("Level", {"Transform"})->GetTransform();
+            Transform::SetParent(below, deep, 0);
+            below->SetLocalPosition(Vector3f(1.0f, 0.5f, -0.25f));
+            deep = below;
+        }
+        ScriptObjectPtr exception = nullptr;
+        ScriptInvocation setDeep(ScriptClass::FindMethodAny(loops, "SetDeepTransform"));
+        setDeep.PushObject(ScriptObject::GetOrCreateWrapper(deep));
+        setDeep.Invoke(&exception);
         ScriptInvocation set(ScriptClass::FindMethodAny(loops, "SetTarget"));
         set.PushObject(ScriptObject::GetOrCreateWrapper(entity));
-        ScriptObjectPtr exception = nullptr;
-        set.Invoke(&exception);
+        if (exception == nullptr)
+            set.Invoke(&exception);
         // The transform's wrapper is made once, as the script's first query would make it.
         failure = "the target could not be set or the first query failed";
         ready = exception == nullptr && ScriptComponentQuery::GetFirst(entity, transformType) != nullptr;
@@ -134,7 +152,8 @@ BENCHMARK(BM_ActiveInHierarchyReads10M)->Unit(benchmark::kMillisecond);
 void BM_Baseline_BareNativeCallReads10M(benchmark::State& state) { RunReads(state, "ReadActiveBare"); }
 BENCHMARK(BM_Baseline_BareNativeCallReads10M)->Unit(benchmark::kMillisecond);
 
-void BM_GetComponentOfTheTransform1M(benchmark::State& state)
+// A script loop that answers its count when every pass did its work.
+void RunCountedLoop(benchmark::State& state, const char* loop, int32_t count)
 {
     BindingScene& scene = TheScene();
     if (!scene.ready) {
@@ -142,13 +161,15 @@ void BM_GetComponentOfTheTransform1M(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        if (scene.RunLoop("QueryTransform", QueryCount) != QueryCount) {
+        if (scene.RunLoop(loop, count) != count) {
             state.SkipWithError("the loop failed");
             return;
         }
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * QueryCount);
+    state.SetItemsProcessed(int64_t(state.iterations()) * count);
 }
+
+void BM_GetComponentOfTheTransform1M(benchmark::State& state) { RunCountedLoop(state, "QueryTransform", QueryCount); }
 BENCHMARK(BM_GetComponentOfTheTransform1M)->Unit(benchmark::kMillisecond);
 
 void BM_Baseline_GetFirstInCpp1M(benchmark::State& state)
@@ -167,5 +188,31 @@ void BM_Baseline_GetFirstInCpp1M(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * QueryCount);
 }
 BENCHMARK(BM_Baseline_GetFirstInCpp1M)->Unit(benchmark::kMillisecond);
+
+void BM_DeepTransformPositionReads1M(benchmark::State& state)
+{
+    RunCountedLoop(state, "ReadDeepPositions", PositionReadCount);
+}
+BENCHMARK(BM_DeepTransformPositionReads1M)->Unit(benchmark::kMillisecond);
+
+void BM_Baseline_GetPositionInCpp1M(benchmark::State& state)
+{
+    BindingScene& scene = TheScene();
+    if (!scene.ready) {
+        state.SkipWithError(scene.failure);
+        return;
+    }
+    for (auto _ : state) {
+        int32_t read = 0;
+        for (int32_t i = 0; i < PositionReadCount; ++i) {
+            const Vector3f position = scene.deep->GetPosition();
+            benchmark::DoNotOptimize(position);
+            read += position.x == position.x ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(read);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * PositionReadCount);
+}
+BENCHMARK(BM_Baseline_GetPositionInCpp1M)->Unit(benchmark::kMillisecond);
 
 }  // namespace
