@@ -1,5 +1,6 @@
 // Engine.Core.Application: the running application as scripts query it: the features this
-// platform lacks (fixed answers), the command line's modes, the device kind, the log's
+// platform lacks (fixed answers), pending background work, the build settings' two flags, the
+// command line's modes, the device kind, the log's
 // stack-trace styles and a diagnostic crash.
 //
 // The crash ends the process only when the command line carries the diagnostics option;
@@ -11,6 +12,8 @@
 #include "core/log/report.h"
 #include "core/startup/command_line.h"
 #include "core/text/format_string.h"
+#include "objects/build_configuration.h"
+#include "runtime/background_job_worker.h"
 #include "scripting/bindings/binding_glue.h"
 #include "scripting/bindings/binding_groups.h"
 #include "scripting/core_binding_registration.h"
@@ -40,6 +43,22 @@ int32_t IsFeatureOff() { return Binding::ReturnFalse(); }
 int32_t IsFeatureOn() { return true; }
 int32_t GetZero() { return 0; }
 ScriptStringPtr GetEmptyText() { return ScriptString::NewFromUtf8(""); }
+
+// ---- Run state ----
+int32_t IsBackgroundWorkPending()
+{
+    BackgroundJobWorker* worker = FindBackgroundJobWorker();
+    return worker != nullptr && worker->HasWork();
+}
+
+// The build settings' first and second flags; false before the build settings are loaded.
+int32_t BuildFlag(int32_t number)
+{
+    const BuildConfiguration* build = BuildConfiguration::Get();
+    return build != nullptr && build->Flag(number) != 0;
+}
+int32_t GetBuildFlagA() { return BuildFlag(1); }
+int32_t GetBuildFlagB() { return BuildFlag(2); }
 
 // ---- The command line's modes ----
 int32_t IsBatchMode() { return CommandLine::IsBatchMode(); }
@@ -102,6 +121,9 @@ const NativeCallBinding Calls[] = {
     APPLICATION_CALL(IsFeatureOn),
     APPLICATION_CALL(GetZero),
     APPLICATION_CALL(GetEmptyText),
+    APPLICATION_CALL(IsBackgroundWorkPending),
+    APPLICATION_CALL(GetBuildFlagA),
+    APPLICATION_CALL(GetBuildFlagB),
     APPLICATION_CALL(IsBatchMode),
     APPLICATION_CALL(GetCommandLineFlagB),
     APPLICATION_CALL(IsInteractive),

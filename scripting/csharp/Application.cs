@@ -19,6 +19,15 @@ namespace Engine.Core
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetZero();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern string GetEmptyText();
 
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool IsBackgroundWorkPending();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool GetBuildFlagA();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool GetBuildFlagB();
+        // Whether the background worker still has operations queued or running.
+        public static bool isBackgroundWorkPending { get { return IsBackgroundWorkPending(); } }
+        // The build settings' first and second flags; false before they are loaded.
+        public static bool buildFlagA { get { return GetBuildFlagA(); } }
+        public static bool buildFlagB { get { return GetBuildFlagB(); } }
+
         [MethodImpl(MethodImplOptions.InternalCall)] static extern bool IsBatchMode();
         [MethodImpl(MethodImplOptions.InternalCall)] static extern bool GetCommandLineFlagB();
         [MethodImpl(MethodImplOptions.InternalCall)] static extern bool IsInteractive();

@@ -77,13 +77,18 @@ private:
 
 }  // namespace
 
-TEST_F(ApplicationBindingsTest, TheSceneListAnswersOnlyForItsOwnIndicesAndNames)
+TEST_F(ApplicationBindingsTest, TheSceneListAndTheBuildFlagsAnswerOnlyForTheLoadedBuildSettings)
 {
     auto* build = static_cast<BuildConfiguration*>(
         ProduceObject(&BuildConfiguration::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
     build->scenePaths = {"Assets/first.scene", "Assets/second.scene"};
     build->sceneDataNames = {"level0", "level1"};
+    build->Flag(1) = 0;
+    build->Flag(2) = 1;
+    EXPECT_EQ(App<int32_t>("GetBuildFlagB"), 0);
     SetGlobalManager(BuildConfiguration::Slot, build);
+    EXPECT_EQ(App<int32_t>("GetBuildFlagA"), 0);
+    EXPECT_EQ(App<int32_t>("GetBuildFlagB"), 1);
     struct Case {
         int32_t index;
         float progress;
@@ -118,6 +123,7 @@ TEST_F(ApplicationBindingsTest, PlatformAnswersAndStackTraceStylesPerKind)
 {
     EXPECT_EQ(App<int32_t>("GetDeviceKind"), 0);
     EXPECT_EQ(App<int32_t>("IsDeviceKindThreeOrFive"), 0);
+    EXPECT_EQ(App<int32_t>("IsBackgroundWorkPending"), 0);
     {
         ScopedVariable data("XDG_DATA_HOME", "/tmp/home//data/");
         EXPECT_EQ(TextOf(Info<ScriptStringPtr>("GetPlatformFolderA")), "/tmp/home/data");
