@@ -37,15 +37,11 @@ void ShutDownScripts()
 
 }  // namespace
 
-// The scripting library's classes come before the render library's: it lies below it. The
-// render classes' script calls join the native-binding list here, where every engine start
-// passes after the module static initialisers made the list afresh.
+// The scripting library's classes come before the render library's: it lies below it.
 void RegisterShellClasses()
 {
     RegisterScriptingClasses();
     RegisterRenderClasses();
-    GraphicsBindings::AddToNativeBindingList();
-    RenderBindings::AddToNativeBindingList();
 }
 
 void RegisterShellClassTransfers()
@@ -83,6 +79,10 @@ bool StartShellScripts(const std::string& dataFolder)
     // No ahead-of-time images: the engine ships none, and the runtime would probe for one of
     // every assembly through the native library hooks.
     const char* options[] = {"-O=-aot"};
+    // The runtime's start registers the native-binding list once, before the engine's class
+    // registration runs: the graphics and render classes' script calls join it here.
+    GraphicsBindings::AddToNativeBindingList();
+    RenderBindings::AddToNativeBindingList();
     if (!ScriptRuntimeStart(folders, RuntimeConfigurationFolder, 1, options)) {
         MonoScriptRuntimeUninstall();
         return false;

@@ -1,8 +1,9 @@
 // The sample's user script assembly. The first scene's root entity carries one Spinner, which
 // reports its awake, start and each update on the standard output, so that a run of the
 // player shows the script's life in order. Its start also shows the active scene, finds the
-// root entity by its tag and counts the runs of the sample in a preference; each update turns
-// the entity about its up axis and shows whether the space key is held and the angle reached.
+// root entity by its tag, counts the runs of the sample in a preference and tints the lit
+// scene's cube through the cube renderer's own material; each update turns the entity about
+// its up axis and shows whether the space key is held and the angle reached.
 using System;
 using Engine.Core;
 using Engine.Core.Scenes;
@@ -17,6 +18,9 @@ namespace Sample
         const string RootTag = "Target";
         // A fixed frame step makes every run turn by the same angles.
         const int CaptureFrameRate = 60;
+        // The lit scene's cube, as the sample writer names it, and the tint its start gives it.
+        const string CubeName = "cube";
+        static readonly ColorRGBAf CubeTint = new ColorRGBAf(0.30f, 0.55f, 0.85f, 1.0f);
 
         public float degreesPerSecond = 90.0f;
         int updates;
@@ -37,6 +41,24 @@ namespace Sample
             int runs = Preferences.GetInt(RunCounterKey, 0) + 1;
             Preferences.SetInt(RunCounterKey, runs);
             Console.WriteLine("Spinner: run " + runs);
+            TintCube();
+        }
+
+        // Reading the renderer's material gives it a copy of its own, so the shared material
+        // keeps its colour.
+        void TintCube()
+        {
+            Entity cube = Entity.Find(CubeName);
+            MeshRenderer renderer = cube != null ? cube.GetComponent<MeshRenderer>() : null;
+            if (renderer == null) {
+                Console.WriteLine("Spinner: no cube to tint");
+                return;
+            }
+            Material shared = renderer.sharedMaterials[0];
+            Material material = renderer.material;
+            material.color = CubeTint;
+            Console.WriteLine("Spinner: tinted the cube, its shared material " +
+                              (shared.color.b == CubeTint.b ? "tinted too" : "unchanged"));
         }
 
         void Update()

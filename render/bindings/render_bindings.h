@@ -65,8 +65,8 @@ Entity* CreatePrimitive(int32_t kind);
 // The tables in the order above; answers how many entries were registered.
 uint32_t RegisterAll();
 // Puts RegisterAll on the native-binding list of the module callbacks, which the script runtime
-// start runs. The lists are made afresh at every engine start: call it once per start, after
-// the module static initialisers (the class registration step does).
+// start runs once. The lists are made afresh at every engine start: call it once per start,
+// before the script runtime starts (the shell's script start does).
 void AddToNativeBindingList();
 
 }  // namespace RenderBindings

@@ -19,8 +19,9 @@
 # 2, the option named and the usage line on stderr, nothing started), engine-options (engine
 # options among the player's, in any letter case, with values: played as usual), signal-startup
 # (SIGTERM once start-up began: start-up ends at its next step and what had started shuts down,
-# status 0, no frames), golden-frame (-frames 3 -capture on the OpenGL device: the PNG equals
-# golden/sample_frame.png byte for byte), web (the sample's web script against a loopback server
+# status 0, no frames), golden-frame (-frames 3 -capture on the OpenGL device: the PNG, with
+# the cube in the tint the sample's script gives it, equals golden/sample_frame.png byte for
+# byte), web (the sample's web script against a loopback server
 # (sample_web_server.py), run twice with one local cache: each run prints its GET's code and
 # text, its POST's echo and the archive loaded; the server sees the archive requested on the
 # first run only), second-signal (SIGINT, then SIGTERM once the first was taken: status 143
@@ -100,11 +101,12 @@ case "$case" in
       "player: script assemblies loaded (result 0)" "Spinner: awake" \
       "player: first scene Assets/first.scene loaded (5 roots)" "Spinner: start" \
       "Spinner: active scene first with 5 roots" "Spinner: found by tag Target" "Spinner: run " \
-      "Spinner: update 1, space held False" "Spinner: update 2, space held False" \
-      "Spinner: update 3, space held False" "player: 3 frames run" "player: quit accepted" "player: shut down"
+      "Spinner: tinted the cube, its shared material unchanged" "Spinner: update 1, space held False" \
+      "Spinner: update 2, space held False" "Spinner: update 3, space held False" "player: 3 frames run" \
+      "player: quit accepted" "player: shut down"
     ! grep -q "failed!" "$work/out" || fail "an assembly did not load"
     ! grep -q "Service slot left empty" "$work/out" "$work/err" || fail "a library left a slot empty"
-    [ "$(grep -c "^Spinner: " "$work/out")" -eq 8 ] || fail "the script printed other than eight lines"
+    [ "$(grep -c "^Spinner: " "$work/out")" -eq 9 ] || fail "the script printed other than nine lines"
     ;;
   no-script-core)
     "$player" "$sample" -frames 3 >"$work/out" 2>"$work/err"; status=$?
