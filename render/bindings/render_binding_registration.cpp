@@ -12,8 +12,9 @@ uint32_t RenderBindings::RegisterAll()
 {
     uint32_t count = 0;
     for (auto table : {LightEntries(), LightingSettingsEntries(), LightProbeVolumeEntries(), VisibilityGroupEntries(),
-                        BuiltinShaderSettingsEntries(), RendererEntries(), MeshHolderEntries(),
-                        SkinnedMeshRendererEntries(), PrimitiveEntries(), LodGroupEntries(), ScreenCaptureEntries()})
+                        BuiltinShaderSettingsEntries(), RendererEntries(), RendererPlacementEntries(),
+                        MeshHolderEntries(), SkinnedMeshRendererEntries(), PrimitiveEntries(), LodGroupEntries(),
+                        ScreenCaptureEntries()})
         count += RegisterNativeCallTable(table);
     return count;
 }

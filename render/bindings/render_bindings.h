@@ -43,8 +43,12 @@ std::span<const NativeCallBinding> BuiltinShaderSettingsEntries();
 std::span<const NativeCallBinding> MeshHolderEntries();
 // Engine.Core.SkinnedMeshRenderer.
 std::span<const NativeCallBinding> SkinnedMeshRendererEntries();
-// Engine.Core.Renderer: materials, probe modes, lightmaps, sorting and the property block.
+// Engine.Core.Renderer: enabled, materials, shadow, motion-vector and probe modes, lightmaps,
+// sorting and the property block.
 std::span<const NativeCallBinding> RendererEntries();
+// Engine.Core.Renderer: the static batch, the placing matrices, the bounds and the probe
+// references.
+std::span<const NativeCallBinding> RendererPlacementEntries();
 // Engine.Core.LODGroup: the levels of detail and the global cross-fade time. The first call
 // also puts the level struct's layout check on the class caches' build list.
 std::span<const NativeCallBinding> LodGroupEntries();

@@ -1,7 +1,8 @@
 // Engine.Core.Renderer: the settings every drawing component shares, as scripts change them:
-// its materials (reading one gives the renderer its own copy once), the probe modes, lightmap
-// indices and scale-offsets, the sorting layer and order, and its property block. Every entry
-// tests its receiver; the null-array and null-block refusals come first.
+// whether it is enabled, its materials (reading one gives the renderer its own copy once), the
+// shadow, motion-vector and probe modes, lightmap indices and scale-offsets, the sorting layer
+// and order, and its property block. Every entry tests its receiver; the null-array and
+// null-block refusals come first.
 
 #include <cstdint>
 #include <cstring>
@@ -89,6 +90,29 @@ void SetMaterials(ScriptObjectPtr self, ScriptArrayPtr materials)
     for (uint32_t i = 0; i < count; ++i)
         renderer.SetMaterialRefAt(ScriptWrapper::InstanceId(ScriptArray::GetRef(materials, i)), i);
 }
+
+// ---- Enabled and options ----------------------------------------------------------------------
+
+void SetEnabled(ScriptObjectPtr self, bool enabled) { RendererOf(self).SetEnabled(enabled); }
+
+// The two-bit modes keep the low two bits of the script's value.
+int32_t GetShadowCastingMode(ScriptObjectPtr self) { return int32_t(RendererOf(self).GetShadowCastingMode()); }
+void SetShadowCastingMode(ScriptObjectPtr self, int32_t mode)
+{
+    RendererOf(self).SetShadowCastingMode(uint32_t(mode) & 3u);
+}
+// Casting as a flag: any mode but none casts; setting it stores mode 1 or none.
+bool GetCastShadows(ScriptObjectPtr self) { return RendererOf(self).GetShadowCastingMode() != 0; }
+void SetCastShadows(ScriptObjectPtr self, bool casts) { RendererOf(self).SetShadowCastingMode(casts ? 1u : 0u); }
+bool GetReceiveShadows(ScriptObjectPtr self) { return RendererOf(self).GetReceiveShadows(); }
+void SetReceiveShadows(ScriptObjectPtr self, bool receives) { RendererOf(self).SetReceiveShadows(receives); }
+int32_t GetMotionVectorMode(ScriptObjectPtr self) { return int32_t(RendererOf(self).GetMotionVectorMode()); }
+void SetMotionVectorMode(ScriptObjectPtr self, int32_t mode)
+{
+    RendererOf(self).SetMotionVectorMode(uint32_t(mode) & 3u);
+}
+// Whether some camera saw the renderer in its last culling; the cameras set it.
+bool GetIsVisible(ScriptObjectPtr self) { return RendererOf(self).IsVisible(); }
 
 // ---- Probes and lightmaps ---------------------------------------------------------------------
 
@@ -197,6 +221,16 @@ void GetClosestReflectionProbes(ScriptObjectPtr self, ScriptObjectPtr list)
 #define RENDERER_CALL(function) BindNativeCall<&function>("Engine.Core.Renderer::" #function)
 
 const NativeCallBinding Calls[] = {
+    RENDERER_CALL(SetEnabled),
+    RENDERER_CALL(GetShadowCastingMode),
+    RENDERER_CALL(SetShadowCastingMode),
+    RENDERER_CALL(GetCastShadows),
+    RENDERER_CALL(SetCastShadows),
+    RENDERER_CALL(GetReceiveShadows),
+    RENDERER_CALL(SetReceiveShadows),
+    RENDERER_CALL(GetMotionVectorMode),
+    RENDERER_CALL(SetMotionVectorMode),
+    RENDERER_CALL(GetIsVisible),
     RENDERER_CALL(GetMaterial),
     RENDERER_CALL(SetMaterial),
     RENDERER_CALL(GetMaterials),

@@ -8,6 +8,14 @@ namespace Engine.Core
     // renderer its own copies (once); the shared forms hand out the stored materials.
     public class Renderer : Component
     {
+        public bool enabled { set { SetEnabled(value); } }
+        // 0 none, 1 on, 2 two-sided, 3 shadows only.
+        public int shadowCastingMode { get { return GetShadowCastingMode(); } set { SetShadowCastingMode(value); } }
+        public bool castShadows { get { return GetCastShadows(); } set { SetCastShadows(value); } }
+        public bool receiveShadows { get { return GetReceiveShadows(); } set { SetReceiveShadows(value); } }
+        // 0 never, 1 when moved, 2 always.
+        public int motionVectorGenerationMode { get { return GetMotionVectorMode(); } set { SetMotionVectorMode(value); } }
+        public bool isVisible { get { return GetIsVisible(); } }
         public Material material { get { return GetMaterial(); } set { SetMaterial(value); } }
         public Material[] materials { get { return GetMaterials(); } set { SetMaterials(value); } }
         public Material[] sharedMaterials { get { return GetSharedMaterials(); } set { SetMaterials(value); } }
@@ -30,6 +38,34 @@ namespace Engine.Core
         public int sortingLayerID { get { return GetSortingLayerId(); } set { SetSortingLayerId(value); } }
         public string sortingLayerName { get { return GetSortingLayerName(); } set { SetSortingLayerName(value); } }
         public int sortingOrder { get { return GetSortingOrder(); } set { SetSortingOrder(value); } }
+        public Transform staticBatchRoot { get { return GetStaticBatchRoot(); } set { SetStaticBatchRoot(value); } }
+        // Where the light and reflection probes are sampled; null: the renderer's bounds.
+        public Transform probeAnchor { get { return GetProbeAnchor(); } set { SetProbeAnchor(value); } }
+        public Entity lightProbeProxyVolumeOverride { get { return GetProbeVolumeOverride(); } set { SetProbeVolumeOverride(value); } }
+        public Matrix4x4f worldToLocalMatrix { get { Matrix4x4f value; GetWorldToLocalMatrix(out value); return value; } }
+        public Matrix4x4f localToWorldMatrix { get { Matrix4x4f value; GetLocalToWorldMatrix(out value); return value; } }
+        public AABB bounds { get { AABB box; GetBounds(out box); return box; } }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetEnabled(bool enabled);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern int GetShadowCastingMode();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetShadowCastingMode(int mode);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool GetCastShadows();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetCastShadows(bool casts);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool GetReceiveShadows();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetReceiveShadows(bool receives);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern int GetMotionVectorMode();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetMotionVectorMode(int mode);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool GetIsVisible();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern Transform GetStaticBatchRoot();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetStaticBatchRoot(Transform root);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern Transform GetProbeAnchor();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetProbeAnchor(Transform anchor);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern Entity GetProbeVolumeOverride();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetProbeVolumeOverride(Entity entity);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void GetWorldToLocalMatrix(out Matrix4x4f value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void GetLocalToWorldMatrix(out Matrix4x4f value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void GetBounds(out AABB box);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetStaticBatchInfo(int firstSubmesh, int submeshCount);
 
         [MethodImpl(MethodImplOptions.InternalCall)] extern Material GetMaterial();
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetMaterial(Material material);
