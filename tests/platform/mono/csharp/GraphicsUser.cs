@@ -1,0 +1,155 @@
+// The user assembly of the graphics and render binding cases on Mono: mesh channels, indices
+// and combine records, property-block arrays and lists, and a renderer's own material and
+// block, as a script writes and reads them. Each case answers one line of text.
+using System;
+using System.Collections.Generic;
+using System.Globalization;
+using System.Reflection;
+using System.Text;
+using Engine.Core;
+
+namespace EngineTests.Graphics
+{
+    public static class GraphicsCases
+    {
+        static string F(float value) { return value.ToString("0.###", CultureInfo.InvariantCulture); }
+        static string V(Vector3f v) { return "(" + F(v.x) + "," + F(v.y) + "," + F(v.z) + ")"; }
+
+        static Mesh Quad()
+        {
+            Mesh mesh = new Mesh();
+            mesh.vertices = new Vector3f[] {
+                new Vector3f(0, 0, 0), new Vector3f(1, 0, 0), new Vector3f(1, 1, 0), new Vector3f(0, 1, 0)
+            };
+            mesh.triangles = new int[] { 0, 1, 2, 0, 2, 3 };
+            return mesh;
+        }
+
+        static string Describe(Exception exception)
+        {
+            Exception inner = exception is TargetInvocationException && exception.InnerException != null
+                ? exception.InnerException : exception;
+            return inner.GetType().Name;
+        }
+
+        // Channels of every element size read back element for element: positions (12 bytes),
+        // texture coordinates (8), 32-bit colours (4) and normals recalculated; the triangles
+        // of the one submesh.
+        public static string MeshChannels()
+        {
+            Mesh mesh = Quad();
+            mesh.uv = new Vector2f[] { new Vector2f(0, 0), new Vector2f(1, 0), new Vector2f(1, 1), new Vector2f(0, 0.5f) };
+            mesh.colors32 = new ColorRGBA32[] {
+                new ColorRGBA32(10, 20, 30, 40), new ColorRGBA32(50, 60, 70, 80),
+                new ColorRGBA32(90, 100, 110, 120), new ColorRGBA32(130, 140, 150, 160)
+            };
+            mesh.RecalculateNormals();
+            Vector3f[] vertices = mesh.vertices;
+            Vector2f[] uv = mesh.uv;
+            ColorRGBA32[] colors = mesh.colors32;
+            Vector3f[] normals = mesh.normals;
+            List<int> triangles = new List<int>();
+            mesh.GetTriangles(triangles, 0);
+            return mesh.vertexCount + " " + V(vertices[2]) + " " + V(vertices[3]) + " " +
+                   F(uv[3].x) + "," + F(uv[3].y) + " " + colors[3].r + "," + colors[3].g + "," + colors[3].b + "," +
+                   colors[3].a + " " + V(normals[1]) + " " + string.Join(",", triangles.ConvertAll(i => i.ToString()).ToArray());
+        }
+
+        // A count above the array's length and a negative one, as the core assembly's own
+        // channel call passes them: each raises and the mesh keeps its four positions.
+        public static string CountsAboveTheArrayRaise()
+        {
+            Mesh mesh = Quad();
+            MethodInfo setChannel = typeof(Mesh).GetMethod("SetChannel", BindingFlags.NonPublic | BindingFlags.Instance);
+            Vector3f[] three = { new Vector3f(5, 5, 5), new Vector3f(6, 6, 6), new Vector3f(7, 7, 7) };
+            StringBuilder text = new StringBuilder();
+            foreach (int count in new int[] { 4, -1 }) {
+                try {
+                    setChannel.Invoke(mesh, new object[] { 0, false, 3, three, count });
+                    text.Append("none");
+                } catch (Exception e) {
+                    text.Append(Describe(e));
+                }
+                text.Append(' ');
+            }
+            return text.ToString() + mesh.vertexCount + " " + V(mesh.vertices[0]);
+        }
+
+        // Combine records as the script lays them out: the quad twice, the second moved 2 along x.
+        public static string CombineRecords()
+        {
+            Mesh quad = Quad();
+            CombineInstance[] parts = new CombineInstance[2];
+            parts[0].mesh = quad;
+            parts[0].transform = Matrix4x4f.Identity;
+            parts[1].mesh = quad;
+            parts[1].transform = Matrix4x4f.Identity;
+            parts[1].transform.e03 = 2;
+            Mesh combined = new Mesh();
+            combined.CombineMeshes(parts);
+            Vector3f[] vertices = combined.vertices;
+            return combined.vertexCount + " " + combined.subMeshCount + " " + V(vertices[5]) + " " +
+                   combined.GetTriangles(-1).Length;
+        }
+
+        // Arrays and lists of a property block: 64-byte matrices element for element, and a list
+        // whose items array has room for the stored values keeps that array, takes the stored
+        // length, and moves its version on (an enumerator taken before fails).
+        public static string BlockArraysAndLists()
+        {
+            MaterialPropertyBlock block = new MaterialPropertyBlock();
+            int matrices = Shader.PropertyToId("_Bones");
+            Matrix4x4f[] written = new Matrix4x4f[3];
+            for (int i = 0; i < written.Length; ++i) {
+                written[i] = Matrix4x4f.Identity;
+                written[i].e03 = i + 1;
+                written[i].e32 = 10 * (i + 1);
+            }
+            block.SetMatrixArray(matrices, written);
+            Matrix4x4f[] read = block.GetMatrixArray(matrices);
+
+            int floats = Shader.PropertyToId("_Weights");
+            block.SetFloatArray(floats, new List<float> { 0.5f, 1.5f, 2.5f });
+            List<float> list = new List<float>(8) { 9, 9, 9, 9, 9 };
+            List<float>.Enumerator before = list.GetEnumerator();
+            block.GetFloatArray(floats, list);
+            string stale;
+            try {
+                before.MoveNext();
+                stale = "enumerated";
+            } catch (InvalidOperationException) {
+                stale = "stale";
+            }
+            string result = read.Length + " " + F(read[2].e03) + " " + F(read[2].e32) + " " + F(read[0].e33) + " " +
+                            list.Count + " " + list.Capacity + " " + F(list[2]) + " " + stale;
+            block.Dispose();
+            return result;
+        }
+
+        // A new entity drawn with a mesh and a material, its colour set through a block; the
+        // renderer's own material is a copy made once.
+        public static string RendererOnANewEntity(Shader shader)
+        {
+            Entity entity = new Entity("quad");
+            entity.AddComponent<MeshHolder>().sharedMesh = Quad();
+            MeshRenderer renderer = entity.AddComponent<MeshRenderer>();
+            Material shared = new Material(shader);
+            renderer.sharedMaterials = new Material[] { shared };
+            int color = Shader.PropertyToId("_Color");
+            MaterialPropertyBlock block = new MaterialPropertyBlock();
+            block.SetColor(color, new ColorRGBAf(0.25f, 0.5f, 0.75f, 1));
+            renderer.SetPropertyBlock(block);
+            MaterialPropertyBlock readBack = new MaterialPropertyBlock();
+            renderer.GetPropertyBlock(readBack);
+            Vector4f tint = readBack.GetVector(color);
+            Material own = renderer.material;
+            renderer.shadowCastingMode = 6;
+            string result = F(tint.y) + " " + (own != shared) + " " + (renderer.material == own) + " " +
+                            (renderer.sharedMaterials[0] == own) + " " + renderer.shadowCastingMode + " " +
+                            V(renderer.bounds.center);
+            block.Dispose();
+            readBack.Dispose();
+            return result;
+        }
+    }
+}

@@ -1,0 +1,127 @@
+// The graphics and render binding files on the installed Mono, driven from C# as scripts call
+// them: what only the real runtime's layouts show (the value structs' element sizes in arrays,
+// the combine records' fields, the core library's list with its items array and version, and
+// the exceptions of refused counts), and a renderer made, given a material and a block, all
+// from a script.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/startup/global_run_flag.h"
+#include "graphics/bindings/graphics_bindings.h"
+#include "graphics/bindings/graphics_script_classes.h"
+#include "graphics/graphics_device_access.h"
+#include "graphics/recording_graphics_device.h"
+#include "graphics/shader.h"
+#include "graphics/shaders/shader_name_table.h"
+#include "graphics/shaders/shader_property_id.h"
+#include "graphics/shaders/shader_system.h"
+#include "render/bindings/render_bindings.h"
+#include "scripting/script_api.h"
+#include "scripting/script_exception.h"
+#include "scripting/script_invocation.h"
+#include "scripting/script_wrapper.h"
+#include "tests/platform/mono/mono_script_world_fixture.h"
+
+namespace {
+
+class GraphicsBindingsMonoTest : public MonoScriptWorldTest {
+protected:
+    GraphicsBindingsMonoTest() : MonoScriptWorldTest("EngineTestGraphics.dll", "EngineTests.Graphics") {}
+
+    void ExtendStartup(EngineTestStartupOptions& options) override
+    {
+        options.libraries.push_back(RenderTestLibrary());
+    }
+
+    void SetUp() override
+    {
+        // The shell adds both tables to the native-binding list at every start.
+        GraphicsBindings::AddToNativeBindingList();
+        RenderBindings::AddToNativeBindingList();
+        MonoScriptWorldTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        device = CreateRecordingGraphicsDevice();
+        SetThreadGraphicsDevice(device);
+        startedPropertyIds = !ShaderPropertyIdsStarted();
+        if (startedPropertyIds)
+            InitShaderPropertyIds();
+        startedShaderSystem = !ShaderNameTable::Exists();
+        if (startedShaderSystem)
+            InitShaderSystem();
+        // Renderers hand out material copies of their own while content plays.
+        formerRunFlag = GetGlobalFlag();
+        SetGlobalFlag(true);
+        reports.Clear();
+    }
+    void TearDown() override
+    {
+        for (const ReportCapture::Entry& entry : reports.Reports())
+            std::printf("report: %s\n", entry.text.c_str());
+        SetGlobalFlag(formerRunFlag);
+        GraphicsScriptClassCache::Free();
+        MonoScriptWorldTest::TearDown();
+        if (startedShaderSystem)
+            CleanupShaderSystem();
+        if (startedPropertyIds)
+            CleanupShaderPropertyIds();
+        if (device != nullptr) {
+            SetThreadGraphicsDevice(nullptr);
+            DestroyGraphicsDevice(device);
+        }
+    }
+
+    std::string RunText(const char* method, ScriptObjectPtr argument = nullptr)
+    {
+        ScriptInvocation invocation(ScriptClass::FindMethodAny(UserClass("GraphicsCases"), method));
+        if (argument != nullptr)
+            invocation.PushObject(argument);
+        ScriptObjectPtr exception = nullptr;
+        ScriptObjectPtr result = invocation.Invoke(&exception);
+        if (exception != nullptr) {
+            ScriptExceptionInfo info;
+            ScriptException::ExtractInfo(static_cast<ScriptExceptionPtr>(exception), info);
+            ADD_FAILURE() << method << " threw: " << info.message;
+        }
+        return result != nullptr ? ScriptString::ToStdString(static_cast<ScriptStringPtr>(result)) : "<null>";
+    }
+
+    ReportCapture reports;
+    GraphicsDevice* device = nullptr;
+    bool startedPropertyIds = false;
+    bool startedShaderSystem = false;
+    bool formerRunFlag = false;
+};
+
+}  // namespace
+
+TEST_F(GraphicsBindingsMonoTest, MeshChannelsOfEveryElementSizeReadBackElementForElement)
+{
+    EXPECT_EQ(RunText("MeshChannels"), "4 (1,1,0) (0,1,0) 0,0.5 130,140,150,160 (0,0,1) 0,1,2,0,2,3");
+    EXPECT_EQ(reports.Count(), 0u);
+}
+
+TEST_F(GraphicsBindingsMonoTest, ACountAboveTheArrayOrNegativeRaisesAndLeavesTheMesh)
+{
+    EXPECT_EQ(RunText("CountsAboveTheArrayRaise"), "ArgumentException IndexOutOfRangeException 4 (0,0,0)");
+}
+
+TEST_F(GraphicsBindingsMonoTest, CombineRecordsAreReadInTheScriptsLayout)
+{
+    EXPECT_EQ(RunText("CombineRecords"), "8 1 (3,0,0) 12");
+}
+
+TEST_F(GraphicsBindingsMonoTest, BlockArraysKeepTheirElementsAndListsReuseTheirItems)
+{
+    EXPECT_EQ(RunText("BlockArraysAndLists"), "3 3 30 1 3 8 2.5 stale");
+}
+
+TEST_F(GraphicsBindingsMonoTest, ARendererOnANewEntityTakesItsBlockAndMakesItsOwnMaterialOnce)
+{
+    auto* shader = static_cast<Shader*>(ProduceObject(&Shader::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+    ASSERT_NE(shader, nullptr);
+    shader->SetName("Tests/Plain");
+    EXPECT_EQ(RunText("RendererOnANewEntity", ScriptObject::GetOrCreateWrapper(shader)),
+              "0.5 True True True 2 (0.5,0.5,0)");
+}
