@@ -117,6 +117,7 @@ void FindEmptyRenderFrameSlots(EmptySlotList& list)
     list.Expect(slots.GrabScreenCapture, "GrabScreenCapture");
     list.Expect(slots.PrepareRenderFrame, "PrepareRenderFrame");
     list.Expect(slots.DrawDisplay, "DrawDisplay");
+    list.Expect(slots.DrawSplashFrame, "DrawSplashFrame");
     list.Expect(slots.RendererSceneUpkeep, "RendererSceneUpkeep");
     list.Expect(slots.RenderPipelineEndOfFrame, "RenderPipelineEndOfFrame");
     list.Expect(slots.RendererSceneEndFrame, "RendererSceneEndFrame");
@@ -141,6 +142,7 @@ void InstallRenderEngineSlots()
     RenderFrameSlots& frame = GetRenderFrameSlots();
     frame.GrabScreenCapture = &ScreenCapture::GrabPending;
     frame.DrawSplashScreen = &SplashDrawing::DrawRunningSplash;
+    frame.DrawSplashFrame = &SplashDrawing::DrawFrame;
     SplashScreen::SetEngineLogoLookup(&SplashDrawing::FindBuiltinEngineLogo);
     frame.PrepareRenderFrame = &PrepareRenderFrame;
     frame.DrawDisplay = &RenderDisplayCameras;

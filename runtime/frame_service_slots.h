@@ -82,6 +82,8 @@ struct RenderFrameSlots {
     void (*DrawDisplay)(int32_t displayIndex) = nullptr;
     // The splash screen and (display 0) the software cursor, drawn after each view.
     void (*DrawSplashScreen)() = nullptr;
+    // One splash frame drawn now, whatever the state (the script call); clear first with clear.
+    void (*DrawSplashFrame)(bool clear) = nullptr;
     void (*DrawSoftwareCursor)() = nullptr;
     // The renderable registry's update without rendering (batch mode).
     void (*UpdateRenderablesWithoutRendering)() = nullptr;

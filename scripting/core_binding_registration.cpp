@@ -37,6 +37,10 @@ constexpr CoreBindingRegistration Registrations[] = {
     &ObjectBindings::Register,
     &ApplicationBindings::Register,
     &ApplicationInfoBindings::Register,
+    &SortingLayerBindings::Register,
+    &SphericalHarmonicsL2Bindings::Register,
+    &SplashScreenBindings::Register,
+    &TextAssetBindings::Register,
     nullptr,
 };
 constexpr size_t RegistrationCount = sizeof(Registrations) / sizeof(Registrations[0]) - 1;

@@ -62,6 +62,7 @@ struct CommonScriptClasses {
     // A parameter of the root object class accepts any argument.
     ScriptClassPtr RootObject() const { return ClassWord(3); }
     ScriptClassPtr String() const { return ClassWord(4); }
+    ScriptClassPtr Byte() const { return ClassWord(5); }
     ScriptClassPtr Int32() const { return ClassWord(9); }
     ScriptClassPtr Boolean() const { return ClassWord(11); }
     // Descendants of this class are never serialized as script fields.

@@ -1,7 +1,7 @@
 #pragma once
 // The graphics library's native calls for scripts: the global shader state (values, keywords,
 // the global level of detail and property ids), shaders, the quality levels, materials, the
-// material property blocks and meshes. Each entry is a thin thunk: it checks its plain
+// material property blocks, meshes and the screen. Each entry is a thin thunk: it checks its plain
 // arguments first (a bad value is refused even on a destroyed receiver), then its receiver,
 // converts the arguments and calls one native operation; nothing changes before every check
 // has passed.
@@ -38,6 +38,9 @@ std::span<const NativeCallBinding> MaterialEntries();
 std::span<const NativeCallBinding> ShaderVariantSetEntries();
 // Engine.Core.MeshCombiner (static): mesh instances combined into a new or a given mesh.
 std::span<const NativeCallBinding> MeshCombineEntries();
+// Engine.Core.Screen (static): the screen manager's resolution, modes, orientations and sleep
+// setting.
+std::span<const NativeCallBinding> ScreenEntries();
 
 // The tables in the order above; answers how many entries were registered.
 uint32_t RegisterAll();

@@ -7,6 +7,7 @@
 #include "core/text/format_string.h"
 #include "graphics/bindings/graphics_bindings.h"
 #include "graphics/mesh/shared_mesh_data.h"
+#include "graphics/texture/screen_manager.h"
 #include "math/color.h"
 #include "math/matrix4x4.h"
 #include "math/vector2.h"
@@ -55,6 +56,7 @@ void GraphicsScriptClassCache::Build()
     cache->vector3Class = Find(Vector3ClassName, int32_t(sizeof(Vector3f)));
     cache->color32Class = Find(Color32ClassName, int32_t(sizeof(ColorRGBA32)));
     cache->boneWeightClass = Find(BoneWeightClassName, int32_t(sizeof(BoneWeights4)));
+    cache->resolutionClass = Find(ResolutionClassName, int32_t(sizeof(DisplayMode)));
 }
 
 void GraphicsScriptClassCache::Free()

@@ -1,8 +1,8 @@
 #pragma once
 // GraphicsScriptClassCache: the value classes of the core script assembly that the graphics
-// calls build arrays of (four-float vectors, colours and 4x4 matrices), looked up on first use
-// and again after every reload of the assemblies (through the script bridge's class-cache
-// lists). Each class's array element size is checked once against the engine's record: a class
+// calls build arrays of (vectors, colours, 4x4 matrices, bone weights and display modes),
+// looked up on first use and again after every reload of the assemblies (through the script
+// bridge's class-cache lists). Each class's array element size is checked once against the engine's record: a class
 // the assembly lacks, or whose elements are not the engine's size, is reported and stays null,
 // and the builders then raise instead of writing past the elements.
 //
@@ -20,6 +20,7 @@ struct GraphicsScriptClassCache {
     static constexpr const char* Vector3ClassName = "Vector3f";
     static constexpr const char* Color32ClassName = "ColorRGBA32";
     static constexpr const char* BoneWeightClassName = "BoneWeight";
+    static constexpr const char* ResolutionClassName = "Resolution";
 
     ScriptClassPtr vectorClass = nullptr;
     ScriptClassPtr colorClass = nullptr;
@@ -28,6 +29,7 @@ struct GraphicsScriptClassCache {
     ScriptClassPtr vector3Class = nullptr;
     ScriptClassPtr color32Class = nullptr;
     ScriptClassPtr boneWeightClass = nullptr;
+    ScriptClassPtr resolutionClass = nullptr;
 
     static const GraphicsScriptClassCache& Get();
     static void Build();

@@ -1,7 +1,7 @@
 #pragma once
-// The screen manager of a run without a window: one active display, 1280 x 720 at 60 Hz,
-// windowed and focused, without stereo, intermediate texture or deferred present, and no
-// cursor.
+// The screen manager of a run without a window: one active display offering one mode, 1280 x
+// 720 at 60 Hz, windowed and focused, without stereo, intermediate texture or deferred present,
+// and no cursor.
 
 #include "graphics/texture/screen_manager.h"
 

@@ -21,8 +21,15 @@ void ScreenManager::Create()
 
 void ScreenManager::Create(int32_t width, int32_t height)
 {
+    CreateOf<HeadlessScreenManager>(width, height);
+}
+
+void ScreenManager::Adopt(ScreenManager* manager)
+{
     if (screenManager == nullptr)
-        screenManager = NewLabelled<HeadlessScreenManager>(LabelCoreRecords, width, height);
+        screenManager = manager;
+    else if (manager != nullptr)
+        DeleteLabelled(manager, LabelCoreRecords);
 }
 
 void ScreenManager::Destroy()
@@ -104,6 +111,12 @@ void ScreenManager::SetFullScreen(bool value)
     if (value == IsFullScreen())
         return;
     ApplyResolution(GetWidth(), GetHeight(), value, GetCurrentDisplayMode().refreshRate);
+}
+
+void ScreenManager::SetOrientationAllowed(uint8_t mask, bool allowed)
+{
+    const uint8_t bits = mask & AllOrientations;
+    orientationFlags = allowed ? uint8_t(orientationFlags | bits) : uint8_t(orientationFlags & ~bits);
 }
 
 int32_t FindClosestResolution(const DisplayMode* modes, int32_t count, int32_t width, int32_t height,

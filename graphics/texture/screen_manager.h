@@ -8,6 +8,9 @@
 
 #include <cstdint>
 
+#include "core/containers/dynamic_array.h"
+#include "core/memory/labelled_new.h"
+
 struct DisplayMode {
     int32_t width = 0;
     int32_t height = 0;
@@ -18,6 +21,8 @@ class ScreenManager {
 public:
     // A pending value that keeps the current one.
     static constexpr int32_t KeepCurrent = -1;
+    // The four allowed-orientation bits; a new screen allows every orientation.
+    static constexpr uint8_t AllOrientations = 0x0F;
 
     virtual ~ScreenManager() = default;
 
@@ -27,6 +32,10 @@ public:
     // its standard size unless one is given.
     static void Create();
     static void Create(int32_t width, int32_t height);
+    // Makes a platform's own screen manager the process's one when there is none (else
+    // nothing); Destroy deletes it through its virtual destructor.
+    template <class Platform, class... Arguments>
+    static void CreateOf(Arguments&&... arguments);
     static void Destroy();
 
     // Records the resolution and mode; answers whether the platform accepted them.
@@ -50,12 +59,29 @@ public:
         return true;
     }
     virtual bool IsMainWindowVisible() const { return true; }
+    // The modes the display offers, appended in the platform's order; the base offers only the
+    // current one.
+    virtual void GetResolutions(DynamicArray<DisplayMode>& out) const { out.PushBack(GetCurrentDisplayMode()); }
+    // Dots per inch; 0 when the platform does not know.
+    virtual float GetDensity() const { return 0.0f; }
+
+    // ---- Device settings ---------------------------------------------------------------------
+    // A desktop only stores these and reads them back; a handheld platform acts on them.
+    virtual int32_t GetOrientation() const { return orientation; }
+    virtual void SetOrientation(int32_t value) { orientation = value; }
+    // Sets (allowed) or clears the bits of mask among the four allowed-orientation bits.
+    virtual void SetOrientationAllowed(uint8_t mask, bool allowed);
+    uint8_t GetOrientationFlags() const { return orientationFlags; }
+    virtual int32_t GetSleepSetting() const { return sleepSetting; }
+    virtual void SetSleepSetting(int32_t value) { sleepSetting = value; }
 
     // ---- Pending resolution ------------------------------------------------------------------
     // Any non-zero fullScreen is stored as 1, so -1 there does not mean keep.
     void SetPendingResolution(int32_t pendingWidthValue, int32_t pendingHeightValue, int32_t fullScreenValue,
                               int32_t refreshRate);
     void SetPendingFullScreen(bool value) { pendingFullScreen = value ? 1 : 0; }
+    // -1 when no mode change is pending, else 0 (windowed) or 1 (full screen).
+    int32_t GetPendingFullScreen() const { return pendingFullScreen; }
     // RequestResolution with each pending value, or the current one where it is -1.
     void RequestPendingOrCurrent();
     // False (calling nothing) when nothing is pending; otherwise ApplyResolution with the
@@ -100,11 +126,24 @@ protected:
     int32_t pendingHeight = KeepCurrent;
     int32_t pendingFullScreen = KeepCurrent;
     int32_t pendingRefreshRate = KeepCurrent;
+    int32_t orientation = 0;
+    uint8_t orientationFlags = AllOrientations;
+    int32_t sleepSetting = 0;
 
 private:
+    // Takes manager (made under LabelCoreRecords) as the process's one, or frees it when there
+    // is one already.
+    static void Adopt(ScreenManager* manager);
     // The pending values with -1 replaced by the current ones.
     void PendingOrCurrent(int32_t& outWidth, int32_t& outHeight, bool& outFullScreen, int32_t& outRefreshRate) const;
 };
+
+template <class Platform, class... Arguments>
+void ScreenManager::CreateOf(Arguments&&... arguments)
+{
+    if (Get() == nullptr)
+        Adopt(NewLabelled<Platform>(LabelCoreRecords, static_cast<Arguments&&>(arguments)...));
+}
 
 // The entry of modes closest to width x height by |dw| + |dh| (ties keep the earlier one);
 // -1 with both outputs 0 for an empty list.

@@ -14,7 +14,7 @@ uint32_t RenderBindings::RegisterAll()
     for (auto table : {LightEntries(), LightingSettingsEntries(), LightProbeVolumeEntries(), VisibilityGroupEntries(),
                         BuiltinShaderSettingsEntries(), RendererEntries(), RendererPlacementEntries(),
                         MeshHolderEntries(), SkinnedMeshRendererEntries(), PrimitiveEntries(), LodGroupEntries(),
-                        ScreenCaptureEntries()})
+                        RenderSettingsEntries(), ScreenCaptureEntries()})
         count += RegisterNativeCallTable(table);
     return count;
 }

@@ -1,9 +1,9 @@
 #pragma once
-// The render library's native calls for scripts: the light component, the lighting settings of
-// the scene (slot 26), the light probe asset, the probe volume queries, the light probe volume
-// component, the visibility groups, the built-in shader settings, the renderers' shared
-// settings, the mesh holders, the skinned mesh renderers, the built-in primitive entities and the
-// level-of-detail groups.
+// The render library's native calls for scripts: the light component, the render settings (slot
+// 25) and the lighting settings (slot 26) of the scene, the light probe asset, the probe volume
+// queries, the light probe volume component, the visibility groups, the built-in shader
+// settings, the renderers' shared settings, the mesh holders, the skinned mesh renderers, the
+// built-in primitive entities and the level-of-detail groups.
 // Each entry is a thin thunk: it checks its plain arguments first (a bad value is refused even
 // on a destroyed receiver), then its receiver (the null-reference exception without a message
 // for a null wrapper or a destroyed object), converts the arguments and calls one native
@@ -54,6 +54,8 @@ std::span<const NativeCallBinding> RendererPlacementEntries();
 std::span<const NativeCallBinding> LodGroupEntries();
 // Engine.Core.EntityLookup::CreatePrimitive, which needs the render classes.
 std::span<const NativeCallBinding> PrimitiveEntries();
+// Engine.Core.RenderSettings (static): the render settings of the scene (slot 25).
+std::span<const NativeCallBinding> RenderSettingsEntries();
 // Engine.Core.ApplicationInfo::CaptureScreen, which needs the screen capture.
 std::span<const NativeCallBinding> ScreenCaptureEntries();
 

@@ -68,3 +68,15 @@ void Register();
 namespace ApplicationInfoBindings {
 void Register();
 }
+namespace SortingLayerBindings {
+void Register();
+}
+namespace SphericalHarmonicsL2Bindings {
+void Register();
+}
+namespace SplashScreenBindings {
+void Register();
+}
+namespace TextAssetBindings {
+void Register();
+}

@@ -122,7 +122,7 @@ namespace Engine.Core
     // The probe lighting at a point: nine coefficients for each of red, green and blue, in the
     // engine's memory order (coefficient-major by channel).
     [StructLayout(LayoutKind.Sequential)]
-    public struct SphericalHarmonicsL2
+    public partial struct SphericalHarmonicsL2
     {
         public float c0;
         public float c1;

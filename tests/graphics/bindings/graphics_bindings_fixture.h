@@ -20,6 +20,7 @@
 #include "graphics/shaders/shader_name_table.h"
 #include "graphics/shaders/shader_property_id.h"
 #include "graphics/shaders/shader_system.h"
+#include "graphics/texture/screen_manager.h"
 #include "graphics/texture/texture_classes.h"
 #include "math/color.h"
 #include "math/matrix4x4.h"
@@ -70,6 +71,7 @@ protected:
         vector3Class = ValueClass(GraphicsScriptClassCache::Vector3ClassName, sizeof(Vector3f));
         color32Class = ValueClass(GraphicsScriptClassCache::Color32ClassName, sizeof(ColorRGBA32));
         boneWeightClass = ValueClass(GraphicsScriptClassCache::BoneWeightClassName, sizeof(BoneWeights4));
+        resolutionClass = ValueClass(GraphicsScriptClassCache::ResolutionClassName, resolutionSize);
         intClass = fake.CoreClass("Int32");
         formerIntClass = core->CommonClasses().ClassWordRef(9);
         core->CommonClasses().ClassWordRef(9) = intClass;
@@ -182,6 +184,9 @@ protected:
     ScriptClassPtr vector3Class = nullptr;
     ScriptClassPtr color32Class = nullptr;
     ScriptClassPtr boneWeightClass = nullptr;
+    // A fixture that shows a mis-sized record sets another size before SetUp.
+    uint32_t resolutionSize = sizeof(DisplayMode);
+    ScriptClassPtr resolutionClass = nullptr;
     ScriptClassPtr intClass = nullptr;
     ScriptClassPtr formerIntClass = nullptr;
     ScriptClassPtr listClass = nullptr;

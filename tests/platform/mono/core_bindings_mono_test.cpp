@@ -3,12 +3,14 @@
 // arrays, wrappers, exceptions, the fast component query's slot, coroutine objects).
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/startup/module_callbacks.h"
@@ -38,15 +40,20 @@
 #include "objects/native_object.h"
 #include "platform/script_runtime/script_native_call.h"
 #include "graphics/bindings/graphics_bindings.h"
+#include "graphics/texture/screen_manager.h"
+#include "math/spherical_harmonics_l2.h"
 #include "render/bindings/render_bindings.h"
+#include "render/render_settings.h"
 #include "runtime/background_job_worker.h"
 #include "runtime/scene_manager.h"
+#include "runtime/splash_screen.h"
 #include "platform/script_runtime/script_runtime_api.h"
 #include "scripting/bindings/binding_glue.h"
 #include "scripting/script_api.h"
 #include "scripting/script_exception.h"
 #include "scripting/script_invocation.h"
 #include "scripting/script_wrapper.h"
+#include "scripting/text_asset.h"
 #include "tests/platform/mono/mono_script_world_fixture.h"
 
 namespace {
@@ -361,4 +368,71 @@ TEST_F(CoreBindingsMonoTest, ACoroutineStartedByAScriptIsTheCoreCoroutineClass)
 TEST_F(CoreBindingsMonoTest, ScenesMadeByScripts)
 {
     EXPECT_EQ(RunText("Scenes"), "True Made 0 False True");
+}
+
+// The records these calls copy whole must lie in C# as the engine lays them out.
+TEST_F(CoreBindingsMonoTest, RecordsCopiedWholeHaveTheEnginesFieldOffsets)
+{
+    const uint32_t header = GetScriptObjectLayout().objectHeaderSize;
+    const auto offsetOf = [&](const char* className, const char* field) -> int64_t {
+        ScriptClassPtr klass = ScriptCore::FindClass(ScriptCore::CoreAssemblyName, "Engine.Core", className);
+        ScriptFieldPtr found = klass != nullptr ? ScriptClass::FieldByName(klass, field) : nullptr;
+        return found != nullptr ? int64_t(ScriptField::Offset(found)) - header : -1;
+    };
+    EXPECT_EQ(offsetOf("Resolution", "width"), int64_t(offsetof(DisplayMode, width)));
+    EXPECT_EQ(offsetOf("Resolution", "height"), int64_t(offsetof(DisplayMode, height)));
+    EXPECT_EQ(offsetOf("Resolution", "refreshRate"), int64_t(offsetof(DisplayMode, refreshRate)));
+    for (int32_t index = 0; index < 27; ++index) {
+        const std::string field = "c" + std::to_string(index);
+        EXPECT_EQ(offsetOf("SphericalHarmonicsL2", field.c_str()), int64_t(offsetof(SphericalHarmonicsL2, sh) + 4 * index))
+            << field;
+    }
+}
+
+TEST_F(CoreBindingsMonoTest, RenderSettingsWithoutSettingsAnswerTheDefaults)
+{
+    ASSERT_EQ(RenderSettings::Get(), nullptr);
+    EXPECT_EQ(RunText("RenderSettingsWithoutSettings"), "False ExponentialSquared 0.01 0.212 1 0.5 0 1 128 True True True");
+}
+
+TEST_F(CoreBindingsMonoTest, HarmonicsChangeTheScriptsOwnRecord)
+{
+    EXPECT_EQ(RunText("Harmonics"), "1 2 4 3 0 0|0 0|True True True");
+}
+
+TEST_F(CoreBindingsMonoTest, TheScreenAnswersThroughItsRecords)
+{
+    ASSERT_EQ(ScreenManager::Get(), nullptr);
+    ScreenManager::Create(640, 480);
+    EXPECT_EQ(RunText("ScreenRecords"), "640x480@60 1 640x480@60 False 4 -1 False True");
+    ScreenManager* screen = ScreenManager::Get();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->GetPendingFullScreen(), 1) << "requested, not yet applied";
+    ScreenManager::Destroy();
+}
+
+TEST_F(CoreBindingsMonoTest, SortingLayersAsScriptsSeeThem)
+{
+    tags->ResetToDefaults();
+    EXPECT_EQ(RunText("SortingLayers"), std::string("1 0 ") + TagLayerManager::DefaultSortingLayerName + " " +
+                                            TagLayerManager::UnknownSortingLayerName + " 0 0");
+}
+
+TEST_F(CoreBindingsMonoTest, ATextAssetsTextStopsAtAZeroByteAndItsBytesDoNot)
+{
+    auto* asset = static_cast<TextAsset*>(ProduceObject(&TextAsset::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+    ASSERT_NE(asset, nullptr);
+    asset->SetText(std::string_view("a\0b", 3), 1);
+    ScriptObjectPtr wrapper = ScriptObject::GetOrCreateWrapper(asset);
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(RunTextWith("TextAndBytes", wrapper), "a 1 3 0 98");
+    NativeObject::Destroy(asset);
+    EXPECT_EQ(RunText("TextAfterDestruction"), "NullReferenceException NullReferenceException NullReferenceException");
+}
+
+TEST_F(CoreBindingsMonoTest, ASplashWithoutProjectSettingsIsFinishedUntilBegun)
+{
+    SplashScreen::Reset();
+    EXPECT_EQ(RunText("Splash"), "True FadingOut");
+    SplashScreen::Reset();
 }

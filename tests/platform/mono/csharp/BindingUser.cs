@@ -283,5 +283,94 @@ namespace EngineTests.Bindings
             return made.isValid + " " + made.name + " " + made.rootCount + " " + none.isValid + " " +
                    SceneManager.ByName("Made").Equals(made);
         }
+
+        // The render settings without a loaded scene's settings: the defaults come back through
+        // the colour and probe records, and the setters change nothing.
+        public static string RenderSettingsWithoutSettings()
+        {
+            RenderSettings.fogDensity = 0.5f;
+            RenderSettings.fog = true;
+            SphericalHarmonicsL2 probe = new SphericalHarmonicsL2();
+            probe.c26 = 4f;
+            RenderSettings.ambientProbe = probe;
+            RenderSettings.Reset();
+            ColorRGBAf sky = RenderSettings.ambientSkyColor;
+            ColorRGBAf fog = RenderSettings.fogColor;
+            return RenderSettings.fog + " " + RenderSettings.fogMode + " " + RenderSettings.fogDensity + " " +
+                   sky.r + " " + sky.a + " " + fog.g + " " + RenderSettings.ambientProbe.c26 + " " +
+                   RenderSettings.reflectionBounces + " " + RenderSettings.defaultReflectionResolution + " " +
+                   (RenderSettings.sun == null) + " " + (RenderSettings.skybox == null) + " " +
+                   (RenderSettings.GetSettingsObject() == null);
+        }
+
+        // The coefficients change in place through the script's own record.
+        public static string Harmonics()
+        {
+            SphericalHarmonicsL2 sh = new SphericalHarmonicsL2();
+            sh.c5 = 3f;
+            sh.AddAmbientLight(new ColorRGBAf(1f, 2f, 4f, 8f));
+            string ambient = sh.c0 + " " + sh.c9 + " " + sh.c18 + " " + sh.c5 + " " + sh.c1 + " " + sh.c26;
+            sh.Clear();
+            string cleared = sh.c0 + " " + sh.c5;
+            sh.AddDirectionalLight(new Vector3f(0f, 1f, 0f), new ColorRGBAf(1f, 1f, 1f, 1f));
+            return ambient + "|" + cleared + "|" + (sh.c0 > 0f) + " " + (sh.c9 == sh.c0) + " " + (sh.c18 == sh.c0);
+        }
+
+        // The screen's records: the current mode, every mode, the request and the stored settings.
+        public static string ScreenRecords()
+        {
+            Resolution current = Screen.currentResolution;
+            Resolution[] modes = Screen.resolutions;
+            Screen.fullScreen = true;
+            Screen.orientation = 4;
+            Screen.sleepTimeout = -1;
+            Screen.autorotateToLandscapeLeft = false;
+            return current.width + "x" + current.height + "@" + current.refreshRate + " " + modes.Length + " " +
+                   modes[0].width + "x" + modes[0].height + "@" + modes[0].refreshRate + " " + Screen.fullScreen + " " +
+                   Screen.orientation + " " + Screen.sleepTimeout + " " + Screen.autorotateToLandscapeLeft + " " +
+                   Screen.autorotateToLandscapeRight;
+        }
+
+        public static string SortingLayers()
+        {
+            int[] ids = SortingLayer.layerIds;
+            return ids.Length + " " + ids[0] + " " + SortingLayer.GetLayerNameFromId(0) + " " +
+                   SortingLayer.GetLayerNameFromId(99) + " " + SortingLayer.GetLayerIdFromName("") + " " +
+                   SortingLayer.GetLayerValueFromName("nothing");
+        }
+
+        static TextAsset keptText;
+
+        // The text and the bytes of an asset whose text holds a zero byte.
+        public static string TextAndBytes(TextAsset asset)
+        {
+            keptText = asset;
+            byte[] bytes = asset.bytes;
+            return asset.text + " " + asset.text.Length + " " + bytes.Length + " " + bytes[1] + " " + bytes[2];
+        }
+
+        // The asset kept by TextAndBytes, after its native object went away, and a null asset.
+        public static string TextAfterDestruction()
+        {
+            var seen = new List<string>();
+            TextAsset none = null;
+            Action[] calls = {
+                () => { string t = keptText.text; },
+                () => { byte[] b = keptText.bytes; },
+                () => { string t = none.text; },
+            };
+            foreach (Action call in calls) {
+                try { call(); seen.Add("none"); } catch (Exception e) { seen.Add(e.GetType().Name); }
+            }
+            return string.Join(" ", seen.ToArray());
+        }
+
+        public static string Splash()
+        {
+            bool finishedBefore = SplashScreen.isFinished;
+            SplashScreen.Begin();
+            SplashScreenState state = SplashScreen.Draw();
+            return finishedBefore + " " + state;
+        }
     }
 }
