@@ -14,66 +14,19 @@
 #include <string>
 #include <vector>
 
-#include "core/startup/command_line.h"
-#include "core/startup/global_run_flag.h"
-#include "graphics/gl/gl_graphics_device.h"
-#include "graphics/graphics_api_selection.h"
+#include "bench/render/frame/sample_engine.h"
 #include "graphics/graphics_device.h"
-#include "graphics/graphics_device_access.h"
 #include "graphics/shader.h"
 #include "graphics/shaders/property_sheet.h"
 #include "graphics/shaders/shader_pass_runtime.h"
 #include "graphics/shaders/shader_property_id.h"
 #include "graphics/dynamic_geometry_buffer.h"
-#include "graphics/texture/screen_manager.h"
 #include "render/lighting/light_shader_setup.h"
 #include "render/render_settings.h"
-#include "runtime/application_lifecycle.h"
-#include "runtime/frame_flags.h"
 #include "runtime/frame_loop.h"
-#include "runtime/quality_level.h"
-#include "runtime/quality_settings.h"
-#include "shell/application_shell.h"
 #include "tools/lit_scene.h"
 
 namespace {
-
-constexpr int32_t FrameWidth = 640;
-constexpr int32_t FrameHeight = 360;
-
-// The engine on the sample, once per process; null when it did not start on OpenGL.
-GraphicsDevice* StartEngineOnce()
-{
-    static bool started = false;
-    static GraphicsDevice* device = nullptr;
-    if (started)
-        return device;
-    started = true;
-    // The OpenGL core device, as the player asks for it; the command line keeps the texts.
-    static const std::string openGL = std::string("-") + GraphicsCommandLineOption::CoreLatest[0];
-    static const char* arguments[] = {"lit_frame_bench", openGL.c_str()};
-    CommandLine::Parse(2, arguments);
-    InstallShell();
-    RuntimeStartup();
-    if (!EnginePhase1(ENGINE_SAMPLE_FOLDER, ENGINE_PLAYER_FOLDER) || !EnginePhase2(0))
-        return nullptr;
-    GraphicsDevice* real = GetRealGraphicsDevice();
-    if (real == nullptr || real->GetDeviceType() != GraphicsDeviceType::OpenGLCore)
-        return nullptr;
-    if (QualitySettings* quality = QualitySettings::Get())
-        if (QualityLevel* level = quality->CurrentLevel())
-            level->vSyncCount = 0;
-    SetTargetFrameRate(-1);
-    ApplyStartupScreenSettings();
-    if (ScreenManager* screen = ScreenManager::Get())
-        screen->RequestResolution(FrameWidth, FrameHeight, false, 0);
-    ResizeOpenGLBackBuffer(real, FrameWidth, FrameHeight);
-    SetGlobalFlag(true);
-    StartFirstScene(false);
-    SetGraphicsActive(true);
-    device = real;
-    return device;
-}
 
 // Waits for the frame: one pixel read back.
 void FinishFrame(GraphicsDevice& device)
@@ -84,7 +37,7 @@ void FinishFrame(GraphicsDevice& device)
 
 void BM_LitFrame(benchmark::State& state)
 {
-    GraphicsDevice* device = StartEngineOnce();
+    GraphicsDevice* device = StartSampleEngineOnce();
     if (device == nullptr) {
         state.SkipWithError("the engine did not start on the OpenGL device");
         return;
@@ -136,7 +89,7 @@ void DrawTriangles(GraphicsDevice& device, const float* vertices, const uint16_t
 
 void BM_RawLitFrameLoop(benchmark::State& state)
 {
-    GraphicsDevice* device = StartEngineOnce();
+    GraphicsDevice* device = StartSampleEngineOnce();
     if (device == nullptr) {
         state.SkipWithError("the engine did not start on the OpenGL device");
         return;
