@@ -5,7 +5,8 @@
 // after it has stood still for half a second, beside a block archive for that script to download)
 // into the folder given as its argument; with
 // -builtin-resources it writes the built-in resources file (the default and quad shaders, with
-// the OpenGL platform's programs) under the application folder given instead. The
+// the OpenGL platform's programs, and the deferred lights' spheres, cone and cube) under the
+// application folder given instead. The
 // global managers include a script core naming the core script assembly and the sample's user
 // assembly, which the build copies into the folder's assembly folder; with -no-script-core
 // the folder has no script core, so that it plays without scripts.
@@ -53,6 +54,7 @@
 #include "graphics/shaders/shader_property_id.h"
 #include "graphics/shaders/shader_system.h"
 #include "render/camera/camera.h"
+#include "render/deferred/deferred_light_meshes.h"
 #include "render/lighting/light.h"
 #include "render/render_settings.h"
 #include "render/renderers/mesh_holder.h"
@@ -66,6 +68,7 @@
 #include "runtime/builtin_resources.h"
 #include "shell/application_shell.h"
 #include "tools/builtin_shader_writer.h"
+#include "tools/light_meshes.h"
 #include "tools/lit_scene.h"
 #include "tools/object_file_image.h"
 #include "tools/spin_controller.h"
@@ -681,11 +684,39 @@ bool WriteSample(const std::string& folder, bool withScriptCore)
 }
 
 // The built-in resources file, where start-up looks for it inside the application folder: the
-// default and quad shaders at the local ids the built-in table gives their names.
+// default and quad shaders and the deferred lights' meshes at the local ids the built-in table
+// gives their names.
 constexpr const char* BuiltinResourcesOption = "-builtin-resources";
 constexpr const char* BuiltinResourcesFile = "resources/builtin_resources";
 constexpr int64_t DefaultShaderLocalId = 17;
 constexpr int64_t QuadShaderLocalId = 68;
+
+struct BuiltinMeshRow {
+    int64_t localId;
+    const char* name;
+    LitScene::CubeGeometry (*geometry)();
+};
+const BuiltinMeshRow BuiltinMeshRows[] = {
+    {10202, BuiltinLightMeshName::Cube, &LitScene::MakeCubeGeometry},
+    {10207, BuiltinLightMeshName::Sphere, &LightMeshes::MakeDetailedSphereGeometry},
+    {10211, BuiltinLightMeshName::Cone, &LightMeshes::MakeConeGeometry},
+    {10200, BuiltinLightMeshName::CoarseSphere, &LightMeshes::MakeCoarseSphereGeometry},
+};
+
+// A mesh of positions and normals, as the lit scene's cube is made.
+bool MakeStoredMesh(SampleFile& file, int64_t localId, const char* name, const LitScene::CubeGeometry& geometry)
+{
+    auto* mesh = static_cast<Mesh*>(file.Make(Mesh::typeRecord, localId));
+    mesh->SetName(name);
+    ChannelInfo layout[VertexChannel::Count] = {};
+    layout[VertexChannel::Position] = {0, 0, VertexChannelFormat::Float32, 3};
+    layout[VertexChannel::Normal] = {0, 12, VertexChannelFormat::Float32, 3};
+    const bool made = mesh->SetVertexData(layout, geometry.vertices.data(), uint32_t(geometry.vertices.size() / 6)) &&
+                      mesh->AddSubMesh(GeometryTopology::Triangles, geometry.indices.data(),
+                                       uint32_t(geometry.indices.size()));
+    mesh->RecalculateBounds();
+    return made;
+}
 
 bool WriteBuiltinResources(const std::string& folder)
 {
@@ -696,6 +727,8 @@ bool WriteBuiltinResources(const std::string& folder)
                           DefaultShaderProgramData(), written);
     file.MakeStoredShader(QuadShaderLocalId, QuadShaderName, BuiltinShaderDescription(QuadShaderName, true),
                           QuadShaderProgramData(), written);
+    for (const BuiltinMeshRow& row : BuiltinMeshRows)
+        written = MakeStoredMesh(file, row.localId, row.name, row.geometry()) && written;
     return written && file.Write(folder);
 }
 

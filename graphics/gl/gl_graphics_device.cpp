@@ -120,6 +120,9 @@ public:
         caps.supportsMultisample = value > 1 ? 1 : 0;
         glGetIntegerv(GL_MAX_DRAW_BUFFERS, &value);
         caps.maxRenderTargets = value;
+        // Framebuffer objects take several colour targets beside one depth-stencil surface, and
+        // depth copies sample as textures: the deferred paths can draw here.
+        caps.pathTwoFlag = 1;
         caps.supportsInstancing = 1;
         caps.supportsIndirectArguments = 1;
         caps.needsSwappedVertexColors = 0;

@@ -152,7 +152,7 @@ void ComposeDeferredLighting(DeferredShadingData& data, RenderTexture* target, R
     device->SetWireframe(wireframe);
 }
 
-void RenderDeferredShading(CameraRenderLoop& loop, const DynamicArray<RenderPassItem>& opaqueItems,
+bool RenderDeferredShading(CameraRenderLoop& loop, const DynamicArray<RenderPassItem>& opaqueItems,
                            DynamicArray<RenderPassItem>& leftovers, CameraCullingResults& results,
                            DeferredShadingOutputs& outputs)
 {
@@ -160,11 +160,11 @@ void RenderDeferredShading(CameraRenderLoop& loop, const DynamicArray<RenderPass
     GlobalShaderProperties* globals = GlobalShaderProperties::Get();
     GraphicsDevice* device = GetThreadGraphicsDevice();
     if (globals == nullptr || device == nullptr || loop.nodeQueue == nullptr)
-        return;
+        return false;
     const ShaderKeywordSet savedKeywords = globals->keywords;
     Material* material = GetBuiltinMaterial(DeferredShaderSlot::Shading, shadingMaterial, DeferredShaderSlot::ShadingPasses);
     if (material == nullptr)
-        return;
+        return false;
     Camera& camera = *loop.camera;
 
     DeferredShadingData* data = DeferredShadingData::Create();
@@ -176,7 +176,7 @@ void RenderDeferredShading(CameraRenderLoop& loop, const DynamicArray<RenderPass
     const uint32_t count = opaqueItems.Size();
     if (!AssignRenderPassItems(data->items, opaqueItems.begin(), opaqueItems.end()) || !data->order.Resize(count)) {
         data->Release();
-        return;
+        return false;
     }
     for (uint32_t index = 0; index < count; ++index)
         data->order[index] = index;
@@ -304,4 +304,5 @@ void RenderDeferredShading(CameraRenderLoop& loop, const DynamicArray<RenderPass
     chunkTemplate->Release();
     data->Release();
     globals->keywords = savedKeywords;
+    return true;
 }

@@ -46,9 +46,10 @@ struct DeferredShadingOutputs {
 };
 
 // Renders the opaque items of the loop with deferred shading (see the top of this file) and
-// appends the items left to the forward pass to leftovers. Returns at once, drawing nothing,
-// without a deferred shading material of two passes.
-void RenderDeferredShading(CameraRenderLoop& loop, const DynamicArray<RenderPassItem>& opaqueItems,
+// appends the items left to the forward pass to leftovers. Returns false at once, drawing
+// nothing, without a deferred shading material of two passes, so that the caller can draw the
+// items forward instead.
+bool RenderDeferredShading(CameraRenderLoop& loop, const DynamicArray<RenderPassItem>& opaqueItems,
                            DynamicArray<RenderPassItem>& leftovers, CameraCullingResults& cullResults,
                            DeferredShadingOutputs& outputs);
 

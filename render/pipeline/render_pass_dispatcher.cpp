@@ -46,16 +46,19 @@ void RenderCameraPasses(CameraPassState& passState, int32_t renderingPath, Camer
     BuildRenderPassLists(loop->opaqueItems, loop->transparentItems, *loop, replacement);
     device->SetLinearWrite(ColorSpace::GetActive() == ColorSpace::Linear);
 
+    // Without the built-in deferred shading shader the deferred path cannot light anything, so
+    // its camera draws forward rather than losing its opaque objects. The light pre-pass is not
+    // drawn yet; its cameras draw forward too.
+    bool drawnDeferred = false;
     if (renderingPath == RenderingPathValue::Deferred) {
         DynamicArray<RenderPassItem> leftovers(LabelTempShared);
         DeferredShadingOutputs outputs;
-        RenderDeferredShading(*loop, loop->opaqueItems, leftovers, cullResults, outputs);
-        RenderForwardLeftovers(*loop, leftovers, renderingPath, cullResults);
-    } else {
-        // The light pre-pass comes with its own issue; until then its capability flag is clear,
-        // so the path choice never gives it, and every other path draws forward.
-        RenderForward(*loop, loop->opaqueItems, cullResults, true, false, true, 0);
+        drawnDeferred = RenderDeferredShading(*loop, loop->opaqueItems, leftovers, cullResults, outputs);
+        if (drawnDeferred)
+            RenderForwardLeftovers(*loop, leftovers, renderingPath, cullResults);
     }
+    if (!drawnDeferred)
+        RenderForward(*loop, loop->opaqueItems, cullResults, true, false, true, 0);
 
     camera.RenderSkyWithEvents();
     // The motion pass comes with the motion vectors; until then it draws nothing.

@@ -1,6 +1,7 @@
 // The dispatcher: how prepared nodes become the opaque and transparent draw items, that every
-// path draws the forward opaque pass, that empty leftovers leave fog alone and that the device's
-// wireframe switch comes back whatever a pass did.
+// path draws the forward opaque pass (the deferred one where it has no deferred shading shader),
+// that empty leftovers leave fog alone and that the device's wireframe switch comes back
+// whatever a pass did.
 
 #include <gtest/gtest.h>
 
@@ -72,7 +73,7 @@ TEST_F(DispatcherTest, AReplacementWhoseSubShaderSearchFailsGivesNoItem)
     EXPECT_EQ(loop->opaqueItems[0].subShader, 0);
 }
 
-TEST_F(DispatcherTest, EveryPathButTheDeferredDrawsTheForwardOpaquePassAndTheWireframeSwitchComesBack)
+TEST_F(DispatcherTest, EveryPathDrawsTheForwardOpaquePassAndTheWireframeSwitchComesBack)
 {
     Shader& shader = MakeShader({4});
     const uint32_t node = AddNode({MakeMaterial(shader, 1)});
@@ -90,8 +91,8 @@ TEST_F(DispatcherTest, EveryPathButTheDeferredDrawsTheForwardOpaquePassAndTheWir
         const size_t from = device->calls.size();
         RenderCameraPasses(camera->GetPassState(), path, results, false);
         // The vertex-lit path has no forward sub-shader to draw this shader with; the deferred
-        // path draws nothing without its deferred shading shader.
-        EXPECT_EQ(drawn.size(), path == 0 || path == 3 ? 0u : 1u);
+        // path, without its deferred shading shader, draws the opaque objects forward.
+        EXPECT_EQ(drawn.size(), path == 0 ? 0u : 1u);
         // The device answered false when the dispatcher read the switch; that value is set last.
         std::string lastSet;
         for (size_t index = from; index < device->calls.size(); ++index)

@@ -1,0 +1,292 @@
+// A deferred frame on the OpenGL device, 160 x 90, through the frame loop's camera step: a camera
+// of rendering path 3 drawing into a render texture with a depth-stencil surface, over a floor
+// and three cubes of the geometry-buffer lit shader, lit by a directional light, a point light
+// and a spot light. The deferred shading and stencil-marking shaders and the light meshes are the
+// project's built-in ones (tools/deferred_shaders.h, tools/light_meshes.h), the meshes in their
+// rows of the built-in resources. The frames equal their golden images under
+// tests/render/golden/; the stencil the frame leaves is read back. The tests skip, naming the
+// step, only when no OpenGL context can be made.
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/glcorearb.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "graphics/shaders/builtin_shaders.h"
+#include "graphics/shaders/shader_name_registry.h"
+#include "graphics/shaders/shader_shared_state.h"
+#include "graphics/texture/render_texture.h"
+#include "render/deferred/deferred_light_meshes.h"
+#include "render/deferred/deferred_shading_pass.h"
+#include "render/deferred/deferred_stencil_states.h"
+#include "render/effects/builtin_shader_settings.h"
+#include "runtime/builtin_resources.h"
+#include "serialize/object_store.h"
+#include "tests/render/camera/gl_camera_frame_fixture.h"
+#include "tools/builtin_shader_writer.h"
+#include "tools/deferred_shaders.h"
+#include "tools/light_meshes.h"
+
+namespace {
+
+constexpr int32_t DeferredRenderingPath = 3;
+constexpr uint32_t SolidColorClear = 2;
+constexpr int32_t DepthWithStencil = 2;
+constexpr uint32_t ClearEverything = 7;
+
+const Vector3f CameraAt{0.0f, 1.2f, -5.0f};
+constexpr float CameraDownDegrees = 12.0f;
+constexpr float FloorTop = -1.0f;
+const ColorRGBAf FloorAlbedo{0.55f, 0.55f, 0.55f, 1.0f};
+const ColorRGBAf CubeAlbedos[3] = {{0.85f, 0.55f, 0.30f, 1.0f}, {0.30f, 0.75f, 0.40f, 1.0f}, {0.25f, 0.45f, 0.90f, 1.0f}};
+const Vector3f CubesAt[3] = {{-1.8f, -0.5f, 1.0f}, {0.0f, -0.5f, 2.5f}, {1.8f, -0.5f, 1.0f}};
+// The point light hangs before the middle cube, warm; the spot looks straight down on the right
+// cube, cold. Neither volume holds the camera in the first frame.
+const Vector3f PointLightAt{-0.6f, 0.0f, 0.6f};
+constexpr float PointLightRange = 2.5f;
+const ColorRGBAf PointLightColor{1.0f, 0.6f, 0.3f, 1.0f};
+const Vector3f SpotLightAt{1.8f, 2.0f, 1.0f};
+constexpr float SpotLightRange = 4.0f;
+constexpr float SpotLightAngle = 40.0f;
+const ColorRGBAf SpotLightColor{0.4f, 0.6f, 1.0f, 1.0f};
+// The second frame's point light about the camera, reaching the floor before it.
+constexpr float CameraPointLightRange = 8.0f;
+constexpr float DimSunIntensity = 0.6f;
+
+class GLDeferredFrameTest : public GLCameraFrameTest {
+protected:
+    GLDeferredFrameTest() { frameHeight = 90; }
+
+    void SetUp() override
+    {
+        GLCameraFrameTest::SetUp();
+        if (gl == nullptr)
+            return;
+        // What the engine's device creation does once the device measured its capabilities (the
+        // fixture puts the capabilities back afterwards).
+        GetGraphicsCaps().FinishSetup();
+        ASSERT_NE(GetGraphicsCaps().supportsRenderingPath3, 0) << "the OpenGL device draws the deferred path";
+        GetTransformOfObject(sceneLight)->SetRotation(LitScene::SunRotation());
+        sceneLight->SetIntensity(DimSunIntensity);
+        sceneLight->OnTransformChanged();
+
+        Shader* shading = MakeShader(DeferredShaders::ShadingShaderDescription(), DeferredShaders::ShadingProgramData());
+        Shader* marking = MakeShader(DeferredShaders::StencilMarkingShaderDescription(),
+                                     DeferredShaders::StencilMarkingProgramData());
+        geometryShader =
+            MakeShader(DeferredShaders::GeometryLitShaderDescription(), DeferredShaders::GeometryLitProgramData());
+        builtinSettings = Make<BuiltinShaderSettings>();
+        builtinSettings->Reset();
+        builtinSettings->GetSlot(DeferredShaderSlot::Shading)->shader.instanceId = shading->GetInstanceId();
+        builtinSettings->GetSlot(DeferredShaderSlot::Reflections)->mode = 0;
+        SetGlobalManager(BuiltinShaderSettings::Slot, builtinSettings);
+        names = Make<ShaderNameRegistry>();
+        names->Add(marking->GetInstanceId(), marking->GetName());
+        SetGlobalManager(ShaderNameRegistry::Slot, names);
+        MakeBuiltinLightMeshes();
+
+        // The fixture's cube draws through the geometry buffers too.
+        cube->SetMaterialRefAt(MakeLitMaterial(*geometryShader, CubeAlbedos[1])->GetInstanceId(), 0);
+        GetTransformOfObject(cube)->SetPosition(CubesAt[1]);
+        MakeCube(CubesAt[0], Vector3f(1, 1, 1), CubeAlbedos[0]);
+        MakeCube(CubesAt[2], Vector3f(1, 1, 1), CubeAlbedos[2]);
+        MeshRenderer* floor = MakeCube(Vector3f(0, FloorTop - 0.05f, 3.0f), Vector3f(10.0f, 0.1f, 12.0f), FloorAlbedo);
+        GetTransformOfObject(floor)->SetRotation(Quaternionf::Identity());
+        pointLight = MakeLocalLight(LightType::Point, PointLightAt, Quaternionf::Identity(), PointLightRange,
+                                    PointLightColor);
+        MakeLocalLight(LightType::Spot, SpotLightAt, LitScene::AxisAngle(Vector3f(1, 0, 0), 90.0f), SpotLightRange,
+                       SpotLightColor)
+            ->SetSpotAngle(SpotLightAngle);
+
+        target = Make<RenderTexture>();
+        target->SetWidth(frameWidth);
+        target->SetHeight(frameHeight);
+        target->SetDepthFormat(DepthWithStencil);
+        ASSERT_TRUE(target->Create());
+        camera = MakeSceneCamera(SolidColorClear);
+        camera->SetRenderingPath(DeferredRenderingPath);
+        camera->SetTargetTexture(target);
+        Transform* transform = GetTransformOfObject(camera);
+        transform->SetPosition(CameraAt);
+        transform->SetRotation(LitScene::AxisAngle(Vector3f(1, 0, 0), CameraDownDegrees));
+        reports.Clear();
+    }
+
+    void TearDown() override
+    {
+        if (gl != nullptr) {
+            SetGlobalManager(BuiltinShaderSettings::Slot, nullptr);
+            SetGlobalManager(ShaderNameRegistry::Slot, nullptr);
+            // The default shader's runtime is the shared one: both go while the device exists.
+            ForgetBuiltinShaders();
+            if (defaultShader != nullptr)
+                NativeObject::Destroy(defaultShader);
+            DestroySharedShaderRuntime();
+        }
+        GLCameraFrameTest::TearDown();
+        if (ownsStore) {
+            BuiltinResources::DestroyInstance();
+            ObjectStore::Destroy();
+        }
+    }
+
+    // The light meshes in their rows of the built-in resources (made with an object store when
+    // the process has none), uploaded.
+    void MakeBuiltinLightMeshes()
+    {
+        if (GetBuiltinResourceManager() == nullptr) {
+            ownsStore = ObjectStore::Get() == nullptr;
+            ASSERT_TRUE(ownsStore) << "an object store without built-in resources";
+            ObjectStore::Create();
+            BuiltinResources::CreateInstance();
+            InitializeBuiltinResources();
+        }
+        // The default shader every unsupported pass falls back to lives in its row too.
+        const int32_t defaultId = GetBuiltinResourceManager()->FindInstanceId(&Shader::typeRecord, DefaultShaderName);
+        ASSERT_NE(defaultId, 0);
+        defaultShader =
+            static_cast<Shader*>(ProduceObject(&Shader::typeRecord, defaultId, LabelCoreRecords, CreateMode::Normal));
+        defaultShader->SetName(DefaultShaderName);
+        defaultShader->EditDescription() = BuiltinShaderDescription(DefaultShaderName, false);
+        const std::vector<uint8_t> programData = DefaultShaderProgramData();
+        defaultShader->GetProgramData().Resize(uint32_t(programData.size()));
+        std::memcpy(defaultShader->GetProgramData().Data(), programData.data(), programData.size());
+        defaultShader->EnsurePrepared();
+        const std::pair<const char*, LitScene::CubeGeometry> meshes[] = {
+            {BuiltinLightMeshName::Sphere, LightMeshes::MakeDetailedSphereGeometry()},
+            {BuiltinLightMeshName::CoarseSphere, LightMeshes::MakeCoarseSphereGeometry()},
+            {BuiltinLightMeshName::Cone, LightMeshes::MakeConeGeometry()},
+            {BuiltinLightMeshName::Cube, LitScene::MakeCubeGeometry()}};
+        for (const auto& [name, geometry] : meshes) {
+            const int32_t instanceId = GetBuiltinResourceManager()->FindInstanceId(&Mesh::typeRecord, name);
+            ASSERT_NE(instanceId, 0) << name;
+            auto* mesh = static_cast<Mesh*>(
+                ProduceObject(&Mesh::typeRecord, instanceId, LabelCoreRecords, CreateMode::Normal));
+            made.push_back(mesh);
+            ChannelInfo layout[VertexChannel::Count] = {};
+            layout[VertexChannel::Position] = {0, 0, VertexChannelFormat::Float32, 3};
+            layout[VertexChannel::Normal] = {0, 12, VertexChannelFormat::Float32, 3};
+            ASSERT_TRUE(mesh->SetVertexData(layout, geometry.vertices.data(), uint32_t(geometry.vertices.size() / 6)));
+            ASSERT_TRUE(mesh->AddSubMesh(GeometryTopology::Triangles, geometry.indices.data(),
+                                         uint32_t(geometry.indices.size())));
+            mesh->RecalculateBounds();
+            mesh->UploadGpuBuffers();
+        }
+    }
+
+    MeshRenderer* MakeCube(const Vector3f& at, const Vector3f& scale, const ColorRGBAf& albedo)
+    {
+        MeshRenderer* renderer =
+            MakeRenderer(*cubeMesh, *MakeLitMaterial(*geometryShader, albedo), at, LitScene::CubeRotation());
+        GetTransformOfObject(renderer)->SetLocalScale(scale);
+        return renderer;
+    }
+
+    Light* MakeLocalLight(LightType type, const Vector3f& at, const Quaternionf& rotation, float range,
+                          const ColorRGBAf& color)
+    {
+        Entity* entity = MakeEntity(at, rotation);
+        auto* light = Produce<Light>();
+        light->Reset();
+        entity->AddComponentInternal(light);
+        light->SetType(int32_t(type));
+        light->SetColor(color);
+        light->SetIntensity(1.0f);
+        light->SetRange(range);
+        light->OnTransformChanged();
+        return light;
+    }
+
+    // The frame (the camera draws into its texture among the off-screen cameras), then the
+    // camera target's colours and stencil read back.
+    GoldenFrame RenderTargetFrame()
+    {
+        Renderer::ProcessPendingUpdates(true);
+        gl->BeginFrameRendering();
+        // The byte-target deferred path composes only the pixels its geometry covered and does
+        // not clear the camera's target: the frame starts from the background colour.
+        EXPECT_TRUE(RenderTexture::SetActive(target, 0, -1, 0, 0));
+        gl->Clear(ClearEverything, &Background, 1.0f, 0);
+        GetCameraRegistry()->RenderOffscreenCameras();
+        gl->PresentFrame();
+        EXPECT_TRUE(RenderTexture::SetActive(target, 0, -1, 0, 0));
+        GoldenFrame frame;
+        EXPECT_TRUE(ReadGoldenFrame(*gl, frameWidth, frameHeight, frame));
+        stencil.assign(size_t(frameWidth) * size_t(frameHeight), 0xEE);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, frameWidth, frameHeight, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, stencil.data());
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+        return frame;
+    }
+
+    // The stencil under a pixel (rows from the top, as the frame's).
+    uint8_t StencilAt(Pixel pixel) const
+    {
+        return stencil[size_t(frameHeight - 1 - pixel.y) * size_t(frameWidth) + size_t(pixel.x)];
+    }
+
+    size_t PixelsWithStencilBits(uint32_t bits) const
+    {
+        size_t count = 0;
+        for (uint8_t value : stencil)
+            count += (value & bits) != 0 ? 1 : 0;
+        return count;
+    }
+
+    Shader* geometryShader = nullptr;
+    Shader* defaultShader = nullptr;
+    BuiltinShaderSettings* builtinSettings = nullptr;
+    ShaderNameRegistry* names = nullptr;
+    RenderTexture* target = nullptr;
+    Camera* camera = nullptr;
+    Light* pointLight = nullptr;
+    bool ownsStore = false;
+    std::vector<uint8_t> stencil;
+};
+
+TEST_F(GLDeferredFrameTest, ThreeLightsOverTheGeometryBuffersMatchTheirGoldenFrame)
+{
+    const GoldenFrame frame = RenderTargetFrame();
+    ExpectNoReport();
+    EXPECT_EQ(camera->GetEffectiveRenderingPath(), DeferredRenderingPath);
+    ExpectColor(frame, {2, 2}, Background, "the background above the floor");
+    // The floor under the point light is brighter than the floor as far to the left outside it.
+    const Pixel underPoint = PixelOf(*camera, Vector3f(PointLightAt.x, FloorTop, PointLightAt.z));
+    const Pixel farLeft = PixelOf(*camera, Vector3f(PointLightAt.x - 2.0f * PointLightRange, FloorTop, PointLightAt.z));
+    EXPECT_GT(Brightness(frame, underPoint), Brightness(frame, farLeft) + 30.0f) << "the point light's pool";
+    // The spot light's blue shows on the top of the cube below it.
+    const Pixel cubeTop = PixelOf(*camera, CubesAt[2] + Vector3f(0.0f, 0.5f, 0.0f));
+    ASSERT_TRUE(Inside(frame, cubeTop));
+    EXPECT_GT(int32_t(At(frame, cubeTop)[2]), int32_t(At(frame, cubeTop)[0])) << "the spot light's colour";
+
+    // The geometry pass marked its pixels with bit 7, and the point and spot lights, each drawn
+    // through a stencil volume, left bit 4 clear on every pixel; the background kept none.
+    EXPECT_EQ(uint32_t(StencilAt({2, 2})), 0u) << "the background";
+    EXPECT_NE(StencilAt(underPoint) & DeferredStencilBit::Geometry, 0u) << "the floor under the point light";
+    EXPECT_EQ(PixelsWithStencilBits(DeferredStencilBit::LightVolume), 0u) << "pixels a light volume left marked";
+
+    const std::string mismatch = Compare("deferred_three_lights", frame);
+    EXPECT_TRUE(mismatch.empty()) << mismatch;
+}
+
+TEST_F(GLDeferredFrameTest, APointLightHoldingTheCameraMatchesItsGoldenFrame)
+{
+    GetTransformOfObject(pointLight)->SetPosition(CameraAt);
+    pointLight->SetRange(CameraPointLightRange);
+    pointLight->OnTransformChanged();
+    const GoldenFrame frame = RenderTargetFrame();
+    ExpectNoReport();
+    // The light about the camera brightens the near floor beyond the far floor.
+    const Pixel nearFloor = PixelOf(*camera, Vector3f(-0.8f, FloorTop, -1.2f));
+    const Pixel farFloor = PixelOf(*camera, Vector3f(-0.8f, FloorTop, 6.0f));
+    EXPECT_GT(Brightness(frame, nearFloor), Brightness(frame, farFloor) + 30.0f) << "the light about the camera";
+    EXPECT_EQ(PixelsWithStencilBits(DeferredStencilBit::LightVolume), 0u) << "pixels a light volume left marked";
+
+    const std::string mismatch = Compare("deferred_light_holding_camera", frame);
+    EXPECT_TRUE(mismatch.empty()) << mismatch;
+}
+
+}  // namespace

@@ -1,0 +1,280 @@
+#pragma once
+// The deferred path's built-in shaders as OpenGL blobs of the GLSL below, and a lit shader whose
+// pass fills the geometry buffers, for the deferred frames of the tests:
+// - the deferred shading shader (built-in shader slot 0): pass 0 lights the pixels of one light
+//   from the geometry buffers and the depth, pass 1 composes the lighting buffer into the
+//   camera's target over the pixels the geometry pass covered;
+// - the stencil-marking shader, whose pass draws positions only (the lights turn its colour
+//   writes off);
+// - the geometry-buffer lit shader: albedo (alpha 1 marks a covered pixel), no specular, the
+//   world normal, and the ambient light as the lighting buffer's start.
+// Byte targets hold the light as exp2(-light): each light multiplies its term in (the lights'
+// blend on a byte target is destination colour by source colour), and the composition takes
+// -log2 of the product, the sum of the terms. Build tooling and tests only.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "graphics/gl/gl_graphics_device.h"
+#include "graphics/shaders/pass_render_state.h"
+#include "graphics/shaders/shader_description.h"
+#include "graphics/shaders/shader_name_table.h"
+#include "graphics/shaders/shader_name_to_index.h"
+#include "graphics/shaders/shader_pass_runtime.h"
+#include "graphics/shaders/shader_property_id.h"
+#include "render/deferred/deferred_lights.h"
+#include "render/deferred/deferred_shading_data.h"
+#include "render/lighting/light_shader_setup.h"
+#include "tools/compiled_program_writer.h"
+#include "tools/lit_scene.h"
+
+namespace DeferredShaders {
+
+constexpr const char* ShadingShaderName = "Hidden/Internal-DeferredShading";
+constexpr const char* GeometryLitShaderName = "Sample/DeferredLit";
+constexpr const char* BlendSourceProperty = "_DeferredLightBlendSource";
+constexpr const char* BlendDestinationProperty = "_DeferredLightBlendDestination";
+
+inline const char* const PositionVertex =
+    "#version 450 core\n"
+    "layout(location = 0) uniform mat4 modelViewProjection;\n"
+    "layout(location = 0) in vec3 inPosition;\n"
+    "void main() { gl_Position = modelViewProjection * vec4(inPosition, 1.0); }\n";
+
+// Each light kind's term at the world point with the normal; the common part finds both from the
+// buffers under the pixel.
+inline const char* const DirectionalTerm =
+    "vec3 LightTerm(vec3 world, vec3 normal) {\n"
+    "    return lightColor.rgb * max(0.0, dot(normal, -normalize(lightDirection.xyz)));\n"
+    "}\n";
+inline const char* const PointTerm =
+    "vec3 LightTerm(vec3 world, vec3 normal) {\n"
+    "    vec3 toLight = lightPosition.xyz - world;\n"
+    "    float falloff = clamp(1.0 - dot(toLight, toLight) * lightPosition.w, 0.0, 1.0);\n"
+    "    return lightColor.rgb * max(0.0, dot(normal, normalize(toLight))) * falloff;\n"
+    "}\n";
+// A point light's term in front of the spot only: its volume, the cone, bounds it across.
+inline const char* const SpotTerm =
+    "vec3 LightTerm(vec3 world, vec3 normal) {\n"
+    "    vec3 toLight = lightPosition.xyz - world;\n"
+    "    float falloff = clamp(1.0 - dot(toLight, toLight) * lightPosition.w, 0.0, 1.0);\n"
+    "    float ahead = step(0.0, dot(-toLight, lightDirection.xyz));\n"
+    "    return lightColor.rgb * max(0.0, dot(normal, normalize(toLight))) * falloff * ahead;\n"
+    "}\n";
+
+inline std::string LightingFragment(const char* term)
+{
+    return std::string("#version 450 core\n"
+                       "layout(location = 4) uniform mat4 cameraToWorld;\n"
+                       "layout(location = 8) uniform mat4 inverseProjection;\n"
+                       "layout(location = 12) uniform vec4 texelSize;\n"
+                       "layout(location = 13) uniform vec4 lightPosition;\n"
+                       "layout(location = 14) uniform vec4 lightDirection;\n"
+                       "layout(location = 15) uniform vec4 lightColor;\n"
+                       "layout(binding = 0) uniform sampler2D depthBuffer;\n"
+                       "layout(binding = 1) uniform sampler2D albedoBuffer;\n"
+                       "layout(binding = 2) uniform sampler2D normalBuffer;\n"
+                       "out vec4 fragment;\n") +
+           term +
+           "void main() {\n"
+           "    vec2 uv = gl_FragCoord.xy * texelSize.xy;\n"
+           "    float depth = texture(depthBuffer, uv).r;\n"
+           "    vec4 view = inverseProjection * vec4(uv * 2.0 - 1.0, depth * 2.0 - 1.0, 1.0);\n"
+           "    view /= view.w;\n"
+           "    vec3 world = (cameraToWorld * view).xyz;\n"
+           "    vec3 normal = normalize(texture(normalBuffer, uv).rgb * 2.0 - 1.0);\n"
+           "    vec3 light = texture(albedoBuffer, uv).rgb * LightTerm(world, normal);\n"
+           "    fragment = vec4(exp2(-light), 1.0);\n"
+           "}\n";
+}
+
+inline const char* const CompositionVertex =
+    "#version 450 core\n"
+    "layout(location = 0) uniform mat4 modelViewProjection;\n"
+    "layout(location = 0) in vec3 inPosition;\n"
+    "layout(location = 3) in vec3 inTexCoord;\n"
+    "out vec2 uv;\n"
+    "void main() { uv = inTexCoord.xy; gl_Position = modelViewProjection * vec4(inPosition, 1.0); }\n";
+inline const char* const CompositionFragment =
+    "#version 450 core\n"
+    "layout(binding = 0) uniform sampler2D lightingBuffer;\n"
+    "layout(binding = 1) uniform sampler2D albedoBuffer;\n"
+    "in vec2 uv;\n"
+    "out vec4 fragment;\n"
+    "void main() {\n"
+    "    vec3 light = -log2(max(texture(lightingBuffer, uv).rgb, vec3(1.0 / 1024.0)));\n"
+    "    fragment = vec4(light, texture(albedoBuffer, uv).a);\n"
+    "}\n";
+
+inline const char* const EmptyFragment = "#version 450 core\nvoid main() {}\n";
+
+inline CompiledResourceSpec Texture2D(const char* name, uint32_t unit)
+{
+    return {name, CompiledProgramResourceKind::Texture, unit, CompiledTextureExtra(int32_t(unit), 2)};
+}
+
+// The light kinds in blob order, each selected by its keyword.
+constexpr uint32_t LightKindKeywords[3] = {LightKeywords::Directional, LightKeywords::Point, LightKeywords::Spot};
+
+inline const char* KeywordOfBit(uint32_t bit)
+{
+    int32_t index = 0;
+    while ((bit >> index) != 1u)
+        ++index;
+    return BuiltinShaderKeywords[index];
+}
+
+// Blobs 0 to 2: the directional, point and spot lighting programs; blob 3: the composition.
+inline std::vector<uint8_t> ShadingProgramData()
+{
+    std::vector<std::vector<uint8_t>> blobs;
+    const char* const terms[3] = {DirectionalTerm, PointTerm, SpotTerm};
+    for (int32_t kind = 0; kind < 3; ++kind) {
+        CompiledProgramRecipe program;
+        program.programType = OpenGLProgramType;
+        program.code = GlslStageCode(PositionVertex, LightingFragment(terms[kind]));
+        program.keywords = {KeywordOfBit(LightKindKeywords[kind])};
+        program.channels = {{0, 12}};
+        program.constantBuffers = {{"$Globals",
+                                    0,
+                                    {LitScene::Matrix("eg_MatrixMVP", 0), LitScene::Matrix("eg_MatrixInverseV", 4),
+                                     LitScene::Matrix("eg_CameraInverseProjection", 8),
+                                     LitScene::Vector("_DeferredDepthTextureTexelSize", 12),
+                                     LitScene::Vector("_DeferredLightPosition", 13),
+                                     LitScene::Vector("_DeferredLightDirection", 14),
+                                     LitScene::Vector("_DeferredLightColor", 15)}}};
+        program.resources = {Texture2D("_DeferredDepthTexture", 0), Texture2D("_DeferredGeometryBuffer0", 1),
+                             Texture2D("_DeferredGeometryBuffer2", 2)};
+        blobs.push_back(WriteCompiledProgram(program));
+    }
+    CompiledProgramRecipe composition;
+    composition.programType = OpenGLProgramType;
+    composition.code = GlslStageCode(CompositionVertex, CompositionFragment);
+    composition.channels = {{0, 12}, {3, 15}};
+    composition.constantBuffers = {{"$Globals", 0, {LitScene::Matrix("eg_MatrixMVP", 0)}}};
+    composition.resources = {Texture2D("_DeferredLightingBuffer", 0), Texture2D("_DeferredGeometryBuffer0", 1)};
+    blobs.push_back(WriteCompiledProgram(composition));
+    return WriteProgramData(blobs);
+}
+
+inline ShaderStateValue Constant(float value) { return ShaderStateValue{value, NoShaderPropertyId}; }
+
+inline ShaderPropertyDeclaration FloatProperty(const char* name, float value)
+{
+    ShaderPropertyDeclaration declaration;
+    declaration.name = name;
+    declaration.type = ShaderPropertyType::Float;
+    declaration.defaultValue[0] = value;
+    return declaration;
+}
+
+// Pass 0 multiplies each light into the byte lighting buffer (destination colour by zero, the
+// factors the lights give a byte target, held as constants: read from the two factor properties
+// the lights set they blended as zero on OpenGL) and writes no depth (the lights set their own
+// depth, cull and stencil states); pass 1 blends the composition over the target by the geometry
+// buffer's coverage.
+inline ShaderDescription ShadingShaderDescription()
+{
+    ShaderPassDescription lighting = LitScene::BlobPass(0);
+    for (int32_t slot : {VertexStageSlot, FragmentStageSlot}) {
+        for (uint32_t blob : {1u, 2u}) {
+            SubProgramDescription variant = lighting.programs[slot].subPrograms[0];
+            variant.blobIndex = blob;
+            lighting.programs[slot].subPrograms.push_back(variant);
+        }
+    }
+    BlendTargetDescription& blend = lighting.state.blendTargets[0];
+    blend.srcColorFactor = Constant(float(BlendFactorCode::DestinationColor));
+    blend.dstColorFactor = Constant(float(BlendFactorCode::Zero));
+    blend.srcAlphaFactor = blend.srcColorFactor;
+    blend.dstAlphaFactor = blend.dstColorFactor;
+    lighting.state.depthWrite = Constant(0.0f);
+    lighting.state.name = "LIGHTING";
+
+    ShaderPassDescription composition = LitScene::BlobPass(3);
+    BlendTargetDescription& over = composition.state.blendTargets[0];
+    over.srcColorFactor = Constant(float(BlendFactorCode::SourceAlpha));
+    over.dstColorFactor = Constant(float(BlendFactorCode::OneMinusSourceAlpha));
+    over.srcAlphaFactor = Constant(float(BlendFactorCode::Zero));
+    over.dstAlphaFactor = Constant(float(BlendFactorCode::One));
+    composition.state.cullMode = Constant(float(RenderStateCode::CullOff));
+    composition.state.depthCompare = Constant(0.0f);
+    composition.state.depthWrite = Constant(0.0f);
+    composition.state.name = "COMPOSITION";
+
+    SubShaderDescription subShader;
+    subShader.passes = {lighting, composition};
+    ShaderDescription description;
+    description.name = ShadingShaderName;
+    description.propertyBlock.properties = {FloatProperty(BlendSourceProperty, float(BlendFactorCode::One)),
+                                            FloatProperty(BlendDestinationProperty, float(BlendFactorCode::One))};
+    description.subShaders.push_back(subShader);
+    return description;
+}
+
+inline std::vector<uint8_t> StencilMarkingProgramData()
+{
+    CompiledProgramRecipe program;
+    program.programType = OpenGLProgramType;
+    program.code = GlslStageCode(PositionVertex, EmptyFragment);
+    program.channels = {{0, 12}};
+    program.constantBuffers = {{"$Globals", 0, {LitScene::Matrix("eg_MatrixMVP", 0)}}};
+    return WriteProgramData({WriteCompiledProgram(program)});
+}
+
+inline ShaderDescription StencilMarkingShaderDescription()
+{
+    ShaderPassDescription pass = LitScene::BlobPass(0);
+    pass.state.depthWrite = Constant(0.0f);
+    pass.state.name = "MARK";
+    SubShaderDescription subShader;
+    subShader.passes.push_back(pass);
+    ShaderDescription description;
+    description.name = StencilMarkingShaderName;
+    description.subShaders.push_back(subShader);
+    return description;
+}
+
+inline const char* const GeometryFragment =
+    "#version 450 core\n"
+    "layout(location = 10) uniform vec4 ambientSky;\n"
+    "layout(location = 11) uniform vec4 albedo;\n"
+    "in vec3 worldNormal;\n"
+    "layout(location = 0) out vec4 albedoOut;\n"
+    "layout(location = 1) out vec4 specularOut;\n"
+    "layout(location = 2) out vec4 normalOut;\n"
+    "layout(location = 3) out vec4 lightingOut;\n"
+    "void main() {\n"
+    "    albedoOut = vec4(albedo.rgb, 1.0);\n"
+    "    specularOut = vec4(0.0);\n"
+    "    normalOut = vec4(normalize(worldNormal) * 0.5 + 0.5, 1.0);\n"
+    "    lightingOut = vec4(exp2(-albedo.rgb * ambientSky.rgb), 1.0);\n"
+    "}\n";
+
+inline std::vector<uint8_t> GeometryLitProgramData()
+{
+    CompiledProgramRecipe program;
+    program.programType = OpenGLProgramType;
+    program.code = GlslStageCode(LitScene::LitVertex, GeometryFragment);
+    program.channels = {{0, 12}, {1, 13}};
+    program.constantBuffers = {{"$Globals",
+                                0,
+                                {LitScene::Matrix("eg_MatrixMVP", 0), LitScene::Matrix("eg_ObjectToWorld", 4),
+                                 LitScene::Vector("eg_AmbientSky", 10), LitScene::Vector(LitScene::AlbedoProperty, 11)}}};
+    return WriteProgramData({WriteCompiledProgram(program)});
+}
+
+// One pass typed as the geometry-buffer pass: back faces culled, depth tested and written; the
+// geometry pass sets the stencil.
+inline ShaderDescription GeometryLitShaderDescription()
+{
+    ShaderDescription description = LitScene::LitShaderDescription();
+    description.name = GeometryLitShaderName;
+    ShaderPassDescription& pass = description.subShaders[0].passes[0];
+    pass.state.name = "DEFERRED";
+    pass.state.tags.tags[ShaderTagWord::PassType] = ShaderNameToIndex(PassTypeNames[GeometryBufferPassType]);
+    return description;
+}
+
+}  // namespace DeferredShaders
