@@ -174,9 +174,11 @@ bool ScreenCapture::Grab(int32_t factor, ImageBuffer& out)
                 session.ApplyTile(int32_t(i), int32_t(j));
                 RenderTile();
                 read = ReadBack(*device, width, height, tile);
+                // The offsets count rows upwards, as the projection does, while read-backs give
+                // the top row first: tile row i samples sub-row n - 1 - i from the top.
                 for (int64_t v = 0; v < height && read; ++v)
                     for (int64_t u = 0; u < width; ++u)
-                        std::memcpy(out.Pixel(u * n + j, v * n + i), tile.Pixel(u, v), 4);
+                        std::memcpy(out.Pixel(u * n + j, v * n + (n - 1 - i)), tile.Pixel(u, v), 4);
             }
         }
     }

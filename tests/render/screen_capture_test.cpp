@@ -95,11 +95,12 @@ TEST_F(ScreenCaptureTest, FactorTwoInterleavesFourTiles)
     ASSERT_TRUE(ScreenCapture::Grab(2, image));
     ASSERT_EQ(image.Width(), 2 * width);
     ASSERT_EQ(image.Height(), 2 * height);
-    // Tile (row i, column j) is read back as call i * 2 + j after the ones before.
+    // Tile (row i, column j) is read back as call i * 2 + j after the ones before; its rows count
+    // upwards while the image's run from the top, so row i fills sub-row 1 - i of each block.
     for (int64_t i = 0; i < 2; ++i)
         for (int64_t j = 0; j < 2; ++j)
             for (const auto& [u, v] : {std::pair<int64_t, int64_t>{0, 0}, {width - 1, height - 1}, {2, 3}})
-                EXPECT_EQ(At(image, u * 2 + j, v * 2 + i), Expected(u, v, before + uint32_t(i * 2 + j) + 1))
+                EXPECT_EQ(At(image, u * 2 + j, v * 2 + (1 - i)), Expected(u, v, before + uint32_t(i * 2 + j) + 1))
                     << i << " " << j << " " << u << " " << v;
 }
 
