@@ -35,7 +35,7 @@ inline constexpr CoreScriptClassEntry Entries[] = {
     {1, C, S, N::Engine, "CoreEntry01", nullptr},
     {2, C, R, N::Engine, "CoreEntry02", nullptr},
     {3, C, S, N::Engine, "CoreEntry03", nullptr},
-    {4, M, R, N::Engine, "CoreMethods04", "Method04"},
+    {4, M, R, N::Engine, "Application", "CallLogCallback"},
     {6, C, R, N::Engine, "CoreEntry06", nullptr},
     {7, C, R, N::Engine, "CoreEntry07", nullptr},
     {8, C, R, N::Engine, "CoreEntry08", nullptr},

@@ -58,6 +58,8 @@ struct alignas(16) CoreScriptClasses {
     }
 
     // ---- Entries with a fixed role -------------------------------------------------------
+    // (message, stack trace, log kind, logged on the main thread): Application's log callback.
+    ScriptMethodHandle LogHandlerMethod() const { return Method(4); }
     // Coroutines wait on an asynchronous operation until it is done.
     ScriptClassPtr AsyncOperation() const { return Class(9); }
     // Class queries, each taking a reflection type object.

@@ -5,6 +5,7 @@
 #include "objects/global_manager_table.h"
 #include "runtime/runtime_service_slots.h"
 #include "scripting/core_script_classes.h"
+#include "scripting/log_message_forwarder.h"
 #include "scripting/script_api.h"
 #include "scripting/script_class_cache.h"
 #include "scripting/script_core.h"
@@ -43,6 +44,8 @@ void InvokeCoreScriptFrameMethod(int32_t argument)
 {
     // The frame's fixed point for the coroutine records whose objects the runtime finalised.
     ScriptCoroutine::ApplyQueuedFinalisers();
+    // Log messages of threads the runtime does not know reach the scripts here.
+    LogMessageForwarder::DeliverQueued();
     if (frameMethod.IsEmpty() || !FrameMethodSwitchedOn())
         return;
     ScriptInvocation invocation(frameMethod);

@@ -19,6 +19,9 @@ AttachTable& Table()
 }
 
 thread_local void* threadSlot = nullptr;
+// Mirrors whether the calling thread holds an entry, so that a check needs no lock: the log
+// forwarder asks from inside the log, which the table's lock holders may be calling.
+thread_local bool threadAttached = false;
 
 }  // namespace
 
@@ -33,6 +36,7 @@ uint32_t Attach(ScriptDomainPtr domain)
     for (Entry& entry : table.entries) {
         if (entry.threadId == self) {
             ++entry.attachCount;
+            threadAttached = true;
             return self;
         }
         if (entry.threadId == 0 && free == nullptr)
@@ -43,6 +47,7 @@ uint32_t Attach(ScriptDomainPtr domain)
     free->threadId = self;
     free->runtimeThread = ScriptApi::AttachThread(domain);
     free->attachCount = 1;
+    threadAttached = true;
     return self;
 }
 
@@ -57,10 +62,16 @@ bool Detach()
         if (--entry.attachCount == 0) {
             ScriptApi::DetachThread(entry.runtimeThread);
             entry = Entry{};
+            threadAttached = false;
         }
         return true;
     }
     return false;
+}
+
+bool IsCurrentThreadAttached()
+{
+    return threadAttached;
 }
 
 Entry EntryAt(int32_t index)

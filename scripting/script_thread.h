@@ -34,6 +34,9 @@ uint32_t Attach(ScriptDomainPtr domain);
 // the entry. False when the thread holds no entry.
 bool Detach();
 
+// Whether the calling thread holds an entry; takes no lock.
+bool IsCurrentThreadAttached();
+
 // A copy of an entry, for inspection; index outside the table: a free entry.
 Entry EntryAt(int32_t index);
 }  // namespace ScriptThread

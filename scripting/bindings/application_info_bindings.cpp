@@ -1,4 +1,4 @@
-// Engine.Core.ApplicationInfo: the application's scene list, folders, command line and the
+// Engine.Core.ApplicationInfo: the application's scene list, the log callback, folders, command line and the
 // opening of web addresses.
 //
 // Opening an address hands script text to the desktop's opener, which would as readily start
@@ -20,6 +20,7 @@
 #include "scripting/bindings/binding_glue.h"
 #include "scripting/bindings/binding_groups.h"
 #include "scripting/core_binding_registration.h"
+#include "scripting/log_message_forwarder.h"
 
 extern char** environ;
 
@@ -59,6 +60,8 @@ void LogExternalCall(ScriptStringArg text)
 {
     ReportAt(FormatString(ExternalCallFormat, text.ToStdString().c_str()).c_str(), ReportMode::Log);
 }
+
+void SetLogCallbackEnabled(int32_t enabled) { LogMessageForwarder::SetEnabled(Binding::ToBool(enabled)); }
 
 // ---- Folders ----
 ScriptStringPtr GetDataPath() { return NewText(GetDataFolderPath()); }
@@ -134,6 +137,7 @@ const NativeCallBinding Calls[] = {
     INFO_CALL(GetSceneStreamProgress),
     INFO_CALL(CanLoadSceneByIndex),
     INFO_CALL(CanLoadSceneByName),
+    INFO_CALL(SetLogCallbackEnabled),
     INFO_CALL(ReportFixedWarning),
     INFO_CALL(LogExternalCall),
     INFO_CALL(GetDataPath),

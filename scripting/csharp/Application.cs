@@ -1,5 +1,5 @@
 // The running application as scripts query it: the command line's modes, the device kind, the
-// log's stack-trace styles per log kind, a diagnostic crash, the scene list, the folders, the
+// log's stack-trace styles per log kind, a diagnostic crash, the log messages, the scene list, the folders, the
 // command line's options and the opening of web addresses.
 using System.Runtime.CompilerServices;
 
@@ -52,6 +52,24 @@ namespace Engine.Core
         // Ends the process on purpose (0 an access violation, 1 an error report, 2 abort), only
         // when the command line has -script-crash-diagnostics; otherwise one error is logged.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void ForceCrash(int mode);
+
+        // A log message: its text, stack trace, kind (as for the styles) and whether it was
+        // logged on the main thread. Messages of threads the runtime does not know arrive at the
+        // next frame, on the main thread.
+        public delegate void LogCallback(string message, string stackTrace, int logKind, bool loggedOnMainThread);
+        static LogCallback logCallback;
+        public static event LogCallback logMessageReceived
+        {
+            add { logCallback += value; ApplicationInfo.SetLogCallbackEnabled(logCallback != null); }
+            remove { logCallback -= value; ApplicationInfo.SetLogCallbackEnabled(logCallback != null); }
+        }
+        // The engine's log handler.
+        static void CallLogCallback(string message, string stackTrace, int logKind, bool loggedOnMainThread)
+        {
+            LogCallback callback = logCallback;
+            if (callback != null)
+                callback(message, stackTrace, logKind, loggedOnMainThread);
+        }
     }
 
     public static class ApplicationInfo
@@ -63,6 +81,8 @@ namespace Engine.Core
 
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void ReportFixedWarning();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void LogExternalCall(string text);
+        // Application.logMessageReceived switches it: on while a handler is set.
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void SetLogCallbackEnabled(bool enabled);
 
         [MethodImpl(MethodImplOptions.InternalCall)] static extern string GetDataPath();
         [MethodImpl(MethodImplOptions.InternalCall)] static extern string GetDataSubfolderPath();

@@ -23,10 +23,6 @@ namespace Engine.Core
     public class CoreEntry73 { }
     public class CoreEntry87 { }
     public class CoreEntry88 { }
-    public static class CoreMethods04
-    {
-        public static void Method04() { }
-    }
     public static class CoreMethods18
     {
         public static void Method18() { }

@@ -13,8 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#include "core/startup/global_callbacks.h"
 #include "core/startup/module_callbacks.h"
 #include "core/startup/module_static_initialisers.h"
+#include "core/threads/thread_identity.h"
 #include "objects/delayed_call_scheduler.h"
 #include "objects/entity.h"
 #include "objects/global_manager_table.h"
@@ -346,6 +348,17 @@ TEST_F(CoreBindingsMonoTest, TransformsObjectsAndClocksAsScriptsSeeThem)
               "True|1,3,3|90|EngineException: Transform child index 0 is out of bounds (0 children)|"
               "EngineException: Transform child index 1 is out of bounds (1 children)|NullReferenceException|"
               "True True|True 1,3,3|Renamed Renamed (Entity) 0|False|0 0");
+}
+
+TEST_F(CoreBindingsMonoTest, ALogMessageReachesTheScriptHandlerWhileOneIsSet)
+{
+    const CallbackArray64 saved = GlobalCallbacks::Get()[GlobalList::LogMessageDispatched];
+    const uint32_t formerMainThread = GetMainThreadIdentity();
+    SetMainThreadIdentity(GetCurrentThreadIdentity());
+    EXPECT_EQ(RunText("LogMessages"), "Call from outside the application: heard 3 True True");
+    EXPECT_EQ(GlobalCallbacks::Get()[GlobalList::LogMessageDispatched].Count(), saved.Count());
+    GlobalCallbacks::Get()[GlobalList::LogMessageDispatched] = saved;
+    SetMainThreadIdentity(formerMainThread);
 }
 
 TEST_F(CoreBindingsMonoTest, AWrapperWhoseObjectWasDestroyedRaisesFromEveryEntry)

@@ -240,6 +240,23 @@ namespace EngineTests.Bindings
             return string.Join("|", seen.ToArray());
         }
 
+        static List<string> logged = new List<string>();
+        static void CollectLog(string message, string stackTrace, int logKind, bool loggedOnMainThread)
+        {
+            logged.Add(message + " " + logKind + " " + loggedOnMainThread + " " + (stackTrace != null));
+        }
+
+        // A message logged while a handler is set reaches it; after the handler goes, none does.
+        public static string LogMessages()
+        {
+            logged.Clear();
+            Application.logMessageReceived += CollectLog;
+            ApplicationInfo.LogExternalCall("heard");
+            Application.logMessageReceived -= CollectLog;
+            ApplicationInfo.LogExternalCall("unheard");
+            return string.Join("|", logged.ToArray());
+        }
+
         // An entity the native side destroys next.
         public static Entity Keep()
         {
