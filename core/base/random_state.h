@@ -2,7 +2,7 @@
 // Random number states of the xorshift128 generator (Marsaglia): four 32-bit words x, y, z,
 // w. One process-wide state serves the scripts' random functions and is copied into and out
 // of the synchronised frame state; four-lane states let one SIMD step advance four
-// generators at once. The step itself belongs to the users.
+// generators at once, inline so that a caller's loop keeps the state in registers.
 //
 // Main thread only for the global state.
 
