@@ -62,18 +62,7 @@ struct BindingScene {
 
     BindingScene()
     {
-        CommonStringSet::Create();
-        ObjectSystem::Startup();
-        RegisterCoreClasses();
-        RegisterRuntimeClasses();
-        RegisterScriptingClasses();
-        TypeRegistry::Finalise();
-        MessageTable::Get().Initialise(NativeObject::typeRecord);
-        GlobalManagerTable::InitialiseSlotTypes();
-        ModuleCallbacks::RunStaticInitialisersOnce(ModuleCallbacks::Get());
-        TypeRegistry::RunInitialise();
-        TypeRegistry::RunPostInitialise();
-        MessageTable::Get().BuildMatrix();
+        StartScriptingObjectSystem();
 
         ScriptImagePtr user = StartMonoWithBenchAssembly("engine-binding-bench", "EngineBenchBindings.dll", failure);
         if (user == nullptr)

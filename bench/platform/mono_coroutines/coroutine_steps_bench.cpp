@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/mono_bench_scripts.h"
 #include "core/containers/common_string_set.h"
 #include "core/startup/module_callbacks.h"
 #include "objects/behaviour_update_list.h"
@@ -44,18 +45,7 @@ struct CoroutineScene {
 
     CoroutineScene()
     {
-        CommonStringSet::Create();
-        ObjectSystem::Startup();
-        RegisterCoreClasses();
-        RegisterRuntimeClasses();
-        RegisterScriptingClasses();
-        TypeRegistry::Finalise();
-        MessageTable::Get().Initialise(NativeObject::typeRecord);
-        GlobalManagerTable::InitialiseSlotTypes();
-        ModuleCallbacks::RunStaticInitialisersOnce(ModuleCallbacks::Get());
-        TypeRegistry::RunInitialise();
-        TypeRegistry::RunPostInitialise();
-        MessageTable::Get().BuildMatrix();
+        StartScriptingObjectSystem();
 
         TimeSourceSlots& slots = GetTimeSourceSlots();
         slots.FixedStepTime = [] { return clockNow; };

@@ -45,18 +45,7 @@ struct MathsScene {
 
     MathsScene()
     {
-        CommonStringSet::Create();
-        ObjectSystem::Startup();
-        RegisterCoreClasses();
-        RegisterRuntimeClasses();
-        RegisterScriptingClasses();
-        TypeRegistry::Finalise();
-        MessageTable::Get().Initialise(NativeObject::typeRecord);
-        GlobalManagerTable::InitialiseSlotTypes();
-        ModuleCallbacks::RunStaticInitialisersOnce(ModuleCallbacks::Get());
-        TypeRegistry::RunInitialise();
-        TypeRegistry::RunPostInitialise();
-        MessageTable::Get().BuildMatrix();
+        StartScriptingObjectSystem();
 
         ScriptImagePtr user = StartMonoWithBenchAssembly("engine-maths-bench", "EngineBenchMaths.dll", failure);
         if (user == nullptr)
