@@ -39,7 +39,7 @@ inline uint32_t NextUInt(RandomState& state)
 // states draw).
 inline float NextFloat(RandomState& state)
 {
-    return static_cast<float>(NextUInt(state) & 0x7FFFFFu) * (1.0f / 8388608.0f);
+    return static_cast<float>(NextUInt(state) & RandomState4::FloatMantissaMask) * RandomState4::FloatMantissaScale;
 }
 // One step: t * min + (1 - t) * max for the drawn t, so t = 0 gives max.
 float RangeFloat(RandomState& state, float min, float max);

@@ -23,6 +23,9 @@ GlobalRandomState* GetGlobalRandomState();
 // then y of lanes 0 to 3, then z, then w. Aligned so that each word row is one SSE load.
 struct alignas(16) RandomState4 {
     static constexpr uint32_t LaneCount = 4;
+    // A draw in [0, 1): the low 23 bits of a word times 2^-23.
+    static constexpr uint32_t FloatMantissaMask = 0x7FFFFFu;
+    static constexpr float FloatMantissaScale = 1.0f / 8388608.0f;
 
     uint32_t words[4 * LaneCount];
 
@@ -39,8 +42,8 @@ struct alignas(16) RandomState4 {
     // One step on every lane; out lane i = (new w AND 0x7FFFFF) * 2^-23, in [0, 1).
     void NextFloat(float out[LaneCount])
     {
-        const __m128i mantissa = _mm_and_si128(Step(), _mm_set1_epi32(0x7FFFFF));
-        _mm_storeu_ps(out, _mm_mul_ps(_mm_cvtepi32_ps(mantissa), _mm_set1_ps(1.0f / 8388608.0f)));
+        const __m128i mantissa = _mm_and_si128(Step(), _mm_set1_epi32(int32_t(FloatMantissaMask)));
+        _mm_storeu_ps(out, _mm_mul_ps(_mm_cvtepi32_ps(mantissa), _mm_set1_ps(FloatMantissaScale)));
     }
 
 private:
