@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "math/random.h"
+
 namespace {
 
 constexpr uint32_t TableSize = 256;
@@ -18,14 +20,10 @@ constexpr std::array<uint8_t, 2 * TableSize> MakePermutation()
     std::array<uint8_t, 2 * TableSize> table{};
     for (uint32_t i = 0; i < TableSize; ++i)
         table[i] = static_cast<uint8_t>(i);
-    uint32_t x = ShuffleSeed, y = x * 1812433253u + 1u, z = y * 1812433253u + 1u, w = z * 1812433253u + 1u;
+    RandomState shuffle{};
+    Random::InitState(shuffle, ShuffleSeed);
     for (uint32_t i = TableSize - 1; i > 0; --i) {
-        const uint32_t t = x ^ (x << 11);
-        x = y;
-        y = z;
-        z = w;
-        w = w ^ (w >> 19) ^ t ^ (t >> 8);
-        const uint32_t j = w % (i + 1);
+        const uint32_t j = Random::NextUInt(shuffle) % (i + 1);
         const uint8_t kept = table[i];
         table[i] = table[j];
         table[j] = kept;

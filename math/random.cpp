@@ -5,7 +5,6 @@
 #include "math/math_constants.h"
 
 namespace {
-constexpr uint32_t WordMultiplier = 1812433253u;
 constexpr float TwoPi = 2.0f * Maths::Pi;
 
 // The same rotation with w made non-negative: q and -q turn alike.
@@ -14,14 +13,6 @@ Quaternionf WithNonNegativeW(const Quaternionf& q)
     return q.w < 0.0f ? Quaternionf(-q.x, -q.y, -q.z, -q.w) : q;
 }
 }  // namespace
-
-void Random::InitState(RandomState& state, uint32_t seed)
-{
-    state.x = seed;
-    state.y = state.x * WordMultiplier + 1u;
-    state.z = state.y * WordMultiplier + 1u;
-    state.w = state.z * WordMultiplier + 1u;
-}
 
 float Random::RangeFloat(RandomState& state, float min, float max)
 {

@@ -21,11 +21,20 @@ using RandomState = GlobalRandomState;
 
 namespace Random {
 
-// x = seed; y, z and w each follow from the word before as word * 1812433253 + 1.
-void InitState(RandomState& state, uint32_t seed);
+constexpr uint32_t SeedWordMultiplier = 1812433253u;
+
+// x = seed; y, z and w each follow from the word before as word * 1812433253 + 1. Constant
+// expressions, so that a table shuffled at compile time draws from the same generator.
+constexpr void InitState(RandomState& state, uint32_t seed)
+{
+    state.x = seed;
+    state.y = state.x * SeedWordMultiplier + 1u;
+    state.z = state.y * SeedWordMultiplier + 1u;
+    state.w = state.z * SeedWordMultiplier + 1u;
+}
 
 // One step; answers the new w. Inline with NextFloat: particles and scripts draw in hot loops.
-inline uint32_t NextUInt(RandomState& state)
+constexpr uint32_t NextUInt(RandomState& state)
 {
     const uint32_t t = state.x ^ (state.x << 11);
     state.x = state.y;
