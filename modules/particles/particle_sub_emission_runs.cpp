@@ -14,6 +14,7 @@
 #include "modules/particles/particle_compaction.h"
 #include "modules/particles/particle_constants.h"
 #include "modules/particles/particle_system.h"
+#include "modules/particles/render/particle_simd4.h"
 #include "modules/particles/sub_emission.h"
 #include "modules/particles/sub_emission_plan.h"
 #include "objects/entity.h"
@@ -49,7 +50,7 @@ private:
     const Vector3f ownVelocity;
 };
 
-__m128 Select(__m128 mask, __m128 yes, __m128 no) { return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no)); }
+using ParticleSimd4::Select;
 
 __m128 Abs(__m128 x) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), x); }
 
