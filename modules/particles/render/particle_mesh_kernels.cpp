@@ -410,9 +410,11 @@ void Generate(const ParticleDrawData& draw, const ParticleData& data, const Geom
     uint32_t base = 0;
     uint32_t restarts = 0;
     const uint32_t count = data.ParticleCount();
+    // The particle drawn j-th: sorted when there are sort entries.
+    const auto drawnAt = [&](uint32_t j) { return scratch.sortEntries != nullptr ? scratch.sortEntries[j].index : j; };
     float rotations[4][9];
     for (uint32_t j = 0; j < count; ++j) {
-        const uint32_t i = scratch.sortEntries != nullptr ? scratch.sortEntries[j].index : j;
+        const uint32_t i = drawnAt(j);
         const uint32_t mesh = multiple ? ChooseMesh(data.randomSeed.Words()[i], meshCount) : 0;
         const ParticleMeshSet::Entry& entry = set.meshes[mesh];
         const uint32_t vertexCount = channels[mesh].vertexCount;
@@ -427,10 +429,8 @@ void Generate(const ParticleDrawData& draw, const ParticleData& data, const Geom
         // repeat the last particle).
         if (j % 4 == 0) {
             uint32_t group[4];
-            for (uint32_t k = 0; k < 4; ++k) {
-                const uint32_t at = std::min(j + k, count - 1);
-                group[k] = scratch.sortEntries != nullptr ? scratch.sortEntries[at].index : at;
-            }
+            for (uint32_t k = 0; k < 4; ++k)
+                group[k] = drawnAt(std::min(j + k, count - 1));
             if (data.hasRotation3D) {
                 for (uint32_t k = 0; k < 4; ++k)
                     EulerRotation(data, group[k], rotations[k]);
