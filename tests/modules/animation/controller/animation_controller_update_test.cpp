@@ -72,8 +72,12 @@ TEST_F(AnimationControllerUpdateTest, ANewUpdateModeWhilePlayingMakesTheGraphAga
     EXPECT_EQ(controller->GetUpdateMode(), AnimationController::UpdateMode::FixedStep);
     EXPECT_EQ(controller->GetGraph()->GetStage(), 3) << "not playing: the mode is only stored";
 
-    const bool playing = GetGlobalFlag();
-    SetGlobalFlag(true);
+    // Playing for the rest of the test; the process's flag comes back however the test ends.
+    struct Playing {
+        const bool was = GetGlobalFlag();
+        Playing() { SetGlobalFlag(true); }
+        ~Playing() { SetGlobalFlag(was); }
+    } playing;
     const struct {
         int32_t updateMode;
         int32_t stage;
@@ -88,7 +92,6 @@ TEST_F(AnimationControllerUpdateTest, ANewUpdateModeWhilePlayingMakesTheGraphAga
         ASSERT_EQ(controller->GetGraph()->GetOutputCount(), 1u);
         EXPECT_EQ(controller->GetGraph()->GetOutput(0), static_cast<PlaybackOutput*>(controller));
     }
-    SetGlobalFlag(playing);
 }
 
 TEST_F(AnimationControllerUpdateTest, TheCullingModeDecidesWhatAnUnseenControllerDoes)
