@@ -28,8 +28,7 @@ ScriptObjectPtr GetSharedMesh(ScriptObjectPtr self)
 void SetSharedMesh(ScriptObjectPtr self, ScriptObjectPtr mesh)
 {
     MeshHolder& holder = ThisOrThrow<MeshHolder>(self);
-    const Mesh* native = Binding::ObjectOrNull<Mesh>(mesh);
-    holder.SetMesh(ObjectRef{native != nullptr ? native->GetInstanceId() : 0});
+    holder.SetMesh(ObjectRef{NativeObject::InstanceIdOrZero(Binding::ObjectOrNull<Mesh>(mesh))});
 }
 
 ScriptObjectPtr GetAdditionalMesh(ScriptObjectPtr self)

@@ -50,14 +50,13 @@ Entity* RenderBindings::CreatePrimitive(int32_t kind)
     const BuiltinResources* resources = GetBuiltinResourceManager();
     NativeObject* mesh = resources != nullptr ? resources->GetByName(&Mesh::typeRecord, primitive.meshName) : nullptr;
     if (MeshHolder* holder = ComponentOf<MeshHolder>(*entity))
-        holder->SetMesh(ObjectRef{mesh != nullptr ? mesh->GetInstanceId() : 0});
+        holder->SetMesh(ObjectRef{NativeObject::InstanceIdOrZero(mesh)});
     if (TypeRegistry::FindByName(primitive.colliderClass) != nullptr)
         Entity::AddComponentsByName(entity, {primitive.colliderClass});
     if (MeshRenderer* renderer = ComponentOf<MeshRenderer>(*entity)) {
-        const Material* material = Material::GetDefaultMaterial();
         if (renderer->GetMaterialCount() == 0)
             renderer->ResetMaterialCount();
-        renderer->SetMaterialRefAt(material != nullptr ? material->GetInstanceId() : 0, 0);
+        renderer->SetMaterialRefAt(NativeObject::InstanceIdOrZero(Material::GetDefaultMaterial()), 0);
     }
     return entity;
 }

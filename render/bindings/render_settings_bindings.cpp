@@ -34,8 +34,6 @@ void SetIfPresent(Setter setter, const T& value)
         (settings->*setter)(value);
 }
 
-int32_t InstanceIdOf(NativeObject* object) { return object != nullptr ? object->GetInstanceId() : 0; }
-
 constexpr ColorRGBAf FreshFogColor{RenderSettings::SharedGrey, RenderSettings::SharedGrey, RenderSettings::SharedGrey,
                                    RenderSettings::Unit};
 
@@ -121,7 +119,8 @@ ScriptObjectPtr GetCustomReflection()
 }
 void SetCustomReflection(ScriptObjectPtr texture)
 {
-    SetIfPresent(&RenderSettings::SetCustomReflection, InstanceIdOf(Binding::ObjectOrNull<Texture>(texture)));
+    SetIfPresent(&RenderSettings::SetCustomReflection,
+                 NativeObject::InstanceIdOrZero(Binding::ObjectOrNull<Texture>(texture)));
 }
 
 // ---- Sky and sun ------------------------------------------------------------------------------------
@@ -133,7 +132,8 @@ ScriptObjectPtr GetSkybox()
 }
 void SetSkybox(ScriptObjectPtr material)
 {
-    SetIfPresent(&RenderSettings::SetSkyboxMaterial, InstanceIdOf(Binding::ObjectOrNull<Material>(material)));
+    SetIfPresent(&RenderSettings::SetSkyboxMaterial,
+                 NativeObject::InstanceIdOrZero(Binding::ObjectOrNull<Material>(material)));
 }
 
 // Fresh settings name no sun, so they too answer the brightest directional light.
@@ -144,7 +144,7 @@ ScriptObjectPtr GetSun()
 }
 void SetSun(ScriptObjectPtr light)
 {
-    SetIfPresent(&RenderSettings::SetSun, InstanceIdOf(Binding::ObjectOrNull<Light>(light)));
+    SetIfPresent(&RenderSettings::SetSun, NativeObject::InstanceIdOrZero(Binding::ObjectOrNull<Light>(light)));
 }
 
 // ---- The settings object ----------------------------------------------------------------------------
