@@ -167,10 +167,10 @@ int32_t RenderDeferredGeometryBuffer(DeferredShadingData& data, RenderTexture* c
         all[index] = surface;
     }
     RenderSurface* depth = cameraTarget != nullptr ? cameraTarget->GetDepthSurface() : nullptr;
-    if (highDynamicRange) {
-        RenderTexture::SetActive(cameraTarget, 0, -1, 0, 0);
-        camera.Clear();
-    }
+    // The composition covers only the pixels the geometry drew and the leftovers draw without a
+    // clear, so the camera's clear comes first whether or not the lighting buffer is its target.
+    RenderTexture::SetActive(cameraTarget, 0, -1, 0, 0);
+    camera.Clear();
     const bool clearsNothing = camera.GetClearFlags() == GeometryBuffer::CameraClearsNothing;
     uint32_t loadFlags = clearsNothing ? LoadFlagsColorOnly : LoadFlagsAll;
     if (highDynamicRange)

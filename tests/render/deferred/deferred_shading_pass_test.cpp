@@ -117,6 +117,45 @@ TEST_F(DeferredShadingPassTest, TheStencilIsClearedLastOnlyWhenTheCameraAsks)
     camera->SetClearStencilAfterLighting(false);
 }
 
+// The lighting buffer of a byte target is a temporary and the composition covers only the
+// geometry's pixels, so the camera's own clear must still reach its target, before the buffers.
+TEST_F(DeferredShadingPassTest, AByteTargetCameraIsClearedAsItsClearFlagsSayBeforeTheGeometryBuffers)
+{
+    UseDeferredShader(2);
+    AddNode({GeometryMaterial(1)});
+    const uint32_t savedFlags = camera->GetClearFlags();
+    camera->SetBackgroundColor(ColorRGBAf{0.25f, 0.5f, 0.75f, 1.0f});
+    const std::string background = "(0.25 0.5 0.75 1)";
+    struct Case {
+        uint32_t clearFlags;
+        const char* cameraClear;  // the clear of the camera's target, or null for none
+    };
+    const Case cases[] = {{2, "Clear(7, (0.25 0.5 0.75 1), 1, 0)"}, {3, "Clear(6, (0.25 0.5 0.75 1), 1, 0)"}, {4, nullptr}};
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.clearFlags);
+        camera->SetClearFlags(row.clearFlags);
+        DynamicArray<RenderPassItem> leftovers(LabelTempShared);
+        const size_t before = device->calls.size();
+        Render(leftovers);
+        std::vector<std::string> cleared;
+        for (const std::string& call : CallsNamed("Clear", before))
+            if (call.rfind("Clear(", 0) == 0)
+                cleared.push_back(call);
+        ASSERT_FALSE(cleared.empty());
+        const size_t withBackground = size_t(std::count_if(cleared.begin(), cleared.end(), [&](const std::string& call) {
+            return call.find(background) != std::string::npos;
+        }));
+        if (row.cameraClear == nullptr) {
+            EXPECT_EQ(withBackground, 0u);
+        } else {
+            EXPECT_EQ(withBackground, 1u);
+            EXPECT_EQ(cleared[0], row.cameraClear) << "the camera's clear comes before the geometry buffers' own";
+        }
+        camera->GetPassState().ReleaseTargets();
+    }
+    camera->SetClearFlags(savedFlags);
+}
+
 TEST_F(DeferredShadingPassTest, TheDeviceKindsThatCopyTheDepthKeepTheCopyInItsSlot)
 {
     struct Case {

@@ -35,6 +35,7 @@ constexpr int32_t DeferredRenderingPath = 3;
 constexpr uint32_t SolidColorClear = 2;
 constexpr int32_t DepthWithStencil = 2;
 constexpr uint32_t ClearEverything = 7;
+const ColorRGBAf StaleColor{1.0f, 0.0f, 1.0f, 1.0f};
 
 const Vector3f CameraAt{0.0f, 1.2f, -5.0f};
 constexpr float CameraDownDegrees = 12.0f;
@@ -205,10 +206,10 @@ protected:
     {
         Renderer::ProcessPendingUpdates(true);
         gl->BeginFrameRendering();
-        // The byte-target deferred path composes only the pixels its geometry covered and does
-        // not clear the camera's target: the frame starts from the background colour.
+        // The byte-target path composes only the pixels its geometry covered: a stale colour
+        // left in the target shows wherever the camera's own clear did not reach.
         EXPECT_TRUE(RenderTexture::SetActive(target, 0, -1, 0, 0));
-        gl->Clear(ClearEverything, &Background, 1.0f, 0);
+        gl->Clear(ClearEverything, &StaleColor, 1.0f, 0);
         GetCameraRegistry()->RenderOffscreenCameras();
         gl->PresentFrame();
         EXPECT_TRUE(RenderTexture::SetActive(target, 0, -1, 0, 0));
