@@ -11,6 +11,7 @@
 #include "graphics/graphics_device_access.h"
 #include "graphics/materials/material.h"
 #include "graphics/shaders/global_shader_properties.h"
+#include "graphics/shaders/pass_render_state.h"
 #include "graphics/shaders/shader_draw_passes.h"
 #include "graphics/shaders/shader_property_id.h"
 #include "graphics/texture/render_texture.h"
@@ -37,16 +38,6 @@ constexpr uint32_t CompositionPass = 1;
 constexpr int32_t CompositionPasses = 2;
 constexpr uint32_t ClearColorOnly = 1;
 constexpr float FarClearDepth = 1.0f;
-// Blend-factor codes of the reflections material's passes: the default reflection overwrites,
-// each probe blends over what lies below by its alpha, and the composition adds (HDR) or
-// multiplies into the byte lighting buffer as the lights do.
-namespace BlendFactor {
-constexpr float Zero = 0.0f;
-constexpr float One = 1.0f;
-constexpr float DestinationColor = 2.0f;
-constexpr float SourceAlpha = 5.0f;
-constexpr float OneMinusSourceAlpha = 10.0f;
-}  // namespace BlendFactor
 // The probe blend value of a blend distance at or below the minimum.
 constexpr float MinimumBlendDistance = 1.0e-4f;
 constexpr float DefaultBlendValue = 1.0f;
@@ -103,10 +94,13 @@ Vector3f ViewAxisOf(Camera& camera)
     return length < ViewAxisEpsilon ? Vector3f(0.0f, 0.0f, 1.0f) : axis / -length;
 }
 
-void SetBlendFactors(Material& material, float source, float destination)
+// The reflections material's passes blend by these engine factor codes: the default reflection
+// overwrites, each probe blends over what lies below by its alpha, and the composition adds
+// (HDR) or multiplies into the byte lighting buffer as the lights do.
+void SetBlendFactors(Material& material, int32_t source, int32_t destination)
 {
-    material.SetFloat(Id(DeferredReflectionName::BlendSource), source);
-    material.SetFloat(Id(DeferredReflectionName::BlendDestination), destination);
+    material.SetFloat(Id(DeferredReflectionName::BlendSource), float(source));
+    material.SetFloat(Id(DeferredReflectionName::BlendDestination), float(destination));
 }
 
 void DrawProbe(GraphicsDevice& device, Camera& camera, Material& material, GlobalShaderProperties& globals,
@@ -194,7 +188,7 @@ RenderTexture* RenderDeferredReflections(DeferredShadingData& data, Material& ma
     const Vector3f unbounded(UnboundedExtent, UnboundedExtent, UnboundedExtent);
     SetProbeValues(globals, defaultTexture, defaultDecode, -unbounded, unbounded, Vector3f(), false, 1.0f);
     SetDeferredGlobalVector(globals, DeferredLightAsQuadName, 1.0f, 0, 0, 0);
-    SetBlendFactors(material, BlendFactor::One, BlendFactor::Zero);
+    SetBlendFactors(material, BlendFactorCode::One, BlendFactorCode::Zero);
     if (defaultTexture != nullptr) {
         ShaderPassBoundState bound;
         const DepthStateDescriptor always{0, DeviceCompare::Always};
@@ -211,7 +205,7 @@ RenderTexture* RenderDeferredReflections(DeferredShadingData& data, Material& ma
         for (ReflectionProbe* probe : registered)
             probes.PushBack(probe);
         std::stable_sort(probes.begin(), probes.end(), &ProbeDrawLess);
-        SetBlendFactors(material, BlendFactor::SourceAlpha, BlendFactor::OneMinusSourceAlpha);
+        SetBlendFactors(material, BlendFactorCode::SourceAlpha, BlendFactorCode::OneMinusSourceAlpha);
         for (ReflectionProbe* probe : probes)
             if (probe != nullptr)
                 DrawProbe(*device, camera, material, globals, *probe, cube, viewAxis, nearPlane, farPlane);
@@ -229,10 +223,8 @@ void ComposeDeferredReflections(DeferredShadingData& data, Material& material, R
         ActiveShaderPassCount(*shader) < CompositionPasses)
         return;
     Camera& camera = *data.renderLoop->camera;
-    if (highDynamicRange)
-        SetBlendFactors(material, BlendFactor::One, BlendFactor::One);
-    else
-        SetBlendFactors(material, BlendFactor::DestinationColor, BlendFactor::Zero);
+    const LightBlendFactors factors = DeferredLightBlendFactors(highDynamicRange);
+    SetBlendFactors(material, int32_t(factors.source), int32_t(factors.destination));
     globals.sheet.SetTexture(Id(DeferredReflectionName::Buffer), reflections->GetTextureId(), reflections->dimension);
     SetDeferredGlobalVector(globals, DeferredLightAsQuadName, 1.0f, 0, 0, 0);
     if (lightingBuffer != nullptr)

@@ -9,7 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "graphics/materials/material.h"
+#include "graphics/shaders/pass_render_state.h"
+#include "graphics/shaders/shader_property_id.h"
 #include "graphics/texture/texture_settings.h"
+#include "objects/instance_id_map.h"
 #include "objects/entity.h"
 #include "objects/transform/transform.h"
 #include "render/deferred/deferred_light_meshes.h"
@@ -39,12 +43,22 @@ protected:
         DeferredPassFixture::TearDown();
     }
 
-    void UseReflectionsShader(int32_t passes)
+    Shader* UseReflectionsShader(int32_t passes)
     {
         Shader* shader = StoredShader(std::vector<int32_t>(size_t(passes), 0), "Deferred reflections test");
         BuiltinShaderSlot* slot = builtins->GetSlot(DeferredShaderSlot::Reflections);
         slot->shader.instanceId = shader->GetInstanceId();
         slot->mode = 1;
+        return shader;
+    }
+
+    // The material the pass made for the shader, or null.
+    static Material* MaterialOf(const Shader& shader)
+    {
+        for (const auto& [instanceId, object] : InstanceIdMap::Get()->Entries())
+            if (object->IsDerivedFrom(Material::typeRecord) && static_cast<Material*>(object)->GetShader() == &shader)
+                return static_cast<Material*>(object);
+        return nullptr;
     }
 
     // An enabled probe on an active entity, in the manager's list.
@@ -141,6 +155,23 @@ TEST_F(DeferredReflectionsTest, ProbeBoxesArePlacedAgainstTheClipPlanes)
         NativeObject::Destroy(probe);
         camera->GetPassState().ReleaseTargets();
     }
+}
+
+// The composition into a byte lighting buffer multiplies, as the lights do: destination colour by
+// zero in the engine's factor codes (code 2 is the source colour here, which would square the
+// reflections over the light).
+TEST_F(DeferredReflectionsTest, TheCompositionMultipliesIntoAByteLightingBufferInTheEnginesFactorCodes)
+{
+    const Shader* shader = UseReflectionsShader(2);
+    AddProbe({0, 0, -5}, {4, 4, 4});
+    Render();
+    Material* material = MaterialOf(*shader);
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material->GetFloat(ShaderPropertyNameToID(DeferredReflectionName::BlendSource)),
+              float(BlendFactorCode::DestinationColor));
+    EXPECT_EQ(material->GetFloat(ShaderPropertyNameToID(DeferredReflectionName::BlendDestination)),
+              float(BlendFactorCode::Zero));
+    camera->GetPassState().ReleaseTargets();
 }
 
 TEST_F(DeferredReflectionsTest, WithoutABufferFormatAWarningNamesItAndNothingIsComposed)
