@@ -33,7 +33,7 @@ class ControllerAsset;
 class ControllerGraphNode;
 class RigAsset;
 
-class AnimationController : public PlaybackGraphOwner, public BatchedController {
+class AnimationController : public PlaybackGraphOwner, public BatchedController, public BatchedHumanoid {
 public:
     static constexpr int32_t PersistentId = 95;
     static constexpr int32_t ClassVersion = 3;
@@ -52,6 +52,11 @@ public:
 
     enum class UpdateMode : int32_t { Normal = 0, FixedStep = 1, UnscaledTime = 2 };
     enum class CullingMode : int32_t { AlwaysAnimate = 0, CullWriteBack = 1, CullCompletely = 2 };
+
+    // The entity flag of a component that takes the layer IK message.
+    static constexpr uint32_t LayerIKReceiverFlag = 1u << 7;
+    // The behaviour kind of the layer IK callback.
+    static constexpr uint32_t LayerIKBehaviourMask = 16;
 
     // Bits of flags: what the controller is in the middle of.
     enum Flag : uint32_t {
@@ -271,10 +276,32 @@ public:
     bool PrepareWrite() override;
     bool IsBound() const override { return mainSet.IsBound(); }
     uint32_t GetMaxLayerCount() const override;
+    // Itself while the main set holds the humanoid records of a resolving humanoid rig.
     BatchedHumanoid* AsHumanoid() override;
     void SetWritePending(bool pending) override { writePending = pending ? 1 : 0; }
+    // The whole hierarchy: a humanoid's rig pose to the skeleton's transforms (root node
+    // skipped), then the bound transform curves but the controller's own transform. Optimised:
+    // the rig pose through its global matrices to the exposed transforms.
     void WriteBackJob() override;
     void EndFrame(float graphDelta, float unscaledDelta) override;
+
+    // BatchedHumanoid: the humanoid steps of the write stage.
+    void SetIKFlags(bool firstPass, bool enabled) override;
+    // A controller node of more than layer layers whose layer has its IK pass switched on.
+    bool LayerHasIKPass(uint32_t layer) const override;
+    // The layer IK message to the entity's components when one takes it, then the layer IK
+    // behaviours behind the callback guard; IsInIKCallback meanwhile.
+    void RunLayerIKCallback(uint32_t layer) override;
+    // The evaluated humanoid pose onto the humanoid skeleton, without the base pose when the
+    // input asks for none or no controller node has more than one layer.
+    void RetargetJob() override;
+    // When IK is on: the goals solved and the skeleton placed into the rig pose.
+    void IKJob() override;
+
+    // The transform the skeleton is bound below: the one of the entity's hierarchy that
+    // matches the rig's skeleton best (by paths with the whole hierarchy, by node names when
+    // optimised), else the entity's own.
+    Transform* GetBindingRoot() const;
 
 protected:
     uint8_t hasRootMotionOverride = 0;

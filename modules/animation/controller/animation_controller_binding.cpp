@@ -16,6 +16,7 @@
 #include "modules/animation/controller/controller_asset.h"
 #include "modules/animation/controller/controller_graph_node.h"
 #include "modules/animation/controller/controller_messages.h"
+#include "modules/animation/controller/skeleton_root_search.h"
 #include "modules/animation/playback/playback_labels.h"
 #include "modules/animation/playback/playback_system.h"
 #include "modules/animation/rig/rig_asset.h"
@@ -219,8 +220,24 @@ void AnimationController::BindHumanoid()
     // An optimised hierarchy has no transforms to bind without the rig's skeleton.
     if (rigDefinition == nullptr && transformHierarchy == 0)
         return;
-    if (Transform* root = GetTransformOfObject(this))
-        mainSet.Initialise(rigDefinition, *root);
+    Transform* root = GetTransformOfObject(this);
+    Transform* bindingRoot = GetBindingRoot();
+    if (root != nullptr && bindingRoot != nullptr)
+        mainSet.Initialise(rigDefinition, *root, *bindingRoot, transformHierarchy == 0);
+}
+
+Transform* AnimationController::GetBindingRoot() const
+{
+    Transform* own = GetTransformOfObject(this);
+    const RigAsset* rig = GetHumanoidRig();
+    const RigDefinition* definition = rig != nullptr ? rig->GetDefinition() : nullptr;
+    if (own == nullptr || definition == nullptr || definition->skeleton.IsNull() ||
+        definition->skeleton->NodeCount() == 0)
+        return own;
+    Transform* best = SkeletonRootSearch::FindBestSkeletonRoot(*definition->skeleton, definition->values.Data(),
+                                                               definition->values.Size(), *own,
+                                                               transformHierarchy != 0);
+    return best != nullptr ? best : own;
 }
 
 void AnimationController::CollectClips()
@@ -309,6 +326,8 @@ void AnimationController::WriteDefaultValues()
         return;
     ClipSetBinding::ApplyFloatValues(*bindings, *mainSet.workspace.values);
     ClipSetBinding::ApplyObjectRefValues(*bindings, *mainSet.workspace.values);
+    if (mainSet.IsHumanoid())
+        mainSet.WriteBoundPose();
     if (const ValueSet* defaults = bindings->valueBinding->defaultValues)
         ClipSetBinding::WriteTransformValues(*bindings, *defaults, nullptr);
     if (Transform* root = GetTransformOfObject(this))

@@ -10,8 +10,13 @@
 #include "modules/animation/controller/controller_batch_update.h"
 #include "modules/animation/controller/controller_graph_node.h"
 #include "modules/animation/playback/playback_graph.h"
+#include "modules/animation/rig/rig_asset.h"
 #include "modules/animation/runtime/animation_constants.h"
+#include "modules/animation/runtime/controller_definition.h"
+#include "modules/animation/runtime/rig_workspaces.h"
 #include "objects/entity.h"
+#include "objects/message_catalogue.h"
+#include "objects/non_object_types.h"
 #include "objects/transform/transform.h"
 #include "runtime/frame_flags.h"
 #include "runtime/time_manager.h"
@@ -160,6 +165,10 @@ void AnimationController::EvaluateJob()
     if (node == nullptr)
         return;
     AnimOutput target{mainSet.workspace.values, mainSet.workspace.mask, mainSet.workspace.motion, nullptr, nullptr};
+    if (evaluationConstant.humanoid != 0) {
+        target.humanPose = mainSet.rigScratch->targetPose;
+        target.basePose = evaluationConstant.HasBasePose() ? mainSet.rigScratch->sourcePose : nullptr;
+    }
     AnimGraphNode::EvaluateDefaultOutput(evaluationConstant, *mainSet.frame, target);
     EvaluationInput input;
     input.frame = mainSet.frame;
@@ -237,17 +246,68 @@ uint32_t AnimationController::GetMaxLayerCount() const
 
 BatchedHumanoid* AnimationController::AsHumanoid()
 {
-    // The main set carries no humanoid records yet: every controller is written as a generic one.
-    return nullptr;
+    const RigAsset* rig = GetHumanoidRig();
+    return mainSet.IsHumanoid() && rig != nullptr && rig->IsHuman() ? this : nullptr;
 }
+
+void AnimationController::SetIKFlags(bool firstPass, bool enabled)
+{
+    mainSet.ikPass = firstPass ? 1 : 0;
+    mainSet.ikEnabled = enabled ? 1 : 0;
+}
+
+bool AnimationController::LayerHasIKPass(uint32_t layer) const
+{
+    for (uint32_t i = 0; i < controllerNodes.Size() && mainSet.IsBound(); ++i) {
+        const ControllerGraphNode& node = *controllerNodes[i];
+        if (!node.IsValid() || node.GetLayerCount() <= layer)
+            continue;
+        const LayerDefinition* definition = node.GetDefinition()->layers[layer].Get();
+        if (definition != nullptr && definition->flagA != 0)
+            return true;
+    }
+    return false;
+}
+
+void AnimationController::RunLayerIKCallback(uint32_t layer)
+{
+    flags |= InIKCallback;
+    Entity* owner = GetEntity();
+    if (owner != nullptr && (owner->GetComponentFlags() & LayerIKReceiverFlag) != 0) {
+        MessageData data =
+            MessageData::Integer(GetNonObjectTypeRecord(NonObjectTypeId::Integer), static_cast<int32_t>(layer));
+        SendMessage(AnimatorLayerIKMessage, &data);
+    }
+    const uint32_t previous =
+        SetCallbackGuardFlags(GetCallbackGuardFlags() | ControllerBatchUpdate::CallbackGuardDeferDestroy);
+    DispatchBehaviours(LayerIKBehaviourMask);
+    SetCallbackGuardFlags(previous);
+    flags &= ~static_cast<uint32_t>(InIKCallback);
+}
+
+void AnimationController::RetargetJob()
+{
+    bool severalLayers = false;
+    for (uint32_t i = 0; i < controllerNodes.Size() && !severalLayers; ++i)
+        severalLayers = controllerNodes[i]->IsValid() && controllerNodes[i]->GetLayerCount() > 1;
+    mainSet.RetargetHumanoid(evaluationConstant.noBasePose != 0 || !severalLayers);
+}
+
+void AnimationController::IKJob() { mainSet.SolveHumanoidIK(); }
 
 void AnimationController::WriteBackJob()
 {
     if (writePending == 0)
         return;
     writePending = 0;
-    if (!mainSet.IsBound() || transformHierarchy == 0)
+    if (!mainSet.IsBound())
         return;
+    if (transformHierarchy == 0) {
+        if (mainSet.WriteExposedTransforms() && mainSet.rigInput != nullptr)
+            mainSet.rigInput->flag = static_cast<uint16_t>((mainSet.rigInput->flag & ForceEvaluateBits) | WrittenValue);
+        return;
+    }
+    mainSet.WriteHumanoidPose();
     Transform* own = GetEntity() != nullptr ? GetEntity()->GetTransform() : nullptr;
     ClipSetBinding::WriteTransformValues(*mainSet.bindings, *mainSet.workspace.values, own);
 }
@@ -261,7 +321,8 @@ void AnimationController::EndFrame(float graphDelta, float)
     if (mainSet.IsBound()) {
         ClipSetBinding::ApplyFloatValues(*mainSet.bindings, *mainSet.workspace.values);
         ClipSetBinding::ApplyObjectRefValues(*mainSet.bindings, *mainSet.workspace.values);
-        if (Transform* transform = owner->GetTransform(); transform != nullptr && transformHierarchy != 0)
+        // The exposed transforms of an optimised hierarchy were written without messages too.
+        if (Transform* transform = owner->GetTransform(); transform != nullptr)
             ClipSetBinding::FlushTransformChanges(*transform);
     }
     if (graphDelta != AnimationConstants::kZeroThreshold)

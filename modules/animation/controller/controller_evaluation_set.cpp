@@ -6,6 +6,7 @@
 #include "modules/animation/clips/animation_clip.h"
 #include "modules/animation/controller/clip_set_runtime.h"
 #include "modules/animation/runtime/rig_definition.h"
+#include "modules/animation/runtime/rig_workspaces.h"
 #include "objects/transform/transform.h"
 
 namespace {
@@ -48,17 +49,85 @@ bool FillClipTable(const ClipSet& set, BlobAllocator& allocator, ClipBindingTabl
     return true;
 }
 
+bool HasSkeleton(const RigDefinition* rig)
+{
+    return rig != nullptr && !rig->skeleton.IsNull() && rig->skeleton->NodeCount() != 0;
+}
+
+// Room in the first block for the skeleton's records, whose parts point at each other by
+// 32-bit offsets: per rig node three transforms (rig pose, bound pose, slack), a matrix and a
+// transform pointer; per humanoid node three transforms; two humanoid poses; and an alignment
+// allowance per record.
+constexpr uint32_t RecordSlack = 64;
+constexpr uint32_t SkeletonRecordCount = 16;
+
+uint32_t SkeletonRecordBytes(const RigDefinition* rig)
+{
+    if (!HasSkeleton(rig))
+        return 0;
+    const uint32_t nodes = rig->skeleton->NodeCount();
+    const uint32_t humanNodes = rig->IsHumanoid() ? rig->human->skeleton->NodeCount() : 0;
+    return nodes * (3 * sizeof(TrsTransform) + sizeof(PoseMatrix) + sizeof(Transform*)) +
+           humanNodes * 3 * sizeof(TrsTransform) + 2 * sizeof(HumanoidPose) + sizeof(HumanSkeletonPoses) +
+           sizeof(RigScratch) + sizeof(SkeletonTransformBinding) + SkeletonRecordCount * RecordSlack;
+}
+
+// The exposed transforms' write records over the renderer records of the skeleton binding;
+// the scale is written where the bindings scale the node or an ancestor outside the humanoid.
+bool FillExposedRecords(const SkeletonTransformBinding& binding, const ClipSetBindings& bindings,
+                        BlobAllocator& allocator, SkeletonTransformRecord*& records, uint32_t& count)
+{
+    count = 0;
+    if (binding.rendererCount == 0)
+        return true;
+    records = static_cast<SkeletonTransformRecord*>(
+        allocator.Allocate(sizeof(SkeletonTransformRecord) * binding.rendererCount, alignof(SkeletonTransformRecord)));
+    if (records == nullptr)
+        return false;
+    count = binding.rendererCount;
+    for (uint32_t index = 0; index < count; ++index) {
+        const RigRendererRecord& exposed = binding.renderers[index];
+        const uint8_t scale = index < bindings.rendererCount ? bindings.rendererScaleFlags[index] : 0;
+        records[index] = SkeletonTransformRecord{exposed.transform, scale, exposed.boneNodeIndex};
+    }
+    return true;
+}
+
 }  // namespace
 
-bool ControllerEvaluationSet::Initialise(const RigDefinition* rigDefinition, Transform& root)
+bool ControllerEvaluationSet::IsHumanoid() const
+{
+    return rig != nullptr && rig->IsHumanoid() && rigScratch != nullptr && rigScratch->targetPose != nullptr &&
+           rigScratch->rigPose != nullptr && humanPoses != nullptr && humanPoses->localPose != nullptr;
+}
+
+bool ControllerEvaluationSet::Initialise(const RigDefinition* rigDefinition, Transform& root, Transform& bindingRoot,
+                                         bool optimisedHierarchy)
 {
     Release();
-    records.Reserve(RecordBlockSize);
+    records.Reserve(RecordBlockSize + SkeletonRecordBytes(rigDefinition));
     frame = EvaluationFrameState::Create(records);
     rigInput = HumanoidInputRecord::Create(records, alignof(HumanoidInputRecord));
     if (frame == nullptr || rigInput == nullptr) {
         Release();
         return false;
+    }
+    optimised = optimisedHierarchy ? 1 : 0;
+    if (HasSkeleton(rigDefinition)) {
+        rigScratch = RigScratch::Create(*rigDefinition, !optimisedHierarchy, records);
+        if (rigDefinition->IsHumanoid())
+            humanPoses = HumanSkeletonPoses::Create(*rigDefinition, records);
+        skeletonBinding = optimisedHierarchy ? ClipSetBinding::BindRigRenderers(bindingRoot, *rigDefinition, records)
+                                             : rigDefinition->IsHumanoid()
+                                                   ? ClipSetBinding::BindSkeletonTransforms(bindingRoot, *rigDefinition,
+                                                                                            records)
+                                                   : nullptr;
+        const bool needsBinding = optimisedHierarchy || rigDefinition->IsHumanoid();
+        if (rigScratch == nullptr || (rigDefinition->IsHumanoid() && humanPoses == nullptr) ||
+            (needsBinding && skeletonBinding == nullptr)) {
+            Release();
+            return false;
+        }
     }
     rig = rigDefinition;
     const Vector3f position = root.GetPosition();
@@ -78,8 +147,8 @@ bool ControllerEvaluationSet::Bind(const ClipSet& set, Transform& root, const Co
     bindingArena.Reserve(BindingBlockSize);
     ClipSetBindings* made =
         throughSkeleton && rig != nullptr
-            ? ClipSetBinding::BindClipSetToSkeleton(set, root, *rig, definition, nullptr, KeepEveryTransformBinding,
-                                                    bindingArena)
+            ? ClipSetBinding::BindClipSetToSkeleton(set, root, *rig, definition, optimised != 0 ? skeletonBinding : nullptr,
+                                                    KeepEveryTransformBinding, bindingArena)
             : ClipSetBinding::BindClipSetToHierarchy(set, root, rig, definition, KeepEveryTransformBinding,
                                                      bindingArena);
     if (made == nullptr || made->valueBinding == nullptr || made->valueBinding->valueLayout == nullptr) {
@@ -87,15 +156,19 @@ bool ControllerEvaluationSet::Bind(const ClipSet& set, Transform& root, const Co
         bindingArena.Release();
         return false;
     }
-    if (!ValueBufferSet::Fill(workspace, false, *made->valueBinding->valueLayout, bindingArena)) {
+    if (!ValueBufferSet::Fill(workspace, IsHumanoid(), *made->valueBinding->valueLayout, bindingArena)) {
         ClipSetBindings::Destroy(made, bindingArena);
         bindingArena.Release();
         return false;
     }
-    if (!FillClipTable(set, bindingArena, clipTable, clipTableCount)) {
+    const bool exposed = optimised == 0 || skeletonBinding == nullptr ||
+                         FillExposedRecords(*skeletonBinding, *made, bindingArena, exposedRecords, exposedCount);
+    if (!exposed || !FillClipTable(set, bindingArena, clipTable, clipTableCount)) {
         ClipSetBindings::Destroy(made, bindingArena);
         bindingArena.Release();
         workspace = ValueBufferSet{};
+        exposedRecords = nullptr;
+        exposedCount = 0;
         return false;
     }
     bindings = made;
@@ -111,6 +184,8 @@ void ControllerEvaluationSet::ReleaseBindings()
     bindingSet = nullptr;
     clipTable = nullptr;
     clipTableCount = 0;
+    exposedRecords = nullptr;
+    exposedCount = 0;
     workspace = ValueBufferSet{};
     bindingArena.Release();
 }
@@ -118,6 +193,15 @@ void ControllerEvaluationSet::ReleaseBindings()
 void ControllerEvaluationSet::Release()
 {
     ReleaseBindings();
+    // The skeleton's transforms are watched through listeners, which only Destroy removes.
+    SkeletonTransformBinding::Destroy(skeletonBinding, records);
+    skeletonBinding = nullptr;
+    rigScratch = nullptr;
+    humanPoses = nullptr;
+    goalState = GoalLimitState{};
+    optimised = 0;
+    ikPass = 0;
+    ikEnabled = 0;
     rig = nullptr;
     frame = nullptr;
     rigInput = nullptr;
@@ -129,7 +213,7 @@ void ControllerEvaluationSet::FillConstant(EvaluationConstant& constant) const
 {
     constant = EvaluationConstant{};
     constant.rig = rig;
-    constant.humanoid = rig != nullptr && rig->IsHumanoid() ? 1 : 0;
+    constant.humanoid = IsHumanoid() ? 1 : 0;
     if (bindings == nullptr)
         return;
     constant.valueLayout = bindings->valueBinding->valueLayout;

@@ -1,7 +1,11 @@
 #pragma once
 // ControllerEvaluationSet: the records one controller evaluation reads and writes. Two stages:
 //   initialised: the frame state and the rig input transforms, made from the rig definition
-//     (none for a generic controller), with the root transform copied from the scene;
+//     (none for a generic controller), with the root transform copied from the scene; for a
+//     rig with a skeleton also the rig pose the write-back writes, the skeleton's transforms
+//     bound below the binding root (every node's transform, or the exposed transforms of an
+//     optimised hierarchy) and, for a humanoid rig, the humanoid poses and the records of the
+//     retarget and IK steps;
 //   bound: the curves of a clip set bound to the hierarchy below a root, with the value
 //     buffers the evaluation writes sized for the bound layout.
 // The bindings live in an arena of their own, so that dropping them (a reload of the script
@@ -15,8 +19,13 @@
 #include "modules/animation/binding/blob_arena.h"
 #include "modules/animation/controller/anim_output.h"
 #include "modules/animation/controller/evaluation_records.h"
+#include "modules/animation/controller/skeleton_transform_write.h"
+#include "modules/animation/runtime/goal_limit_state.h"
 
 class Transform;
+struct HumanSkeletonPoses;
+struct RigScratch;
+struct SkeletonTransformBinding;
 struct ClipSet;
 struct ClipSetBindings;
 struct ControllerDefinition;
@@ -40,12 +49,34 @@ struct ControllerEvaluationSet {
     uint32_t clipTableCount = 0;
     uint8_t initialised = 0;
 
+    // ---- The rig's skeleton ------------------------------------------------------------------
+    // The rig pose the write-back writes, its matrices for an optimised hierarchy, and the
+    // humanoid pose and base pose the evaluation writes for a humanoid rig.
+    RigScratch* rigScratch = nullptr;
+    // The humanoid skeleton's poses the retarget and IK steps work in.
+    HumanSkeletonPoses* humanPoses = nullptr;
+    GoalLimitState goalState;
+    // The whole hierarchy: a transform per node; optimised: the exposed transforms.
+    SkeletonTransformBinding* skeletonBinding = nullptr;
+    // Optimised: what the write-back writes to each exposed transform.
+    SkeletonTransformRecord* exposedRecords = nullptr;
+    uint32_t exposedCount = 0;
+    // Only the exposed transforms of the skeleton remain as scene objects.
+    uint8_t optimised = 0;
+    // The first IK pass of the frame; IK to run.
+    uint8_t ikPass = 0;
+    uint8_t ikEnabled = 0;
+
     bool IsInitialised() const { return initialised != 0; }
     bool IsBound() const { return initialised != 0 && bindings != nullptr; }
+    // The humanoid records are there: the evaluation writes a humanoid pose, retargeted and
+    // solved before the write-back.
+    bool IsHumanoid() const;
 
-    // The records for the rig (null: generic), the root transform taken from root; false and
-    // the set left empty when a record is refused.
-    bool Initialise(const RigDefinition* rigDefinition, Transform& root);
+    // The records for the rig (null: generic), the root transform taken from root, the skeleton
+    // bound below bindingRoot (through its exposed transforms when optimised); false and the
+    // set left empty when a record is refused.
+    bool Initialise(const RigDefinition* rigDefinition, Transform& root, Transform& bindingRoot, bool optimisedHierarchy);
     // The set's curves bound below root (by paths, or through the rig's skeleton when
     // throughSkeleton) into a set without bindings; false (and the binding arena emptied, a
     // set made in it included) when refused.
@@ -56,4 +87,21 @@ struct ControllerEvaluationSet {
 
     // The bound layout, defaults and clip table, the rig and the humanoid byte.
     void FillConstant(EvaluationConstant& constant) const;
+
+    // ---- Humanoid and skeleton write steps (controller_skeleton_steps.cpp; job-safe) ------------
+    // The evaluated humanoid pose onto the humanoid skeleton; sourceFromTarget: without the base
+    // pose (no base pose, or no node of more than one layer).
+    void RetargetHumanoid(bool sourceFromTarget);
+    // When IK is on: the goals solved and the humanoid skeleton placed into the rig pose.
+    void SolveHumanoidIK();
+    // The whole hierarchy: the humanoid's rig pose to the node transforms, the root node
+    // skipped.
+    void WriteHumanoidPose();
+    // Optimised: the rig pose from the bound values (the humanoid's bones keep what the IK step
+    // placed; a generic rig's root node is the controller's root), its global matrices, and
+    // each exposed transform placed from them relative to the root node. False when the rig
+    // has no skeleton to write.
+    bool WriteExposedTransforms();
+    // The pose the skeleton's transforms had when they were bound, root node included.
+    void WriteBoundPose();
 };

@@ -1,0 +1,72 @@
+// A humanoid rig on a real animation controller: the clip's humanoid pose is evaluated, retargeted
+// and solved in the write stage's jobs, and the rig pose those steps compute reaches the scene,
+// through the skeleton's transforms with the whole hierarchy and through the global matrices to
+// the exposed transforms of an optimised one.
+
+#include <gtest/gtest.h>
+
+#include "modules/animation/controller/controller_graph_node.h"
+#include "tests/modules/animation/controller/humanoid_controller_fixture.h"
+
+namespace {
+
+using namespace HumanoidControllerTest;
+
+class AnimationControllerHumanoidTest : public Fixture {};
+
+TEST_F(AnimationControllerHumanoidTest, AHumanoidClipWritesTheBoneRotationsTheRetargetStepComputes)
+{
+    MakeWholeHierarchy();
+    Bind(true);
+    ASSERT_NE(controller->AsHumanoid(), nullptr);
+    EXPECT_EQ(controller->GetBindingRoot(), nodes[0]);
+    for (int32_t frame = 0; frame < 3; ++frame)
+        RunFrame();
+    const float t = ClipTime();
+    ASSERT_GT(t, 0.0f);
+
+    const ExpectedRigPose expected(Definition(), Clip(), t, false);
+    for (const uint32_t node : {Hips, Spine, Head})
+        ExpectRotation(*nodes[node], expected[node].rotation, NodePaths[node]);
+    // The stand-in turns spine by a non-zero angle: the check above would pass on nothing.
+    EXPECT_GT(std::fabs(nodes[Spine]->GetLocalRotation().x), 1e-3f);
+    const Vector3f prop = nodes[Prop]->GetLocalPosition();
+    EXPECT_EQ(prop.x, 0.5f) << "a node outside the humanoid is not written by the humanoid pose";
+
+    // A rebind with the default values writes back the pose the transforms had when bound.
+    controller->HardRebind(true);
+    const Quaternionf spine = nodes[Spine]->GetLocalRotation();
+    EXPECT_NEAR(spine.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(spine.w, 1.0f, 1e-6f);
+}
+
+TEST_F(AnimationControllerHumanoidTest, AnOptimisedHierarchyGetsThePoseThroughTheGlobalMatrices)
+{
+    MakeFlatHierarchy();
+    Bind(false);
+    ASSERT_NE(controller->AsHumanoid(), nullptr);
+    for (int32_t frame = 0; frame < 3; ++frame)
+        RunFrame();
+    const float t = ClipTime();
+
+    // The humanoid's bones from the steps, the prop from the rig's default pose; each exposed
+    // transform takes its node's placement relative to the root node.
+    ExpectedRigPose expected(Definition(), Clip(), t, true);
+    SkeletonPose& pose = *expected.scratch->rigPose;
+    pose[Prop] = (*Definition().defaultPose)[Prop];
+    SkeletonPose* global = SkeletonPose::Create(*Definition().skeleton, expected.parts);
+    SkeletonPose::LocalToGlobal(*Definition().skeleton, pose, *global);
+    for (const uint32_t node : {Hips, Spine, Head, Prop}) {
+        SCOPED_TRACE(NodePaths[node]);
+        const TrsTransform& placed = (*global)[node];
+        const Vector3f position = nodes[node]->GetLocalPosition();
+        EXPECT_NEAR(position.x, placed.position.x, 1e-4f);
+        EXPECT_NEAR(position.y, placed.position.y, 1e-4f);
+        EXPECT_NEAR(position.z, placed.position.z, 1e-4f);
+        ExpectRotation(*nodes[node], placed.rotation, NodePaths[node]);
+    }
+    EXPECT_GT(nodes[Head]->GetLocalPosition().y, 1.5f) << "the head sits two units up the body";
+    EXPECT_NE(controller->GetMainSet().rigInput->flag & 0xFF00u, 0u) << "the written byte is set";
+}
+
+}  // namespace
