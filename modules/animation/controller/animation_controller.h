@@ -324,6 +324,9 @@ protected:
     uint8_t transformHierarchy = 1;
 
 private:
+    // The graph node has not had the speed yet; PushSpeed gives it.
+    bool SpeedPending() const;
+    void PushSpeed();
     void BindHumanoid();
     void BuildBindings();
     void BuildGraph();
@@ -348,4 +351,11 @@ private:
     ClipEventRequestList events;
     // Set for every controller the write stage writes; the write-back clears it.
     uint8_t writePending = 0;
+    // Set by the evaluate job when a controller node is in its first evaluation, so the main
+    // thread ends first frames only then.
+    uint8_t firstFramePending = 0;
+    // The speed last given to which graph node: the main thread's frame steps touch the node
+    // only when one of them changed.
+    const ControllerGraphNode* speedNode = nullptr;
+    float speedPushed = 0.0f;
 };

@@ -162,9 +162,22 @@ bool AnimationController::EnsureBound()
 {
     if (!mainSet.IsBound())
         Rebind();
-    if (graphNode != nullptr)
-        graphNode->SetSpeed(speed);
+    PushSpeed();
     return mainSet.IsBound();
+}
+
+bool AnimationController::SpeedPending() const
+{
+    return graphNode != nullptr && (graphNode != speedNode || speed != speedPushed);
+}
+
+void AnimationController::PushSpeed()
+{
+    if (!SpeedPending())
+        return;
+    graphNode->SetSpeed(speed);
+    speedNode = graphNode;
+    speedPushed = speed;
 }
 
 void AnimationController::ResetState()
@@ -293,6 +306,8 @@ void AnimationController::BuildGraph()
         if (graphNode != nullptr) {
             graphNode->SetController(asset);
             graphNode->SetSpeed(speed);
+            speedNode = graphNode;
+            speedPushed = speed;
             SetOutputNode(graphNode);
             if (IsAddedToManager())
                 CreateGraph(output, ScriptObjectPtr{});
@@ -348,6 +363,7 @@ void AnimationController::ReleaseGraphNode()
     if (PlaybackSystem* system = PlaybackSystem::Get())
         system->RequestNodeDestroy(graphNode);
     graphNode = nullptr;
+    speedNode = nullptr;
 }
 
 void AnimationController::BindOutput(PlaybackNode* node, int32_t input)

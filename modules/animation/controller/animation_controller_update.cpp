@@ -14,6 +14,7 @@
 #include "modules/animation/runtime/animation_constants.h"
 #include "modules/animation/runtime/controller_definition.h"
 #include "modules/animation/runtime/rig_workspaces.h"
+#include "modules/animation/runtime/state_machine.h"
 #include "objects/entity.h"
 #include "objects/message_catalogue.h"
 #include "objects/non_object_types.h"
@@ -176,6 +177,9 @@ void AnimationController::EvaluateJob()
     node->Evaluate(evaluationConstant, input, evaluation);
     if (AnimGraphNode* root = AsAnimationNode(output.Node()); root != nullptr && (flags & FiringEvents) == 0)
         root->CollectEvents(AnimationConstants::kUnitWeight, events);
+    for (uint32_t i = 0; i < controllerNodes.Size(); ++i)
+        if (controllerNodes[i]->GetFirstEvaluation() == StateMachine::FirstEvaluation::ThisFrame)
+            firstFramePending = 1;
 }
 
 void AnimationController::FireEvents()
@@ -217,6 +221,9 @@ void AnimationController::ApplyRootMotionStep()
 
 void AnimationController::EndFirstFrames()
 {
+    if (firstFramePending == 0)
+        return;
+    firstFramePending = 0;
     for (uint32_t i = 0; i < GetControllerNodes().Size(); ++i)
         controllerNodes[i]->EndFirstFrame();
 }
@@ -228,8 +235,8 @@ bool AnimationController::PrepareWrite()
     Entity* owner = GetEntity();
     if (!mainSet.IsBound() && (flags & WritingToScene) == 0 && owner != nullptr && owner->IsActive())
         Rebind();
-    if (GetControllerAsset() != nullptr && graphNode != nullptr)
-        graphNode->SetSpeed(speed);
+    if (SpeedPending() && GetControllerAsset() != nullptr)
+        PushSpeed();
     return mainSet.IsBound();
 }
 
@@ -319,8 +326,10 @@ void AnimationController::EndFrame(float graphDelta, float)
         return;
     SetWritingToScene(true);
     if (mainSet.IsBound()) {
-        ClipSetBinding::ApplyFloatValues(*mainSet.bindings, *mainSet.workspace.values);
-        ClipSetBinding::ApplyObjectRefValues(*mainSet.bindings, *mainSet.workspace.values);
+        if (mainSet.writesProperties != 0) {
+            ClipSetBinding::ApplyFloatValues(*mainSet.bindings, *mainSet.workspace.values);
+            ClipSetBinding::ApplyObjectRefValues(*mainSet.bindings, *mainSet.workspace.values);
+        }
         // The exposed transforms of an optimised hierarchy were written without messages too.
         if (Transform* transform = owner->GetTransform(); transform != nullptr)
             ClipSetBinding::FlushTransformChanges(*transform);

@@ -74,8 +74,13 @@ void EvaluateStage(const DynamicArray<StageEntry>& entries, ControllerBatchUpdat
         BatchedController* controller = resolve(entries[i].output);
         if (controller == nullptr || !controller->PrepareEvaluation(entries[i], force))
             continue;
-        if (ControllerBatchUpdate::ShouldEvaluate(controller->GetCullingModeValue(), controller->IsVisible(),
-                                                  controller->GetForceEvaluate()))
+        // The output's byte decides only for an unseen controller culled completely, so only
+        // then is its record read.
+        const int32_t cullingMode = controller->GetCullingModeValue();
+        const bool visible = controller->IsVisible();
+        const bool forceEvaluate =
+            !visible && cullingMode == ControllerBatchUpdate::CullCompletely && controller->GetForceEvaluate();
+        if (ControllerBatchUpdate::ShouldEvaluate(cullingMode, visible, forceEvaluate))
             controllers.PushBack(controller);
     }
 
@@ -153,12 +158,14 @@ void WriteStage(const DynamicArray<StageEntry>& entries, ControllerBatchUpdate::
         if (!controller->PrepareWrite() || !controller->IsVisible())
             continue;
         written.PushBack(controller);
-        const uint32_t layers = controller->GetMaxLayerCount();
-        if (layers > maxLayers)
-            maxLayers = layers;
         if (BatchedHumanoid* humanoid = controller->AsHumanoid()) {
             humanoids.PushBack(controller);
             humanoid->SetIKFlags(true, true);
+            // Only the humanoids' layer passes read it; a pass past every humanoid's layers
+            // would switch nothing on.
+            const uint32_t layers = controller->GetMaxLayerCount();
+            if (layers > maxLayers)
+                maxLayers = layers;
         }
         controller->SetWritePending(true);
     }

@@ -173,6 +173,7 @@ bool ControllerEvaluationSet::Bind(const ClipSet& set, Transform& root, const Co
     }
     bindings = made;
     bindingSet = &set;
+    writesProperties = made->floatCount > 0 || made->objectRefCount > 0 ? 1 : 0;
     return true;
 }
 
@@ -184,6 +185,7 @@ void ControllerEvaluationSet::ReleaseBindings()
     bindingSet = nullptr;
     clipTable = nullptr;
     clipTableCount = 0;
+    writesProperties = 0;
     exposedRecords = nullptr;
     exposedCount = 0;
     workspace = ValueBufferSet{};

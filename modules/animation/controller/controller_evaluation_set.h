@@ -48,6 +48,8 @@ struct ControllerEvaluationSet {
     ClipBindingTableEntry* clipTable = nullptr;
     uint32_t clipTableCount = 0;
     uint8_t initialised = 0;
+    // The bindings hold float or object-reference properties, which the end of the frame writes.
+    uint8_t writesProperties = 0;
 
     // ---- The rig's skeleton ------------------------------------------------------------------
     // The rig pose the write-back writes, its matrices for an optimised hierarchy, and the
