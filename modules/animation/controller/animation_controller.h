@@ -276,7 +276,8 @@ public:
     bool PrepareWrite() override;
     bool IsBound() const override { return mainSet.IsBound(); }
     uint32_t GetMaxLayerCount() const override;
-    // Itself while the main set holds the humanoid records of a resolving humanoid rig.
+    // Itself while the main set holds the humanoid records of a resolving humanoid rig and
+    // the solver is there to retarget them.
     BatchedHumanoid* AsHumanoid() override;
     void SetWritePending(bool pending) override { writePending = pending ? 1 : 0; }
     // The whole hierarchy: a humanoid's rig pose to the skeleton's transforms (root node

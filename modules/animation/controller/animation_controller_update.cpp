@@ -254,7 +254,7 @@ uint32_t AnimationController::GetMaxLayerCount() const
 BatchedHumanoid* AnimationController::AsHumanoid()
 {
     const RigAsset* rig = GetHumanoidRig();
-    return mainSet.IsHumanoid() && rig != nullptr && rig->IsHuman() ? this : nullptr;
+    return mainSet.RetargetsHumanoid() && rig != nullptr && rig->IsHuman() ? this : nullptr;
 }
 
 void AnimationController::SetIKFlags(bool firstPass, bool enabled)

@@ -5,6 +5,7 @@
 #include "modules/animation/binding/clip_set_bindings.h"
 #include "modules/animation/clips/animation_clip.h"
 #include "modules/animation/controller/clip_set_runtime.h"
+#include "modules/animation/runtime/humanoid_solver_slots.h"
 #include "modules/animation/runtime/rig_definition.h"
 #include "modules/animation/runtime/rig_workspaces.h"
 #include "objects/transform/transform.h"
@@ -99,6 +100,11 @@ bool ControllerEvaluationSet::IsHumanoid() const
 {
     return rig != nullptr && rig->IsHumanoid() && rigScratch != nullptr && rigScratch->targetPose != nullptr &&
            rigScratch->rigPose != nullptr && humanPoses != nullptr && humanPoses->localPose != nullptr;
+}
+
+bool ControllerEvaluationSet::RetargetsHumanoid() const
+{
+    return IsHumanoid() && GetHumanoidSolverSlots().poseToSkeleton != nullptr;
 }
 
 bool ControllerEvaluationSet::Initialise(const RigDefinition* rigDefinition, Transform& root, Transform& bindingRoot,

@@ -71,9 +71,12 @@ struct ControllerEvaluationSet {
 
     bool IsInitialised() const { return initialised != 0; }
     bool IsBound() const { return initialised != 0 && bindings != nullptr; }
-    // The humanoid records are there: the evaluation writes a humanoid pose, retargeted and
-    // solved before the write-back.
+    // The humanoid records are there: the evaluation writes a humanoid pose.
     bool IsHumanoid() const;
+    // And the solver that turns that pose into the skeleton's is there: the pose is retargeted
+    // and solved before the write-back. Without it the humanoid's bones are written as a
+    // generic rig's, so that a pose nothing computed never reaches the scene.
+    bool RetargetsHumanoid() const;
 
     // The records for the rig (null: generic), the root transform taken from root, the skeleton
     // bound below bindingRoot (through its exposed transforms when optimised); false and the

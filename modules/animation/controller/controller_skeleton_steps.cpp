@@ -11,7 +11,7 @@
 
 void ControllerEvaluationSet::RetargetHumanoid(bool sourceFromTarget)
 {
-    if (!IsHumanoid())
+    if (!RetargetsHumanoid())
         return;
     RigEvaluationSettings settings;
     settings.timeStep = frame != nullptr ? frame->deltaTime : 0.0f;
@@ -21,7 +21,7 @@ void ControllerEvaluationSet::RetargetHumanoid(bool sourceFromTarget)
 
 void ControllerEvaluationSet::SolveHumanoidIK()
 {
-    if (!IsHumanoid() || ikEnabled == 0)
+    if (!RetargetsHumanoid() || ikEnabled == 0)
         return;
     RigEvaluation::SolveGoals(*rig, *rigScratch, goalState, *humanPoses, humanPoses->computeHints != 0);
     RigEvaluation::HumanSkeletonToRig(*rig, *rigScratch, goalState, *humanPoses);
@@ -29,7 +29,7 @@ void ControllerEvaluationSet::SolveHumanoidIK()
 
 void ControllerEvaluationSet::WriteHumanoidPose()
 {
-    if (IsHumanoid() && skeletonBinding != nullptr)
+    if (RetargetsHumanoid() && skeletonBinding != nullptr)
         ClipSetBinding::WritePoseToTransforms(*skeletonBinding, *rigScratch->rigPose, true);
 }
 
@@ -42,7 +42,7 @@ bool ControllerEvaluationSet::WriteExposedTransforms()
     const Skeleton& skeleton = *rig->skeleton;
     SkeletonPose& pose = *rigScratch->rigPose;
     const SetValueBinding& valueBinding = *bindings->valueBinding;
-    const bool humanoid = IsHumanoid();
+    const bool humanoid = RetargetsHumanoid();
     if (!rig->defaultPose.IsNull() && valueBinding.nodeBindings != nullptr)
         ValueSetKernels::ReadFromValueSet(valueBinding.nodeCount < pose.Count() ? valueBinding.nodeCount : pose.Count(),
                                           *rig->defaultPose, *workspace.values, valueBinding.nodeBindings, pose,

@@ -70,3 +70,41 @@ TEST_F(AnimationControllerHumanoidTest, AnOptimisedHierarchyGetsThePoseThroughTh
 }
 
 }  // namespace
+
+namespace {
+
+using namespace HumanoidControllerTest;
+
+class AnimationControllerHumanoidWithoutSolverTest : public Fixture {
+protected:
+    void SetUp() override
+    {
+        Fixture::SetUp();
+        GetHumanoidSolverSlots().poseToSkeleton = nullptr;
+    }
+};
+
+TEST_F(AnimationControllerHumanoidWithoutSolverTest, TheBonesAreWrittenAsAGenericRigs)
+{
+    // The whole hierarchy keeps the bones' places; the optimised one takes the rig's default
+    // pose for them. Neither gets a humanoid pose nothing computed.
+    MakeWholeHierarchy();
+    Bind(true);
+    EXPECT_EQ(controller->AsHumanoid(), nullptr);
+    for (int32_t frame = 0; frame < 3; ++frame)
+        RunFrame();
+    const Vector3f spine = nodes[Spine]->GetLocalPosition();
+    EXPECT_EQ(spine.y, 1.0f);
+    EXPECT_EQ(nodes[Spine]->GetLocalRotation().w, 1.0f);
+
+    Transform* flatHead = AddChild(nodes[0], "head", Vector3f(9.0f, 9.0f, 9.0f));
+    DestroyEntityHierarchy(nodes[Hips]->GetEntity());
+    controller->SetTransformHierarchyMode(false);
+    ASSERT_TRUE(controller->EnsureBound());
+    RunFrame();
+    const Vector3f head = flatHead->GetLocalPosition();
+    EXPECT_NEAR(head.y, 3.0f, 1e-5f) << "three default unit steps up from the root";
+    EXPECT_NEAR(head.x, 0.0f, 1e-5f);
+}
+
+}  // namespace
