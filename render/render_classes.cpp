@@ -9,6 +9,7 @@
 #include "render/camera/camera_frame_render.h"
 #include "render/camera/camera_registry.h"
 #include "render/instanced_mesh_renderer.h"
+#include "render/lighting/canvas_draw_node.h"
 #include "render/lighting/light.h"
 #include "render/lighting/light_probe_data.h"
 #include "render/lighting/light_probe_volume.h"
@@ -98,6 +99,7 @@ void StartRender()
     CreateDefaultMaterialData();
     StandaloneNodePools::Create();
     InstancedMeshRenderer::CreatePool();
+    CanvasDrawNode::CreatePool();
     SetProjectorNodeBuilder(&Projector::BuildRenderNode);
     InstallRenderEngineSlots();
     LightingSettings::RegisterSceneListeners();
@@ -117,6 +119,7 @@ void StopRender()
     LodGroupManager::DestroyGlobal();
     StandaloneNodePools::Destroy();
     InstancedMeshRenderer::DestroyPool();
+    CanvasDrawNode::DestroyPool();
     SetProjectorNodeBuilder(nullptr);
     ReleaseDefaultMaterialData();
     GetCameraRegistry()->Clear();

@@ -32,6 +32,8 @@ protected:
     {
         EngineTestStartupOptions options;
         options.libraries = {SerializeTestLibrary(), RenderTestLibrary()};
+        for (const EngineTestLibrary& library : MoreLibraries())
+            options.libraries.push_back(library);
         options.registerClasses = [this] { RegisterTestClasses(); };
         options.beforeClassInitialise = [this] { BeforeClassInitialise(); };
         startup.Start(EngineTestStage::MessageMatrix, std::move(options));
@@ -45,6 +47,8 @@ protected:
         DestroyGraphicsDevice(device);
     }
 
+    // Libraries above the render library that a module's tests start after it.
+    virtual std::vector<EngineTestLibrary> MoreLibraries() const { return {}; }
     // The test's own classes, after the libraries' and before the numbering.
     virtual void RegisterTestClasses() {}
     // Between the numbering of the classes and their Initialise callbacks.

@@ -12,6 +12,8 @@
 #include "core/log/report_once.h"
 #include "core/memory/stl_allocator.h"
 #include "graphics/shaders/property_sheet.h"
+#include "graphics/shaders/shader_property_id.h"
+#include "graphics/shaders/shader_property_registry_generation.h"
 #include "math/color.h"
 #include "math/color_space.h"
 #include "objects/instance_id_map.h"
@@ -26,12 +28,9 @@ constexpr const char* OversizedSubmeshMessage =
 constexpr float ByteScale = 255.0f;
 constexpr int32_t TextureDimension2D = 2;
 
-StaticShaderPropertyId MainTextureId("_CanvasMainTexture");
-StaticShaderPropertyId MainTextureParametersId("_CanvasMainTextureParameters");
-StaticShaderPropertyId AlphaTextureId("_CanvasAlphaTexture");
-StaticShaderPropertyId TextureKindId("_CanvasTextureKind");
-StaticShaderPropertyId ClipEnabledId("_CanvasClipEnabled");
-StaticShaderPropertyId ClipRectId("_CanvasClipRect");
+constexpr const char* BatchPropertyNames[6] = {"_CanvasMainTexture", "_CanvasMainTextureParameters",
+                                               "_CanvasAlphaTexture", "_CanvasTextureKind",
+                                               "_CanvasClipEnabled",  "_CanvasClipRect"};
 
 bool AllFinite(const float* values, int32_t count)
 {
@@ -491,10 +490,20 @@ int32_t BuildGroups(UIBatchData& batchData, UIBatchRecord* sortedRecords, UIMesh
     return context.entryCount;
 }
 
+// Kept for one start of the property registry (per thread: the batch jobs ask from workers). The
+// ids start again with the shader system, and an id kept from an earlier start may name another
+// property there, so the sheets would carry values no canvas shader reads.
 BatchPropertyIds GetBatchPropertyIds()
 {
-    return BatchPropertyIds{MainTextureId, MainTextureParametersId, AlphaTextureId, TextureKindId, ClipEnabledId,
-                            ClipRectId};
+    thread_local uint32_t keptGeneration = 0;
+    thread_local BatchPropertyIds kept;
+    const uint32_t generation = ShaderPropertyRegistryGeneration();
+    if (generation == 0 || generation != keptGeneration) {
+        const auto id = [](int32_t index) { return ShaderPropertyNameToID(BatchPropertyNames[index]); };
+        kept = BatchPropertyIds{id(0), id(1), id(2), id(3), id(4), id(5)};
+        keptGeneration = ShaderPropertyRegistryGeneration();
+    }
+    return kept;
 }
 
 }  // namespace UIBatching

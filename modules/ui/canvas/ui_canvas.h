@@ -183,12 +183,27 @@ public:
     void WaitForBatches() { batchData.WaitForFill(); }
     // Marks the content bounds stale here and on every ancestor.
     void MarkBoundsDirty();
+    // The batch data's bounds merged with every nested canvas's content bounds, in the root
+    // canvas's space; cached until marked stale.
+    MinMaxAABB ContentBounds();
+    // The content bounds of the canvas when it is a root or overrides sorting, else of its
+    // parent's sorting canvas.
+    MinMaxAABB SortingCanvasBounds();
 
     // ---- Overlay drawing (ui_canvas_drawing.cpp) -----------------------------------------------
     // Ortho over the target display times the root's local-to-world matrix.
     Matrix4x4f OverlayMatrix();
     // Draws the batches group by group, nested canvases at their groups' places.
     void DrawOverlay();
+
+    // ---- Camera submission (ui_canvas_submission.cpp) -------------------------------------------
+    // One canvas draw node per draw group for the camera, nested canvases at their groups'
+    // places; counter numbers the nodes (16-bit, wrapping). Unless force, a camera that is not
+    // enabled and active gets nothing.
+    void SubmitForCamera(Camera* camera, uint16_t& counter, bool force);
+    // ((v + 32768) << 16) | (o + 32768) of the nearest sorting canvas's sorting layer value v and
+    // sorting order o.
+    uint32_t NodeSortKey();
 
     UIInstructionList& Instructions() { return instructions; }
     UIBatchData& BatchData() { return batchData; }
@@ -223,6 +238,7 @@ private:
     void LeavePlace();
     void GatherInstructions(Transform* node, int32_t& counter);
     void DrawGroupPasses(const UIDrawGroup& group);
+    void SubmitGroup(const UIDrawGroup& group, const Matrix4x4f& matrix, int32_t layer, Camera* camera, uint16_t counter);
     void AddNestedMarker(UICanvas* child);
 
     int32_t renderMode = int32_t(UICanvasRenderMode::WorldSpace);

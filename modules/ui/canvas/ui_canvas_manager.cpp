@@ -1,8 +1,10 @@
 #include "modules/ui/canvas/ui_canvas_manager.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "core/memory/labelled_new.h"
+#include "core/startup/global_callbacks.h"
 #include "graphics/builtin_property_tables.h"
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
@@ -16,6 +18,9 @@
 #include "modules/ui/canvas/ui_canvas.h"
 #include "modules/ui/canvas/ui_canvas_renderer.h"
 #include "objects/entity.h"
+#include "objects/instance_id_map.h"
+#include "render/camera/camera.h"
+#include "render/camera/camera_registry.h"
 
 namespace {
 
@@ -43,6 +48,29 @@ void RenderOverlaysHook(int32_t display)
 {
     if (instance != nullptr)
         instance->RenderOverlays(display);
+}
+// The capture pair runs the off-screen cameras' list first, then the on-screen one.
+void RenderForOffscreenCamerasHook()
+{
+    if (instance != nullptr)
+        instance->RenderForAllCameras(CaptureLists::OffscreenCameras);
+}
+void RenderForOnscreenCamerasHook()
+{
+    if (instance != nullptr)
+        instance->RenderForAllCameras(CaptureLists::OnscreenCameras);
+}
+void RenderForCameraCallback(Camera* camera)
+{
+    if (instance != nullptr)
+        instance->RenderForCamera(camera);
+}
+
+Camera* ListedCamera(int32_t instanceId)
+{
+    const InstanceIdMap* map = InstanceIdMap::Get();
+    NativeObject* object = map != nullptr && instanceId != 0 ? map->Find(instanceId) : nullptr;
+    return object != nullptr && object->IsDerivedFrom(Camera::typeRecord) ? static_cast<Camera*>(object) : nullptr;
 }
 
 void SetSpaceProperty(float value)
@@ -73,6 +101,9 @@ void UICanvasManager::Create()
     table.FillHook(FrameHookSlot::CanvasHook100, &PlaceCameraCanvasesHook, HookFiller);
     table.FillHook(FrameHookSlot::CanvasHook101, &UpdateAllCanvasesHook, HookFiller);
     table.FillDisplayHook(FrameHookSlot::DisplayPrepare, &RenderOverlaysHook, HookFiller);
+    table.FillHook(FrameHookSlot::CanvasHook103, &RenderForOffscreenCamerasHook, HookFiller);
+    table.FillHook(FrameHookSlot::CanvasHook102, &RenderForOnscreenCamerasHook, HookFiller);
+    GlobalCallbacks::Get().Register<GlobalList::CameraWillRenderNow>(&RenderForCameraCallback);
 }
 
 void UICanvasManager::Destroy()
@@ -80,6 +111,7 @@ void UICanvasManager::Destroy()
     if (instance == nullptr)
         return;
     FrameHookTable::Get().ClearHooksOf(HookFiller);
+    GlobalCallbacks::Get().Unregister<GlobalList::CameraWillRenderNow>(&RenderForCameraCallback);
     DeleteLabelled(instance, Label52);
     instance = nullptr;
 }
@@ -215,3 +247,46 @@ void UICanvasManager::RenderOverlays(int32_t display)
             root->DrawOverlay();
     }
 }
+
+void UICanvasManager::RenderForCamera(Camera* camera)
+{
+    if (camera == nullptr)
+        return;
+    SetSpaceProperty(CameraSpaceValue);
+    uint16_t counter = 0;
+    for (uint32_t i = 0; i < roots.Size(); ++i) {
+        UICanvas* root = roots[i];
+        const UICanvasRenderMode mode = root->RootRenderMode();
+        if (mode == UICanvasRenderMode::WorldSpace ||
+            (mode == UICanvasRenderMode::ScreenSpaceCamera && root->RootCanvas()->ResolveCamera() == camera))
+            root->SubmitForCamera(camera, counter, true);
+    }
+}
+
+void UICanvasManager::RenderForAllCameras(uint32_t lists)
+{
+    CameraRegistry* registry = GetCameraRegistry();
+    if (registry == nullptr)
+        return;
+    SetSpaceProperty(CameraSpaceValue);
+    uint16_t counter = 0;
+    // Copies: a submission never changes the lists, but the roots' cameras are resolved anew.
+    std::vector<int32_t> cameras;
+    if ((lists & CaptureLists::OffscreenCameras) != 0)
+        cameras = registry->GetOffscreenCameras();
+    if ((lists & CaptureLists::OnscreenCameras) != 0)
+        cameras.insert(cameras.end(), registry->GetOnscreenCameras().begin(), registry->GetOnscreenCameras().end());
+    for (uint32_t i = 0; i < roots.Size(); ++i) {
+        UICanvas* root = roots[i];
+        const UICanvasRenderMode mode = root->RootRenderMode();
+        if (mode == UICanvasRenderMode::ScreenSpaceOverlay)
+            continue;
+        Camera* own = mode == UICanvasRenderMode::ScreenSpaceCamera ? root->RootCanvas()->ResolveCamera() : nullptr;
+        for (int32_t id : cameras) {
+            Camera* camera = ListedCamera(id);
+            if (camera != nullptr && (mode == UICanvasRenderMode::WorldSpace || camera == own))
+                root->SubmitForCamera(camera, counter, false);
+        }
+    }
+}
+

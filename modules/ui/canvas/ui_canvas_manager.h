@@ -12,8 +12,16 @@
 #include "core/containers/dynamic_array.h"
 #include "core/memory/stl_allocator.h"
 
+class Camera;
 class UICanvas;
 class UICanvasRenderer;
+
+// The camera lists RenderForAllCameras submits to: the render pipeline's first list (the
+// off-screen cameras, rendered first) and its second (the on-screen ones).
+namespace CaptureLists {
+constexpr uint32_t OnscreenCameras = 1;
+constexpr uint32_t OffscreenCameras = 2;
+}  // namespace CaptureLists
 
 class UICanvasManager {
 public:
@@ -47,6 +55,12 @@ public:
     void UpdateAllCanvases();
     // Per-display hook: cleared, sized, then every overlay root of the display drawn.
     void RenderOverlays(int32_t display);
+    // Camera callback (list 34, before a one-shot render): every world root and every camera
+    // root of this camera submitted to it, even while it is disabled.
+    void RenderForCamera(Camera* camera);
+    // Capture hooks: every camera and world root submitted to the enabled and active cameras of
+    // the lists (CaptureLists bits): a world root to each, a camera root to its own camera.
+    void RenderForAllCameras(uint32_t lists);
 
     // The global float property that tells canvas shaders whether they draw as an overlay.
     static constexpr const char* SpacePropertyName = "_CanvasSpace";
