@@ -1,5 +1,7 @@
 #include "modules/ui/canvas/ui_geometry_fill.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -257,6 +259,69 @@ void FillFromChannels(const UIMeshVertexJobEntry& entry, const MeshChannels& cha
     }
 }
 
+// The layout most canvas meshes have: positions, byte colours or none, first texture coordinates
+// or none, and no normals, second coordinates or tangents, under a tint that keeps every byte.
+bool HasCommonLayout(const MeshChannels& channels, const UIMeshVertexJobEntry& entry, const FillSettings& settings)
+{
+    const bool plainColour =
+        channels.colour.data == nullptr ||
+        (channels.colour.format == VertexChannelFormat::UNorm8 && TintKeepsBytes(entry.colour, settings));
+    return channels.position.data != nullptr && channels.normal.data == nullptr && channels.uv1.data == nullptr &&
+           channels.tangent.data == nullptr && plainColour;
+}
+
+// The common layout four lanes wide. Every vertex gets its transformed position in one store
+// (whose fourth lane the next store writes over), then bytes 12 to 59 from a template of the
+// entry's fixed values (normal, colour, zero coordinates, tangent), then its own colour and
+// first coordinates. The position sums run in the scalar path's order, so both give the same
+// floats.
+void FillCommonLayout(const UIMeshVertexJobEntry& entry, const MeshChannels& channels, const EntryFrame& frame,
+                      UIMeshVertex* out, const FillSettings& settings)
+{
+    static_assert(offsetof(UIMeshVertex, normal) == 12 && offsetof(UIMeshVertex, uv1) == 36);
+    constexpr size_t TailOffset = 12;
+    UIMeshVertex pattern{};
+    pattern.normal = frame.fixedNormal;
+    pattern.colour = channels.colour.data == nullptr ? TintColour(0xFFFFFFFFu, entry.colour, settings) : ColorRGBA32();
+    pattern.tangent = Vector4f(frame.fixedTangent.x, frame.fixedTangent.y, frame.fixedTangent.z, DefaultTangent[3]);
+    const uint8_t* tail = reinterpret_cast<const uint8_t*>(&pattern) + TailOffset;
+    const __m128i tail0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tail));
+    const __m128i tail1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tail + 16));
+    const __m128i tail2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tail + 32));
+    const float* m = entry.matrix.data;
+    const __m128 c0 = _mm_loadu_ps(m), c1 = _mm_loadu_ps(m + 4), c2 = _mm_loadu_ps(m + 8), c3 = _mm_loadu_ps(m + 12);
+    const SourceChannel& position = channels.position;
+    const SourceChannel& colour = channels.colour;
+    const SourceChannel& uv0 = channels.uv0;
+    for (uint32_t n = 0; n < entry.vertexCount; ++n) {
+        const size_t s = size_t(entry.firstVertex) + n;
+        float p[3];
+        std::memcpy(p, position.data + s * position.stride, sizeof(p));
+        const __m128 placed = _mm_add_ps(
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(p[0])), _mm_mul_ps(c1, _mm_set1_ps(p[1]))),
+                       _mm_mul_ps(c2, _mm_set1_ps(p[2]))),
+            c3);
+        uint8_t* v = reinterpret_cast<uint8_t*>(out + n);
+        _mm_storeu_ps(reinterpret_cast<float*>(v), placed);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(v + TailOffset), tail0);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(v + TailOffset + 16), tail1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(v + TailOffset + 32), tail2);
+        if (colour.data != nullptr)
+            std::memcpy(v + offsetof(UIMeshVertex, colour), colour.data + s * colour.stride, 4);
+        if (uv0.data != nullptr)
+            std::memcpy(v + offsetof(UIMeshVertex, uv0), uv0.data + s * uv0.stride, 8);
+    }
+}
+
+void FillEntry(const UIMeshVertexJobEntry& entry, const MeshChannels& channels, const EntryFrame& frame,
+               UIMeshVertex* out, const FillSettings& settings)
+{
+    if (HasCommonLayout(channels, entry, settings))
+        FillCommonLayout(entry, channels, frame, out, settings);
+    else
+        FillFromChannels(entry, channels, frame, out, settings);
+}
+
 }  // namespace
 
 void FillVertices(const UIMeshVertexJobEntry& entry, uint32_t firstOutputVertex, UIMeshVertex* vertices,
@@ -269,7 +334,7 @@ void FillVertices(const UIMeshVertexJobEntry& entry, uint32_t firstOutputVertex,
     }
     EntryFrame frame;
     UpdateFrame(frame, entry.matrix);
-    FillFromChannels(entry, ChannelsOf(entry.meshData->vertexData), frame, out, settings);
+    FillEntry(entry, ChannelsOf(entry.meshData->vertexData), frame, out, settings);
 }
 
 FillTotals FillEntries(UIMeshVertexJobEntry* entries, int32_t count, void* vertexPointer, void* indexPointer,
@@ -296,7 +361,7 @@ FillTotals FillEntries(UIMeshVertexJobEntry* entries, int32_t count, void* verte
                     channelsMesh = entry.meshData;
                 }
                 UpdateFrame(frame, entry.matrix);
-                FillFromChannels(entry, channels, frame, out, settings);
+                FillEntry(entry, channels, frame, out, settings);
             } else {
                 std::memset(static_cast<void*>(out), 0, size_t(entry.vertexCount) * sizeof(UIMeshVertex));
             }

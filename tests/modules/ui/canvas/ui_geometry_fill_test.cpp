@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstring>
@@ -239,6 +240,58 @@ TEST_F(UIGeometryFillTest, NullWritePointerWritesNothingAndReleasesEveryReferenc
     EXPECT_EQ(indices[0], 0xAAAA);
     EXPECT_EQ(mesh->RefCount(), 1);
     mesh->Release();
+}
+
+// The layout most canvas meshes have (positions, byte colours or none, first coordinates) is
+// filled four lanes wide; a second-coordinate channel of zeros sends the same mesh through the
+// general path. Both give the same bytes, under a turned, scaled and moved matrix, for a white
+// tint and for a tint on a mesh without colours.
+TEST_F(UIGeometryFillTest, TheCommonLayoutFillsTheBytesTheGeneralPathFills)
+{
+    constexpr uint32_t Uv0Mask = 1u << VertexChannel::TexCoord0;
+    constexpr uint32_t Uv1Mask = 1u << VertexChannel::TexCoord1;
+    struct Case {
+        uint32_t mask;
+        std::array<float, 4> tint;
+    };
+    const Case cases[] = {{PositionMask | ColourMask | Uv0Mask, {1.0f, 1.0f, 1.0f, 1.0f}},
+                          {PositionMask | Uv0Mask, {0.5f, 0.25f, 1.0f, 0.75f}},
+                          {PositionMask, {1.0f, 1.0f, 1.0f, 1.0f}}};
+    Matrix4x4f matrix;
+    const float turn[16] = {0.0f, 2.0f, 0.0f, 0.0f, -2.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 2.0f, 0.0f, 5.0f, -3.0f, 1.5f, 1.0f};
+    std::memcpy(matrix.data, turn, sizeof(turn));
+    for (const Case& c : cases) {
+        std::vector<std::vector<UIMeshVertex>> outputs;
+        for (uint32_t extra : {0u, Uv1Mask}) {
+            SharedMeshData* mesh = MakeMesh(4, c.mask | extra, VertexChannelFormat::UNorm8, {0, 1, 2, 2, 3, 0});
+            for (uint32_t v = 0; v < 4; ++v) {
+                if ((c.mask & ColourMask) != 0) {
+                    const uint8_t bytes[4] = {uint8_t(10 * v), uint8_t(200 - v), 77, uint8_t(255 - 3 * v)};
+                    std::memcpy(ColourAt(mesh, v), bytes, 4);
+                }
+                if ((c.mask & Uv0Mask) != 0) {
+                    const float uv[2] = {0.25f * float(v), 1.0f - 0.125f * float(v)};
+                    std::memcpy(mesh->vertexData.GetChannelData(VertexChannel::TexCoord0) +
+                                    v * mesh->vertexData.GetChannelStride(VertexChannel::TexCoord0),
+                                uv, sizeof(uv));
+                }
+                if (extra != 0)
+                    std::memset(mesh->vertexData.GetChannelData(VertexChannel::TexCoord1) +
+                                    v * mesh->vertexData.GetChannelStride(VertexChannel::TexCoord1),
+                                0, 2 * sizeof(float));
+            }
+            UIMeshVertexJobEntry entry = Entry(mesh, 0, 4, 0, 6, 0);
+            entry.matrix = matrix;
+            std::copy(c.tint.begin(), c.tint.end(), entry.colour);
+            std::vector<UIMeshVertex> vertices(4);
+            std::vector<uint16_t> indices(6);
+            UIBatching::FillEntries(&entry, 1, vertices.data(), indices.data(), UIBatching::FillSettings{});
+            outputs.push_back(vertices);
+            mesh->Release();
+        }
+        EXPECT_EQ(std::memcmp(outputs[0].data(), outputs[1].data(), 4 * sizeof(UIMeshVertex)), 0)
+            << "channel mask " << c.mask;
+    }
 }
 
 }  // namespace
