@@ -71,6 +71,7 @@
 #include "tools/light_meshes.h"
 #include "tools/lit_scene.h"
 #include "tools/object_file_image.h"
+#include "tools/sample_file.h"
 #include "tools/spin_controller.h"
 
 namespace {
@@ -85,7 +86,6 @@ constexpr const char* SampleAssemblyNames[] = {ScriptCore::CoreAssemblyName, "",
 constexpr const char* FirstScenePath = "Assets/first.scene";
 // The scene's data file, as the build configuration names the scene of build index 0.
 constexpr const char* FirstSceneFile = "level0";
-constexpr uint32_t FileVersion = 17;
 constexpr int64_t PreloadLocalId = 1;
 // The scene's script: the user assembly's behaviour class, its asset and the behaviour.
 constexpr const char* SampleScriptNamespace = "Sample";
@@ -195,203 +195,6 @@ struct StoredScriptFields {
     }
 };
 
-struct SampleObject {
-    NativeObject* object;
-    int64_t localId;
-    const StoredScriptFields* scriptFields = nullptr;
-    // Bytes that stand for the object's own write (a shader with its program archive).
-    std::vector<uint8_t> storedBytes;
-};
-
-class SampleFile {
-public:
-    // name: the file's store path; outputPath: where it goes inside the output folder (the
-    // store path when null).
-    explicit SampleFile(const char* name, const char* outputPath = nullptr)
-        : name(name), outputPath(outputPath != nullptr ? outputPath : name)
-    {
-    }
-
-    NativeObject* Make(const TypeRecord& record, int64_t localId)
-    {
-        const int32_t instanceId = ObjectStore::Get()->InstanceIdOf(name, localId);
-        NativeObject* object = ProduceObject(&record, instanceId, LabelCoreRecords, CreateMode::Normal);
-        object->Reset();
-        objects.push_back(SampleObject{object, localId});
-        return object;
-    }
-
-    // The behaviour made last stores these script fields after its own.
-    void StoreScriptFields(const StoredScriptFields& fields) { objects.back().scriptFields = &fields; }
-
-    // A shader of the description whose stored form carries the program data under the OpenGL
-    // platform's code: what the engine writes up to the description, then the archive.
-    Shader* MakeStoredShader(int64_t localId, const char* name, ShaderDescription description,
-                             const std::vector<uint8_t>& programData, bool& written)
-    {
-        Shader* shader = static_cast<Shader*>(Make(Shader::typeRecord, localId));
-        shader->SetName(name);
-        shader->EditDescription() = std::move(description);
-        std::vector<uint8_t> bytes = StreamBytes([&](StreamWriteTransfer& transfer) { shader->TransferWrite(transfer); },
-                                                 written);
-        if (bytes.size() < StoredShaderEmptyTailSize) {
-            written = false;
-            return shader;
-        }
-        bytes.resize(bytes.size() - StoredShaderEmptyTailSize);
-        objects.back().storedBytes = WriteStoredShader(bytes, {{OpenGLShaderPlatformCode, programData}}, 1);
-        return shader;
-    }
-
-    bool Write(const std::string& folder)
-    {
-        ObjectStore* store = ObjectStore::Get();
-        ObjectFileLayout layout(FileVersion, false);
-        // References within the file come out as file index 0; the file has no externals.
-        const int32_t fileIndex = store->FileIndexForPath(name, true);
-        int64_t highestLocalId = 0;
-        for (const SampleObject& entry : objects)
-            highestLocalId = std::max(highestLocalId, entry.localId);
-        store->Files().RegisterFileReferences(fileIndex, highestLocalId, nullptr, 0);
-        store->SetWritingFileIndex(fileIndex);
-        bool written = true;
-        for (const SampleObject& entry : objects) {
-            NativeObject& object = *entry.object;
-            const int16_t scriptIndex = ScriptIndexOf(layout, object);
-            std::vector<uint8_t> bytes =
-                !entry.storedBytes.empty()
-                    ? entry.storedBytes
-                    : StreamBytes([&](StreamWriteTransfer& transfer) { object.TransferWrite(transfer); }, written);
-            if (entry.scriptFields != nullptr) {
-                StoredScriptFields fields = *entry.scriptFields;
-                const std::vector<uint8_t> scriptBytes = StreamBytes(
-                    [&](StreamWriteTransfer& transfer) {
-                        FieldList::RunFieldList(FieldList::PassTag<FieldList::TransferPass::Write>{}, fields, transfer);
-                    },
-                    written);
-                bytes.insert(bytes.end(), scriptBytes.begin(), scriptBytes.end());
-            }
-            layout.AddObject(entry.localId, TypeIndexOf(layout, object, scriptIndex, entry.scriptFields),
-                             std::move(bytes));
-        }
-        store->SetWritingFileIndex(-1);
-        const std::vector<uint8_t> file = layout.Build();
-        const std::string path = folder + "/" + outputPath;
-        if (!written || !FileSystem::WriteAllBytes(file.data(), file.size(), path.c_str())) {
-            std::fprintf(stderr, "sample writer: could not write %s\n", path.c_str());
-            return false;
-        }
-        return true;
-    }
-
-private:
-    // A behaviour's type names its script asset through the file's script references, so
-    // that the store binds the behaviour to its script before reading it. -1 for other
-    // objects and for a behaviour whose asset is not in this file.
-    int16_t ScriptIndexOf(ObjectFileLayout& layout, NativeObject& object) const
-    {
-        const Behaviour* behaviour = Behaviour::Cast(&object);
-        if (behaviour == nullptr)
-            return -1;
-        const int32_t scriptId = behaviour->ScriptReference().instanceId;
-        for (const SampleObject& entry : objects) {
-            if (scriptId == 0 || entry.object->GetInstanceId() != scriptId)
-                continue;
-            for (size_t index = 0; index < layout.scriptReferences.size(); ++index)
-                if (layout.scriptReferences[index].localId == entry.localId)
-                    return int16_t(index);
-            layout.scriptReferences.push_back(ScriptReference{0, entry.localId});
-            return int16_t(layout.scriptReferences.size() - 1);
-        }
-        return -1;
-    }
-
-    static uint32_t TypeIndexOf(ObjectFileLayout& layout, NativeObject& object, int16_t scriptIndex,
-                                const StoredScriptFields* scriptFields)
-    {
-        const int32_t classId = object.GetTypeRecord()->persistentId;
-        for (uint32_t index = 0; index < layout.types.size(); ++index)
-            if (layout.types[index].classId == classId && layout.types[index].scriptIndex == scriptIndex)
-                return index;
-        ObjectFileType type;
-        type.classId = classId;
-        type.scriptIndex = scriptIndex;
-        FieldTree tree(Label75);
-        if (scriptFields != nullptr)
-            BuildBehaviourTree(*Behaviour::Cast(&object), *scriptFields, tree);
-        else
-            FieldTree::BuildForObject(object, tree, 0);
-        type.tree = layout.Blob(tree);
-        layout.types.push_back(type);
-        return uint32_t(layout.types.size() - 1);
-    }
-
-    // The tree of a behaviour whose script's fields are these: the behaviour's own node and
-    // fields, as its field-tree routine gives them, then the script's.
-    static void BuildBehaviourTree(Behaviour& behaviour, const StoredScriptFields& scriptFields, FieldTree& tree)
-    {
-        StoredScriptFields fields = scriptFields;
-        tree.Reset();
-        FieldTreeBuilder builder(tree, 0, &behaviour, sizeof(Behaviour));
-        builder.BeginField(CommonString::Root, Behaviour::ClassName, &behaviour, 0);
-        FieldList::RunFieldList(FieldList::PassTag<FieldList::TransferPass::FieldTree>{}, behaviour, builder);
-        FieldList::RunFieldList(FieldList::PassTag<FieldList::TransferPass::FieldTree>{}, fields, builder);
-        builder.EndField();
-    }
-
-    template <class Transfer>
-    static std::vector<uint8_t> StreamBytes(Transfer transferWrite, bool& written)
-    {
-        MemoryBlockStream stream(LabelTempThread);
-        StreamWriteTransfer transfer(uint32_t(TransferFlags::FileReferences), 0,
-                                     StreamWriteTransfer::EngineFirstWriterWord,
-                                     StreamWriteTransfer::EngineSecondWriterWord);
-        transfer.writer.Init(&stream);
-        transferWrite(transfer);
-        written = transfer.writer.Complete() && written;
-        std::vector<uint8_t> bytes(stream.GetLength());
-        for (uint32_t offset = 0; offset < bytes.size(); offset += MemoryBlockStream::BlockSize) {
-            const uint32_t count = std::min<uint32_t>(MemoryBlockStream::BlockSize, uint32_t(bytes.size()) - offset);
-            std::memcpy(bytes.data() + offset, stream.Blocks()[offset / MemoryBlockStream::BlockSize], count);
-        }
-        return bytes;
-    }
-
-    const char* name;
-    const char* outputPath;
-    std::vector<SampleObject> objects;
-};
-
-Entity* MakeEntityWithTransform(SampleFile& file, int64_t entityId, int64_t transformId)
-{
-    Entity* entity = static_cast<Entity*>(file.Make(Entity::typeRecord, entityId));
-    Transform* transform = static_cast<Transform*>(file.Make(Transform::typeRecord, transformId));
-    entity->AddComponentInternal(transform);
-    return entity;
-}
-
-struct ScriptedClass {
-    const char* assembly;
-    const char* nameSpace;
-    const char* name;
-};
-
-// The class's script asset and a behaviour of it on the entity. No script runtime runs here:
-// the behaviour's reference is stored without binding the class.
-void AddScriptedBehaviour(SampleFile& file, Entity& entity, int64_t assetId, int64_t behaviourId,
-                          const ScriptedClass& scripted)
-{
-    ScriptAsset* script = static_cast<ScriptAsset*>(file.Make(ScriptAsset::typeRecord, assetId));
-    script->SetName(scripted.name);
-    script->SetClassName(scripted.name);
-    script->SetNamespace(scripted.nameSpace);
-    script->SetAssemblyName(scripted.assembly);
-    // Stored active, so that the behaviour runs once its entity is loaded.
-    entity.Activate();
-    Behaviour* behaviour = static_cast<Behaviour*>(file.Make(Behaviour::typeRecord, behaviourId));
-    behaviour->SetScriptReference(ObjectRef{script->GetInstanceId()});
-    entity.AddComponentInternal(behaviour);
-}
 
 // The behaviour tests' file: one root entity per class, named after it, each with its
 // transform, the class's script asset and one behaviour of it (local ids 4k+1 to 4k+4). The
