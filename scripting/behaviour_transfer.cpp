@@ -138,6 +138,11 @@ struct BehaviourTransferRoutines {
         }
         reader.Seek(reader.rangeStart);
         reader.ReadLarge(kept.bytes.Data() + start, size);
+        // The file's reference map goes when the file closes, as a scene's file does once the
+        // scene is loaded, before its behaviours get their instances: the references become
+        // instance ids now, while the map is there.
+        if (HasTransferFlag(kept.flags, TransferFlags::FileReferences))
+            ResolveKeptReferences(behaviour, kept);
     }
 
     // A read of the native fields, the rebinding to the reference read, then the script's
