@@ -26,11 +26,13 @@
 # text, its POST's echo and the archive loaded; the server sees the archive requested on the
 # first run only), second-signal (SIGINT, then SIGTERM once the first was taken: status 143
 # and one line saying so, no shut-down; SIGTERM then SIGINT: status 130), network (two players of
-# the sample on 127.0.0.1, a server and a client, each with its own preferences: the client
-# connects, the server's script sees player 1 connected and the client's the connection, and
-# the client's call through the scene view arrives with its values and sender 1; a
-# second pair of scripts sends one reliable message between two transport hosts, which the
-# server prints; each is then ended as a signal ends it, with status 0).
+# the networked sample, SAMPLE_FOLDER, on 127.0.0.1, a server and a client, each with its own
+# preferences: the client connects, the server's script sees player 1 connected, the client
+# instantiates the prefab cube, which the server copies with sender 1 at its place, moves its
+# copy, whose last position reaches the server's by state synchronisation, and calls the server
+# through the scene view, the call arriving with its values and sender 1; a second pair of
+# scripts sends one reliable message between two transport hosts, which the server prints; each
+# is then ended as a signal ends it, with status 0).
 set -uo pipefail
 player="$1" sample="$2" case="$3"
 # The sample's golden frame, beside this script.
@@ -51,13 +53,14 @@ in_order() {
   done
 }
 
-# Waits up to a minute for a line of the running player's output that starts with the text.
+# Waits up to a minute for a line of the running player's output that starts with the text;
+# another player's output file and process id may follow.
 wait_for_line() {
-  local tries=0
-  until grep -q -s -F -- "$1" "$work/out"; do
+  local tries=0 file="${2:-$work/out}" process="${3:-$pid}"
+  until grep -q -s -F -- "$1" "$file"; do
     tries=$((tries + 1))
     [ "$tries" -lt 6000 ] || return 1
-    kill -0 "$pid" 2>/dev/null || return 1
+    kill -0 "$process" 2>/dev/null || return 1
     sleep 0.01
   done
 }
@@ -249,29 +252,31 @@ print(":".join(str(s.getsockname()[1]) for s in held))')"
     client=""
     # A failed run leaves its players running: they go with the test.
     trap 'kill ${pid:+"$pid"} ${client:+"$client"} 2>/dev/null; rm -rf "$work"' EXIT
-    wait_for_line "NetGame: server start 0" || fail "the server did not start"
+    wait_for_line "NetSession: server start 0" || fail "the server did not start"
     XDG_CONFIG_HOME="$work/client-config" ENGINE_SAMPLE_NET="client:$ports" "$player" "$sample" -null-graphics \
       >"$work/client.out" 2>"$work/client.err" &
     client=$!
-    wait_for_line "NetGame: player connected 1" || fail "the server saw no player connect"
-    wait_for_line "NetGame: call 7 hello (1.5, -2, 3) from player 1" || fail "the client's call did not arrive"
+    wait_for_line "NetSession: player connected 1" || fail "the server saw no player connect"
+    wait_for_line "NetCube: cube instantiated by player 1 at (1, 2, 3)" || fail "the client's cube was not instantiated here"
+    wait_for_line "NetSession: call 7 hello (1.5, -2, 3) from player 1" || fail "the client's call did not arrive"
     wait_for_line "NetMessenger: received 'hello over the transport' on channel 0" || fail "no transport message arrived"
-    tries=0
-    until grep -q -F "NetGame: connected to the server" "$work/client.out"; do
-      tries=$((tries + 1))
-      [ "$tries" -lt 6000 ] && kill -0 "$client" 2>/dev/null || fail "the client did not connect: $(cat "$work/client.out" "$work/client.err")"
-      sleep 0.01
-    done
+    wait_for_line "NetSession: cube moved to (4, 5, 6)" "$work/client.out" "$client" ||
+      fail "the client did not move its cube: $(cat "$work/client.out" "$work/client.err")"
+    wait_for_line "NetCube: at (4, 5, 6)" || fail "the cube's last position did not arrive"
     kill -TERM "$client"
     wait "$client"; status=$?
     [ "$status" -eq 0 ] || fail "client: exit status $status"
-    grep -q "^NetGame: connect 0$" "$work/client.out" || fail "the client's connect did not start"
+    grep -q "^NetSession: connect 0$" "$work/client.out" || fail "the client's connect did not start"
+    grep -q "^NetSession: instantiated cube$" "$work/client.out" || fail "the client made no copy"
     grep -q "^NetMessenger: message sent$" "$work/client.out" || fail "the client's transport message was not sent"
     kill -TERM "$pid"
     wait "$pid"; status=$?
     [ "$status" -eq 0 ] || fail "server: exit status $status"
-    in_order "NetGame: server start 0" "NetGame: player connected 1" "player: shut down"
-    ! grep -q "must take a parameter" "$work/out" "$work/client.out" || fail "a connection message was refused"
+    # The server's copy moves by the states alone, through the client's steps in order.
+    in_order "NetSession: server start 0" "NetSession: player connected 1" \
+      "NetCube: cube instantiated by player 1 at (1, 2, 3)" "NetCube: at (4, 5, 6)" "player: shut down"
+    ! grep -q -e "must take a parameter" -e "is not among the network manager's prefabs" -e "has no script instance" \
+      "$work/out" "$work/client.out" || fail "a message or the prefab was refused"
     ;;
   second-signal)
     # The first signal is sent to the stopped player and taken once it runs on; the second
