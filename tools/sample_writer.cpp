@@ -195,16 +195,19 @@ struct StoredScriptFields {
     }
 };
 
-
 // The behaviour tests' file: one root entity per class, named after it, each with its
 // transform, the class's script asset and one behaviour of it (local ids 4k+1 to 4k+4). The
-// last class's behaviour stores values of its script's fields, one naming its transform.
+// last class's behaviour stores values of its script's fields, one naming its transform. Beside
+// it, a pair of files for a reference across files: one more Stored root (local ids 1 to 4)
+// whose reference names the transform of the entity "buddy" (local ids 1 and 2) of the other.
 constexpr const char* BehaviourFixtureOption = "-behaviour-fixture";
 constexpr const char* BehaviourFixtureFile = "behaviour_scene";
 constexpr const char* BehaviourFixtureAssembly = "EngineTestBehaviours.dll";
 constexpr const char* BehaviourFixtureNamespace = "EngineTests.Behaviours";
 constexpr const char* BehaviourFixtureClasses[] = {"Logged", "Quiet", "Failing", "Stored"};
 constexpr const char* StoredFieldsClass = "Stored";
+constexpr const char* ExternalReferenceFixtureFile = "behaviour_scene_external";
+constexpr const char* ReferencedFixtureFile = "behaviour_assets";
 
 bool WriteBehaviourFixture(const std::string& folder)
 {
@@ -225,7 +228,19 @@ bool WriteBehaviourFixture(const std::string& folder)
         }
         localId += 4;
     }
-    return file.Write(folder);
+
+    SampleFile referenced(ReferencedFixtureFile);
+    Entity* buddy = MakeEntityWithTransform(referenced, 1, 2);
+    buddy->SetName("buddy");
+    SampleFile external(ExternalReferenceFixtureFile);
+    external.AddExternal(ReferencedFixtureFile);
+    Entity* host = MakeEntityWithTransform(external, 1, 2);
+    host->SetName(StoredFieldsClass);
+    AddScriptedBehaviour(external, *host, 3, 4,
+                         ScriptedClass{BehaviourFixtureAssembly, BehaviourFixtureNamespace, StoredFieldsClass});
+    storedFields.buddy = ObjectRef{buddy->GetTransform()->GetInstanceId()};
+    external.StoreScriptFields(storedFields);
+    return file.Write(folder) && referenced.Write(folder) && external.Write(folder);
 }
 
 void MakeFountain(SampleFile& scene, Entity& root)

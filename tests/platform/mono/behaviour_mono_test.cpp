@@ -396,6 +396,55 @@ TEST_F(MonoBehaviourTest, AStoredBehaviourReadOnALoadingThreadHasItsStoredFieldV
         EXPECT_EQ(report.mode & ReportMode::Error, 0u) << report.text;
 }
 
+// A behaviour read on a loading thread before its script asset is bound, as a scene's are,
+// keeps its stored reference to a transform in another file, though its own file (and with it
+// the file's reference map) is closed before its awake, as the scene loader closes a scene's.
+TEST_F(MonoBehaviourTest, AStoredReferenceToAnotherFileOutlivesTheClosingOfItsFile)
+{
+    constexpr const char* FileName = "behaviour_scene_external";
+    constexpr const char* ReferencedFileName = "behaviour_assets";
+    constexpr int32_t StoredObjectCount = 4;  // entity, transform, script asset, behaviour
+    const std::filesystem::path fixtures = std::filesystem::path(FixtureFile).parent_path();
+    for (const char* name : {FileName, ReferencedFileName})
+        std::filesystem::copy_file(fixtures / name, data + "/" + name);
+    ReportCapture reports;
+    int64_t localIds[StoredObjectCount] = {1, 2, 3, 4};
+    int32_t ids[StoredObjectCount] = {};
+    int32_t result = -1;
+    const ScriptDomainPtr domain = ScriptApi::GetDomain();
+    std::thread loader([&] {
+        const ScriptThreadPtr attached = ScriptApi::AttachThread(domain);
+        LoadProgress progress;
+        result = store->LoadFileObjects(FileName, localIds, ids, StoredObjectCount, true, progress);
+        ScriptApi::DetachThread(attached);
+    });
+    loader.join();
+    ASSERT_EQ(result, 0);
+    store->CloseFile(FileName, true);
+    LoadQueue queue;
+    store->TakeLoadedObjects(ids, StoredObjectCount, queue);
+    queue.RegisterAll();
+    queue.AwakeAll();
+    queue.Release();
+
+    const ScriptClassPtr klass = UserClass("Stored");
+    ASSERT_NE(RootNamed("Stored"), nullptr);
+    Behaviour* behaviour = Behaviour::Cast(RootNamed("Stored")->GetComponentByClassId(ScriptBehaviourClassId, klass));
+    ASSERT_NE(behaviour, nullptr);
+    ASSERT_NE(behaviour->Instance(), nullptr);
+    ScriptObjectPtr buddy = nullptr;
+    std::memcpy(&buddy, reinterpret_cast<const char*>(behaviour->Instance()) +
+                            ScriptField::Offset(ScriptClass::FieldByName(klass, "buddy")),
+                sizeof(buddy));
+    ASSERT_NE(buddy, nullptr) << "the reference across files was lost";
+    const auto* transform = static_cast<const Transform*>(ScriptWrapper::NativeObjectOf(buddy));
+    ASSERT_NE(transform, nullptr);
+    EXPECT_STREQ(transform->GetEntity()->GetName(), "buddy");
+    EXPECT_EQ(Journal(), "Stored.awake:42:kept");
+    for (const ReportCapture::Entry& report : reports.Reports())
+        EXPECT_EQ(report.mode & ReportMode::Error, 0u) << report.text;
+}
+
 // With its script asset already loaded, the store binds a behaviour it produces before reading
 // it, and the read keeps that binding: one managed instance is made.
 TEST_F(MonoBehaviourTest, ALoadedBehaviourIsBoundByTheStoreBeforeItsRead)
