@@ -43,6 +43,8 @@ constexpr BuiltinRow Rows[] = {
     {ShaderClassId, 17, false, "Internal-ErrorShader.shader"},
     {ShaderClassId, 68, false, "Internal-Quads.shader"},
     {ShaderClassId, 69, false, "Internal-Flare.shader"},
+    {ShaderClassId, 10770, false, "UI-Default.shader"},
+    {ShaderClassId, 10782, false, "UI-DefaultFont.shader"},
     {Texture2DClassId, 10001, false, BuiltinResources::EarlyName},
     {MaterialClassId, 10100, false, FontName},
     {ShaderClassId, 10101, true, "Font.shader"},

@@ -42,7 +42,7 @@ public:
     static constexpr const char* FilePath = "library/engine default resource";
     // The one name that GetByName searches before the table is prepared.
     static constexpr const char* EarlyName = "WhiteTex";
-    static constexpr uint32_t RowCount = 64;
+    static constexpr uint32_t RowCount = 66;
 
     // Allocates the manager (label 51, 16-byte aligned); null is stored when that fails.
     static void CreateInstance();

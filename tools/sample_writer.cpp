@@ -68,6 +68,7 @@
 #include "runtime/builtin_resources.h"
 #include "shell/application_shell.h"
 #include "tools/builtin_shader_writer.h"
+#include "tools/canvas_shader_writer.h"
 #include "tools/light_meshes.h"
 #include "tools/lit_scene.h"
 #include "tools/object_file_image.h"
@@ -502,12 +503,14 @@ bool WriteSample(const std::string& folder, bool withScriptCore)
 }
 
 // The built-in resources file, where start-up looks for it inside the application folder: the
-// default and quad shaders and the deferred lights' meshes at the local ids the built-in table
-// gives their names.
+// default and quad shaders, the canvas's two default shaders and the deferred lights' meshes at
+// the local ids the built-in table gives their names.
 constexpr const char* BuiltinResourcesOption = "-builtin-resources";
 constexpr const char* BuiltinResourcesFile = "resources/builtin_resources";
 constexpr int64_t DefaultShaderLocalId = 17;
 constexpr int64_t QuadShaderLocalId = 68;
+constexpr int64_t CanvasImageShaderLocalId = 10770;
+constexpr int64_t CanvasTextShaderLocalId = 10782;
 
 struct BuiltinMeshRow {
     int64_t localId;
@@ -545,6 +548,10 @@ bool WriteBuiltinResources(const std::string& folder)
                           DefaultShaderProgramData(), written);
     file.MakeStoredShader(QuadShaderLocalId, QuadShaderName, BuiltinShaderDescription(QuadShaderName, true),
                           QuadShaderProgramData(), written);
+    file.MakeStoredShader(CanvasImageShaderLocalId, UICanvasDefaultMaterials::ImageShaderResourceName,
+                          CanvasShaderDescription(false), CanvasShaderProgramData(false), written);
+    file.MakeStoredShader(CanvasTextShaderLocalId, UICanvasDefaultMaterials::TextShaderResourceName,
+                          CanvasShaderDescription(true), CanvasShaderProgramData(true), written);
     for (const BuiltinMeshRow& row : BuiltinMeshRows)
         written = MakeStoredMesh(file, row.localId, row.name, row.geometry()) && written;
     return written && file.Write(folder);
