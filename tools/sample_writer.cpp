@@ -1,8 +1,8 @@
 // The sample data writer: writes the engine's sample data folder (the global managers file,
-// the second start-up file and the first scene: a scripted root with a particle fountain and a
-// child whose script makes web requests, and a lit scene of a camera, a cube lit by a
-// directional light and a six-face skybox, the cube spun by an animation controller on its parent
-// after it has stood still for half a second, beside a block archive for that script to download)
+// the second start-up file and the first scene: a root with a particle fountain and a child
+// whose script makes web requests, and a lit scene of a camera, a cube lit by a directional
+// light and a six-face skybox, the cube spun by an animation controller on its parent after it
+// has stood still for half a second, the parent turned by the sample's script, beside a block archive for that script to download)
 // into the folder given as its argument; with
 // -builtin-resources it writes the built-in resources file (the default and quad shaders, with
 // the OpenGL platform's programs, and the deferred lights' spheres, cone and cube) under the
@@ -292,15 +292,15 @@ Entity* MakeMeshEntity(SampleFile& scene, int64_t entityId, int64_t transformId,
     return entity;
 }
 
-// The cube's animation controller (tools/spin_controller.h), on a turntable entity at the
+// The cube's animation controller (tools/spin_controller.h), on the turntable entity at the
 // origin that the cube becomes a child of: it stands the cube still through Idle at its stored
 // turn, then spins it about y. The controller's own transform is left to the root-motion step,
-// so the clips animate the cube below it. Always animated, in the scaled frame time.
-bool AddSpinController(SampleFile& scene, Entity& cube)
+// so the clips animate the cube below it, and the sample's script is free to turn the
+// turntable. Always animated, in the scaled frame time.
+bool AddSpinController(SampleFile& scene, Entity& turntable, Entity& cube)
 {
-    Entity* turntable = MakeEntityWithTransform(scene, LitSceneId::TurntableEntity, LitSceneId::TurntableTransform);
-    turntable->SetName(SpinController::ControllerEntityName);
-    Transform::SetParent(cube.GetTransform(), turntable->GetTransform(), 0);
+    turntable.SetName(SpinController::ControllerEntityName);
+    Transform::SetParent(cube.GetTransform(), turntable.GetTransform(), 0);
     const auto makeClip = [&](int64_t localId, const char* name, float length, float degreesPerSecond) {
         auto* clip = static_cast<AnimationClip*>(scene.Make(AnimationClip::typeRecord, localId));
         clip->SetName(name);
@@ -319,16 +319,17 @@ bool AddSpinController(SampleFile& scene, Entity& cube)
     auto* controller =
         static_cast<AnimationController*>(scene.Make(AnimationController::typeRecord, LitSceneId::CubeController));
     controller->SetController(asset);
-    turntable->AddComponentInternal(controller);
-    turntable->Activate();
+    turntable.AddComponentInternal(controller);
+    turntable.Activate();
     return controller->GetControllerAssetRef().instanceId == asset->GetInstanceId();
 }
 
 // The lit scene (tools/lit_scene.h): a camera whose clear is the sky, a cube above a ground slab,
 // both with the forward-lit material that takes the main light's shadow, a warm directional
 // light casting hard shadows, and render settings of a flat ambient whose sky is the six-face
-// skybox and whose sun is that light.
-bool MakeLitScene(SampleFile& scene)
+// skybox and whose sun is that light. The turntable entity is made beforehand, beside the script
+// it carries.
+bool MakeLitScene(SampleFile& scene, Entity& turntable)
 {
     bool written = true;
     auto* litShader = static_cast<Shader*>(scene.MakeStoredShader(
@@ -362,7 +363,7 @@ bool MakeLitScene(SampleFile& scene)
                                   LitSceneId::CubeRenderer, *mesh, *litMaterial);
     cube->SetName("cube");
     cube->GetTransform()->SetLocalRotation(LitScene::CubeRotation());
-    written = AddSpinController(scene, *cube) && written;
+    written = AddSpinController(scene, turntable, *cube) && written;
     cube->Activate();
 
     auto* groundMaterial = static_cast<Material*>(scene.Make(Material::typeRecord, LitSceneId::GroundMaterial));
@@ -471,8 +472,11 @@ bool WriteSample(const std::string& folder, bool withScriptCore)
     child->SetName("child");
     // The sample's script finds the root by this tag.
     root->SetTag(static_cast<uint16_t>(SampleRootTag));
+    root->Activate();
 
-    AddScriptedBehaviour(scene, *root, ScriptAssetLocalId, BehaviourLocalId,
+    // The sample's script turns the lit scene's turntable, so that its turn shows on the cube.
+    Entity* turntable = MakeEntityWithTransform(scene, LitSceneId::TurntableEntity, LitSceneId::TurntableTransform);
+    AddScriptedBehaviour(scene, *turntable, ScriptAssetLocalId, BehaviourLocalId,
                          ScriptedClass{SampleAssemblyNames[ScriptCore::FirstUserAssemblyIndex], SampleScriptNamespace,
                                        SampleScriptClass});
     AddScriptedBehaviour(scene, *child, WebScriptAssetLocalId, WebBehaviourLocalId,
@@ -494,7 +498,7 @@ bool WriteSample(const std::string& folder, bool withScriptCore)
                                        NetMessengerClass});
 
     MakeFountain(scene, *root);
-    if (!MakeLitScene(scene)) {
+    if (!MakeLitScene(scene, *turntable)) {
         std::fprintf(stderr, "sample writer: the lit scene could not be made\n");
         return false;
     }

@@ -1,9 +1,10 @@
-// The sample's user script assembly. The first scene's root entity carries one Spinner, which
-// reports its awake, start and each update on the standard output, so that a run of the
-// player shows the script's life in order. Its start also shows the active scene, finds the
-// root entity by its tag, counts the runs of the sample in a preference and tints the lit
-// scene's cube through the cube renderer's own material; each update turns the entity about
-// its up axis and shows whether the space key is held and the angle reached.
+// The sample's user script assembly. The lit scene's turntable, the cube's parent, carries one
+// Spinner, which reports its awake, start and each update on the standard output, so that a
+// run of the player shows the script's life in order. Its start also shows the active scene,
+// finds the root entity by its tag, counts the runs of the sample in a preference and tints the
+// lit scene's cube through the cube renderer's own material; each update turns the turntable
+// about its up axis, which turns the cube on top of its own animation, and shows whether the
+// space key is held and the angle reached.
 using System;
 using Engine.Core;
 using Engine.Core.Scenes;

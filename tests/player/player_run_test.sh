@@ -21,8 +21,10 @@
 # (SIGTERM once start-up began: start-up ends at its next step and what had started shuts down,
 # status 0, no frames), golden-frame (-frames 3 -capture on the OpenGL device: the PNG, with
 # the cube in the tint the sample's script gives it, equals golden/sample_frame.png byte for
-# byte), web (the sample's web script against a loopback server
-# (sample_web_server.py), run twice with one local cache: each run prints its GET's code and
+# byte), spin-frame (-frames 60 -capture on the OpenGL device: at the script's rate of 60 the
+# clock reaches one second, the cube spun by its state machine and its parent turned by the
+# script; the PNG equals golden/sample_frame_spin.png byte for byte), web (the sample's web
+# script against a loopback server (sample_web_server.py), run twice with one local cache: each run prints its GET's code and
 # text, its POST's echo and the archive loaded; the server sees the archive requested on the
 # first run only), second-signal (SIGINT, then SIGTERM once the first was taken: status 143
 # and one line saying so, no shut-down; SIGTERM then SIGINT: status 130), network (two players of
@@ -35,8 +37,8 @@
 # is then ended as a signal ends it, with status 0).
 set -uo pipefail
 player="$1" sample="$2" case="$3"
-# The sample's golden frame, beside this script.
-golden="$(cd "$(dirname "$0")" && pwd)/golden/sample_frame.png"
+# The sample's golden frames, beside this script.
+golden_folder="$(cd "$(dirname "$0")" && pwd)/golden"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; echo "--- stdout"; cat "$work/out"; echo "--- stderr"; cat "$work/err"; exit 1; }
@@ -158,18 +160,26 @@ case "$case" in
       -e "^player: no OpenGL context (.*): playing on the null device$" "$work/out" || fail "no device choice named"
     ! grep -q "is not supported on this device" "$work/out" "$work/err" || fail "the frame called what the device lacks"
     ;;
-  golden-frame)
-    # The sample's third frame on the OpenGL device, bit for bit; without an OpenGL context
-    # there is no frame to compare.
-    "$player" "$sample" -frames 3 -capture "$work/frame.png" >"$work/out" 2>"$work/err"; status=$?
+  golden-frame | spin-frame)
+    # The sample's third frame, or its sixtieth, on the OpenGL device, bit for bit; without an
+    # OpenGL context there is no frame to compare.
+    if [ "$case" = golden-frame ]; then
+      frames=3 name=sample_frame
+    else
+      frames=60 name=sample_frame_spin
+    fi
+    export XDG_CONFIG_HOME="$work/config"
+    mkdir -p "$XDG_CONFIG_HOME"
+    "$player" "$sample" -frames "$frames" -capture "$work/frame.png" >"$work/out" 2>"$work/err"; status=$?
     if grep -q "^player: no OpenGL context" "$work/out"; then
       echo "no OpenGL context here: nothing to compare"
       exit 0
     fi
     [ "$status" -eq 0 ] || fail "exit status $status"
+    golden="$golden_folder/$name.png"
     if ! cmp -s "$work/frame.png" "$golden"; then
-      cp "$work/frame.png" "${TMPDIR:-/tmp}/player_sample_frame.png"
-      fail "the frame differs from $golden (this run's frame: ${TMPDIR:-/tmp}/player_sample_frame.png)"
+      cp "$work/frame.png" "${TMPDIR:-/tmp}/player_$name.png"
+      fail "the frame differs from $golden (this run's frame: ${TMPDIR:-/tmp}/player_$name.png)"
     fi
     ;;
   help)

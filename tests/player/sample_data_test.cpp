@@ -83,8 +83,8 @@ TEST_P(SampleDataTest, EveryObjectReadsByStream)
     EXPECT_FALSE(file->IsBigEndian());
     EXPECT_TRUE(file->HasFieldTrees());
     EXPECT_EQ(file->ExternalCount(), 0u);
-    // Only the first scene holds behaviours, the root's and its two children's, whose types
-    // name the scene's four script assets.
+    // Only the first scene holds behaviours, the turntable's and the root's two children's,
+    // whose types name the scene's four script assets.
     const bool scene = std::string(GetParam()) == "level0";
     ASSERT_EQ(file->ScriptReferences().Size(), scene ? 4u : 0u);
     if (scene) {

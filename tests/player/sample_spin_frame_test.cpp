@@ -1,10 +1,12 @@
 // The sample's spinning cube as a user sees it: the sample data folder (without its script
 // core) played through the engine's start-up and frame loop on the OpenGL device as the player
-// plays it, at a capture frame rate of 30, for 31 frames. The animation controller on the
-// cube's parent stands the cube still through Idle for half a second, then spins it: after the
-// frames its state machine is in Spin at the time the frames played, the cube's transform
-// carries the turn the clip has at that time, and the last frame equals its golden image. The test skips,
-// naming the step, only when no OpenGL context can be made.
+// plays it, at the capture frame rate the sample's script sets (60), for the 60 frames that
+// bring its clock to one second. The animation controller on the cube's parent stands the cube
+// still through Idle for half a second, then spins it: after the frames its state machine is in
+// Spin at the time the frames played, the cube's transform carries the turn the clip has at
+// that time, and the last frame equals its golden image. Without scripts nothing tints the cube
+// or turns its parent, so the image is not the player's (player_run_test.sh spin-frame compares
+// that one). The test skips, naming the step, only when no OpenGL context can be made.
 
 #include <gtest/gtest.h>
 
@@ -34,13 +36,14 @@
 
 namespace {
 
-constexpr int32_t CaptureFrameRate = 30;
-constexpr int32_t FrameCount = 31;
+// The rate the sample's script sets in its awake step.
+constexpr int32_t CaptureFrameRate = 60;
+constexpr int32_t FrameCount = 60;
 // Every frame from the first on steps the clock, the controller's first evaluation with it.
 constexpr float PlayedSeconds = float(FrameCount) / float(CaptureFrameRate);
 constexpr float AngleTolerance = 1e-4f;
 constexpr float TimeTolerance = 1e-4f;
-constexpr const char* Golden = "sample_frame_spin";
+constexpr const char* Golden = "sample_frame_spin_without_scripts";
 constexpr float RadiansPerDegree = 3.14159265358979f / 180.0f;
 
 // The angle of a turn about y, in (-pi, pi].
@@ -82,7 +85,7 @@ TEST_F(SampleSpinFrameTest, TheCubeStandsThroughIdleThenSpinsByItsControllersCli
 
     SetGlobalFlag(true);
     StartFirstScene(false);
-    // The scene's load resets the clock: from here on every frame steps 1 / 30 s.
+    // The scene's load resets the clock: from here on every frame steps 1 / 60 s, as the script sets it.
     TimeManager::Get()->SetCaptureFramerate(CaptureFrameRate);
     SetGraphicsActive(true);
 

@@ -1,5 +1,5 @@
 // The sample's spinner as a user sees it: the player run on the sample for three frames on the
-// null device prints, per update, the root entity's local angle about its up axis. The script
+// null device prints, per update, the turntable's local angle about its up axis. The script
 // fixes the frame rate at 60 and turns 90 degrees a second, so each update adds 1.5 degrees.
 
 #include <gtest/gtest.h>
@@ -59,7 +59,7 @@ std::vector<double> UpdateAngles(const std::string& out)
 
 }  // namespace
 
-TEST(SpinnerTurnTest, EachUpdateTurnsTheRootByOneAndAHalfDegrees)
+TEST(SpinnerTurnTest, EachUpdateTurnsTheTurntableByOneAndAHalfDegrees)
 {
     char folderTemplate[] = "/tmp/spinner_turn_XXXXXX";
     ASSERT_NE(mkdtemp(folderTemplate), nullptr);
