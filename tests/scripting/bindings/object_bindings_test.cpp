@@ -2,12 +2,18 @@
 
 #include <string>
 
+#include <unistd.h>
+
 #include "core/log/report.h"
+#include "files/file_read_thread.h"
+#include "files/file_system.h"
 #include "core/startup/global_run_flag.h"
 #include "objects/entity.h"
 #include "objects/instance_id_map.h"
 #include "objects/transform/transform.h"
+#include "serialize/object_store.h"
 #include "tests/scripting/bindings/binding_fixture.h"
+#include "tests/serialize/object_store_test_support.h"
 
 namespace {
 
@@ -100,6 +106,43 @@ TEST_F(ObjectBindingsTest, ClonesTestTheParentFirstAndNamesAndTextsFollowTheObje
     EXPECT_EQ(TextOf(ObjectCall<ScriptStringPtr>("ToString", DeadWrapper(entityClass))), "null");
     ObjectCall<ScriptStringPtr>("GetName", DeadWrapper(entityClass));
     EXPECT_EQ(RaisedKind(), "NullReferenceException");
+}
+
+// An object of a file the store has opened exists before anything loads it; a local id the
+// file does not hold does not.
+TEST_F(ObjectBindingsTest, AnObjectOfAnOpenedFileExistsBeforeItIsInMemory)
+{
+    char folderTemplate[] = "/tmp/object_bindings_XXXXXX";
+    ASSERT_NE(mkdtemp(folderTemplate), nullptr);
+    const std::string folder = folderTemplate;
+    const bool ownFileSystem = !FileSystem::IsCreated();
+    if (ownFileSystem)
+        FileSystem::Create();
+    const CoreString formerDataFolder = FileSystem::GetDataFolder();
+    FileSystem::SetDataFolder(folder.c_str());
+    // The store opens its files through the read thread.
+    const bool ownReadThread = !FileReadThread::IsCreated();
+    if (ownReadThread)
+        FileReadThread::Create();
+    ObjectStore* store = ObjectStore::Create();
+    const std::string path = folder + "/level.bin";
+    const std::vector<uint8_t> bytes = StoreFileBytes({{1, 0, {0, 0}, Entity::typeRecord.persistentId}});
+    ASSERT_TRUE(FileSystem::WriteAllBytes(bytes.data(), bytes.size(), path.c_str()));
+
+    const int32_t stored = store->InstanceIdOf(path, 1);
+    const int32_t missing = store->InstanceIdOf(path, 2);
+    EXPECT_EQ(ObjectCall<int32_t>("DoesObjectWithInstanceIdExist", stored), 1);
+    EXPECT_FALSE(Alive(stored)) << "asking loaded the object";
+    EXPECT_EQ(ObjectCall<int32_t>("DoesObjectWithInstanceIdExist", missing), 0);
+    EXPECT_EQ(ObjectCall<int32_t>("DoesObjectWithInstanceIdExist", int32_t(0)), 0);
+
+    ObjectStore::Destroy();
+    if (ownReadThread)
+        FileReadThread::Destroy();
+    FileSystem::SetDataFolder(formerDataFolder.c_str());
+    FileSystem::DeleteRecursive(folder.c_str());
+    if (ownFileSystem)
+        FileSystem::Destroy();
 }
 
 TEST_F(ObjectBindingsTest, AnInstanceIdExistsWhileItsObjectLives)
