@@ -45,6 +45,7 @@
 #include "runtime/quality_settings.h"
 #include "runtime/scene_manager.h"
 #include "runtime/time_manager.h"
+#include "runtime/user_authorization.h"
 #include "serialize/class_transfer_registration.h"
 #include "serialize/object_store.h"
 #include "serialize/transfer_rename.h"
@@ -537,6 +538,7 @@ void FinalTeardown()
     ProbeEngineStep("FileSystem::Destroy");
     FileSystem::Destroy();
     EventDispatcher::Destroy();
+    UserAuthorization::Reset();
     ReleaseDataFolderCache();
     ClearGlobalManagerSlotTypes();
     ProbeEngineStep("ObjectSystem::Teardown");

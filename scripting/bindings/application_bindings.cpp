@@ -1,7 +1,8 @@
 // Engine.Core.Application: the running application as scripts query it: the features this
-// platform lacks (fixed answers), pending background work, the build settings' two flags, the
-// command line's modes, the device kind, the log's
-// stack-trace styles and a diagnostic crash.
+// platform lacks (fixed answers), pending background work and the background worker's
+// priority, the project's run-in-background flag, the target frame rate, the build settings'
+// two flags, the command line's modes, the device kind, the log's stack-trace styles, the
+// user's authorizations and a diagnostic crash.
 //
 // The crash ends the process only when the command line carries the diagnostics option;
 // without it any script could end the program, so the request is refused with one error.
@@ -13,7 +14,12 @@
 #include "core/startup/command_line.h"
 #include "core/text/format_string.h"
 #include "objects/build_configuration.h"
+#include "runtime/async_operation.h"
 #include "runtime/background_job_worker.h"
+#include "runtime/frame_flags.h"
+#include "runtime/project_settings.h"
+#include "runtime/time_manager.h"
+#include "runtime/user_authorization.h"
 #include "scripting/bindings/binding_glue.h"
 #include "scripting/bindings/binding_groups.h"
 #include "scripting/core_binding_registration.h"
@@ -28,6 +34,9 @@ constexpr int32_t DeviceKindFive = 5;
 // The log kind whose style the plain style entries read and set.
 constexpr int32_t PlainLogKind = static_cast<int32_t>(LogType::Log);
 constexpr int32_t LogKindCount = 5;
+// The background worker's thread priorities.
+constexpr int32_t MinimumPriority = 0;
+constexpr int32_t MaximumPriority = 4;
 constexpr const char* CrashLine = "A script asked for a crash (access violation)";
 constexpr const char* CrashReportText = "A script asked for a crash (error report)";
 constexpr const char* CrashRefusedFormat = "A script asked the application to crash; it does so only with the -%s option";
@@ -50,6 +59,29 @@ int32_t IsBackgroundWorkPending()
     BackgroundJobWorker* worker = FindBackgroundJobWorker();
     return worker != nullptr && worker->HasWork();
 }
+
+// The project's run-in-background flag; false before the project settings are loaded. Turning
+// it on restarts the frame timing, so that the time spent in the background is not one step.
+int32_t GetRunFlag()
+{
+    const ProjectSettings* settings = GetProjectSettings();
+    return settings != nullptr && settings->runInBackground != 0;
+}
+
+void SetRunFlag(int32_t value)
+{
+    ProjectSettings* settings = GetProjectSettings();
+    const uint8_t flag = Binding::ToBool(value) ? 1 : 0;
+    if (settings == nullptr || settings->runInBackground == flag)
+        return;
+    settings->runInBackground = flag;
+    if (TimeManager* time = TimeManager::Get(); flag != 0 && time != nullptr)
+        time->SetNominalDeltaNext();
+}
+
+// The target frame rate, frames per second (-1: as fast as the platform goes).
+int32_t GetGlobalValue() { return GetTargetFrameRate(); }
+void SetGlobalValue(int32_t rate) { SetTargetFrameRate(rate); }
 
 // The build settings' first and second flags; false before the build settings are loaded.
 int32_t BuildFlag(int32_t number)
@@ -84,6 +116,27 @@ void SetLogStackTraceStyle(int32_t kind, int32_t style)
     if (kind >= 0 && kind < LogKindCount)
         Log::SetStackTraceStyle(kind, style);
 }
+
+// ---- Background worker ----
+// Priorities 0 (lowest) to 4; others change nothing. Without a worker the priority one starts
+// with.
+int32_t GetBackgroundPriority()
+{
+    const BackgroundJobWorker* worker = FindBackgroundJobWorker();
+    return worker != nullptr ? worker->GetPriority() : BackgroundJobWorker::InitialPriority;
+}
+
+void SetBackgroundPriority(int32_t priority)
+{
+    BackgroundJobWorker* worker = FindBackgroundJobWorker();
+    if (worker != nullptr && priority >= MinimumPriority && priority <= MaximumPriority)
+        worker->SetPriority(priority);
+}
+
+// ---- User authorization ----
+int32_t HasUserAuthorization(int32_t modeBits) { return UserAuthorization::Has(static_cast<uint32_t>(modeBits)); }
+void CompleteUserAuthorization(int32_t granted, int32_t) { UserAuthorization::Complete(Binding::ToBool(granted)); }
+int32_t GetRequestedAuthorization() { return static_cast<int32_t>(UserAuthorization::RequestedBits()); }
 
 // Mode 0: the line, then an access violation; mode 1: an error report of the out-of-memory
 // kind; mode 2: abort. Other modes do nothing.
@@ -122,6 +175,10 @@ const NativeCallBinding Calls[] = {
     APPLICATION_CALL(GetZero),
     APPLICATION_CALL(GetEmptyText),
     APPLICATION_CALL(IsBackgroundWorkPending),
+    APPLICATION_CALL(GetRunFlag),
+    APPLICATION_CALL(SetRunFlag),
+    APPLICATION_CALL(GetGlobalValue),
+    APPLICATION_CALL(SetGlobalValue),
     APPLICATION_CALL(GetBuildFlagA),
     APPLICATION_CALL(GetBuildFlagB),
     APPLICATION_CALL(IsBatchMode),
@@ -134,6 +191,11 @@ const NativeCallBinding Calls[] = {
     APPLICATION_CALL(GetLogStackTraceStyle),
     APPLICATION_CALL(SetLogStackTraceStyle),
     APPLICATION_CALL(ForceCrash),
+    APPLICATION_CALL(GetBackgroundPriority),
+    APPLICATION_CALL(SetBackgroundPriority),
+    APPLICATION_CALL(HasUserAuthorization),
+    APPLICATION_CALL(CompleteUserAuthorization),
+    APPLICATION_CALL(GetRequestedAuthorization),
     NativeCallBinding::EndMark(),
 };
 

@@ -1,5 +1,6 @@
-// Engine.Core.ApplicationInfo: the application's scene list, the log callback, folders, command line and the
-// opening of web addresses.
+// Engine.Core.ApplicationInfo: the application's scene list, the log callback, folders, the
+// project's texts, command line, the opening of web addresses, objects kept across scene
+// changes and requests for the user's authorization.
 //
 // Opening an address hands script text to the desktop's opener, which would as readily start
 // a local program or open a file: only http and https addresses without control characters
@@ -16,6 +17,10 @@
 #include "core/text/path_utilities.h"
 #include "objects/build_configuration.h"
 #include "runtime/per_user_folders.h"
+#include "runtime/project_settings.h"
+#include "runtime/scene_manager.h"
+#include "runtime/user_authorization.h"
+#include "scripting/bindings/async_operation_object.h"
 #include "runtime/user_base_folders.h"
 #include "scripting/bindings/binding_glue.h"
 #include "scripting/bindings/binding_groups.h"
@@ -84,6 +89,21 @@ ScriptStringPtr NormalizedFolder(CoreString folder)
 ScriptStringPtr GetPlatformFolderA() { return NormalizedFolder(UserDataHome()); }
 ScriptStringPtr GetPlatformFolderB() { return NormalizedFolder(GetSecondPerUserFolder()); }
 
+// ---- Project texts ----
+// The project settings' company and product names, its two settings texts and its first
+// identifier; empty before the settings are loaded.
+template <CoreString ProjectSettingsFields::*field>
+ScriptStringPtr ProjectText()
+{
+    const ProjectSettings* settings = GetProjectSettings();
+    return NewText(settings != nullptr ? settings->*field : CoreString());
+}
+ScriptStringPtr GetProjectTextA() { return ProjectText<&ProjectSettingsFields::companyName>(); }
+ScriptStringPtr GetProjectTextB() { return ProjectText<&ProjectSettingsFields::productName>(); }
+ScriptStringPtr GetProjectTextC() { return ProjectText<&ProjectSettingsFields::settingsText1>(); }
+ScriptStringPtr GetProjectTextD() { return ProjectText<&ProjectSettingsFields::settingsText2>(); }
+ScriptStringPtr GetProjectTextE() { return ProjectText<&ProjectSettingsFields::identifierText1>(); }
+
 // ---- Command line ----
 int32_t HasCommandLineOption(ScriptStringArg name)
 {
@@ -131,6 +151,23 @@ int32_t OpenAddress(ScriptStringArg text)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// ---- Scenes and authorization ----
+// Only a root entity (or a component of one) moves into the surviving scene; anything else is
+// one warning and stays where it is.
+void KeepAcrossScenes(ScriptObjectPtr object)
+{
+    NativeObject* native = ScriptWrapper::NativeObjectOf(object);
+    if (native == nullptr)
+        ScriptException::ThrowNullReferenceNoMessage();
+    if (SceneManager* manager = SceneManager::Get())
+        manager->MoveToSurvivingScene(native);
+}
+
+ScriptObjectPtr RequestUserAuthorization(int32_t modeBits)
+{
+    return AsyncOperationObject::New(UserAuthorization::Request(static_cast<uint32_t>(modeBits)));
+}
+
 #define INFO_CALL(function) BindNativeCall<&function>("Engine.Core.ApplicationInfo::" #function)
 
 const NativeCallBinding Calls[] = {
@@ -146,7 +183,14 @@ const NativeCallBinding Calls[] = {
     INFO_CALL(GetPlatformFolderB),
     INFO_CALL(HasCommandLineOption),
     INFO_CALL(GetCommandLineOptionValue),
+    INFO_CALL(GetProjectTextA),
+    INFO_CALL(GetProjectTextB),
+    INFO_CALL(GetProjectTextC),
+    INFO_CALL(GetProjectTextD),
+    INFO_CALL(GetProjectTextE),
     INFO_CALL(OpenAddress),
+    INFO_CALL(KeepAcrossScenes),
+    INFO_CALL(RequestUserAuthorization),
     NativeCallBinding::EndMark(),
 };
 

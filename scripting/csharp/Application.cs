@@ -24,6 +24,15 @@ namespace Engine.Core
         [MethodImpl(MethodImplOptions.InternalCall)] static extern bool GetBuildFlagB();
         // Whether the background worker still has operations queued or running.
         public static bool isBackgroundWorkPending { get { return IsBackgroundWorkPending(); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool GetRunFlag();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetRunFlag(bool value);
+        // Whether the application keeps playing while it is in the background; false before
+        // the project settings are loaded.
+        public static bool runInBackground { get { return GetRunFlag(); } set { SetRunFlag(value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int GetGlobalValue();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetGlobalValue(int rate);
+        // Frames per second the frame loop aims at; -1 plays as fast as the platform goes.
+        public static int targetFrameRate { get { return GetGlobalValue(); } set { SetGlobalValue(value); } }
         // The build settings' first and second flags; false before they are loaded.
         public static bool buildFlagA { get { return GetBuildFlagA(); } }
         public static bool buildFlagB { get { return GetBuildFlagB(); } }
@@ -52,6 +61,18 @@ namespace Engine.Core
         // Ends the process on purpose (0 an access violation, 1 an error report, 2 abort), only
         // when the command line has -script-crash-diagnostics; otherwise one error is logged.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void ForceCrash(int mode);
+
+        // The background worker's thread priority, 0 (lowest) to 4; other values change nothing.
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int GetBackgroundPriority();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetBackgroundPriority(int priority);
+        public static int backgroundLoadingPriority { get { return GetBackgroundPriority(); } set { SetBackgroundPriority(value); } }
+
+        // The kinds of user data the user granted, one bit each. A request
+        // (ApplicationInfo.RequestUserAuthorization) waits until CompleteUserAuthorization answers it.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool HasUserAuthorization(int modeBits);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void CompleteUserAuthorization(bool granted, bool unused);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int GetRequestedAuthorization();
+        public static int requestedAuthorization { get { return GetRequestedAuthorization(); } }
 
         // A log message: its text, stack trace, kind (as for the styles) and whether it was
         // logged on the main thread. Messages of threads the runtime does not know arrive at the
@@ -94,6 +115,19 @@ namespace Engine.Core
         public static string userDataFolder { get { return GetPlatformFolderA(); } }
         public static string perUserFolder { get { return GetPlatformFolderB(); } }
 
+        // The project's company and product names, its two settings texts and its first
+        // identifier; empty before the project settings are loaded.
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern string GetProjectTextA();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern string GetProjectTextB();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern string GetProjectTextC();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern string GetProjectTextD();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern string GetProjectTextE();
+        public static string companyName { get { return GetProjectTextA(); } }
+        public static string productName { get { return GetProjectTextB(); } }
+        public static string settingsText { get { return GetProjectTextC(); } }
+        public static string version { get { return GetProjectTextD(); } }
+        public static string identifier { get { return GetProjectTextE(); } }
+
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool HasCommandLineOption(string name);
         // The option's first value; "" when it is missing or directly followed by another option.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern string GetCommandLineOptionValue(string name);
@@ -105,5 +139,14 @@ namespace Engine.Core
 
         // Only http:// and https:// addresses are opened; anything else is refused with an error.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool OpenAddress(string address);
+
+        // Moves a root entity (or the entity of a component on one) into the scene that outlives
+        // scene changes; anything else is one warning and stays where it is.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void KeepAcrossScenes(EngineObject target);
+
+        // Asks for the kinds of user data in modeBits: the operation is done at once when they
+        // are all granted or another request is pending (with an error), else once the request
+        // is answered.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern AsyncOperation RequestUserAuthorization(int modeBits);
     }
 }

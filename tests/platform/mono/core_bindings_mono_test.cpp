@@ -49,6 +49,7 @@
 #include "runtime/background_job_worker.h"
 #include "runtime/scene_manager.h"
 #include "runtime/splash_screen.h"
+#include "runtime/user_authorization.h"
 #include "platform/script_runtime/script_runtime_api.h"
 #include "scripting/bindings/binding_glue.h"
 #include "scripting/script_api.h"
@@ -359,6 +360,14 @@ TEST_F(CoreBindingsMonoTest, ALogMessageReachesTheScriptHandlerWhileOneIsSet)
     EXPECT_EQ(GlobalCallbacks::Get()[GlobalList::LogMessageDispatched].Count(), saved.Count());
     GlobalCallbacks::Get()[GlobalList::LogMessageDispatched] = saved;
     SetMainThreadIdentity(formerMainThread);
+}
+
+TEST_F(CoreBindingsMonoTest, AnAuthorizationRequestWaitsForItsAnswer)
+{
+    struct Guard {
+        ~Guard() { UserAuthorization::Reset(); }
+    } guard;
+    EXPECT_EQ(RunText("Authorization"), "True 3 False|0 True|0 False");
 }
 
 TEST_F(CoreBindingsMonoTest, AWrapperWhoseObjectWasDestroyedRaisesFromEveryEntry)

@@ -15,6 +15,13 @@
 #include "core/startup/command_line.h"
 #include "objects/build_configuration.h"
 #include "objects/global_manager_table.h"
+#include "runtime/async_operation.h"
+#include "runtime/background_job_worker.h"
+#include "runtime/frame_flags.h"
+#include "runtime/project_settings.h"
+#include "runtime/scene_manager.h"
+#include "runtime/time_manager.h"
+#include "runtime/user_authorization.h"
 #include "tests/scripting/bindings/binding_fixture.h"
 
 namespace {
@@ -234,4 +241,177 @@ TEST_F(ApplicationBindingsTest, OnlyWebAddressesReachTheOpenerAsItsOneArgument)
     text << opened.rdbuf();
     EXPECT_EQ(text.str(), expected);
     std::filesystem::remove_all(folder);
+}
+
+// The project's texts and its run-in-background flag read the loaded project settings; before
+// they are loaded the texts are empty, the flag false and setting it does nothing. Turning the
+// flag on restarts the frame timing, turning it off does not.
+TEST_F(ApplicationBindingsTest, ProjectTextsAndTheRunFlagFollowTheLoadedProjectSettings)
+{
+    EXPECT_EQ(TextOf(Info<ScriptStringPtr>("GetProjectTextB")), "");
+    App("SetRunFlag", int32_t(1));
+    EXPECT_EQ(App<int32_t>("GetRunFlag"), 0);
+
+    auto* settings = static_cast<ProjectSettings*>(
+        ProduceObject(&ProjectSettings::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+    ASSERT_NE(settings, nullptr);
+    auto* time =
+        static_cast<TimeManager*>(ProduceObject(&TimeManager::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+    ASSERT_NE(time, nullptr);
+    SetGlobalManager(ProjectSettings::Slot, settings);
+    SetGlobalManager(TimeManager::GlobalManagerSlot, time);
+    struct Guard {
+        NativeObject* settings;
+        NativeObject* time;
+        ~Guard()
+        {
+            SetGlobalManager(TimeManager::GlobalManagerSlot, nullptr);
+            SetGlobalManager(ProjectSettings::Slot, nullptr);
+            NativeObject::Destroy(time);
+            NativeObject::Destroy(settings);
+        }
+    } guard{settings, time};
+    settings->companyName = "Company";
+    settings->productName = "Product";
+    settings->settingsText2 = "2.5";
+    settings->identifierText1 = "com.company.product";
+    const struct {
+        const char* entry;
+        const char* text;
+    } texts[] = {{"GetProjectTextA", "Company"},
+                 {"GetProjectTextB", "Product"},
+                 {"GetProjectTextC", ProjectSettingsFields::DefaultSettingsText1},
+                 {"GetProjectTextD", "2.5"},
+                 {"GetProjectTextE", "com.company.product"}};
+    for (const auto& c : texts)
+        EXPECT_EQ(TextOf(Info<ScriptStringPtr>(c.entry)), c.text) << c.entry;
+
+    // A new clock starts on the nominal step; its first frames take that mark away.
+    for (int32_t frame = 0; frame < 2 && time->GetState().useNominalDeltaNext != 0; ++frame)
+        time->Update();
+    ASSERT_EQ(time->GetState().useNominalDeltaNext, 0);
+    // Only the argument's low byte counts.
+    App("SetRunFlag", int32_t(0x100));
+    EXPECT_EQ(App<int32_t>("GetRunFlag"), 0);
+    EXPECT_EQ(time->GetState().useNominalDeltaNext, 0);
+    App("SetRunFlag", int32_t(1));
+    EXPECT_EQ(App<int32_t>("GetRunFlag"), 1);
+    EXPECT_EQ(settings->runInBackground, 1);
+    EXPECT_EQ(time->GetState().useNominalDeltaNext, 1);
+}
+
+// The target frame rate and the background worker's priority: stored and read back; a priority
+// outside 0 to 4 changes nothing, and without a worker the priority is the one a worker starts
+// with.
+TEST_F(ApplicationBindingsTest, TheFrameRateAndTheBackgroundPriorityAreStoredAndReadBack)
+{
+    struct Guard {
+        int32_t rate = GetTargetFrameRate();
+        ~Guard()
+        {
+            SetTargetFrameRate(rate);
+            DestroyBackgroundJobWorker();
+        }
+    } guard;
+    App("SetGlobalValue", int32_t(45));
+    EXPECT_EQ(App<int32_t>("GetGlobalValue"), 45);
+    EXPECT_EQ(GetTargetFrameRate(), 45);
+
+    EXPECT_EQ(App<int32_t>("GetBackgroundPriority"), BackgroundJobWorker::InitialPriority);
+    GetBackgroundJobWorker();
+    for (const int32_t priority : {4, 0, 3})
+        App("SetBackgroundPriority", priority);
+    for (const int32_t refused : {5, -1})
+        App("SetBackgroundPriority", refused);
+    EXPECT_EQ(App<int32_t>("GetBackgroundPriority"), 3);
+    EXPECT_EQ(FindBackgroundJobWorker()->GetPriority(), 3);
+}
+
+// Keeping objects across scenes: a child warns and stays in its parent's scene; a root, named
+// by one of its components, moves into the surviving scene; a null object raises.
+TEST_F(ApplicationBindingsTest, OnlyRootObjectsAreKeptAcrossScenes)
+{
+    SceneManager::Create();
+    struct Guard {
+        ~Guard() { SceneManager::Destroy(); }
+    } guard;
+    SceneManager* manager = SceneManager::Get();
+    Scene* scene = manager->CreateEmptySceneAndActivate();
+    Entity* root = MakeEntity("Root");
+    Entity* child = MakeEntity("Child");
+    Parent(child, root);
+    ASSERT_EQ(Transform::GetScene(root->GetTransform()), scene);
+
+    Info("KeepAcrossScenes", WrapperOf(child));
+    EXPECT_EQ(Raised(), "");
+    ASSERT_EQ(reports.Reports().size(), 1u);
+    EXPECT_EQ(reports.Reports()[0].mode, ReportMode::Warning);
+    EXPECT_EQ(child->GetTransform()->GetParent(), root->GetTransform());
+    EXPECT_EQ(Transform::GetScene(root->GetTransform()), scene);
+
+    Info("KeepAcrossScenes", WrapperOf(root->GetTransform()));
+    EXPECT_EQ(Raised(), "");
+    EXPECT_EQ(reports.Reports().size(), 1u);
+    EXPECT_EQ(Transform::GetScene(root->GetTransform()), &manager->SurvivingScene());
+    EXPECT_EQ(child->GetTransform()->GetParent(), root->GetTransform());
+
+    Info("KeepAcrossScenes", ScriptObjectPtr(nullptr));
+    EXPECT_EQ(RaisedKind(), "NullReferenceException");
+    NativeObject::Destroy(child);
+    NativeObject::Destroy(root);
+}
+
+// User authorization: a request is pending until answered; a second one meanwhile is one error
+// and a completed operation; granted bits answer later requests at once, and a refusal grants
+// nothing.
+TEST_F(ApplicationBindingsTest, AuthorizationRequestsWaitForTheirAnswer)
+{
+    struct Guard {
+        ~Guard() { UserAuthorization::Reset(); }
+    } guard;
+    const auto operationOf = [&](ScriptObjectPtr object) {
+        EXPECT_NE(object, nullptr);
+        const int32_t offset = ScriptField::Offset(ScriptClass::FieldByName(asyncOperationClass, "nativePointer"));
+        return object == nullptr ? nullptr
+                                 : static_cast<AsyncOperation*>(
+                                       *reinterpret_cast<void**>(reinterpret_cast<char*>(object) + offset));
+    };
+    const auto release = [&](AsyncOperation* operation) {
+        Call<void>("Engine.Core.AsyncOperation::ReleaseOperation", static_cast<void*>(operation));
+    };
+
+    AsyncOperation* pending = operationOf(Info<ScriptObjectPtr>("RequestUserAuthorization", int32_t(3)));
+    ASSERT_NE(pending, nullptr);
+    EXPECT_FALSE(pending->IsDone());
+    EXPECT_EQ(App<int32_t>("GetRequestedAuthorization"), 3);
+    EXPECT_EQ(App<int32_t>("HasUserAuthorization", int32_t(1)), 0);
+
+    AsyncOperation* second = operationOf(Info<ScriptObjectPtr>("RequestUserAuthorization", int32_t(4)));
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->IsDone());
+    ASSERT_EQ(reports.Reports().size(), 1u);
+    EXPECT_EQ(reports.Reports()[0].mode, ReportMode::Error);
+    EXPECT_EQ(App<int32_t>("GetRequestedAuthorization"), 3);
+    release(second);
+
+    App("CompleteUserAuthorization", int32_t(1), int32_t(0));
+    EXPECT_TRUE(pending->IsDone());
+    EXPECT_EQ(App<int32_t>("GetRequestedAuthorization"), 0);
+    EXPECT_EQ(App<int32_t>("HasUserAuthorization", int32_t(3)), 1);
+    EXPECT_EQ(App<int32_t>("HasUserAuthorization", int32_t(7)), 0);
+    release(pending);
+
+    AsyncOperation* granted = operationOf(Info<ScriptObjectPtr>("RequestUserAuthorization", int32_t(2)));
+    ASSERT_NE(granted, nullptr);
+    EXPECT_TRUE(granted->IsDone());
+    EXPECT_EQ(App<int32_t>("GetRequestedAuthorization"), 0);
+    release(granted);
+
+    AsyncOperation* refused = operationOf(Info<ScriptObjectPtr>("RequestUserAuthorization", int32_t(8)));
+    ASSERT_NE(refused, nullptr);
+    App("CompleteUserAuthorization", int32_t(0), int32_t(1));
+    EXPECT_TRUE(refused->IsDone());
+    EXPECT_EQ(App<int32_t>("HasUserAuthorization", int32_t(8)), 0);
+    EXPECT_EQ(reports.Reports().size(), 1u);
+    release(refused);
 }

@@ -257,6 +257,19 @@ namespace EngineTests.Bindings
             return string.Join("|", logged.ToArray());
         }
 
+        // A request for the user's authorization waits for its answer, which grants the kinds it
+        // asked for; without project settings the project's texts are empty and the
+        // run-in-background flag is off.
+        public static string Authorization()
+        {
+            AsyncOperation pending = ApplicationInfo.RequestUserAuthorization(3);
+            string before = (pending != null) + " " + Application.requestedAuthorization + " " +
+                            Application.HasUserAuthorization(3);
+            Application.CompleteUserAuthorization(true, false);
+            return before + "|" + Application.requestedAuthorization + " " + Application.HasUserAuthorization(3) + "|" +
+                   ApplicationInfo.companyName.Length + " " + Application.runInBackground;
+        }
+
         // An entity the native side destroys next.
         public static Entity Keep()
         {
