@@ -65,6 +65,9 @@ void Camera::RenderNow(uint32_t flags, Shader* replacement, const char* replacem
     UpdateVelocity();
     if (globals != nullptr)
         Render(results, *globals, nullptr, flags);
+    // What was queued for this camera has been drawn: kept, the frame's own render of the camera
+    // would draw it a second time.
+    ClearRendererList(0);
     if (!keepState)
         saved.Restore(*globals);
     if (beganFrame)

@@ -135,6 +135,12 @@ TEST_F(UICanvasSubmissionTest, ADisabledCameraGetsNothingUnlessAOneShotRenderAsk
     EXPECT_EQ(Nodes(a).size(), 2u);
     GlobalCallbacks::Get().Invoke<GlobalList::CameraWillRenderNow>(b);
     EXPECT_EQ(Nodes(b).size(), 1u);
+    GetCameraRegistry()->ClearOneFrameRenderers();
+
+    // A one-shot render submits through the list and draws what it submitted once: nothing is
+    // left for the frame's own render of the camera to draw again.
+    b->RenderNow(0, nullptr, nullptr);
+    EXPECT_TRUE(Nodes(b).empty());
 }
 
 TEST_F(UICanvasSubmissionTest, AnEmptyCanvasSubmitsNothingAndANestedCanvasGoesAtItsGroupUnderTheRootsKey)
