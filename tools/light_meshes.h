@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "math/math_constants.h"
 #include "tools/lit_scene.h"
 
 namespace LightMeshes {
@@ -18,7 +19,6 @@ constexpr int32_t DetailedSphereRings = 16;
 constexpr int32_t CoarseSphereSegments = 10;
 constexpr int32_t CoarseSphereRings = 7;
 constexpr int32_t ConeSegments = 16;
-constexpr float Pi = 3.14159265f;
 
 inline void AddVertex(LitScene::CubeGeometry& mesh, float x, float y, float z, float nx, float ny, float nz)
 {
@@ -32,11 +32,11 @@ inline uint16_t VertexCount(const LitScene::CubeGeometry& mesh) { return uint16_
 inline LitScene::CubeGeometry MakeSphereGeometry(int32_t segments, int32_t rings)
 {
     LitScene::CubeGeometry sphere;
-    const float outward = 1.0f / (std::cos(Pi / float(segments)) * std::cos(Pi / float(2 * rings)));
+    const float outward = 1.0f / (std::cos(Maths::Pi / float(segments)) * std::cos(Maths::Pi / float(2 * rings)));
     for (int32_t ring = 0; ring <= rings; ++ring) {
-        const float polar = Pi * float(ring) / float(rings);
+        const float polar = Maths::Pi * float(ring) / float(rings);
         for (int32_t segment = 0; segment <= segments; ++segment) {
-            const float azimuth = 2.0f * Pi * float(segment) / float(segments);
+            const float azimuth = 2.0f * Maths::Pi * float(segment) / float(segments);
             const float x = std::sin(polar) * std::cos(azimuth);
             const float y = std::cos(polar);
             const float z = std::sin(polar) * std::sin(azimuth);
@@ -67,22 +67,22 @@ inline LitScene::CubeGeometry MakeCoarseSphereGeometry()
 inline LitScene::CubeGeometry MakeConeGeometry()
 {
     LitScene::CubeGeometry cone;
-    const float outward = 1.0f / std::cos(Pi / float(ConeSegments));
+    const float outward = 1.0f / std::cos(Maths::Pi / float(ConeSegments));
     const float slant = 1.0f / std::sqrt(2.0f);
     for (int32_t segment = 0; segment < ConeSegments; ++segment) {
-        const float azimuth = 2.0f * Pi * (float(segment) + 0.5f) / float(ConeSegments);
+        const float azimuth = 2.0f * Maths::Pi * (float(segment) + 0.5f) / float(ConeSegments);
         AddVertex(cone, 0.0f, 0.0f, 0.0f, std::cos(azimuth) * slant, std::sin(azimuth) * slant, -slant);
     }
     const uint16_t sideRing = VertexCount(cone);
     for (int32_t segment = 0; segment <= ConeSegments; ++segment) {
-        const float azimuth = 2.0f * Pi * float(segment) / float(ConeSegments);
+        const float azimuth = 2.0f * Maths::Pi * float(segment) / float(ConeSegments);
         const float x = std::cos(azimuth);
         const float y = std::sin(azimuth);
         AddVertex(cone, x * outward, y * outward, 1.0f, x * slant, y * slant, -slant);
     }
     const uint16_t baseRing = VertexCount(cone);
     for (int32_t segment = 0; segment <= ConeSegments; ++segment) {
-        const float azimuth = 2.0f * Pi * float(segment) / float(ConeSegments);
+        const float azimuth = 2.0f * Maths::Pi * float(segment) / float(ConeSegments);
         AddVertex(cone, std::cos(azimuth) * outward, std::sin(azimuth) * outward, 1.0f, 0.0f, 0.0f, 1.0f);
     }
     const uint16_t centre = VertexCount(cone);

@@ -30,6 +30,7 @@ protected:
     void SetUp() override
     {
         CommandBufferTest::SetUp();
+        savedInstancing = GetGraphicsCaps().supportsInstancing;
         const int32_t buffer = instancedStage.AddConstantBuffer("perInstance", 0, ConstantBufferModeFill, true);
         instancedStage.AddMatrix("instanceWorldMatrices", 0, MaxInstances, 0, 4, 4, buffer, nullptr);
         instancedStage.AddValue("tint", 0, MaxInstances, 0, 4, buffer, nullptr);
@@ -37,6 +38,15 @@ protected:
         instancedPass.stages[0] = &instancedStage;
         instancedPass.channelMask = 1u << VertexChannel::Position;
         instancedShader.AddPass(&instancedPass);
+    }
+
+    // A case that switches the device's instancing off gives it back even when an assertion
+    // ends the test early.
+    void TearDown() override
+    {
+        GetGraphicsCaps().supportsInstancing = savedInstancing;
+        UpdateInstancingSupport();
+        CommandBufferTest::TearDown();
     }
 
     OneFrameRendererList& SceneList() { return RendererScene::Get()->GetOneFrameRenderers(); }
@@ -89,6 +99,7 @@ protected:
     ShaderProgramParameters instancedStage;
     ShaderPass instancedPass;
     Shader instancedShader;
+    uint8_t savedInstancing = 0;
 };
 
 TEST_F(InstancedMeshRendererTest, TheRendererSpansItsInstancesComesFromThePoolAndJoinsTheGivenList)
@@ -235,7 +246,6 @@ TEST_F(InstancedMeshRendererTest, APassInstancesTheNodeOnlyWhereTheDeviceReports
     Mesh* mesh = MakeCubeBoundsMesh();
     const std::vector<Matrix4x4f> matrices = Row(150);
     MaterialSharedData* shared = MaterialSharedData::Create();
-    const uint8_t saved = GetGraphicsCaps().supportsInstancing;
     struct Case {
         uint8_t supported;
         std::vector<int32_t> instanceCounts;
@@ -258,8 +268,6 @@ TEST_F(InstancedMeshRendererTest, APassInstancesTheNodeOnlyWhereTheDeviceReports
         EXPECT_EQ(InstanceCounts(before), c.instanceCounts);
         GetCameraRegistry()->ClearOneFrameRenderers();
     }
-    GetGraphicsCaps().supportsInstancing = saved;
-    UpdateInstancingSupport();
     shared->Release();
 }
 
