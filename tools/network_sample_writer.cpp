@@ -20,7 +20,6 @@
 #include "modules/network/multiplayer/network_view.h"
 #include "objects/build_configuration.h"
 #include "objects/entity.h"
-#include "objects/global_manager_table.h"
 #include "runtime/application_lifecycle.h"
 #include "runtime/engine_sequence.h"
 #include "runtime/preload_data.h"
@@ -125,12 +124,9 @@ void MakeSession(SampleFile& scene, const Entity& cube, const SampleFile& assets
 bool MakeManagers(SampleFile& managers, const Entity& cube)
 {
     for (const int32_t slot : ManagerSlots) {
-        const TypeRecord* record = GlobalManagerTable::Get().slotTypes[slot];
-        if (record == nullptr) {
-            std::fprintf(stderr, "network sample writer: no class is registered for global manager slot %d\n", slot);
+        NativeObject* manager = managers.MakeManager(slot);
+        if (manager == nullptr)
             return false;
-        }
-        NativeObject* manager = managers.Make(*record, slot + 1);
         if (slot == BuildConfiguration::Slot) {
             auto* configuration = static_cast<BuildConfiguration*>(manager);
             configuration->scenePaths.push_back(ScenePath);

@@ -15,6 +15,7 @@
 #include "files/cache/memory_block_stream.h"
 #include "files/file_system.h"
 #include "objects/entity.h"
+#include "objects/global_manager_table.h"
 #include "objects/native_object.h"
 #include "objects/transform/transform.h"
 #include "scripting/behaviour.h"
@@ -59,6 +60,18 @@ public:
         object->Reset();
         objects.push_back(SampleObject{object, localId});
         return object;
+    }
+
+    // The global manager of a slot, of the class the slot takes, at local id slot + 1; null, with
+    // the slot named on the standard error, when no class is registered for it.
+    NativeObject* MakeManager(int32_t slot)
+    {
+        const TypeRecord* record = GlobalManagerTable::Get().slotTypes[slot];
+        if (record == nullptr) {
+            std::fprintf(stderr, "sample writer: no class is registered for global manager slot %d\n", slot);
+            return nullptr;
+        }
+        return Make(*record, slot + 1);
     }
 
     // The behaviour made last stores these script fields after its own: a value with a Fields

@@ -9,7 +9,8 @@
 // application folder given instead. The
 // global managers include a script core naming the core script assembly and the sample's user
 // assembly, which the build copies into the folder's assembly folder; with -no-script-core
-// the folder has no script core, so that it plays without scripts.
+// the folder has no script core, so that it plays without scripts; with -analytics-server
+// ADDRESS it writes the sample with its analytics on, reporting to the server at that address.
 // Build tooling: it links the engine libraries to lay out each object as the engine stores
 // it, so every stored field tree equals the class's current one and the engine reads each
 // object by stream. The engine itself never writes object files.
@@ -32,12 +33,12 @@
 #include "files/file_system.h"
 #include "objects/build_configuration.h"
 #include "objects/entity.h"
-#include "objects/global_manager_table.h"
 #include "objects/native_object.h"
 #include "objects/transform/transform.h"
 #include "runtime/application_lifecycle.h"
 #include "runtime/engine_sequence.h"
 #include "runtime/preload_data.h"
+#include "runtime/project_settings.h"
 #include "scripting/behaviour.h"
 #include "scripting/script_asset.h"
 #include "scripting/script_core.h"
@@ -62,6 +63,9 @@
 #include "runtime/quality_settings.h"
 #include "modules/animation/controller/animation_controller.h"
 #include "modules/network/multiplayer/network_view.h"
+#include "modules/web/analytics/analytics_events_manager.h"
+#include "modules/web/analytics/analytics_manager.h"
+#include "modules/web/analytics/analytics_store_manager.h"
 #include "modules/particles/particle_system.h"
 #include "modules/particles/render/particle_renderer.h"
 #include "graphics/shaders/builtin_shaders.h"
@@ -166,6 +170,18 @@ constexpr int64_t NetMessengerBehaviourLocalId = 47;
 // The scene network view through which the client calls the server's script.
 constexpr int64_t NetViewLocalId = 48;
 constexpr int32_t NetSceneViewNumber = 1;
+// The root's child also carries the analytics behaviour. It sends one custom event and flushes
+// when the project's analytics are on, which only the analytics variant of the sample turns on:
+// there the three analytics managers point at the server the player's test starts.
+constexpr const char* AnalyticsScriptClass = "AnalyticsReporter";
+constexpr int64_t AnalyticsScriptAssetLocalId = 60;
+constexpr int64_t AnalyticsBehaviourLocalId = 61;
+constexpr const char* AnalyticsServerOption = "-analytics-server";
+constexpr int32_t AnalyticsManagerSlots[] = {AnalyticsStoreManager::GlobalManagerSlot,
+                                             AnalyticsEventsManager::GlobalManagerSlot,
+                                             AnalyticsManager::GlobalManagerSlot};
+// A session starts only for a project with an identifier.
+constexpr const char* AnalyticsProjectId = "sample-project";
 constexpr const char* WebFolder = "Web";
 constexpr const char* WebArchiveFile = "Web/sample.archive";
 // The archive's one object file: its node path and the entity it holds.
@@ -427,18 +443,38 @@ bool WriteWebArchive(const std::string& folder)
     return true;
 }
 
-bool WriteSample(const std::string& folder, bool withScriptCore)
+// The analytics managers, on, with the server's configuration and event addresses.
+bool AddAnalyticsManagers(SampleFile& managers, ProjectSettings& project, const std::string& server)
+{
+    project.identifierText1 = AnalyticsProjectId;
+    for (const int32_t slot : AnalyticsManagerSlots) {
+        NativeObject* manager = managers.MakeManager(slot);
+        if (manager == nullptr)
+            return false;
+        if (slot == AnalyticsManager::GlobalManagerSlot) {
+            auto* analytics = static_cast<AnalyticsManager*>(manager);
+            analytics->SetEnabled(true);
+            analytics->SetUseCustomAddresses(true);
+            analytics->SetConfigAddress((server + "/config").c_str());
+            analytics->SetEventAddress((server + "/events").c_str());
+        }
+    }
+    return true;
+}
+
+// The sample; with an analytics server, its analytics variant.
+bool WriteSample(const std::string& folder, bool withScriptCore, const std::string& analyticsServer)
 {
     SampleFile managers(DataFolderNames::GlobalManagersFile);
+    ProjectSettings* project = nullptr;
     for (const int32_t slot : SampleManagerSlots) {
         if (slot == ScriptCore::GlobalManagerSlot && !withScriptCore)
             continue;
-        const TypeRecord* record = GlobalManagerTable::Get().slotTypes[slot];
-        if (record == nullptr) {
-            std::fprintf(stderr, "sample writer: no class is registered for global manager slot %d\n", slot);
+        NativeObject* manager = managers.MakeManager(slot);
+        if (manager == nullptr)
             return false;
-        }
-        NativeObject* manager = managers.Make(*record, slot + 1);
+        if (slot == ProjectSettings::Slot)
+            project = static_cast<ProjectSettings*>(manager);
         if (slot == BuildConfiguration::Slot) {
             auto* configuration = static_cast<BuildConfiguration*>(manager);
             configuration->scenePaths.push_back(FirstScenePath);
@@ -460,6 +496,8 @@ bool WriteSample(const std::string& folder, bool withScriptCore)
             static_cast<ScriptCore*>(manager)->SetAssemblyNames(std::move(names));
         }
     }
+    if (!analyticsServer.empty() && (project == nullptr || !AddAnalyticsManagers(managers, *project, analyticsServer)))
+        return false;
 
     SampleFile startup(DataFolderNames::SecondStartupFile);
     startup.Make(PreloadData::typeRecord, PreloadLocalId);
@@ -482,6 +520,9 @@ bool WriteSample(const std::string& folder, bool withScriptCore)
     AddScriptedBehaviour(scene, *child, WebScriptAssetLocalId, WebBehaviourLocalId,
                          ScriptedClass{SampleAssemblyNames[ScriptCore::FirstUserAssemblyIndex], SampleScriptNamespace,
                                        WebScriptClass});
+    AddScriptedBehaviour(scene, *child, AnalyticsScriptAssetLocalId, AnalyticsBehaviourLocalId,
+                         ScriptedClass{SampleAssemblyNames[ScriptCore::FirstUserAssemblyIndex], SampleScriptNamespace,
+                                       AnalyticsScriptClass});
 
     Entity* networked = MakeEntityWithTransform(scene, NetEntityLocalId, NetTransformLocalId);
     networked->SetName("network");
@@ -565,13 +606,16 @@ bool WriteBuiltinResources(const std::string& folder)
 
 int main(int argc, char** argv)
 {
-    const char* option = argc == 3 ? argv[2] : "";
+    const char* option = argc >= 3 ? argv[2] : "";
     const bool behaviourFixture = std::strcmp(option, BehaviourFixtureOption) == 0;
     const bool builtinResources = std::strcmp(option, BuiltinResourcesOption) == 0;
     const bool withScriptCore = std::strcmp(option, NoScriptCoreOption) != 0;
-    if (argc < 2 || argc > 3 || (argc == 3 && withScriptCore && !behaviourFixture && !builtinResources)) {
-        std::fprintf(stderr, "usage: sample_writer OUTPUT_FOLDER [%s | %s | %s]\n", NoScriptCoreOption,
-                     BehaviourFixtureOption, BuiltinResourcesOption);
+    const bool analytics = std::strcmp(option, AnalyticsServerOption) == 0;
+    const bool known = argc == 2 || (argc == 3 && (!withScriptCore || behaviourFixture || builtinResources)) ||
+                       (argc == 4 && analytics && argv[3][0] != '\0');
+    if (!known) {
+        std::fprintf(stderr, "usage: sample_writer OUTPUT_FOLDER [%s | %s | %s | %s SERVER_ADDRESS]\n",
+                     NoScriptCoreOption, BehaviourFixtureOption, BuiltinResourcesOption, AnalyticsServerOption);
         return 2;
     }
     InstallShell();
@@ -584,7 +628,7 @@ int main(int argc, char** argv)
     InitShaderSystem();
     const bool written = behaviourFixture   ? WriteBehaviourFixture(argv[1])
                          : builtinResources ? WriteBuiltinResources(argv[1])
-                                            : WriteSample(argv[1], withScriptCore);
+                                            : WriteSample(argv[1], withScriptCore, analytics ? argv[3] : "");
     CleanupShaderSystem();
     EngineShutdown();
     ObjectStore::Destroy();

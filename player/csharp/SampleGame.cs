@@ -271,3 +271,41 @@ namespace Sample
         }
     }
 }
+
+namespace Sample
+{
+    // The sample's analytics, on the root's child: when the project's analytics are on (only the
+    // analytics variant of the sample turns them on) its start sends one custom event and its
+    // updates flush the events twice a second, each result reported on the standard output;
+    // otherwise it does nothing. The event waits in the session until the session runs, so the
+    // flushes go on: the first that finds it in the store sends it.
+    public class AnalyticsReporter : Engine.Core.ScriptBehaviour
+    {
+        public const string EventName = "sample_started";
+        const int UpdatesBetweenFlushes = 30;
+        bool reporting;
+        int updates;
+        Engine.Analytics.AnalyticsResult lastFlush = Engine.Analytics.AnalyticsResult.NotInitialized;
+
+        void Start()
+        {
+            reporting = Engine.Analytics.AnalyticsSettings.enabled;
+            if (!reporting)
+                return;
+            using (Engine.Analytics.CustomEvent started = new Engine.Analytics.CustomEvent(EventName)) {
+                started.Add("scene", Engine.Core.Scenes.Scene.Active.name);
+                Console.WriteLine("AnalyticsReporter: event " + Engine.Analytics.Analytics.CustomEvent(started));
+            }
+        }
+
+        void Update()
+        {
+            if (!reporting || ++updates % UpdatesBetweenFlushes != 0)
+                return;
+            Engine.Analytics.AnalyticsResult flushed = Engine.Analytics.Analytics.FlushEvents();
+            if (flushed != lastFlush)
+                Console.WriteLine("AnalyticsReporter: flush " + flushed);
+            lastFlush = flushed;
+        }
+    }
+}

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the built player as ./engine play does and checks its exit status and output.
-#   player_run_test.sh PLAYER SAMPLE_FOLDER CASE
+#   player_run_test.sh PLAYER SAMPLE_FOLDER CASE [SAMPLE_WRITER]
 # Cases: plays (the sample with -frames 3: status 0 and the player's lines in order, the built-in
 # default and quad shaders prepared from the resources beside the player, the script
 # assemblies loaded between phase 2 and the first scene, the root entity's script printing its
@@ -34,7 +34,11 @@
 # copy, whose last position reaches the server's by state synchronisation, and calls the server
 # through the scene view, the call arriving with its values and sender 1; a second pair of
 # scripts sends one reliable message between two transport hosts, which the server prints; each
-# is then ended as a signal ends it, with status 0).
+# is then ended as a signal ends it, with status 0), analytics (the sample's analytics variant,
+# written by SAMPLE_WRITER for a loopback server, played twice: the server gets the
+# configuration request, the session start and the first run, then the device information
+# with the script's custom event at its flush; the first run's running time and session stop
+# arrive at its quit or with the second run, which sends no first run).
 set -uo pipefail
 player="$1" sample="$2" case="$3"
 # The sample's golden frames, beside this script.
@@ -80,6 +84,21 @@ wait_until_taken() {
     tries=$((tries + 1))
     [ "$tries" -lt 6000 ] || return 1
     sleep 0.001
+  done
+}
+
+# Starts the loopback server of the web and analytics cases (sample_web_server.py), which logs
+# the requests to $work/requests, and waits until its port is in $work/port.
+start_sample_server() {
+  python3 "$(dirname "$0")/sample_web_server.py" "$sample/Web/sample.archive" "$work/requests" "$work/port" &
+  server=$!
+  # A failed run leaves its player running: it goes with the server.
+  trap 'kill "$server" ${pid:+"$pid"} 2>/dev/null; rm -rf "$work"' EXIT
+  local tries=0
+  until [ -s "$work/port" ]; do
+    tries=$((tries + 1))
+    [ "$tries" -lt 3000 ] && kill -0 "$server" 2>/dev/null || fail "the server did not start"
+    sleep 0.01
   done
 }
 
@@ -218,16 +237,7 @@ case "$case" in
   web)
     export XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
     mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
-    python3 "$(dirname "$0")/sample_web_server.py" "$sample/Web/sample.archive" "$work/requests" "$work/port" &
-    server=$!
-    # A failed run leaves its player running: it goes with the server.
-    trap 'kill "$server" ${pid:+"$pid"} 2>/dev/null; rm -rf "$work"' EXIT
-    tries=0
-    until [ -s "$work/port" ]; do
-      tries=$((tries + 1))
-      [ "$tries" -lt 3000 ] && kill -0 "$server" 2>/dev/null || fail "the server did not start"
-      sleep 0.01
-    done
+    start_sample_server
     export ENGINE_SAMPLE_SERVER="http://127.0.0.1:$(cat "$work/port")"
     # The script's requests take as many frames as the loopback needs: each run plays until the
     # script is done, then is ended as a signal ends it.
@@ -248,6 +258,61 @@ case "$case" in
     [ "$(cat "$work/requests")" = "$(printf 'GET /greeting.txt\nPOST /echo\nGET /sample.archive\nGET /greeting.txt\nPOST /echo')" ] ||
       fail "the second run asked for other than the text and the echo: $(cat "$work/requests")"
     [ -n "$(ls -A "$XDG_CACHE_HOME")" ] || fail "nothing was cached"
+    ;;
+  analytics)
+    # The sample's analytics variant, written here for the server's address, played twice with
+    # one set of preferences and one persistent data folder. The first run asks for the
+    # configuration, sends the session start and the first run at once, and the device
+    # information with the script's custom event at its flush; the running time and the session
+    # stop queued at its quit arrive then or with the second run, which sends no first run.
+    writer="${4:?the analytics case needs the sample writer}"
+    export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data-home" XDG_CACHE_HOME="$work/cache"
+    mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
+    start_sample_server
+    cp -r "$sample" "$work/sample"
+    "$writer" "$work/sample" -analytics-server "http://127.0.0.1:$(cat "$work/port")" >"$work/out" 2>"$work/err" ||
+      fail "the analytics sample could not be written"
+    events="$work/requests.events"
+    # The script's custom events, each a line of its time stamp.
+    custom_times() { grep -o '"ts":[0-9]*,"name":"sample_started"' "$1" | sort -u; }
+    # Each run ends once its own custom event has arrived, and the second run once the first
+    # run's running time and stop have arrived too: its quit flushes them, and what that upload
+    # did not finish stays on disk for the second run. A run ended so soon may not have seen the
+    # server's answer, in which case the next run sends that batch again.
+    arrived() {
+      [ "$run" -eq 1 ] && [ -n "$(custom_times "$events")" ] && return 0
+      [ "$run" -eq 2 ] && [ -n "$(custom_times "$events" | grep -v -x -F -f "$work/custom.1")" ] &&
+        grep -q -s -F '"type":"session_stop"' "$events" "$events.1"
+    }
+    for run in 1 2; do
+      : >"$work/out"
+      : >"$events"
+      "$player" "$work/sample" >"$work/out" 2>"$work/err" &
+      pid=$!
+      tries=0
+      until arrived; do
+        tries=$((tries + 1))
+        [ "$tries" -lt 6000 ] && kill -0 "$pid" 2>/dev/null || fail "run $run: the events did not arrive"
+        sleep 0.01
+      done
+      kill -TERM "$pid"
+      wait "$pid"; status=$?
+      [ "$status" -eq 0 ] || fail "run $run: exit status $status"
+      in_order "AnalyticsReporter: event Ok" "AnalyticsReporter: flush Ok" "player: shut down"
+      cp "$events" "$events.$run"
+      [ "$run" -eq 1 ] && custom_times "$events" >"$work/custom.1"
+    done
+    [ "$(head -n 1 "$work/requests")" = "GET /config/sample-project" ] ||
+      fail "the first request was not the configuration: $(cat "$work/requests")"
+    first="$events.1"
+    [ "$(grep -c -F '"type":"session_start"' "$first")" -eq 1 ] && [ "$(grep -c -F '"type":"first_run"' "$first")" -eq 1 ] ||
+      fail "the first run sent no single session start and first run: $(cat "$first")"
+    grep -F '"type":"device_info"' "$first" | grep -q -F '"name":"sample_started"' ||
+      fail "the device information and the custom event did not go together: $(cat "$first")"
+    second="$events.2"
+    cat "$first" "$second" | grep -F '"type":"running_time"' | grep -q -F '"type":"session_stop"' ||
+      fail "the first run's running time and stop never arrived: $(cat "$first" "$second")"
+    ! grep -q -F '"type":"first_run"' "$second" || fail "the second run sent a first run: $(cat "$second")"
     ;;
   network)
     # Two free UDP ports: the multiplayer server's and the transport host's.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 #include "files/file_system.h"
@@ -26,6 +27,7 @@ namespace {
 
 constexpr int64_t SceneScriptAssetLocalId = 5;
 constexpr int64_t WebScriptAssetLocalId = 40;
+constexpr int64_t AnalyticsScriptAssetLocalId = 60;
 // The root's second child's multiplayer script, in the sample writer's numbering; its
 // transport script's asset follows two ids later.
 constexpr int64_t NetScriptAssetLocalId = 44;
@@ -83,19 +85,16 @@ TEST_P(SampleDataTest, EveryObjectReadsByStream)
     EXPECT_FALSE(file->IsBigEndian());
     EXPECT_TRUE(file->HasFieldTrees());
     EXPECT_EQ(file->ExternalCount(), 0u);
-    // Only the first scene holds behaviours, the turntable's and the root's two children's,
-    // whose types name the scene's four script assets.
+    // Only the first scene holds behaviours: the turntable's, the root's child's web and
+    // analytics ones and the network entity's two, whose types name the scene's five script
+    // assets.
     const bool scene = std::string(GetParam()) == "level0";
-    ASSERT_EQ(file->ScriptReferences().Size(), scene ? 4u : 0u);
-    if (scene) {
-        EXPECT_EQ(file->ScriptReferences()[0].fileIndex, 0);
-        EXPECT_EQ(file->ScriptReferences()[0].localId, SceneScriptAssetLocalId);
-        EXPECT_EQ(file->ScriptReferences()[1].fileIndex, 0);
-        EXPECT_EQ(file->ScriptReferences()[1].localId, WebScriptAssetLocalId);
-        EXPECT_EQ(file->ScriptReferences()[2].fileIndex, 0);
-        EXPECT_EQ(file->ScriptReferences()[2].localId, NetScriptAssetLocalId);
-        EXPECT_EQ(file->ScriptReferences()[3].fileIndex, 0);
-        EXPECT_EQ(file->ScriptReferences()[3].localId, NetScriptAssetLocalId + 2);
+    const int64_t sceneScripts[] = {SceneScriptAssetLocalId, WebScriptAssetLocalId, AnalyticsScriptAssetLocalId,
+                                    NetScriptAssetLocalId, NetScriptAssetLocalId + 2};
+    ASSERT_EQ(file->ScriptReferences().Size(), scene ? std::size(sceneScripts) : 0u);
+    for (uint32_t index = 0; scene && index < std::size(sceneScripts); ++index) {
+        EXPECT_EQ(file->ScriptReferences()[index].fileIndex, 0) << index;
+        EXPECT_EQ(file->ScriptReferences()[index].localId, sceneScripts[index]) << index;
     }
     ASSERT_FALSE(file->Objects().Empty());
     for (const ObjectEntry& entry : file->Objects()) {

@@ -49,7 +49,7 @@ void FillSessionEnvironment()
     ping.projectId = session.projectId;
 }
 
-void OnManagersReady()
+void OnManagersLoaded()
 {
     // A project without analytics settings never starts a session: no tracker, nothing
     // stored in the preferences.
@@ -59,11 +59,13 @@ void OnManagersReady()
     AnalyticsSessionTracker::EnsureInstance();
 }
 
-void Initialise() { GlobalCallbacks::Get().Register<GlobalList::GraphicsAndManagersReady>(&OnManagersReady); }
+// The analytics manager is among the managers that start-up phase 2 loads after graphics and
+// managers are announced ready (list 12), so the tracker is made once the phase has ended.
+void Initialise() { GlobalCallbacks::Get().Register<GlobalList::Phase2Done>(&OnManagersLoaded); }
 
 void Shutdown()
 {
-    GlobalCallbacks::Get().Unregister<GlobalList::GraphicsAndManagersReady>(&OnManagersReady);
+    GlobalCallbacks::Get().Unregister<GlobalList::Phase2Done>(&OnManagersLoaded);
     AnalyticsSessionTracker::DestroyInstance();
     AnalyticsSession::DestroyInstance();
 }
