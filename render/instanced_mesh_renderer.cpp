@@ -7,12 +7,14 @@
 #include "core/log/report.h"
 #include "core/log/report_once.h"
 #include "core/memory/labelled_new.h"
+#include "core/text/format_string.h"
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
 #include "graphics/materials/material.h"
 #include "graphics/mesh/mesh_render_data.h"
 #include "graphics/shader.h"
 #include "graphics/shaders/property_sheet.h"
+#include "graphics/shaders/shader_draw_passes.h"
 #include "math/minmax_aabb.h"
 #include "render/batched_node_draw.h"
 #include "render/camera/camera.h"
@@ -162,6 +164,7 @@ int32_t InstancedMeshRenderer::PrepareRenderNode(RenderNodeQueue& queue, const R
     data->record.Init(*drawn, nullptr, GetInstanceId());
     instanceSheet->AddRef();
     data->sheet = instanceSheet;
+    node.shaderPass = shaderPass;
     node.meshKey = drawn->GetRegistryId();
     node.meshDrawRecord = &data->record;
     node.customData = data;
@@ -246,6 +249,16 @@ bool DrawMeshInstancedNow(Mesh* mesh, Material* material, const Matrix4x4f* matr
                    mesh->GetInstanceId());
         return false;
     }
+    const Shader* shader = material->GetShader();
+    const uint32_t passCount = shader != nullptr ? GetShaderDrawPassCount(*shader) : 0;
+    if (options.shaderPass < -1 || (options.shaderPass >= 0 && uint32_t(options.shaderPass) >= passCount)) {
+        ReportOnce(FormatString("An instanced draw asked for shader pass %d, which its material's shader does not "
+                                "have (it has %u): nothing is drawn",
+                                options.shaderPass, passCount)
+                       .c_str(),
+                   ReportMode::Error, material->GetInstanceId());
+        return false;
+    }
     OneFrameRendererList* list = nullptr;
     if (options.camera != nullptr)
         list = &options.camera->GetOneFrameRenderers();
@@ -271,6 +284,7 @@ bool DrawMeshInstancedNow(Mesh* mesh, Material* material, const Matrix4x4f* matr
     const Matrix4x4f* instances = SheetMatrices(*sheet, copied);
     const MinMaxAABB bounds = InstanceBounds(mesh->GetBounds(), instances, copied);
     renderer->Setup(bounds.ToAABB(), options.submesh, options.shadowCastingMode, options.receiveShadows);
+    renderer->SetShaderPass(int16_t(options.shaderPass));
     renderer->SetInstanceSheet(sheet);
     return list->Add(*renderer, options.layer);
 }

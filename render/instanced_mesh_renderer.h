@@ -43,6 +43,9 @@ public:
     // of their extents about the origin; the submesh and shadow settings. The layer goes with
     // the renderer's entry in its one-frame list.
     void Setup(const AABB& worldBounds, int32_t submesh, uint32_t shadowCastingMode, bool receiveShadows);
+    // The one pass of the material's shader that draws the instances, or -1 for every pass.
+    void SetShaderPass(int16_t pass) { shaderPass = pass; }
+    int16_t GetShaderPass() const { return shaderPass; }
     // Takes over one reference of the sheet.
     void SetInstanceSheet(PropertySheet* sheet);
     PropertySheet* GetInstanceSheet() const { return instanceSheet; }
@@ -73,11 +76,14 @@ private:
     MeshUserNode meshUser;
     PropertySheet* instanceSheet = nullptr;
     int32_t submesh = 0;
+    int16_t shaderPass = -1;
 };
 
 // What DrawMeshInstancedNow draws with beside the mesh, the material and the matrices.
 struct InstancedDrawOptions {
     int32_t submesh = 0;
+    // The one pass of the material's shader that draws, or -1 for every pass.
+    int32_t shaderPass = -1;
     int32_t layer = 0;
     uint32_t shadowCastingMode = 1;
     bool receiveShadows = true;
@@ -87,7 +93,7 @@ struct InstancedDrawOptions {
 
 // Submits one pooled renderer drawing count instances of the mesh this frame, to the camera's
 // one-frame list or the renderer scene's. A count of 0 or below draws nothing and takes no
-// renderer; a null mesh or material draws nothing and is reported once. False when nothing was
-// submitted.
+// renderer; a null mesh or material, or a shader pass the material's shader does not have, draws
+// nothing and is reported once. False when nothing was submitted.
 bool DrawMeshInstancedNow(Mesh* mesh, Material* material, const Matrix4x4f* matrices, int32_t count,
                           const InstancedDrawOptions& options);

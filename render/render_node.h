@@ -70,6 +70,9 @@ struct RenderNode : RendererNodeData {
     int16_t probeVolumeIndex = -1;
     int16_t forcedReflectionProbeSlot = -1;
     int16_t forcedProbeImportance = 0;
+    // The one pass of the node's shader that draws it, or -1 for every pass (a draw asked for
+    // one pass of its material).
+    int16_t shaderPass = -1;
     AABB probeLookupBounds;
     // From the frame allocator; each entry holds a reference that the queue drops.
     RenderNodeMaterialEntry* materialEntries = nullptr;

@@ -255,7 +255,8 @@ void DeferredGeometryJob(DeviceCallbackValue* value, void* userData)
             GeometryStencilBits(!lightmapped && !probes, !within, data.layerSlots.BitForLayer(NodeLayer(node)));
         const SubShaderRuntime& sub = *runtime->subShaders[size_t(subShader)];
         for (uint32_t pass = 0; pass < sub.passes.size(); ++pass) {
-            if (sub.passes[pass] == nullptr || sub.passes[pass]->passType != GeometryBufferPassType)
+            if (sub.passes[pass] == nullptr || sub.passes[pass]->passType != GeometryBufferPassType ||
+                (node.shaderPass >= 0 && uint32_t(node.shaderPass) != pass))
                 continue;
             key.pass = sub.passes[pass];
             if (havePrevious && key == previous && bits == previousBits && context.CanExtendBatch(node, batchWord)) {

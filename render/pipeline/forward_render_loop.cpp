@@ -259,17 +259,19 @@ ForwardRenderLoop* PrepareForwardLoop(CameraRenderLoop& renderLoop, const Dynami
         const auto kindOf = [](const ShaderPassRuntime* pass) -> uint32_t {
             return pass != nullptr ? uint32_t(pass->passType) : ForwardPassKind::NoLights;
         };
+        // A node that asks for one pass is drawn by that pass alone, when the pass takes it.
+        const auto drawsPass = [&node](uint32_t pass) { return node.shaderPass < 0 || uint32_t(node.shaderPass) == pass; };
         int32_t accepted = 0;
         for (uint32_t pass = 0; pass < passCount && accepted < MultiPassCount; ++pass)
-            if (IsPassAccepted(passAt(pass), kindOf(passAt(pass)), vertexLit, lightmapped, vertexLightmapSecond,
-                               hasPixelLights, qualityPassFlag))
+            if (drawsPass(pass) && IsPassAccepted(passAt(pass), kindOf(passAt(pass)), vertexLit, lightmapped,
+                                                  vertexLightmapSecond, hasPixelLights, qualityPassFlag))
                 ++accepted;
         bool first = true;
         for (uint32_t pass = 0; pass < passCount; ++pass) {
             const ShaderPassRuntime* runtimePass = passAt(pass);
             const uint32_t kind = kindOf(runtimePass);
-            if (!IsPassAccepted(runtimePass, kind, vertexLit, lightmapped, vertexLightmapSecond, hasPixelLights,
-                                qualityPassFlag))
+            if (!drawsPass(pass) || !IsPassAccepted(runtimePass, kind, vertexLit, lightmapped, vertexLightmapSecond,
+                                                    hasPixelLights, qualityPassFlag))
                 continue;
             uint32_t packed = (pass & ForwardRecordBit::PassIndexMask) | ((kind << ForwardRecordBit::KindShift) & ForwardRecordBit::KindMask);
             if (first)

@@ -156,6 +156,31 @@ TEST_F(InstancedMeshRendererTest, EmptyOversizedAndNullDrawsTakeNoRendererAndNul
     EXPECT_TRUE(DrawMeshInstancedNow(mesh, material, matrices.data(), int32_t(PropertySheet::MaxArrayCount), {}));
 }
 
+TEST_F(InstancedMeshRendererTest, TheAskedShaderPassGoesToTheNodeAndAPassTheShaderLacksDrawsNothing)
+{
+    Mesh* mesh = MakeCubeBoundsMesh();
+    const Matrix4x4f matrices[1] = {At(0)};
+    ReportCapture reports;
+    InstancedDrawOptions options;
+    for (const int32_t lacking : {int32_t(PassCount), -2, int32_t(PassCount)}) {
+        options.shaderPass = lacking;
+        EXPECT_FALSE(DrawMeshInstancedNow(mesh, material, matrices, 1, options)) << lacking;
+    }
+    EXPECT_EQ(reports.Count(), 2u) << "once per pass asked for";
+    EXPECT_EQ(SceneList().Count(), 0u);
+
+    for (const int32_t asked : {-1, 0, int32_t(PassCount) - 1}) {
+        SCOPED_TRACE(asked);
+        options.shaderPass = asked;
+        ASSERT_TRUE(DrawMeshInstancedNow(mesh, material, matrices, 1, options));
+        RenderNodeQueue queue;
+        const uint32_t index = AppendNode(Listed(SceneList(), 0), queue);
+        EXPECT_EQ(queue.Node(index).shaderPass, asked);
+        queue.Clear();
+        GetCameraRegistry()->ClearOneFrameRenderers();
+    }
+}
+
 TEST_F(InstancedMeshRendererTest, TheNodeHoldsTheSheetUntilItsCleanUpAndTheRendererGoesBackToThePoolAfterTheFrame)
 {
     Mesh* mesh = MakeCubeBoundsMesh();

@@ -100,6 +100,28 @@ TEST_F(ForwardPassTest, RecordsFollowThePassKindsTheNodeCanUse)
     caps.lightmapSecondEncoding = saved.lightmapSecondEncoding;
 }
 
+TEST_F(ForwardPassTest, ANodeAskingForOnePassIsDrawnByThatPassAlone)
+{
+    // {asked pass, records}: a pass the node cannot use gives none, and the one asked for is
+    // the node's first and only pass.
+    const std::pair<int16_t, std::vector<Emitted>> cases[] = {
+        {-1, {{0, 0, First | Multi}, {1, 4, Multi}}},
+        {0, {{0, 0, First}}},
+        {1, {{1, 4, First}}},
+        {2, {}},
+    };
+    for (const auto& [asked, expected] : cases) {
+        SCOPED_TRACE(asked);
+        Shader& shader = MakeShader({NoLights, Main, Additional});
+        const uint32_t node = AddNode({MakeMaterial(shader, 1)});
+        prepared->mainQueue.Node(node).shaderPass = asked;
+        EXPECT_EQ(Prepare(), expected);
+        camera->GetPassState().ReleaseTargets();
+        prepared->Release();
+        prepared = CreateRefCounted<PreparedRenderNodes>(LabelTempShared);
+    }
+}
+
 TEST_F(ForwardPassTest, AShaderWithNeitherSubShaderGivesNothingAndTheVertexLitPathTakesNoForwardPass)
 {
     Shader& forwardOnly = MakeShader({Main, Additional});
