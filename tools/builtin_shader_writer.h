@@ -1,7 +1,8 @@
 #pragma once
-// The engine's two built-in shaders as the sample writer stores them among the built-in
-// resources: the default shader (what an unbuilt or unsupported shader draws with: a flat
-// magenta) and the quad shader of full-screen draws (the main texture, tinted by a colour).
+// The engine's built-in shaders as the sample writer stores them among the built-in resources:
+// the default shader (what an unbuilt or unsupported shader draws with: a flat magenta), the
+// quad shader of full-screen draws (the main texture, tinted by a colour) and the splash shader
+// (the splash quads' texture in their vertex colour).
 // Each is one sub-shader with one pass whose vertex and fragment programs come from one OpenGL
 // blob of the GLSL below. Build tooling and tests only.
 
@@ -12,6 +13,7 @@
 #include "graphics/shaders/pass_render_state.h"
 #include "graphics/shaders/shader_description.h"
 #include "graphics/shaders/shader_pass_runtime.h"
+#include "render/splash/splash_quad.h"
 #include "tools/compiled_program_writer.h"
 
 namespace BuiltinShaderText {
@@ -38,6 +40,25 @@ inline const char* const QuadFragment =
     "out vec4 fragment;\n"
     "void main() { fragment = texture(mainTexture, uv) * color; }\n";
 
+// The splash quads: the texture times the vertex colour, doubled because the quads carry
+// tint x SplashHalf, premultiplied for the pass's one / one-minus-source-alpha blend.
+inline const char* const SplashVertex =
+    "#version 450 core\n"
+    "layout(location = 0) uniform mat4 modelViewProjection;\n"
+    "layout(location = 0) in vec3 inPosition;\n"
+    "layout(location = 2) in vec4 inColor;\n"
+    "layout(location = 3) in vec2 inTexCoord;\n"
+    "out vec2 uv;\n"
+    "out vec4 tint;\n"
+    "void main() { uv = inTexCoord; tint = inColor; gl_Position = modelViewProjection * vec4(inPosition, 1.0); }\n";
+inline const char* const SplashFragment =
+    "#version 450 core\n"
+    "layout(binding = 0) uniform sampler2D mainTexture;\n"
+    "in vec2 uv;\n"
+    "in vec4 tint;\n"
+    "out vec4 fragment;\n"
+    "void main() { vec4 c = texture(mainTexture, uv) * tint * 2.0; fragment = vec4(c.rgb * c.a, c.a); }\n";
+
 }  // namespace BuiltinShaderText
 
 // The program data of the default shader: one blob reading positions only.
@@ -60,6 +81,23 @@ inline std::vector<uint8_t> QuadShaderProgramData()
     program.channels = {{0, 12}, {3, 15}};
     program.constantBuffers = {{"$Globals", 16, {{"_Color", 0, 1, 4, 0, 0, 1}}}};
     program.resources = {{"_MainTex", CompiledProgramResourceKind::Texture, 0, CompiledTextureExtra(0, 2)}};
+    return WriteProgramData({WriteCompiledProgram(program)});
+}
+
+// Where the sample writer stores the splash shader in the built-in resources file. No row of the
+// built-in table names it: the shader registry finds it by its name.
+inline constexpr int64_t SplashShaderLocalId = 10416;
+
+// The program data of the splash shader: positions, colours and texture coordinates, the
+// device's model-view-projection matrix at location 0 and the splash texture at unit 0.
+inline std::vector<uint8_t> SplashShaderProgramData()
+{
+    CompiledProgramRecipe program;
+    program.programType = OpenGLProgramType;
+    program.code = GlslStageCode(BuiltinShaderText::SplashVertex, BuiltinShaderText::SplashFragment);
+    program.channels = {{0, 12}, {2, 14}, {3, 15}};
+    program.constantBuffers = {{"$Globals", 0, {{"eg_MatrixMVP", 0, 4, 4, 1, 0, 0}}}};
+    program.resources = {{SplashTextureName, CompiledProgramResourceKind::Texture, 0, CompiledTextureExtra(0, 2)}};
     return WriteProgramData({WriteCompiledProgram(program)});
 }
 

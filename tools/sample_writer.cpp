@@ -4,8 +4,9 @@
 // light and a six-face skybox, the cube spun by an animation controller on its parent after it
 // has stood still for half a second, the parent turned by the sample's script, beside a block archive for that script to download)
 // into the folder given as its argument; with
-// -builtin-resources it writes the built-in resources file (the default and quad shaders, with
-// the OpenGL platform's programs, and the deferred lights' spheres, cone and cube) under the
+// -builtin-resources it writes the built-in resources file (the default, quad, canvas and splash shaders,
+// with the OpenGL platform's programs, the deferred lights' spheres, cone and cube, the white
+// texture and the splash's engine logo) under the
 // application folder given instead. The
 // global managers include a script core naming the core script assembly and the sample's user
 // assembly, which the build copies into the folder's assembly folder; with -no-script-core
@@ -54,12 +55,15 @@
 #include "graphics/mesh/mesh.h"
 #include "graphics/shaders/shader_property_id.h"
 #include "graphics/shaders/shader_system.h"
+#include "graphics/texture/texture2d.h"
 #include "render/camera/camera.h"
 #include "render/deferred/deferred_light_meshes.h"
 #include "render/lighting/light.h"
 #include "render/render_settings.h"
 #include "render/renderers/mesh_holder.h"
 #include "render/renderers/mesh_renderer.h"
+#include "render/renderers/sprite.h"
+#include "render/splash/splash_frame.h"
 #include "runtime/quality_settings.h"
 #include "modules/animation/controller/animation_controller.h"
 #include "modules/network/multiplayer/network_view.h"
@@ -78,6 +82,7 @@
 #include "tools/object_file_image.h"
 #include "tools/sample_file.h"
 #include "tools/spin_controller.h"
+#include "tools/splash_builtin_images.h"
 
 namespace {
 
@@ -548,14 +553,19 @@ bool WriteSample(const std::string& folder, bool withScriptCore, const std::stri
 }
 
 // The built-in resources file, where start-up looks for it inside the application folder: the
-// default and quad shaders, the canvas's two default shaders and the deferred lights' meshes at
-// the local ids the built-in table gives their names.
+// default and quad shaders, the canvas's two default shaders, the deferred lights' meshes, the
+// white texture and the splash's engine logo at the local ids the built-in table gives their
+// names, and the splash shader, which is found by its name rather than through the table.
 constexpr const char* BuiltinResourcesOption = "-builtin-resources";
 constexpr const char* BuiltinResourcesFile = "resources/builtin_resources";
 constexpr int64_t DefaultShaderLocalId = 17;
 constexpr int64_t QuadShaderLocalId = 68;
 constexpr int64_t CanvasImageShaderLocalId = 10770;
 constexpr int64_t CanvasTextShaderLocalId = 10782;
+constexpr int64_t WhiteTextureLocalId = 10001;
+constexpr int64_t EngineLogoTextureLocalId = 10414;
+constexpr int64_t EngineLogoSpriteLocalId = 10415;
+constexpr const char* EngineLogoTextureName = "SplashLogo.tex";
 
 struct BuiltinMeshRow {
     int64_t localId;
@@ -584,6 +594,34 @@ bool MakeStoredMesh(SampleFile& file, int64_t localId, const char* name, const L
     return made;
 }
 
+// A point-filtered texture of four-byte pixels, kept readable so that its pixels are stored.
+Texture2D* MakeStoredTexture(SampleFile& file, int64_t localId, const char* name, int32_t width, int32_t height,
+                             const std::vector<ColorRGBA32>& pixels)
+{
+    auto* texture = static_cast<Texture2D*>(file.Make(Texture2D::typeRecord, localId));
+    texture->SetName(name);
+    if (!texture->InitTexture(width, height, 4, 0, 1, 1))
+        return nullptr;
+    texture->GetSettings().filterMode = TextureSettings::FilterPoint;
+    texture->SetPixels32(0, pixels.data(), int32_t(pixels.size()));
+    return texture;
+}
+
+// The engine logo's sprite over the whole of its texture.
+bool MakeEngineLogo(SampleFile& file)
+{
+    using namespace SplashBuiltinImages;
+    Texture2D* texture = MakeStoredTexture(file, EngineLogoTextureLocalId, EngineLogoTextureName, EngineLogoWidth,
+                                           EngineLogoHeight, EngineLogoPixels());
+    if (texture == nullptr)
+        return false;
+    auto* sprite = static_cast<Sprite*>(file.Make(Sprite::typeRecord, EngineLogoSpriteLocalId));
+    sprite->SetName(SplashLook::EngineLogoSpriteName);
+    sprite->Initialize(texture, Rectf(0, 0, float(EngineLogoWidth), float(EngineLogoHeight)), Vector2f(0.5f, 0.5f),
+                       Sprite::DefaultPixelsPerUnit, 0, Sprite::MeshType::Quad, Vector4f(), 0.0f, false, nullptr);
+    return true;
+}
+
 bool WriteBuiltinResources(const std::string& folder)
 {
     FileSystem::EnsureDirectory((folder + "/resources").c_str(), true);
@@ -597,8 +635,14 @@ bool WriteBuiltinResources(const std::string& folder)
                           CanvasShaderDescription(false), CanvasShaderProgramData(false), written);
     file.MakeStoredShader(CanvasTextShaderLocalId, UICanvasDefaultMaterials::TextShaderResourceName,
                           CanvasShaderDescription(true), CanvasShaderProgramData(true), written);
+    file.MakeStoredShader(SplashShaderLocalId, SplashShaderName, BuiltinShaderDescription(SplashShaderName, true),
+                          SplashShaderProgramData(), written);
     for (const BuiltinMeshRow& row : BuiltinMeshRows)
         written = MakeStoredMesh(file, row.localId, row.name, row.geometry()) && written;
+    written = MakeStoredTexture(file, WhiteTextureLocalId, BuiltinResources::EarlyName, SplashBuiltinImages::WhiteSize,
+                                SplashBuiltinImages::WhiteSize, SplashBuiltinImages::WhitePixels()) != nullptr &&
+              written;
+    written = MakeEngineLogo(file) && written;
     return written && file.Write(folder);
 }
 

@@ -1,8 +1,7 @@
 // The splash on the OpenGL device at two fixed fake-clock times: the middle of the first logo
 // with the engine-logo line below it over the plain background, and half-way through the
-// fade-out over a black frame. The splash shader is the built-in blended pass of a GLSL program
-// that samples its texture and doubles the vertex colour (the quads carry tint x SplashHalf),
-// premultiplied for the pass's one / one-minus-source-alpha blend.
+// fade-out over a black frame. The engine logo and the splash shader are those the sample writer
+// stores among the built-in resources, loaded from the file as start-up finds them.
 // Each 160 x 90 frame equals its golden image under tests/render/golden/. The test skips,
 // naming the step, only when no OpenGL context can be made.
 
@@ -18,6 +17,7 @@
 #include "graphics/mesh/vertex_format_cache.h"
 #include "graphics/shader.h"
 #include "graphics/shaders/global_shader_properties.h"
+#include "graphics/shaders/shader_name_lookup.h"
 #include "graphics/shaders/shader_name_registry.h"
 #include "graphics/shaders/shader_name_table.h"
 #include "graphics/shaders/shader_property_id.h"
@@ -33,9 +33,8 @@
 #include "runtime/splash_screen.h"
 #include "tests/graphics/golden_image.h"
 #include "tests/render/render_test_support.h"
+#include "tests/render/splash/stored_splash_builtins.h"
 #include "tests/support/report_capture.h"
-#include "tools/builtin_shader_writer.h"
-#include "tools/lit_scene.h"
 
 namespace {
 
@@ -44,41 +43,6 @@ constexpr int32_t FrameHeight = 90;
 constexpr double Start = 50.0;
 double fakeNow = Start;
 double FakeClock() { return fakeNow; }
-int32_t engineLogoId = 0;
-bool FindTestEngineLogo(EngineLogoInfo& out)
-{
-    out.spriteInstanceId = engineLogoId;
-    out.aspect = 4.0f;
-    return engineLogoId != 0;
-}
-
-const char* const SplashVertex =
-    "#version 450 core\n"
-    "layout(location = 0) uniform mat4 modelViewProjection;\n"
-    "layout(location = 0) in vec3 inPosition;\n"
-    "layout(location = 2) in vec4 inColor;\n"
-    "layout(location = 3) in vec2 inTexCoord;\n"
-    "out vec2 uv;\n"
-    "out vec4 tint;\n"
-    "void main() { uv = inTexCoord; tint = inColor; gl_Position = modelViewProjection * vec4(inPosition, 1.0); }\n";
-const char* const SplashFragment =
-    "#version 450 core\n"
-    "layout(binding = 0) uniform sampler2D mainTexture;\n"
-    "in vec2 uv;\n"
-    "in vec4 tint;\n"
-    "out vec4 fragment;\n"
-    "void main() { vec4 c = texture(mainTexture, uv) * tint * 2.0; fragment = vec4(c.rgb * c.a, c.a); }\n";
-
-std::vector<uint8_t> SplashProgramData()
-{
-    CompiledProgramRecipe program;
-    program.programType = OpenGLProgramType;
-    program.code = GlslStageCode(SplashVertex, SplashFragment);
-    program.channels = {{0, 12}, {2, 14}, {3, 15}};
-    program.constantBuffers = {{"$Globals", 0, {LitScene::Matrix("eg_MatrixMVP", 0)}}};
-    program.resources = {{SplashTextureName, CompiledProgramResourceKind::Texture, 0, CompiledTextureExtra(0, 2)}};
-    return WriteProgramData({WriteCompiledProgram(program)});
-}
 
 class GLSplashFrameTest : public RenderTest {
 protected:
@@ -110,28 +74,20 @@ protected:
         settings = Make<ProjectSettings>();
         settings->Reset();
         SetGlobalManager(0, settings);
+        ASSERT_NO_FATAL_FAILURE(builtins.Open());
         names = Make<ShaderNameRegistry>();
         SetGlobalManager(ShaderNameRegistry::Slot, names);
-        Shader* shader = Make<Shader>();
-        shader->SetName(SplashShaderName);
-        shader->EditDescription() = BuiltinShaderDescription(SplashShaderName, true);
-        const std::vector<uint8_t> data = SplashProgramData();
-        shader->GetProgramData().Resize(uint32_t(data.size()));
-        std::memcpy(shader->GetProgramData().Data(), data.data(), data.size());
+        builtins.NameSplashShader(*names);
+        Shader* shader = FindShaderByName(SplashShaderName);
+        ASSERT_NE(shader, nullptr) << "the splash shader is not in the stored built-in resources";
         shader->EnsurePrepared();
         ASSERT_TRUE(shader->IsSupported());
-        names->Add(shader->GetInstanceId(), SplashShaderName);
 
         fakeNow = Start;
         SplashScreen::Reset();
         SplashScreen::SetClock(&FakeClock);
-        SplashScreen::SetEngineLogoLookup(&FindTestEngineLogo);
-        // The engine logo: a 32 x 8 white bar with a dark middle; the logo: 16 x 16, orange
-        // framed in white.
-        Sprite* engineLogo = MakeSprite(MakeTexture(32, 8, [](int32_t x, int32_t) {
-            return x >= 12 && x < 20 ? ColorRGBA32{60, 60, 60, 255} : ColorRGBA32{255, 255, 255, 255};
-        }));
-        engineLogoId = engineLogo->GetInstanceId();
+        SplashScreen::SetEngineLogoLookup(&SplashDrawing::FindBuiltinEngineLogo);
+        // The logo: 16 x 16, orange framed in white.
         Sprite* logo = MakeSprite(MakeTexture(16, 16, [](int32_t x, int32_t y) {
             return x < 2 || x >= 14 || y < 2 || y >= 14 ? ColorRGBA32{255, 255, 255, 255} : ColorRGBA32{240, 120, 30, 255};
         }));
@@ -146,13 +102,13 @@ protected:
             SplashScreen::Reset();
             SplashScreen::SetClock(nullptr);
             SplashScreen::SetEngineLogoLookup(nullptr);
-            engineLogoId = 0;
             SetGlobalManager(ShaderNameRegistry::Slot, nullptr);
             SetGlobalManager(0, nullptr);
             BuiltinTextures::ReleaseAll();
             for (auto object = made.rbegin(); object != made.rend(); ++object)
                 NativeObject::Destroy(*object);
             made.clear();
+            builtins.Close();
             gl->ApplyShaderParameters(nullptr, nullptr, nullptr);
             DestroyVertexFormatCache();
             if (!hadGlobals)
@@ -211,6 +167,7 @@ protected:
     }
 
     GraphicsDevice* gl = nullptr;
+    StoredSplashBuiltins builtins;
     ProjectSettings* settings = nullptr;
     ShaderNameRegistry* names = nullptr;
     std::vector<NativeObject*> made;

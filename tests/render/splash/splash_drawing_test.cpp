@@ -16,20 +16,25 @@
 #include "graphics/materials/material_shared_data.h"
 #include "graphics/shaders/property_sheet.h"
 #include "graphics/shaders/shader_property_declaration.h"
+#include "graphics/shaders/shader_name_lookup.h"
 #include "graphics/shaders/shader_name_registry.h"
 #include "graphics/shaders/shader_property_id.h"
 #include "graphics/texture/screen_manager.h"
 #include "graphics/texture/texture2d.h"
 #include "objects/global_manager_table.h"
+#include "objects/instance_id_map.h"
 #include "render/renderers/sprite.h"
 #include "render/splash/splash_frame.h"
 #include "render/splash/splash_quad.h"
+#include "runtime/builtin_resources.h"
 #include "runtime/frame_service_slots.h"
 #include "runtime/input_axis.h"
 #include "runtime/project_settings.h"
 #include "runtime/splash_screen.h"
 #include "tests/render/pipeline/forward_pass_fixture.h"
+#include "tests/render/splash/stored_splash_builtins.h"
 #include "tests/support/report_capture.h"
+#include "tools/splash_builtin_images.h"
 
 namespace {
 
@@ -458,4 +463,65 @@ TEST_F(SplashDrawingTest, TheFrameSlotDrawsOnlyWhileTheSplashRuns)
     draw();
     EXPECT_EQ(device->CountOf(7), 0u) << "the frame loop's view is not cleared";
     EXPECT_EQ(Quads(from), 3u);
+}
+
+// The sample writer's built-in resources, opened as start-up opens them: the engine-logo lookup
+// finds the stored sprite over its stored texture, and the white texture and the splash shader
+// are there too.
+class StoredSplashBuiltinsTest : public SplashDrawingTest {
+protected:
+    void SetUp() override
+    {
+        SplashDrawingTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(builtins.Open());
+    }
+    void TearDown() override
+    {
+        builtins.Close();
+        SplashDrawingTest::TearDown();
+    }
+    // The texture's pixels, or none when it keeps none.
+    static std::vector<ColorRGBA32> PixelsOf(Texture2D& texture)
+    {
+        std::vector<ColorRGBA32> pixels(size_t(texture.GetDataWidth() * texture.GetDataHeight()));
+        if (!texture.GetPixels32(0, 0, texture.GetDataWidth(), texture.GetDataHeight(), 0, pixels.data(), 0))
+            pixels.clear();
+        return pixels;
+    }
+
+    StoredSplashBuiltins builtins;
+};
+
+TEST_F(StoredSplashBuiltinsTest, TheEngineLogoLookupFindsTheStoredSpriteOverItsTexture)
+{
+    EngineLogoInfo logo;
+    ASSERT_TRUE(SplashDrawing::FindBuiltinEngineLogo(logo));
+    const BuiltinResources& table = *GetBuiltinResourceManager();
+    EXPECT_EQ(logo.spriteInstanceId, table.FindInstanceId(&Sprite::typeRecord, SplashLook::EngineLogoSpriteName));
+    EXPECT_FLOAT_EQ(logo.aspect, 4.0f);
+    auto* sprite = static_cast<Sprite*>(InstanceIdMap::Get()->Find(logo.spriteInstanceId));
+    ASSERT_NE(sprite, nullptr);
+    Texture2D* texture = sprite->RenderDataRef().GetTexture();
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetInstanceId(), table.FindInstanceId(&Texture2D::typeRecord, "SplashLogo.tex"));
+    EXPECT_EQ(PixelsOf(*texture), SplashBuiltinImages::EngineLogoPixels());
+    Rectf uv;
+    ASSERT_TRUE(SplashDrawing::SpriteUvRect(*sprite, uv));
+    EXPECT_EQ(uv, Rectf(0, 0, 1, 1));
+
+    auto* white = static_cast<Texture2D*>(table.GetByName(&Texture2D::typeRecord, BuiltinResources::EarlyName));
+    ASSERT_NE(white, nullptr);
+    EXPECT_EQ(PixelsOf(*white), SplashBuiltinImages::WhitePixels());
+
+    builtins.NameSplashShader(*names);
+    const Shader* shader = FindShaderByName(SplashShaderName);
+    ASSERT_NE(shader, nullptr);
+    EXPECT_STREQ(shader->GetName(), SplashShaderName);
+}
+
+TEST_F(StoredSplashBuiltinsTest, WithoutTheBuiltinTableThereIsNoEngineLogo)
+{
+    builtins.Close();
+    EngineLogoInfo logo;
+    EXPECT_FALSE(SplashDrawing::FindBuiltinEngineLogo(logo));
 }
