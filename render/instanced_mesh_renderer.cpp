@@ -1,6 +1,6 @@
 #include "render/instanced_mesh_renderer.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 #include <new>
 
 #include "core/containers/block_pool.h"
@@ -74,6 +74,58 @@ MinMaxAABB InstanceBounds(const AABB& box, const Matrix4x4f* matrices, uint32_t 
     _mm_store_ps(highs, high);
     return MinMaxAABB(Vector3f(lows[0], lows[1], lows[2]), Vector3f(highs[0], highs[1], highs[2]));
 }
+
+// Two matrices at a time, one in each half of the wide registers, with the same operations in the
+// same order as InstanceBounds, so both give the same bounds; an odd last matrix is paired with
+// itself.
+struct WideBoundsConstants {
+    __m256 signless, cx, cy, cz, ex, ey, ez;
+};
+
+__attribute__((target("avx"))) inline __m256 LoadPair(const float* first, const float* second)
+{
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(first)), _mm_loadu_ps(second), 1);
+}
+
+__attribute__((target("avx"))) inline void EncapsulatePair(const WideBoundsConstants& k, const float* a,
+                                                           const float* b, __m256& low, __m256& high)
+{
+    const __m256 c0 = LoadPair(a, b), c1 = LoadPair(a + 4, b + 4), c2 = LoadPair(a + 8, b + 8);
+    const __m256 centre = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(c0, k.cx), _mm256_mul_ps(c1, k.cy)),
+                                        _mm256_add_ps(_mm256_mul_ps(c2, k.cz), LoadPair(a + 12, b + 12)));
+    const __m256 extent = _mm256_add_ps(
+        _mm256_add_ps(_mm256_mul_ps(_mm256_and_ps(c0, k.signless), k.ex), _mm256_mul_ps(_mm256_and_ps(c1, k.signless), k.ey)),
+        _mm256_mul_ps(_mm256_and_ps(c2, k.signless), k.ez));
+    low = _mm256_min_ps(_mm256_sub_ps(centre, extent), low);
+    high = _mm256_max_ps(_mm256_add_ps(centre, extent), high);
+}
+
+__attribute__((target("avx"))) MinMaxAABB InstanceBoundsWide(const AABB& box, const Matrix4x4f* matrices,
+                                                             uint32_t count)
+{
+    const WideBoundsConstants k{_mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)), _mm256_set1_ps(box.center.x),
+                                _mm256_set1_ps(box.center.y),  _mm256_set1_ps(box.center.z),
+                                _mm256_set1_ps(box.extents.x), _mm256_set1_ps(box.extents.y),
+                                _mm256_set1_ps(box.extents.z)};
+    __m256 low0 = _mm256_set1_ps(Maths::InfinityVector.x), low1 = low0;
+    __m256 high0 = _mm256_set1_ps(-Maths::InfinityVector.x), high1 = high0;
+    uint32_t index = 0;
+    for (; index + 4 <= count; index += 4) {
+        EncapsulatePair(k, matrices[index].data, matrices[index + 1].data, low0, high0);
+        EncapsulatePair(k, matrices[index + 2].data, matrices[index + 3].data, low1, high1);
+    }
+    for (; index < count; index += 2)
+        EncapsulatePair(k, matrices[index].data, matrices[index + 1 < count ? index + 1 : index].data, low0, high0);
+    low0 = _mm256_min_ps(low1, low0);
+    high0 = _mm256_max_ps(high1, high0);
+    alignas(16) float lows[4];
+    alignas(16) float highs[4];
+    _mm_store_ps(lows, _mm_min_ps(_mm256_extractf128_ps(low0, 1), _mm256_castps256_ps128(low0)));
+    _mm_store_ps(highs, _mm_max_ps(_mm256_extractf128_ps(high0, 1), _mm256_castps256_ps128(high0)));
+    return MinMaxAABB(Vector3f(lows[0], lows[1], lows[2]), Vector3f(highs[0], highs[1], highs[2]));
+}
+
+using InstanceBoundsFunction = MinMaxAABB (*)(const AABB&, const Matrix4x4f*, uint32_t);
 
 }  // namespace
 
@@ -282,7 +334,9 @@ bool DrawMeshInstancedNow(Mesh* mesh, Material* material, const Matrix4x4f* matr
     // From the sheet's copy of the matrices, which the copy has just brought into the cache.
     uint32_t copied = 0;
     const Matrix4x4f* instances = SheetMatrices(*sheet, copied);
-    const MinMaxAABB bounds = InstanceBounds(mesh->GetBounds(), instances, copied);
+    static const InstanceBoundsFunction instanceBounds =
+        __builtin_cpu_supports("avx") ? &InstanceBoundsWide : &InstanceBounds;
+    const MinMaxAABB bounds = instanceBounds(mesh->GetBounds(), instances, copied);
     renderer->Setup(bounds.ToAABB(), options.submesh, options.shadowCastingMode, options.receiveShadows);
     renderer->SetShaderPass(int16_t(options.shaderPass));
     renderer->SetInstanceSheet(sheet);

@@ -66,9 +66,26 @@ void* WriteJob(void* userData)
     return nullptr;
 }
 
-bool ReadBack(GraphicsDevice& device, int64_t width, int64_t height, ImageBuffer& image)
+bool ReadBack(GraphicsDevice& device, int64_t width, int64_t height, uint8_t* pixels)
 {
-    return device.ReadPixels(0, 0, int32_t(width), int32_t(height), image.Data());
+    return device.ReadPixels(0, 0, int32_t(width), int32_t(height), pixels);
+}
+
+// The n tiles of one row of tiles, stacked in tiles (tile j from row j * height on), into the
+// output rows v * n + row: output pixel (u * n + j, v * n + row) is tile j's pixel (u, v). Each
+// output row is written once, from its start, while its n source rows are read along.
+void InterleaveTileRow(const ImageBuffer& tiles, int64_t n, int64_t height, int64_t row, ImageBuffer& out)
+{
+    const int64_t width = tiles.Width();
+    const uint8_t* sources[ScreenCapture::MaximumFactor];
+    for (int64_t v = 0; v < height; ++v) {
+        for (int64_t j = 0; j < n; ++j)
+            sources[j] = tiles.Pixel(0, j * height + v);
+        uint8_t* target = out.Pixel(0, v * n + row);
+        for (int64_t u = 0; u < width; ++u)
+            for (int64_t j = 0; j < n; ++j, target += 4)
+                std::memcpy(target, sources[j] + u * 4, 4);
+    }
 }
 
 // One tile render: the canvas hooks, display 0, its pass with the display flag cleared, then
@@ -150,7 +167,7 @@ bool ScreenCapture::Grab(int32_t factor, ImageBuffer& out)
     if (factor < 2) {
         if (!out.Allocate(width, height, ImageFormat::RGBA32))
             return false;
-        if (!ReadBack(*device, width, height, out)) {
+        if (!ReadBack(*device, width, height, out.Data())) {
             out.Free();
             return false;
         }
@@ -158,9 +175,10 @@ bool ScreenCapture::Grab(int32_t factor, ImageBuffer& out)
     }
 
     const int64_t n = factor;
-    ImageBuffer tile;
+    // The read-backs of one row of tiles, one below the other.
+    ImageBuffer tiles;
     if (!out.Allocate(n * width, n * height, ImageFormat::RGBA32) ||
-        !tile.Allocate(width, height, ImageFormat::RGBA32)) {
+        !tiles.Allocate(width, n * height, ImageFormat::RGBA32)) {
         out.Free();
         return false;
     }
@@ -173,13 +191,12 @@ bool ScreenCapture::Grab(int32_t factor, ImageBuffer& out)
             for (int64_t j = 0; j < n && read; ++j) {
                 session.ApplyTile(int32_t(i), int32_t(j));
                 RenderTile();
-                read = ReadBack(*device, width, height, tile);
-                // The offsets count rows upwards, as the projection does, while read-backs give
-                // the top row first: tile row i samples sub-row n - 1 - i from the top.
-                for (int64_t v = 0; v < height && read; ++v)
-                    for (int64_t u = 0; u < width; ++u)
-                        std::memcpy(out.Pixel(u * n + j, v * n + (n - 1 - i)), tile.Pixel(u, v), 4);
+                read = ReadBack(*device, width, height, tiles.Pixel(0, j * height));
             }
+            // The offsets count rows upwards, as the projection does, while read-backs give the
+            // top row first: tile row i samples sub-row n - 1 - i from the top.
+            if (read)
+                InterleaveTileRow(tiles, n, height, n - 1 - i, out);
         }
     }
     if (services.SetDisplayFlag != nullptr)

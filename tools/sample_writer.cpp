@@ -4,9 +4,9 @@
 // light and a six-face skybox, the cube spun by an animation controller on its parent after it
 // has stood still for half a second, the parent turned by the sample's script, beside a block archive for that script to download)
 // into the folder given as its argument; with
-// -builtin-resources it writes the built-in resources file (the default, quad, canvas and splash shaders,
-// with the OpenGL platform's programs, the deferred lights' spheres, cone and cube, the white
-// texture and the splash's engine logo) under the
+// -builtin-resources it writes the built-in resources file (the default, quad, canvas and splash
+// shaders, with the OpenGL platform's programs, the deferred lights' spheres, cone and cube, the
+// white texture and the splash's engine logo) under the
 // application folder given instead. The
 // global managers include a script core naming the core script assembly and the sample's user
 // assembly, which the build copies into the folder's assembly folder; with -no-script-core

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "graphics/materials/material_shared_data.h"
 #include "graphics/recording_graphics_device.h"
+#include "math/aabb_transform.h"
+#include "math/minmax_aabb.h"
 #include "render/batched_node_draw.h"
 #include "render/camera/camera.h"
 #include "render/camera/camera_registry.h"
@@ -134,6 +137,55 @@ TEST_F(InstancedMeshRendererTest, TheRendererSpansItsInstancesComesFromThePoolAn
     EXPECT_EQ(camera->GetOneFrameRenderers().Count(), 1u);
     EXPECT_EQ(SceneList().Count(), 1u);
     camera->ClearRendererList(0);
+}
+
+TEST_F(InstancedMeshRendererTest, TheBoundsSpanEveryInstanceWhateverTheCountAndPassOverNaNs)
+{
+    // Turned, scaled and spread instances; counts that fill whole groups of four and leave each
+    // possible rest, and the extreme instance in every position of a group.
+    Mesh* mesh = MakeCubeBoundsMesh();
+    std::vector<Matrix4x4f> matrices;
+    for (uint32_t index = 0; index < 11; ++index) {
+        Matrix4x4f matrix;
+        matrix.SetTRS(Vector3f(float(index) * 1.5f - 4.0f, float(index % 3) - 1.0f, float((index * 7) % 5)),
+                      Normalize(Quaternionf(0.2f * float(index), 0.1f, 0.0f, 1.0f)),
+                      Vector3f(1.0f + 0.25f * float(index % 4), 1.0f, 0.5f));
+        matrices.push_back(matrix);
+    }
+    Matrix4x4f withNaN = matrices[5];
+    withNaN.Get(1, 3) = std::numeric_limits<float>::quiet_NaN();
+    for (uint32_t count = 1; count <= 11; ++count) {
+        SCOPED_TRACE(count);
+        for (const bool nan : {false, true}) {
+            std::vector<Matrix4x4f> drawn(matrices.begin(), matrices.begin() + count);
+            const float infinity = std::numeric_limits<float>::infinity();
+            const MinMaxAABB empty(Vector3f(infinity, infinity, infinity), Vector3f(-infinity, -infinity, -infinity));
+            MinMaxAABB expected = empty;
+            for (const Matrix4x4f& matrix : drawn)
+                expected.EncapsulateAABB(TransformAABB(mesh->GetBounds(), matrix));
+            if (nan && count > 5) {
+                // A NaN coordinate leaves its axis to the other instances.
+                drawn[5] = withNaN;
+                expected = empty;
+                for (uint32_t index = 0; index < count; ++index)
+                    if (index != 5)
+                        expected.EncapsulateAABB(TransformAABB(mesh->GetBounds(), drawn[index]));
+                AABB box = TransformAABB(mesh->GetBounds(), matrices[5]);
+                box.center.y = expected.ToAABB().center.y;
+                box.extents.y = 0.0f;
+                expected.EncapsulateAABB(box);
+            }
+            ASSERT_TRUE(DrawMeshInstancedNow(mesh, material, drawn.data(), int32_t(count), {}));
+            const AABB& bounds = Listed(SceneList(), SceneList().Count() - 1).GetNode().worldAABB;
+            const AABB want = expected.ToAABB();
+            for (const auto& [got, wanted] : {std::pair{bounds.center, want.center}, std::pair{bounds.extents, want.extents}}) {
+                EXPECT_NEAR(got.x, wanted.x, 1e-4f) << (nan ? "with a NaN" : "");
+                EXPECT_NEAR(got.y, wanted.y, 1e-4f) << (nan ? "with a NaN" : "");
+                EXPECT_NEAR(got.z, wanted.z, 1e-4f) << (nan ? "with a NaN" : "");
+            }
+        }
+    }
+    GetCameraRegistry()->ClearOneFrameRenderers();
 }
 
 TEST_F(InstancedMeshRendererTest, EmptyOversizedAndNullDrawsTakeNoRendererAndNullsReportOnce)

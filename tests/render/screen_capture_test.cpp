@@ -86,22 +86,34 @@ TEST_F(ScreenCaptureTest, FactorsBelowTwoReadTheScreenOnce)
     }
 }
 
-TEST_F(ScreenCaptureTest, FactorTwoInterleavesFourTiles)
+TEST_F(ScreenCaptureTest, FactorsTwoAndThreeInterleaveEveryPixelOfTheirTiles)
 {
     const int64_t width = ScreenManager::Get()->GetWidth();
     const int64_t height = ScreenManager::Get()->GetHeight();
-    const uint32_t before = ReadBacks();
-    ImageBuffer image;
-    ASSERT_TRUE(ScreenCapture::Grab(2, image));
-    ASSERT_EQ(image.Width(), 2 * width);
-    ASSERT_EQ(image.Height(), 2 * height);
-    // Tile (row i, column j) is read back as call i * 2 + j after the ones before; its rows count
-    // upwards while the image's run from the top, so row i fills sub-row 1 - i of each block.
-    for (int64_t i = 0; i < 2; ++i)
-        for (int64_t j = 0; j < 2; ++j)
-            for (const auto& [u, v] : {std::pair<int64_t, int64_t>{0, 0}, {width - 1, height - 1}, {2, 3}})
-                EXPECT_EQ(At(image, u * 2 + j, v * 2 + (1 - i)), Expected(u, v, before + uint32_t(i * 2 + j) + 1))
-                    << i << " " << j << " " << u << " " << v;
+    for (const int64_t n : {2, 3}) {
+        SCOPED_TRACE(n);
+        const uint32_t before = ReadBacks();
+        ImageBuffer image;
+        ASSERT_TRUE(ScreenCapture::Grab(int32_t(n), image));
+        ASSERT_EQ(image.Width(), n * width);
+        ASSERT_EQ(image.Height(), n * height);
+        // Tile (row i, column j) is read back as call i * n + j after the ones before; its rows
+        // count upwards while the image's run from the top, so row i fills sub-row n - 1 - i of
+        // each block.
+        uint64_t wrong = 0;
+        for (int64_t i = 0; i < n; ++i)
+            for (int64_t j = 0; j < n; ++j)
+                for (int64_t v = 0; v < height; ++v)
+                    for (int64_t u = 0; u < width; ++u) {
+                        const uint8_t* pixel = image.Pixel(u * n + j, v * n + (n - 1 - i));
+                        const uint8_t call = uint8_t(before + uint32_t(i * n + j) + 1);
+                        if (pixel[0] != uint8_t(u) || pixel[1] != uint8_t(v) || pixel[2] != call || pixel[3] != 255) {
+                            if (wrong++ == 0)
+                                ADD_FAILURE() << "first wrong pixel: tile " << i << " " << j << " at " << u << " " << v;
+                        }
+                    }
+        EXPECT_EQ(wrong, 0u);
+    }
 }
 
 TEST_F(ScreenCaptureTest, FailedReadBackReportsOnceAndDropsTheRequest)
