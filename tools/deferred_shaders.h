@@ -6,8 +6,13 @@
 //   camera's target over the pixels the geometry pass covered;
 // - the stencil-marking shader, whose pass draws positions only (the lights turn its colour
 //   writes off);
-// - the geometry-buffer lit shader: albedo (alpha 1 marks a covered pixel), no specular, the
-//   world normal, and the ambient light as the lighting buffer's start.
+// - the deferred reflections shader (built-in shader slot 1): pass 0 draws the reflection of one
+//   probe (or the default one) into the reflections buffer, the view ray mirrored about the
+//   buffers' normal (box-projected when the probe asks), weighted by the surface's specular
+//   colour and covering the pixels whose point lies inside the probe's box; pass 1 multiplies the
+//   reflections into the lighting buffer, as a light does;
+// - the geometry-buffer lit shader: albedo (alpha 1 marks a covered pixel), a grey specular
+//   colour, the world normal, and the ambient light as the lighting buffer's start.
 // Byte targets hold the light as exp2(-light): each light multiplies its term in (the lights'
 // blend on a byte target is destination colour by source colour), and the composition takes
 // -log2 of the product, the sum of the terms. Build tooling and tests only.
@@ -24,6 +29,7 @@
 #include "graphics/shaders/shader_pass_runtime.h"
 #include "graphics/shaders/shader_property_id.h"
 #include "render/deferred/deferred_lights.h"
+#include "render/deferred/deferred_reflections.h"
 #include "render/deferred/deferred_shading_data.h"
 #include "render/lighting/light_shader_setup.h"
 #include "tools/compiled_program_writer.h"
@@ -32,6 +38,7 @@
 namespace DeferredShaders {
 
 constexpr const char* ShadingShaderName = "Hidden/Internal-DeferredShading";
+constexpr const char* ReflectionsShaderName = "Hidden/Internal-DeferredReflections";
 constexpr const char* GeometryLitShaderName = "Sample/DeferredLit";
 constexpr const char* BlendSourceProperty = "_DeferredLightBlendSource";
 constexpr const char* BlendDestinationProperty = "_DeferredLightBlendDestination";
@@ -112,6 +119,11 @@ inline const char* const EmptyFragment = "#version 450 core\nvoid main() {}\n";
 inline CompiledResourceSpec Texture2D(const char* name, uint32_t unit)
 {
     return {name, CompiledProgramResourceKind::Texture, unit, CompiledTextureExtra(int32_t(unit), 2)};
+}
+
+inline CompiledResourceSpec TextureCube(const char* name, uint32_t unit)
+{
+    return {name, CompiledProgramResourceKind::Texture, unit, CompiledTextureExtra(int32_t(unit), 4)};
 }
 
 // The light kinds in blob order, each selected by its keyword.
@@ -236,6 +248,112 @@ inline ShaderDescription StencilMarkingShaderDescription()
     return description;
 }
 
+// The reflection of one probe at the pixel's point. Outside the probe's box the pixel keeps what
+// lies below (alpha 0); the default reflection's box holds the whole world.
+inline const char* const ReflectionFragment =
+    "#version 450 core\n"
+    "layout(location = 4) uniform mat4 cameraToWorld;\n"
+    "layout(location = 8) uniform mat4 inverseProjection;\n"
+    "layout(location = 12) uniform vec4 texelSize;\n"
+    "layout(location = 13) uniform vec4 boxMin;\n"
+    "layout(location = 14) uniform vec4 boxMax;\n"
+    "layout(location = 15) uniform vec4 probePosition;\n"
+    "layout(location = 16) uniform vec4 probeDecode;\n"
+    "layout(binding = 0) uniform sampler2D depthBuffer;\n"
+    "layout(binding = 1) uniform sampler2D specularBuffer;\n"
+    "layout(binding = 2) uniform sampler2D normalBuffer;\n"
+    "layout(binding = 3) uniform samplerCube probe;\n"
+    "out vec4 fragment;\n"
+    "void main() {\n"
+    "    vec2 uv = gl_FragCoord.xy * texelSize.xy;\n"
+    "    float depth = texture(depthBuffer, uv).r;\n"
+    "    vec4 view = inverseProjection * vec4(uv * 2.0 - 1.0, depth * 2.0 - 1.0, 1.0);\n"
+    "    view /= view.w;\n"
+    "    vec3 world = (cameraToWorld * view).xyz;\n"
+    "    vec3 eye = (cameraToWorld * vec4(0.0, 0.0, 0.0, 1.0)).xyz;\n"
+    "    vec3 normal = normalize(texture(normalBuffer, uv).rgb * 2.0 - 1.0);\n"
+    "    vec3 ray = reflect(normalize(world - eye), normal);\n"
+    "    if (probePosition.w > 0.5) {\n"
+    "        vec3 exit = (mix(boxMin.xyz, boxMax.xyz, step(0.0, ray)) - world) / ray;\n"
+    "        ray = world + ray * min(exit.x, min(exit.y, exit.z)) - probePosition.xyz;\n"
+    "    }\n"
+    "    bool inside = all(greaterThanEqual(world, boxMin.xyz)) && all(lessThanEqual(world, boxMax.xyz));\n"
+    "    vec3 reflection = texture(probe, ray).rgb * probeDecode.x * texture(specularBuffer, uv).rgb;\n"
+    "    fragment = vec4(reflection, inside ? 1.0 : 0.0);\n"
+    "}\n";
+// The lighting buffer holds exp2(-light): multiplying by exp2(-reflection) adds the reflection.
+inline const char* const ReflectionCompositionFragment =
+    "#version 450 core\n"
+    "layout(location = 12) uniform vec4 texelSize;\n"
+    "layout(binding = 0) uniform sampler2D reflectionsBuffer;\n"
+    "out vec4 fragment;\n"
+    "void main() {\n"
+    "    fragment = vec4(exp2(-texture(reflectionsBuffer, gl_FragCoord.xy * texelSize.xy).rgb), 1.0);\n"
+    "}\n";
+
+// Blob 0: a probe's reflection; blob 1: the composition.
+inline std::vector<uint8_t> ReflectionsProgramData()
+{
+    CompiledProgramRecipe reflection;
+    reflection.programType = OpenGLProgramType;
+    reflection.code = GlslStageCode(PositionVertex, ReflectionFragment);
+    reflection.channels = {{0, 12}};
+    reflection.constantBuffers = {{"$Globals",
+                                   0,
+                                   {LitScene::Matrix("eg_MatrixMVP", 0), LitScene::Matrix("eg_MatrixInverseV", 4),
+                                    LitScene::Matrix("eg_CameraInverseProjection", 8),
+                                    LitScene::Vector("_DeferredDepthTextureTexelSize", 12),
+                                    LitScene::Vector(DeferredReflectionName::BoxMin, 13),
+                                    LitScene::Vector(DeferredReflectionName::BoxMax, 14),
+                                    LitScene::Vector(DeferredReflectionName::ProbePosition, 15),
+                                    LitScene::Vector(DeferredReflectionName::ProbeDecode, 16)}}};
+    reflection.resources = {Texture2D("_DeferredDepthTexture", 0), Texture2D("_DeferredGeometryBuffer1", 1),
+                            Texture2D("_DeferredGeometryBuffer2", 2),
+                            TextureCube(DeferredReflectionName::ProbeTexture, 3)};
+    CompiledProgramRecipe composition;
+    composition.programType = OpenGLProgramType;
+    composition.code = GlslStageCode(PositionVertex, ReflectionCompositionFragment);
+    composition.channels = {{0, 12}};
+    composition.constantBuffers = {
+        {"$Globals", 0, {LitScene::Matrix("eg_MatrixMVP", 0), LitScene::Vector("_DeferredDepthTextureTexelSize", 12)}}};
+    composition.resources = {Texture2D(DeferredReflectionName::Buffer, 0)};
+    return WriteProgramData({WriteCompiledProgram(reflection), WriteCompiledProgram(composition)});
+}
+
+// Pass 0 blends each probe over what lies below by its coverage (the default reflection covers
+// every pixel, so it overwrites the cleared buffer); pass 1 multiplies into the byte lighting
+// buffer. The blend factors are constants, as the shading shader's are; neither pass writes
+// depth (the probes set their own depth, cull and stencil states).
+inline ShaderDescription ReflectionsShaderDescription()
+{
+    ShaderPassDescription reflection = LitScene::BlobPass(0);
+    BlendTargetDescription& over = reflection.state.blendTargets[0];
+    over.srcColorFactor = Constant(float(BlendFactorCode::SourceAlpha));
+    over.dstColorFactor = Constant(float(BlendFactorCode::OneMinusSourceAlpha));
+    over.srcAlphaFactor = Constant(float(BlendFactorCode::One));
+    over.dstAlphaFactor = Constant(float(BlendFactorCode::Zero));
+    reflection.state.depthWrite = Constant(0.0f);
+    reflection.state.name = "REFLECTION";
+
+    ShaderPassDescription composition = LitScene::BlobPass(1);
+    BlendTargetDescription& multiply = composition.state.blendTargets[0];
+    multiply.srcColorFactor = Constant(float(BlendFactorCode::DestinationColor));
+    multiply.dstColorFactor = Constant(float(BlendFactorCode::Zero));
+    multiply.srcAlphaFactor = multiply.srcColorFactor;
+    multiply.dstAlphaFactor = multiply.dstColorFactor;
+    composition.state.cullMode = Constant(float(RenderStateCode::CullOff));
+    composition.state.depthCompare = Constant(0.0f);
+    composition.state.depthWrite = Constant(0.0f);
+    composition.state.name = "COMPOSITION";
+
+    SubShaderDescription subShader;
+    subShader.passes = {reflection, composition};
+    ShaderDescription description;
+    description.name = ReflectionsShaderName;
+    description.subShaders.push_back(subShader);
+    return description;
+}
+
 inline const char* const GeometryFragment =
     "#version 450 core\n"
     "layout(location = 10) uniform vec4 ambientSky;\n"
@@ -247,7 +365,7 @@ inline const char* const GeometryFragment =
     "layout(location = 3) out vec4 lightingOut;\n"
     "void main() {\n"
     "    albedoOut = vec4(albedo.rgb, 1.0);\n"
-    "    specularOut = vec4(0.0);\n"
+    "    specularOut = vec4(vec3(0.35), 1.0);\n"
     "    normalOut = vec4(normalize(worldNormal) * 0.5 + 0.5, 1.0);\n"
     "    lightingOut = vec4(exp2(-albedo.rgb * ambientSky.rgb), 1.0);\n"
     "}\n";

@@ -1,9 +1,10 @@
 // A deferred frame on the OpenGL device, 160 x 90, through the frame loop's camera step: a camera
 // of rendering path 3 drawing into a render texture with a depth-stencil surface, over a floor
 // and three cubes of the geometry-buffer lit shader, lit by a directional light, a point light
-// and a spot light. The deferred shading and stencil-marking shaders and the light meshes are the
-// project's built-in ones (tools/deferred_shaders.h, tools/light_meshes.h), the meshes in their
-// rows of the built-in resources. The frames equal their golden images under
+// and a spot light, and reflecting one box probe whose baked cube has six flat faces, box
+// projection on. The deferred shading, reflections and stencil-marking shaders and the light
+// meshes are the project's built-in ones (tools/deferred_shaders.h, tools/light_meshes.h), the
+// meshes in their rows of the built-in resources. The frames equal their golden images under
 // tests/render/golden/; the stencil the frame leaves is read back. The tests skip, naming the
 // step, only when no OpenGL context can be made.
 
@@ -11,17 +12,22 @@
 #include <GL/glcorearb.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "graphics/image/image_reference.h"
 #include "graphics/shaders/builtin_shaders.h"
 #include "graphics/shaders/shader_name_registry.h"
 #include "graphics/shaders/shader_shared_state.h"
+#include "graphics/texture/cubemap.h"
 #include "graphics/texture/render_texture.h"
 #include "render/deferred/deferred_light_meshes.h"
 #include "render/deferred/deferred_shading_pass.h"
 #include "render/deferred/deferred_stencil_states.h"
 #include "render/effects/builtin_shader_settings.h"
+#include "render/probes/reflection_probe.h"
+#include "render/probes/reflection_probe_manager.h"
 #include "runtime/builtin_resources.h"
 #include "serialize/object_store.h"
 #include "tests/render/camera/gl_camera_frame_fixture.h"
@@ -55,6 +61,14 @@ const ColorRGBAf SpotLightColor{0.4f, 0.6f, 1.0f, 1.0f};
 // The second frame's point light about the camera, reaching the floor before it.
 constexpr float CameraPointLightRange = 8.0f;
 constexpr float DimSunIntensity = 0.6f;
+// The probe's box holds the cubes and the floor before them; its faces, in the device's cube face
+// order (+x, -x, +y, -y, +z, -z), are flat colours.
+const Vector3f ProbeAt{0.0f, 0.5f, 2.0f};
+const Vector3f ProbeBoxSize{8.0f, 4.0f, 8.0f};
+constexpr int32_t ProbeFaceSize = 16;
+constexpr int32_t RGBA32Format = 4;
+const ColorRGBA32 ProbeFaces[6] = {{230, 60, 50, 255},  {60, 200, 80, 255},  {110, 160, 250, 255},
+                                   {130, 90, 50, 255},  {240, 220, 60, 255}, {210, 80, 210, 255}};
 
 class GLDeferredFrameTest : public GLCameraFrameTest {
 protected:
@@ -76,12 +90,14 @@ protected:
         Shader* shading = MakeShader(DeferredShaders::ShadingShaderDescription(), DeferredShaders::ShadingProgramData());
         Shader* marking = MakeShader(DeferredShaders::StencilMarkingShaderDescription(),
                                      DeferredShaders::StencilMarkingProgramData());
+        Shader* reflections =
+            MakeShader(DeferredShaders::ReflectionsShaderDescription(), DeferredShaders::ReflectionsProgramData());
         geometryShader =
             MakeShader(DeferredShaders::GeometryLitShaderDescription(), DeferredShaders::GeometryLitProgramData());
         builtinSettings = Make<BuiltinShaderSettings>();
         builtinSettings->Reset();
         builtinSettings->GetSlot(DeferredShaderSlot::Shading)->shader.instanceId = shading->GetInstanceId();
-        builtinSettings->GetSlot(DeferredShaderSlot::Reflections)->mode = 0;
+        builtinSettings->GetSlot(DeferredShaderSlot::Reflections)->shader.instanceId = reflections->GetInstanceId();
         SetGlobalManager(BuiltinShaderSettings::Slot, builtinSettings);
         names = Make<ShaderNameRegistry>();
         names->Add(marking->GetInstanceId(), marking->GetName());
@@ -100,6 +116,8 @@ protected:
         MakeLocalLight(LightType::Spot, SpotLightAt, LitScene::AxisAngle(Vector3f(1, 0, 0), 90.0f), SpotLightRange,
                        SpotLightColor)
             ->SetSpotAngle(SpotLightAngle);
+
+        MakeProbe();
 
         target = Make<RenderTexture>();
         target->SetWidth(frameWidth);
@@ -177,6 +195,29 @@ protected:
         }
     }
 
+    // The box probe, baked, whose cube has a flat colour per face.
+    void MakeProbe()
+    {
+        ASSERT_NE(ReflectionProbeManager::Get(), nullptr) << "the render settings make the probe manager";
+        Cubemap* faces = Make<Cubemap>();
+        ASSERT_TRUE(faces->InitTexture(ProbeFaceSize, ProbeFaceSize, RGBA32Format, 0, 6, 1));
+        for (int32_t face = 0; face < 6; ++face) {
+            ImageReference image;
+            ASSERT_TRUE(faces->GetWritableImage(image, face, 0));
+            auto* pixels = reinterpret_cast<ColorRGBA32*>(image.data);
+            std::fill(pixels, pixels + ProbeFaceSize * ProbeFaceSize, ProbeFaces[face]);
+        }
+        faces->UploadTexture();
+        Entity* entity = MakeEntity(ProbeAt, Quaternionf::Identity());
+        probe = Make<ReflectionProbe>();
+        probe->Reset();
+        probe->boxSize = ProbeBoxSize;
+        probe->boxProjection = 1;
+        probe->SetBakedTexture(faces->GetInstanceId());
+        entity->AddComponentInternal(probe);
+        probe->UpdateManagerState();
+    }
+
     MeshRenderer* MakeCube(const Vector3f& at, const Vector3f& scale, const ColorRGBAf& albedo)
     {
         MeshRenderer* renderer =
@@ -244,6 +285,7 @@ protected:
     RenderTexture* target = nullptr;
     Camera* camera = nullptr;
     Light* pointLight = nullptr;
+    ReflectionProbe* probe = nullptr;
     bool ownsStore = false;
     std::vector<uint8_t> stencil;
 };
@@ -253,6 +295,14 @@ TEST_F(GLDeferredFrameTest, ThreeLightsOverTheGeometryBuffersMatchTheirGoldenFra
     const GoldenFrame frame = RenderTargetFrame();
     ExpectNoReport();
     EXPECT_EQ(camera->GetEffectiveRenderingPath(), DeferredRenderingPath);
+    // The floor before the middle cube reflects the probe: the same frame without reflections is
+    // darker there.
+    builtinSettings->GetSlot(DeferredShaderSlot::Reflections)->mode = 0;
+    const GoldenFrame unreflected = RenderTargetFrame();
+    builtinSettings->GetSlot(DeferredShaderSlot::Reflections)->mode = 1;
+    const Pixel floorAhead = PixelOf(*camera, Vector3f(0.0f, FloorTop, 0.5f));
+    ASSERT_TRUE(Inside(frame, floorAhead));
+    EXPECT_GT(Brightness(frame, floorAhead), Brightness(unreflected, floorAhead) + 10.0f) << "the probe's reflection";
     ExpectColor(frame, {2, 2}, Background, "the background above the floor");
     // The floor under the point light is brighter than the floor as far to the left outside it.
     const Pixel underPoint = PixelOf(*camera, Vector3f(PointLightAt.x, FloorTop, PointLightAt.z));
