@@ -5,9 +5,9 @@
 // has stood still for half a second, the parent turned by the sample's script, beside a block archive for that script to download)
 // into the folder given as its argument; with
 // -builtin-resources it writes the built-in resources file (the default, quad, canvas and splash
-// shaders, with the OpenGL platform's programs, the deferred lights' spheres, cone and cube, the
-// white texture and the splash's engine logo) under the
-// application folder given instead. The
+// shaders and the deferred path's shading, reflections and stencil-marking shaders, with the
+// OpenGL platform's programs, the deferred lights' spheres, cone and cube, the white texture and
+// the splash's engine logo) under the application folder given instead. The
 // global managers include a script core naming the core script assembly and the sample's user
 // assembly, which the build copies into the folder's assembly folder; with -no-script-core
 // the folder has no script core, so that it plays without scripts; with -analytics-server
@@ -53,11 +53,14 @@
 #include "graphics/dynamic_geometry_buffer.h"
 #include "graphics/materials/material.h"
 #include "graphics/mesh/mesh.h"
+#include "graphics/shaders/shader_name_registry.h"
 #include "graphics/shaders/shader_property_id.h"
 #include "graphics/shaders/shader_system.h"
 #include "graphics/texture/texture2d.h"
 #include "render/camera/camera.h"
 #include "render/deferred/deferred_light_meshes.h"
+#include "render/deferred/deferred_shading_pass.h"
+#include "render/effects/builtin_shader_settings.h"
 #include "render/lighting/light.h"
 #include "render/render_settings.h"
 #include "render/renderers/mesh_holder.h"
@@ -77,6 +80,7 @@
 #include "shell/application_shell.h"
 #include "tools/builtin_shader_writer.h"
 #include "tools/canvas_shader_writer.h"
+#include "tools/deferred_shaders.h"
 #include "tools/light_meshes.h"
 #include "tools/lit_scene.h"
 #include "tools/object_file_image.h"
@@ -88,7 +92,7 @@ namespace {
 
 // The global managers the sample stores, each at local id slot + 1. Slot 8's delayed-call
 // scheduler stores no fields, but without it no coroutine of the sample's scripts could wait.
-constexpr int32_t SampleManagerSlots[] = {0, 1, 2, 3, 5, 6, 7, 8, 10, 11, 12, 13, 14, 19};
+constexpr int32_t SampleManagerSlots[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 19};
 constexpr const char* NoScriptCoreOption = "-no-script-core";
 // The script core's assembly names: the core assembly, the never-loaded second engine
 // assembly (no file), the sample's user assembly.
@@ -448,6 +452,31 @@ bool WriteWebArchive(const std::string& folder)
     return true;
 }
 
+// The deferred path's built-in shaders (tools/deferred_shaders.h), stored in the built-in
+// resources file after its other shaders. The global managers name them there: the shading and
+// reflections shaders fill slots 0 and 1 of the built-in shader settings, and the shader name
+// registry finds each by name, so that a camera of the deferred path draws through them.
+constexpr int32_t NoSettingsSlot = -1;
+struct BuiltinDeferredShaderRow {
+    int64_t localId;
+    int32_t settingsSlot;
+    ShaderDescription (*description)();
+    std::vector<uint8_t> (*programData)();
+};
+const BuiltinDeferredShaderRow BuiltinDeferredShaders[] = {
+    {70, int32_t(DeferredShaderSlot::Shading), &DeferredShaders::ShadingShaderDescription,
+     &DeferredShaders::ShadingProgramData},
+    {71, NoSettingsSlot, &DeferredShaders::StencilMarkingShaderDescription,
+     &DeferredShaders::StencilMarkingProgramData},
+    {72, int32_t(DeferredShaderSlot::Reflections), &DeferredShaders::ReflectionsShaderDescription,
+     &DeferredShaders::ReflectionsProgramData},
+};
+
+int32_t BuiltinResourceInstanceId(int64_t localId)
+{
+    return ObjectStore::Get()->InstanceIdOf(BuiltinResources::FilePath, localId);
+}
+
 // The analytics managers, on, with the server's configuration and event addresses.
 bool AddAnalyticsManagers(SampleFile& managers, ProjectSettings& project, const std::string& server)
 {
@@ -472,6 +501,11 @@ bool WriteSample(const std::string& folder, bool withScriptCore, const std::stri
 {
     SampleFile managers(DataFolderNames::GlobalManagersFile);
     ProjectSettings* project = nullptr;
+    managers.AddExternal(BuiltinResources::FilePath);
+    // A reference is written only for an object in memory: the built-in deferred shaders stand
+    // there under their ids in the built-in resources while the managers are written.
+    for (const BuiltinDeferredShaderRow& row : BuiltinDeferredShaders)
+        ProduceObject(&Shader::typeRecord, BuiltinResourceInstanceId(row.localId), LabelCoreRecords, CreateMode::Normal);
     for (const int32_t slot : SampleManagerSlots) {
         if (slot == ScriptCore::GlobalManagerSlot && !withScriptCore)
             continue;
@@ -494,6 +528,17 @@ bool WriteSample(const std::string& folder, bool withScriptCore, const std::stri
             quality->SetShadowCascades(1);
             quality->SetShadowDistance(SampleShadowDistance);
         }
+        if (slot == BuiltinShaderSettings::Slot) {
+            auto* settings = static_cast<BuiltinShaderSettings*>(manager);
+            for (const BuiltinDeferredShaderRow& row : BuiltinDeferredShaders)
+                if (row.settingsSlot != NoSettingsSlot)
+                    settings->GetSlot(uint32_t(row.settingsSlot))->shader.instanceId =
+                        BuiltinResourceInstanceId(row.localId);
+        }
+        if (slot == ShaderNameRegistry::Slot)
+            for (const BuiltinDeferredShaderRow& row : BuiltinDeferredShaders)
+                static_cast<ShaderNameRegistry*>(manager)->Add(BuiltinResourceInstanceId(row.localId),
+                                                               row.description().name.c_str());
         if (slot == ScriptCore::GlobalManagerSlot) {
             ScriptCore::AssemblyNames names;
             for (const char* name : SampleAssemblyNames)
@@ -555,7 +600,8 @@ bool WriteSample(const std::string& folder, bool withScriptCore, const std::stri
 // The built-in resources file, where start-up looks for it inside the application folder: the
 // default and quad shaders, the canvas's two default shaders, the deferred lights' meshes, the
 // white texture and the splash's engine logo at the local ids the built-in table gives their
-// names, and the splash shader, which is found by its name rather than through the table.
+// names, and the splash shader and the deferred path's shaders, which are found by their names
+// or through the global managers rather than through the table.
 constexpr const char* BuiltinResourcesOption = "-builtin-resources";
 constexpr const char* BuiltinResourcesFile = "resources/builtin_resources";
 constexpr int64_t DefaultShaderLocalId = 17;
@@ -637,6 +683,11 @@ bool WriteBuiltinResources(const std::string& folder)
                           CanvasShaderDescription(true), CanvasShaderProgramData(true), written);
     file.MakeStoredShader(SplashShaderLocalId, SplashShaderName, BuiltinShaderDescription(SplashShaderName, true),
                           SplashShaderProgramData(), written);
+    for (const BuiltinDeferredShaderRow& row : BuiltinDeferredShaders) {
+        ShaderDescription description = row.description();
+        const std::string name = description.name.c_str();
+        file.MakeStoredShader(row.localId, name.c_str(), std::move(description), row.programData(), written);
+    }
     for (const BuiltinMeshRow& row : BuiltinMeshRows)
         written = MakeStoredMesh(file, row.localId, row.name, row.geometry()) && written;
     written = MakeStoredTexture(file, WhiteTextureLocalId, BuiltinResources::EarlyName, SplashBuiltinImages::WhiteSize,

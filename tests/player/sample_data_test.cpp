@@ -14,6 +14,7 @@
 #include "modules/particles/particles_module.h"
 #include "objects/native_object.h"
 #include "runtime/application_lifecycle.h"
+#include "runtime/builtin_resources.h"
 #include "scripting/script_asset.h"
 #include "scripting/script_assembly_loading.h"
 #include "scripting/script_core.h"
@@ -84,7 +85,12 @@ TEST_P(SampleDataTest, EveryObjectReadsByStream)
     EXPECT_EQ(file->Version(), 17u);
     EXPECT_FALSE(file->IsBigEndian());
     EXPECT_TRUE(file->HasFieldTrees());
-    EXPECT_EQ(file->ExternalCount(), 0u);
+    // The global managers name the deferred path's shaders in the built-in resources.
+    const bool managers = std::string(GetParam()) == DataFolderNames::GlobalManagersFile;
+    ASSERT_EQ(file->ExternalCount(), managers ? 1u : 0u);
+    if (managers) {
+        EXPECT_STREQ(file->External(0).path.c_str(), BuiltinResources::FilePath);
+    }
     // Only the first scene holds behaviours: the turntable's, the root's child's web and
     // analytics ones and the network entity's two, whose types name the scene's five script
     // assets.
