@@ -52,6 +52,29 @@ ReflectionProbeEntry EntryOfSlot(const ReflectionProbeSnapshot& snapshot, int32_
     return entry;
 }
 
+// The first two of the candidates offered, in ProbeGoesFirst's order; a candidate that neither
+// goes first nor follows keeps the place of the one offered earlier, as a sort may leave it.
+struct LeadingCandidates {
+    ProbeCandidate first{};
+    ProbeCandidate second{};
+    int32_t count = 0;
+
+    void Offer(const ProbeCandidate& candidate, const ReflectionProbeSnapshot& snapshot, const Vector3f& reference)
+    {
+        const auto goesFirst = [&](const ProbeCandidate& a, const ProbeCandidate& b) {
+            return ProbeGoesFirst(a.importance, a.volume, snapshot.boxBounds[uint32_t(a.slot)].center, b.importance,
+                                  b.volume, snapshot.boxBounds[uint32_t(b.slot)].center, reference);
+        };
+        if (count == 0 || goesFirst(candidate, first)) {
+            second = first;
+            first = candidate;
+        } else if (count == 1 || goesFirst(candidate, second)) {
+            second = candidate;
+        }
+        count = std::min(count + 1, 2);
+    }
+};
+
 }  // namespace
 
 float ProbeOverlapVolume(const AABB& a, const AABB& b)
@@ -108,45 +131,39 @@ void SelectNodeReflectionProbes(const ReflectionProbeSnapshot& snapshot, const A
         output = snapshot.defaultData;
         return;
     }
-    // The candidates live on the stack up to InlineCandidates, then move to the heap: one
-    // allocation per node would cost more than the overlaps themselves.
-    ProbeCandidate inlineCandidates[InlineCandidates];
-    DynamicArray<ProbeCandidate> candidates(inlineCandidates, InlineCandidates, LabelTempThread);
-    candidates.Resize(0);
+    // Only the first two candidates in the selection's order reach the record, so they are kept
+    // while the overlaps are found instead of sorting every candidate: the sort and its array
+    // cost more than the overlaps' own arithmetic.
+    LeadingCandidates leading;
     if (forcedSlot != -1) {
         // A forced slot outside the snapshot is a stale node: it reflects the sky.
         if (forcedSlot < 0 || uint32_t(forcedSlot) >= slotCount) {
             output = snapshot.defaultData;
             return;
         }
-        candidates.PushBack(ProbeCandidate{forcedSlot, ReflectionProbeSelection::Unit, forcedImportance});
+        leading.first = ProbeCandidate{forcedSlot, ReflectionProbeSelection::Unit, forcedImportance};
+        leading.count = 1;
         mode = Mode::Simple;
     } else {
-        if (slotCount > InlineCandidates)
-            candidates.Reserve(slotCount);
+        const Vector3f reference = lookupBounds.center;
         for (uint32_t j = 0; j < slotCount; ++j) {
             const float volume = ProbeOverlapVolume(snapshot.boxBounds[j], lookupBounds);
             if (volume > ReflectionProbeSelection::CandidateThreshold)
-                candidates.PushBack(ProbeCandidate{int32_t(j), volume, snapshot.boxSlots[j].importance});
+                leading.Offer(ProbeCandidate{int32_t(j), volume, snapshot.boxSlots[j].importance}, snapshot, reference);
         }
-        const Vector3f reference = lookupBounds.center;
-        std::sort(candidates.begin(), candidates.end(), [&](const ProbeCandidate& a, const ProbeCandidate& b) {
-            return ProbeGoesFirst(a.importance, a.volume, snapshot.boxBounds[uint32_t(a.slot)].center, b.importance,
-                                  b.volume, snapshot.boxBounds[uint32_t(b.slot)].center, reference);
-        });
     }
-    if (candidates.Size() == 0) {
+    if (leading.count == 0) {
         output = snapshot.defaultData;
         return;
     }
-    const ProbeCandidate& first = candidates[0];
-    const bool hasSecond = candidates.Size() >= 2;
+    const ProbeCandidate& first = leading.first;
+    const bool hasSecond = leading.count >= 2;
     output.entries[0] = EntryOfSlot(snapshot, first.slot);
-    output.entries[1] = hasSecond ? EntryOfSlot(snapshot, candidates[1].slot) : snapshot.defaultData.entries[1];
+    output.entries[1] = hasSecond ? EntryOfSlot(snapshot, leading.second.slot) : snapshot.defaultData.entries[1];
     if (mode == Mode::Simple) {
         output.blendFactor = ReflectionProbeSelection::Unit;
     } else {
-        const ProbeCandidate* second = hasSecond ? &candidates[1] : nullptr;
+        const ProbeCandidate* second = hasSecond ? &leading.second : nullptr;
         output.blendFactor = ProbeBlendFactor(
             lookupBounds, second != nullptr ? second->importance : -1,
             second != nullptr ? snapshot.boxBounds[uint32_t(second->slot)] : ReflectionProbeSelection::MissingSecondBox,

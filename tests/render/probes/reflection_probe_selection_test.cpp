@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "render/probes/reflection_probe_selection.h"
@@ -96,6 +97,26 @@ TEST(ReflectionProbeSelectionTest, ProbesAreOrderedByImportanceThenVolumeThenNea
         EXPECT_EQ(data.entries[0].textureId, c.firstTexture);
         EXPECT_EQ(data.entries[1].textureId, 3 - c.firstTexture);
     }
+}
+
+// Of many candidates only the first two in the order reach the record, wherever they stand in
+// the snapshot: every arrangement of four probes of importances 1 to 4 gives the probes of 4 and 3.
+TEST(ReflectionProbeSelectionTest, TheFirstTwoOfManyCandidatesInAnySnapshotOrder)
+{
+    std::vector<int32_t> importances = {1, 2, 3, 4};
+    do {
+        std::vector<BoxProbe> boxes;
+        for (int32_t importance : importances)
+            boxes.push_back({{0, 0, 0}, {1, 1, 1}, importance});
+        const ReflectionProbeSnapshot snapshot = MakeSnapshot(boxes);
+        const ReflectionProbeData data = Select(snapshot, UnitRenderer, Mode::BlendProbes);
+        // Texture ids are slot + 1.
+        const auto slotOf = [&](int32_t importance) {
+            return int32_t(std::find(importances.begin(), importances.end(), importance) - importances.begin()) + 1;
+        };
+        EXPECT_EQ(data.entries[0].textureId, slotOf(4));
+        EXPECT_EQ(data.entries[1].textureId, slotOf(3));
+    } while (std::next_permutation(importances.begin(), importances.end()));
 }
 
 TEST(ReflectionProbeSelectionTest, BlendFactorsFollowImportanceAndContainment)
