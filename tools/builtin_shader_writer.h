@@ -40,9 +40,10 @@ inline const char* const QuadFragment =
     "out vec4 fragment;\n"
     "void main() { fragment = texture(mainTexture, uv) * color; }\n";
 
-// The splash quads: the texture times the vertex colour, doubled because the quads carry
-// tint x SplashHalf, premultiplied for the pass's one / one-minus-source-alpha blend.
-inline const char* const SplashVertex =
+// Positions, vertex colour and texture coordinates (the 24-byte vertex of the immediate draws)
+// in the device's projection, the colour and coordinates passed on: the splash quads' vertex
+// stage, and that of the tests' textured and tinted programs.
+inline const char* const TintedTexturedVertex =
     "#version 450 core\n"
     "layout(location = 0) uniform mat4 modelViewProjection;\n"
     "layout(location = 0) in vec3 inPosition;\n"
@@ -51,6 +52,8 @@ inline const char* const SplashVertex =
     "out vec2 uv;\n"
     "out vec4 tint;\n"
     "void main() { uv = inTexCoord; tint = inColor; gl_Position = modelViewProjection * vec4(inPosition, 1.0); }\n";
+// The splash quads: the texture times the vertex colour, doubled because the quads carry
+// tint x SplashHalf, premultiplied for the pass's one / one-minus-source-alpha blend.
 inline const char* const SplashFragment =
     "#version 450 core\n"
     "layout(binding = 0) uniform sampler2D mainTexture;\n"
@@ -94,7 +97,7 @@ inline std::vector<uint8_t> SplashShaderProgramData()
 {
     CompiledProgramRecipe program;
     program.programType = OpenGLProgramType;
-    program.code = GlslStageCode(BuiltinShaderText::SplashVertex, BuiltinShaderText::SplashFragment);
+    program.code = GlslStageCode(BuiltinShaderText::TintedTexturedVertex, BuiltinShaderText::SplashFragment);
     program.channels = {{0, 12}, {2, 14}, {3, 15}};
     program.constantBuffers = {{"$Globals", 0, {{"eg_MatrixMVP", 0, 4, 4, 1, 0, 0}}}};
     program.resources = {{SplashTextureName, CompiledProgramResourceKind::Texture, 0, CompiledTextureExtra(0, 2)}};

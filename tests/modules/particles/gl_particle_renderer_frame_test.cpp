@@ -19,6 +19,7 @@
 #include "graphics/texture/texture2d.h"
 #include "modules/particles/modules/texture_sheet_module.h"
 #include "tests/modules/particles/gl_particle_frame_fixture.h"
+#include "tools/builtin_shader_writer.h"
 #include "tools/lit_scene.h"
 
 namespace {
@@ -35,15 +36,6 @@ const ColorRGBA32 SheetTexels[4] = {
     ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 140, 140, 255), ColorRGBA32(140, 255, 140, 255),
     ColorRGBA32(140, 140, 255, 255)};
 
-const char* const UnlitParticleVertex =
-    "#version 450 core\n"
-    "layout(location = 0) uniform mat4 modelViewProjection;\n"
-    "layout(location = 0) in vec3 inPosition;\n"
-    "layout(location = 2) in vec4 inColor;\n"
-    "layout(location = 3) in vec2 inTexCoord;\n"
-    "out vec2 uv;\n"
-    "out vec4 tint;\n"
-    "void main() { uv = inTexCoord; tint = inColor; gl_Position = modelViewProjection * vec4(inPosition, 1.0); }\n";
 const char* const UnlitParticleFragment =
     "#version 450 core\n"
     "layout(binding = 0) uniform sampler2D mainTexture;\n"
@@ -56,7 +48,7 @@ std::vector<uint8_t> UnlitParticleProgramData()
 {
     CompiledProgramRecipe program;
     program.programType = OpenGLProgramType;
-    program.code = GlslStageCode(UnlitParticleVertex, UnlitParticleFragment);
+    program.code = GlslStageCode(BuiltinShaderText::TintedTexturedVertex, UnlitParticleFragment);
     program.channels = {{0, 12}, {2, 14}, {3, 15}};
     program.constantBuffers = {{"$Globals", 0, {LitScene::Matrix("eg_MatrixMVP", 0)}}};
     program.resources = {{MainTextureProperty, CompiledProgramResourceKind::Texture, 0, CompiledTextureExtra(0, 2)}};

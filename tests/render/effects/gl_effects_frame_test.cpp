@@ -62,18 +62,9 @@ constexpr int32_t FadeSteps = 20;
 constexpr int32_t Rgba32Format = 4;
 const ColorRGBAf Background{0.10f, 0.12f, 0.16f, 1.0f};
 
-// Positions, vertex colour and texture coordinates: the 24-byte vertex of the immediate draws,
-// the flares and the halos.
-const char* const TintedVertex =
-    "#version 450 core\n"
-    "layout(location = 0) uniform mat4 modelViewProjection;\n"
-    "layout(location = 0) in vec3 inPosition;\n"
-    "layout(location = 2) in vec4 inColor;\n"
-    "layout(location = 3) in vec2 inTexCoord;\n"
-    "out vec2 uv;\n"
-    "out vec4 tint;\n"
-    "void main() { uv = inTexCoord; tint = inColor; gl_Position = modelViewProjection * vec4(inPosition, 1.0); }\n";
-// The screen elements and texture draws: the main texture times the vertex colour.
+// Over the 24-byte vertex of the immediate draws, the flares and the halos (the built-in
+// tinted, textured vertex stage): the screen elements and texture draws, the main texture times
+// the vertex colour.
 const char* const TextureFragment =
     "#version 450 core\n"
     "layout(binding = 0) uniform sampler2D mainTexture;\n"
@@ -181,16 +172,19 @@ protected:
 
         names = Make<ShaderNameRegistry>();
         SetGlobalManager(ShaderNameRegistry::Slot, names);
-        Shader* texture = MakeShader(BuiltinShaderDescription(DefaultTextureShaderName, true),
-                                     ProgramData(TintedVertex, TextureFragment, true, true));
+        Shader* texture =
+            MakeShader(BuiltinShaderDescription(DefaultTextureShaderName, true),
+                       ProgramData(BuiltinShaderText::TintedTexturedVertex, TextureFragment, true, true));
         names->Add(texture->GetInstanceId(), DefaultTextureShaderName);
         builtins = Make<BuiltinShaderSettings>();
         SetGlobalManager(BuiltinShaderSettings::Slot, builtins);
         builtins->GetSlot(FlareShaderSlot)->shader.instanceId =
-            MakeShader(BuiltinShaderDescription("Test/Flare", true), ProgramData(TintedVertex, FlareFragment, true, true))
+            MakeShader(BuiltinShaderDescription("Test/Flare", true),
+                       ProgramData(BuiltinShaderText::TintedTexturedVertex, FlareFragment, true, true))
                 ->GetInstanceId();
         builtins->GetSlot(HaloShaderSlot)->shader.instanceId =
-            MakeShader(BuiltinShaderDescription("Test/Halo", true), ProgramData(TintedVertex, HaloFragment, true, false))
+            MakeShader(BuiltinShaderDescription("Test/Halo", true),
+                       ProgramData(BuiltinShaderText::TintedTexturedVertex, HaloFragment, true, false))
                 ->GetInstanceId();
         Set3DPhysicsQueryInterface(&physics);
         reports.Clear();

@@ -44,16 +44,7 @@ constexpr int32_t FrameHeight = 90;
 constexpr uint32_t SolidColorClear = 2;
 const ColorRGBAf Background{0.10f, 0.12f, 0.16f, 1.0f};
 
-// The main texture times the vertex colour, in the device's projection.
-const char* const TextureVertex =
-    "#version 450 core\n"
-    "layout(location = 0) uniform mat4 modelViewProjection;\n"
-    "layout(location = 0) in vec3 inPosition;\n"
-    "layout(location = 2) in vec4 inColor;\n"
-    "layout(location = 3) in vec2 inTexCoord;\n"
-    "out vec2 uv;\n"
-    "out vec4 tint;\n"
-    "void main() { uv = inTexCoord; tint = inColor; gl_Position = modelViewProjection * vec4(inPosition, 1.0); }\n";
+// The main texture times the vertex colour, after the built-in tinted, textured vertex stage.
 const char* const TextureFragment =
     "#version 450 core\n"
     "layout(binding = 0) uniform sampler2D mainTexture;\n"
@@ -66,7 +57,7 @@ std::vector<uint8_t> TextureProgramData()
 {
     CompiledProgramRecipe program;
     program.programType = OpenGLProgramType;
-    program.code = GlslStageCode(TextureVertex, TextureFragment);
+    program.code = GlslStageCode(BuiltinShaderText::TintedTexturedVertex, TextureFragment);
     program.channels = {{0, 12}, {2, 14}, {3, 15}};
     program.constantBuffers = {{"$Globals", 0, {LitScene::Matrix("eg_MatrixMVP", 0)}}};
     program.resources = {{"_MainTex", CompiledProgramResourceKind::Texture, 0, CompiledTextureExtra(0, 2)}};
