@@ -33,7 +33,7 @@ void ParticleSystem::EmitParticles(float t0, float t1, float m, uint32_t rateCou
     Matrix4x4f identity;
     identity.SetIdentity();
     const Matrix4x4f& frame = main->simulationSpace == MainModule::LocalSpace ? identity : state->emissionMatrix;
-    SpawnBatch(frame, alignedStart, m, t1, rateCount, stepsAhead, n);
+    SpawnBatch(frame, alignedStart, m, t1, rateCount, stepsAhead, n, true);
     FinishSpawn(alignedStart, realStart, n);
 }
 
@@ -51,18 +51,24 @@ uint32_t ParticleSystem::ReserveSpawn(uint32_t& n, uint32_t& realStart)
 }
 
 void ParticleSystem::SpawnBatch(const Matrix4x4f& frame, uint32_t alignedStart, float m, float t1,
-                                uint32_t rateCount, float stepsAhead, uint32_t& n)
+                                uint32_t rateCount, float stepsAhead, uint32_t& n, bool shapeWritesAxes)
 {
-    SpawnPlaced(initial->PlacementFor(*main, frame, t1), alignedStart, m, rateCount, stepsAhead, n, &frame);
+    SpawnPlaced(initial->PlacementFor(*main, frame, t1), alignedStart, m, rateCount, stepsAhead, n, frame.data,
+                shapeWritesAxes);
+}
+
+void ParticleSystem::PlaceByShape(const float* frame, uint32_t first, uint32_t end, bool writeAxes)
+{
+    if (shape.IsEnabled())
+        shape.Emit(*data, ParticleShape::FrameOf(frame, state->shapeScale), first, end, writeAxes);
 }
 
 void ParticleSystem::SpawnPlaced(const InitialModule::StartPlacement& placement, uint32_t alignedStart, float m,
-                                 uint32_t rateCount, float stepsAhead, uint32_t& n, const Matrix4x4f* shapeFrame)
+                                 uint32_t rateCount, float stepsAhead, uint32_t& n, const float* shapeFrame,
+                                 bool shapeWritesAxes)
 {
     initial->InitGroups(*data, placement, alignedStart, data->ParticleCount());
-    if (shapeFrame != nullptr && shape.IsEnabled())
-        shape.Emit(*data, ParticleShape::FrameOf(shapeFrame->data, state->shapeScale), alignedStart,
-                   data->ParticleCount(), true);
+    PlaceByShape(shapeFrame, alignedStart, data->ParticleCount(), shapeWritesAxes);
     PresimulateNew(alignedStart, data->ParticleCount(), m, placement.normalisedTime, rateCount, stepsAhead);
     // The padding lanes past the new particles are not particles: dropping them first lets
     // the kills below count only new particles.

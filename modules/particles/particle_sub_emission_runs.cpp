@@ -159,6 +159,9 @@ struct ChildFrame {
     // Null when the child simulates in world space.
     const Matrix4x4f* worldToLocal = nullptr;
     const MainModule* main = nullptr;
+    // The child's emitter rotation when its shape places the particles by the whole frame,
+    // else null: only the frame's z axis and translation are needed then.
+    const Matrix3x3* shapeTurn = nullptr;
 
     void Use(ParticleSystem& system)
     {
@@ -166,6 +169,7 @@ struct ChildFrame {
         const ParticleSystemState& childState = system.GetState();
         for (int row = 0; row < 3; ++row)
             turnZ[row] = childState.emitterRotation.Get(row, 2);
+        shapeTurn = system.shape.IsEnabled() ? &childState.emitterRotation : nullptr;
         main = &system.GetMain();
         worldToLocal = main->IsWorldSpace() ? nullptr : &childState.worldToLocal;
     }
@@ -208,6 +212,46 @@ void PlanSubEmission(const SubEmissionRecord& record, const ChildFrame& frame, S
     plan.child = frame.child;
 }
 
+// The whole spawn frames of the lanes whose child's shape places the particles: the x and y
+// columns of the look rotation turned by the child's emitter rotation (summed as
+// Matrix3x3::MultiplyAssign does) and into the child's space (as Matrix4x4f::MultiplyAffine
+// does), beside the z axis already worked out in axes and the placement's origin.
+void PlanShapeFrames(const __m128 (&look)[LookGroups][3][3], const float (&axes)[LookGroups][3][4],
+                     const Matrix3x3* const (&turns)[LookBatch], const Matrix4x4f* const (&worldToLocal)[LookBatch],
+                     uint32_t lanes, SubEmissionPlan* plans)
+{
+    alignas(16) float columns[LookGroups][3][3][4];
+    for (uint32_t g = 0; g < LookGroups; ++g)
+        for (int column = 0; column < 3; ++column)
+            for (int row = 0; row < 3; ++row)
+                _mm_store_ps(columns[g][column][row], look[g][column][row]);
+    for (uint32_t lane = 0; lane < lanes; ++lane) {
+        SubEmissionPlan& plan = plans[lane];
+        if (turns[lane] == nullptr || plan.child == nullptr)
+            continue;
+        const Matrix3x3& e = *turns[lane];
+        const float (&l)[3][3][4] = columns[lane / 4];
+        const uint32_t k = lane % 4;
+        const Matrix4x4f* m = worldToLocal[lane];
+        float* frame = plan.frame;
+        for (int column = 0; column < 2; ++column) {
+            float c[3];
+            for (int row = 0; row < 3; ++row)
+                c[row] = l[0][row][k] * e.Get(0, column) + l[1][row][k] * e.Get(1, column) + l[2][row][k] * e.Get(2, column);
+            for (int row = 0; row < 3; ++row)
+                frame[4 * column + row] =
+                    m == nullptr ? c[row] : m->Get(row, 0) * c[0] + m->Get(row, 1) * c[1] + m->Get(row, 2) * c[2];
+            frame[4 * column + 3] = 0.0f;
+        }
+        for (int row = 0; row < 3; ++row) {
+            frame[8 + row] = axes[lane / 4][row][k];
+            frame[12 + row] = plan.placement.origin[row];
+        }
+        frame[11] = 0.0f;
+        frame[15] = 1.0f;
+    }
+}
+
 }  // namespace
 
 void PlanSubEmissions(const SubEmissionRecord* records, uint32_t n, ParticleSystem* const* children,
@@ -223,12 +267,15 @@ void PlanSubEmissions(const SubEmissionRecord* records, uint32_t n, ParticleSyst
         // Filled lane by lane: a zeroing initialiser becomes a string store, slow to start.
         alignas(16) float turnZ[LookGroups][3][4];
         const Matrix4x4f* worldToLocal[LookBatch];
+        const Matrix3x3* shapeTurn[LookBatch];
+        bool shaped = false;
         const ParticleSystem* sharedChild = nullptr;
         bool oneChild = true;
         for (uint32_t lane = 0; lane < LookBatch; ++lane) {
             for (int row = 0; row < 3; ++row)
                 turnZ[lane / 4][row][lane % 4] = 0.0f;
             worldToLocal[lane] = nullptr;
+            shapeTurn[lane] = nullptr;
             if (lane >= lanes)
                 continue;
             const SubEmissionRecord& record = records[at + lane];
@@ -243,6 +290,8 @@ void PlanSubEmissions(const SubEmissionRecord* records, uint32_t n, ParticleSyst
             for (int row = 0; row < 3; ++row)
                 turnZ[lane / 4][row][lane % 4] = frame.turnZ[row];
             worldToLocal[lane] = frame.worldToLocal;
+            shapeTurn[lane] = frame.shapeTurn;
+            shaped = shaped || frame.shapeTurn != nullptr;
             oneChild = oneChild && (sharedChild == nullptr || sharedChild == frame.child);
             sharedChild = frame.child;
         }
@@ -273,6 +322,8 @@ void PlanSubEmissions(const SubEmissionRecord* records, uint32_t n, ParticleSyst
                     group[row][k] = m.Get(row, 0) * z[0] + m.Get(row, 1) * z[1] + m.Get(row, 2) * z[2];
             }
         }
+        if (shaped)
+            PlanShapeFrames(look, axes, shapeTurn, worldToLocal, lanes, plans + at);
         for (uint32_t g = 0; g < LookGroups; ++g)
             InitialModule::EmissionDirections4(axes[g]);
         for (uint32_t lane = 0; lane < lanes; ++lane)
@@ -312,6 +363,7 @@ void ParticleSystem::SpawnPlannedRun(const SubEmissionRecord* records, SubEmissi
             const uint32_t first = plan.start;
             const uint32_t groupsEnd = first + ParticleData::Pad4(uint32_t(record.count));
             initial->InitGroups(*data, plan.placement, first, groupsEnd);
+            PlaceByShape(plan.frame, first, groupsEnd, !InitialModule::HasParentAxis(plan.placement.parentAxis));
             emission.Use(record, plan);
             PresimulateNew(first, groupsEnd, record.step, plan.placement.normalisedTime,
                            uint32_t(std::max(record.rateCount, 0)), 0.0f);
@@ -348,7 +400,8 @@ void ParticleSystem::SpawnPlannedRecord(const SubEmissionRecord& record, SubEmis
     {
         RecordEmission emission(*state);
         emission.Use(record, plan);
-        SpawnPlaced(plan.placement, alignedStart, record.step, uint32_t(std::max(record.rateCount, 0)), 0.0f, n);
+        SpawnPlaced(plan.placement, alignedStart, record.step, uint32_t(std::max(record.rateCount, 0)), 0.0f, n,
+                    plan.frame, !InitialModule::HasParentAxis(plan.placement.parentAxis));
     }
     if (alignedStart == 0)
         StartPlayingAsChild(now);

@@ -107,13 +107,18 @@ public:
     // returned 4-aligned start; realStart is where they end up after FinishSpawn.
     uint32_t ReserveSpawn(uint32_t& n, uint32_t& realStart);
     // Start values, start speed and pre-simulation of the particles from alignedStart on;
-    // n drops by those that died within their own sub-step.
+    // n drops by those that died within their own sub-step. An enabled shape places and aims
+    // the new particles by the frame, and gives them its rotation axes when shapeWritesAxes.
     void SpawnBatch(const Matrix4x4f& frame, uint32_t alignedStart, float m, float t1, uint32_t rateCount,
-                    float stepsAhead, uint32_t& n);
-    // The same with the start position, axis and parent values of a placement.
-    // With a shape frame, the shape module places and aims the new particles first.
+                    float stepsAhead, uint32_t& n, bool shapeWritesAxes);
+    // The same with the start position, axis and parent values of a placement taken from
+    // the frame.
     void SpawnPlaced(const InitialModule::StartPlacement& placement, uint32_t alignedStart, float m,
-                     uint32_t rateCount, float stepsAhead, uint32_t& n, const Matrix4x4f* shapeFrame = nullptr);
+                     uint32_t rateCount, float stepsAhead, uint32_t& n, const float* shapeFrame,
+                     bool shapeWritesAxes);
+    // Shape placement of the groups from first below end by a spawn frame (a column-major
+    // 4 x 4 matrix's data), when the shape is enabled.
+    void PlaceByShape(const float* frame, uint32_t first, uint32_t end, bool writeAxes);
     // Start speed and pre-simulation of the new groups from alignedStart below count, by the
     // state's emission state and emitter velocity, the curves read at normalisedTime.
     void PresimulateNew(uint32_t alignedStart, uint32_t count, float m, float normalisedTime, uint32_t rateCount,

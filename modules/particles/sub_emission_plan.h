@@ -2,9 +2,9 @@
 // Internal to the sub-emission spawn (particle_sub_emitters.cpp and
 // particle_sub_emission_runs.cpp); promises nothing to other callers.
 //
-// Before spawning, every record of the frame is turned into a plan: where its particles
-// start in the child's simulation space, along which axis, with which parent values, and
-// the record's velocity in that space. The look rotations are worked out four records at a
+// Before spawning, every record of the frame is turned into a plan: its spawn frame in the
+// child's simulation space (where its particles start, along which axis, how the child's
+// shape is turned), with which parent values, and the record's velocity in that space. The look rotations are worked out four records at a
 // time with the same operations, in the same order, as Matrix3x3::LookRotation, so a plan's
 // values are bit for bit those of the record's spawn frame.
 
@@ -18,6 +18,11 @@ struct SubEmissionRecord;
 
 struct SubEmissionPlan {
     InitialModule::StartPlacement placement;
+    // The spawn frame in the child's simulation space, column-major as Matrix4x4f's data (its
+    // translation the placement's origin, its z axis, normalised, the placement's direction),
+    // by which the child's shape places the particles; written only for a child whose shape
+    // is enabled.
+    alignas(16) float frame[16];
     // The record's velocity in the child's simulation space.
     Vector3f velocity;
     // The live child, or null when the record spawns nothing.

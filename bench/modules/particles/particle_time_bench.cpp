@@ -124,8 +124,8 @@ struct SpawnSetup {
     SpawnSetup()
     {
         child->emission.enabled = 0;
-        // The spawn of sub-emissions does not place by the child's shape: neither does the
-        // baseline's emission.
+        // Neither side places by the child's shape: the shape benchmarks time that placement,
+        // and here both time the start values and pre-simulation alone.
         child->shape.enabled = 0;
         child->GetMain().simulationSpace = MainModule::WorldSpace;
         child->initial->maxParticleCount = 100000;

@@ -167,6 +167,13 @@ struct InitialModule : ParticleModule {
         float parentRotation[3];
         float parentAxis[3];
     };
+    // Whether new particles turn about this parent axis rather than the default axis (or the
+    // one a shape gives them): it is longer than AxisEpsilon.
+    static bool HasParentAxis(const float (&axis)[3])
+    {
+        const double length = double(axis[0]) * axis[0] + double(axis[1]) * axis[1] + double(axis[2]) * axis[2];
+        return length > AxisEpsilon;
+    }
     // An emission z axis normalised, or zero when it is too short.
     static void EmissionDirection(const float* axis, float (&out)[3]);
     // The same for four axes at once, x, y and z rows of four lanes, in place.

@@ -168,10 +168,7 @@ void InitialModule::InitGroups(ParticleData& data, const StartPlacement& placeme
     // The parent's colour as 16-bit channel multipliers, r g b a in byte order.
     const __m128i parent = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(placement.parentColor)), _mm_setzero_si128());
     const __m128i parentChannels = _mm_unpacklo_epi64(parent, parent);
-    const float* fromParent = placement.parentAxis;
-    const double axisLength = double(fromParent[0]) * fromParent[0] + double(fromParent[1]) * fromParent[1] +
-                              double(fromParent[2]) * fromParent[2];
-    const float* axis = axisLength > AxisEpsilon ? fromParent : kParticleDefaultAxis;
+    const float* axis = HasParentAxis(placement.parentAxis) ? placement.parentAxis : kParticleDefaultAxis;
     const __m128 zero = _mm_setzero_ps();
     for (uint32_t at = first; at < end; at += 4) {
         alignas(16) uint32_t seeds[4];

@@ -55,7 +55,8 @@ struct ParticleSystemTestAccess {
         const Vector3f ownVelocity = state.emitterVelocity;
         state.emissionState = record.emissionState;
         state.emitterVelocity = v;
-        child.SpawnBatch(frame, alignedStart, record.step, t1, uint32_t(record.rateCount), 0.0f, n);
+        child.SpawnBatch(frame, alignedStart, record.step, t1, uint32_t(record.rateCount), 0.0f, n,
+                         !InitialModule::HasParentAxis(record.rotationAxis));
         state.emissionState = ownEmission;
         state.emitterVelocity = ownVelocity;
         child.initial->ResetParentValues();
@@ -333,6 +334,74 @@ TEST_F(ParticleSubEmissionTest, TheSpawnFrameFollowsTheRecordTheChildsRotationAn
     }
 }
 
+// The child's shape places the particles of a record by the record's spawn frame: a
+// hemisphere of radius 2 puts every particle 2 from the record's position, on the side the
+// frame's z axis points to, moving outwards at the start speed; a record without an axis of
+// its own takes the shape's (about the shape's z axis cross the direction), one with an axis
+// keeps it. (Frames of turned local children are checked bit for bit against frames built
+// from matrices in RecordsSpawnedTogetherEqualTheRecordsSpawnedOneAtATime.)
+TEST_F(ParticleSubEmissionTest, TheChildsShapePlacesTheParticlesByTheSpawnFrame)
+{
+    const float s = std::sqrt(0.5f);
+    struct Case {
+        const char* name;
+        bool worldSpace;
+        Vector3f childPosition;
+        Quaternionf childRotation;
+        Vector3f recordVelocity;
+        Vector3f centre;  // the record's position in the child's simulation space
+        Vector3f side;    // the spawn frame's z axis there
+    };
+    const Case cases[] = {
+        {"moving along x", true, Vector3f(0, 0, 0), Quaternionf::Identity(), Vector3f(2, 0, 0), Vector3f(1, 2, 3),
+         Vector3f(1, 0, 0)},
+        {"at rest, child turned about y", true, Vector3f(0, 0, 0), Quaternionf(0, s, 0, s), Vector3f(0, 0, 0),
+         Vector3f(1, 2, 3), Vector3f(1, 0, 0)},
+        {"at rest, local child moved", false, Vector3f(5, 0, 0), Quaternionf::Identity(), Vector3f(0, 0, 0),
+         Vector3f(-4, 2, 3), Vector3f(0, 0, 1)},
+    };
+    const uint32_t n = 16;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ParticleSystem* parent = Parent();
+        ParticleSystem* child = Child(c.worldSpace);
+        child->shape.enabled = 1;
+        child->shape.type = int32_t(ParticleShapeType::HemisphereSurface);
+        child->shape.radius = 2.0f;
+        child->GetData().EnableRotationAxis();
+        child->GetEntity()->GetTransform()->SetPosition(c.childPosition);
+        child->GetEntity()->GetTransform()->SetLocalRotation(c.childRotation);
+        child->ComputeMatrices();
+        Link(*parent, *child, SubEmitterKind::Birth);
+        SubEmissionRecord withAxis = Record(n, Vector3f(1, 2, 3), c.recordVelocity, 0.0f);
+        withAxis.rotationAxis[1] = 1.0f;
+        SpawnRecords(*parent, {Record(n, Vector3f(1, 2, 3), c.recordVelocity, 0.0f), withAxis});
+        ASSERT_EQ(child->ParticleCount(), 2 * n);
+        float nearestToAxis = 1.0f;
+        for (uint32_t i = 0; i < 2 * n; ++i) {
+            const Vector3f offset = Position(*child, i) - c.centre;
+            EXPECT_NEAR(Magnitude(offset), 2.0f, 1e-4f) << "particle " << i;
+            EXPECT_GE(Dot(offset, c.side), -1e-4f) << "particle " << i;
+            const Vector3f v = Velocity(*child, i);
+            const Vector3f outwards = offset * 2.5f;  // start speed 5 over radius 2
+            EXPECT_NEAR(v.x, outwards.x, 1e-3f) << "particle " << i;
+            EXPECT_NEAR(v.y, outwards.y, 1e-3f) << "particle " << i;
+            EXPECT_NEAR(v.z, outwards.z, 1e-3f) << "particle " << i;
+            nearestToAxis = std::min(nearestToAxis, Dot(offset, c.side) / 2.0f);
+            const ParticleData& data = child->GetData();
+            const Vector3f axis(data.rotationAxis[0].Floats()[i], data.rotationAxis[1].Floats()[i],
+                                data.rotationAxis[2].Floats()[i]);
+            if (i < n) {
+                EXPECT_NEAR(Magnitude(axis), 1.0f, 1e-4f) << "particle " << i;
+                EXPECT_EQ(axis.z, 0.0f) << "the shape's axis, not the default, particle " << i;
+            } else {
+                EXPECT_EQ(axis, Vector3f(0, 1, 0)) << "the record's axis, particle " << i;
+            }
+        }
+        EXPECT_LT(nearestToAxis, 0.9f) << "the particles spread over the hemisphere";
+    }
+}
+
 TEST_F(ParticleSubEmissionTest, AnOldRecordIsCaughtUpInWholeFixedSteps)
 {
     time->SetFixedDeltaTime(0.02f);
@@ -425,12 +494,15 @@ TEST_F(ParticleSubEmissionTest, RecordsSpawnedTogetherEqualTheRecordsSpawnedOneA
         bool worldSpace;
         int32_t maxCount;
         bool lights;
+        bool shape;
     };
     const Case cases[] = {
-        {"world", true, 1000, false},
-        {"local, turned and moved", false, 1000, false},
-        {"cut short by the maximum", true, 23, false},
-        {"lit every other particle", true, 1000, true},
+        {"world", true, 1000, false, false},
+        {"local, turned and moved", false, 1000, false, false},
+        {"cut short by the maximum", true, 23, false, false},
+        {"lit every other particle", true, 1000, true, false},
+        {"placed by the child's cone", true, 1000, false, true},
+        {"placed by the child's cone, local, turned and moved", false, 1000, false, true},
     };
     const float s = std::sqrt(0.5f);
     const int32_t counts[] = {3, 5, 1, 4, 7, 2, 6, 3, 1, 9};
@@ -450,6 +522,9 @@ TEST_F(ParticleSubEmissionTest, RecordsSpawnedTogetherEqualTheRecordsSpawnedOneA
         record.time = 0.7f * float(i);
         record.color = 0x80FF40C0u + i;
         record.size[1] = 2.0f;
+        // Every other record hands its axis down; the shape gives the others theirs.
+        if (i % 2 == 1)
+            record.rotationAxis[0] = 1.0f;
         records.push_back(record);
     }
     for (const Case& c : cases) {
@@ -472,7 +547,9 @@ TEST_F(ParticleSubEmissionTest, RecordsSpawnedTogetherEqualTheRecordsSpawnedOneA
                 child.lights->spawnRatio = 0.5f;
                 child.lights->randomSelection = 0;
             }
+            child.shape.enabled = c.shape ? 1 : 0;
             child.ConfigureStreams();
+            child.GetData().EnableRotationAxis();
             child.ReseedModules();
             child.ComputeMatrices();
             Link(*parents[k], child, SubEmitterKind::Birth);
