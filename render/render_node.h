@@ -63,6 +63,9 @@ struct RenderNode : RendererNodeData {
     int32_t rendererKind = 0;
     // The value the builder was given.
     float builderValue = 0.0f;
+    // Taken off the node's sort key in a camera's pass lists: the renderer's own nudge of
+    // where it falls among nodes at a like distance (a particle renderer's sortingFudge).
+    float sortingBias = 0.0f;
     // Two words of the shared geometry data (0 without one), whose reference the node holds.
     uint32_t sharedGeometryWords[2] = {0, 0};
     // Probe fields: the probe volume, and the reflection probe the probe anchor forces with

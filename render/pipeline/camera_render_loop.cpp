@@ -85,8 +85,9 @@ void BuildRenderPassLists(DynamicArray<RenderPassItem>& opaque, DynamicArray<Ren
         // Third row of the view applied to the centre with w = 1 (column-major storage).
         const float viewZ = view.data[2] * centre.x + view.data[6] * centre.y + view.data[10] * centre.z + view.data[14];
         const Vector3f offset = centre - loop.cameraPosition;
-        // No sorting bias is kept on nodes here: the key is the distance alone.
-        const float sortKey = loop.sortByViewDepth != 0 ? viewZ : -(offset.x * offset.x + offset.y * offset.y + offset.z * offset.z);
+        const float distanceKey =
+            loop.sortByViewDepth != 0 ? viewZ : -(offset.x * offset.x + offset.y * offset.y + offset.z * offset.z);
+        const float sortKey = distanceKey - node.sortingBias;
         const uint32_t rangeCount = node.staticBatch.submeshCount;
         for (uint32_t slot = 0; slot < node.materialCount; ++slot) {
             const RenderNodeMaterialEntry& entry = node.materialEntries[slot];

@@ -172,5 +172,6 @@ int32_t ParticleRenderer::PrepareRenderNode(RenderNodeQueue& queue, const Render
     node.draw = meshMode ? &ParticleRenderDraw::DrawMeshNode : &ParticleRenderDraw::DrawBillboardNode;
     node.cleanup = [](RenderNode& drawn) { drawn.customData = nullptr; };
     node.flags = ParticleRenderDraw::NodeFlags(settings.renderMode, settings.vertexStreamMask);
+    node.sortingBias = settings.sortingFudge;
     return int32_t(index);
 }

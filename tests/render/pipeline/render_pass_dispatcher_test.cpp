@@ -57,6 +57,33 @@ TEST_F(DispatcherTest, ItemsSplitAtQueue2500SkipShadowOnlyNodesAndFollowTheStati
     EXPECT_EQ(Of(loop->transparentItems), (std::vector<Listed>{{int32_t(aboveLimit), 0, 2501}}));
 }
 
+// A node's sorting bias comes off its sort key, by distance or by view depth alike, and only
+// its own: the depth handed on stays the node's.
+TEST_F(DispatcherTest, ANodesSortingBiasComesOffItsSortKey)
+{
+    Shader& shader = MakeShader({4});
+    MaterialSharedData* material = MakeMaterial(shader, 1);
+    const uint32_t plain = AddNode({material}, Vector3f(0, 0, -5));
+    const uint32_t biased = AddNode({material}, Vector3f(0, 0, -5));
+    prepared->mainQueue.Node(biased).sortingBias = 30.0f;
+    for (const bool byViewDepth : {false, true}) {
+        SCOPED_TRACE(byViewDepth);
+        MakeLoop();
+        loop->sortByViewDepth = byViewDepth ? 1 : 0;
+        BuildLists();
+        ASSERT_EQ(loop->opaqueItems.Size(), 2u);
+        const RenderPassItem& a = loop->opaqueItems[0];
+        const RenderPassItem& b = loop->opaqueItems[1];
+        ASSERT_EQ(a.nodeIndex, int32_t(plain));
+        ASSERT_EQ(b.nodeIndex, int32_t(biased));
+        const float distanceKey =
+            byViewDepth ? -a.viewDepth : -SqrMagnitude(Vector3f(0, 0, -5) - loop->cameraPosition);
+        EXPECT_FLOAT_EQ(a.sortKey, distanceKey);
+        EXPECT_FLOAT_EQ(b.sortKey, distanceKey - 30.0f);
+        EXPECT_EQ(b.viewDepth, a.viewDepth);
+    }
+}
+
 TEST_F(DispatcherTest, AReplacementWhoseSubShaderSearchFailsGivesNoItem)
 {
     Shader& shader = MakeShader({4});

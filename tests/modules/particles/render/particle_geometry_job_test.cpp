@@ -288,6 +288,24 @@ TEST_F(ParticleGeometryJobTest, OutOfRangeModesDrawNothing)
     EXPECT_EQ(device->jobRuns.size(), 0u);
 }
 
+// The render node takes the renderer's sortingFudge as its sorting bias, beside the flags word
+// of its mode.
+TEST_F(ParticleGeometryJobTest, TheRenderNodeCarriesTheSortingFudgeAsItsSortingBias)
+{
+    ParticleSystem* system = MakeFilledSystem(8);
+    ParticleRenderer* renderer = system->GetRenderer();
+    for (const float fudge : {0.0f, 2.5f, -40.0f}) {
+        renderer->settings.sortingFudge = fudge;
+        RenderNodeQueue queue;
+        const uint32_t slot = queue.AddNode();
+        ASSERT_EQ(renderer->PrepareRenderNode(queue, RenderNodeBuildContext{nullptr, 0.0f, slot, nullptr}),
+                  int32_t(slot));
+        EXPECT_EQ(queue.Node(slot).sortingBias, fudge);
+        EXPECT_EQ(queue.Node(slot).flags, ParticleRenderDraw::NodeFlags(renderer->settings.renderMode,
+                                                                         renderer->settings.vertexStreamMask));
+    }
+}
+
 TEST_F(ParticleGeometryJobTest, ThreeHundredVertexMeshesAreCutIntoEightChunksWithOneWarning)
 {
     std::vector<Vector3f> positions(300, Vector3f(0.0f, 0.0f, 0.0f));
