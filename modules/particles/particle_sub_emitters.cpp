@@ -26,15 +26,6 @@ ParticleSystem* LiveChild(const SubEmitterContext& context)
     NativeObject* object = ObjectRef::Dereference(context.childId);
     return object == context.child ? context.child : nullptr;
 }
-// The particles the records send to context c, each record's padded to whole groups.
-uint64_t IncomingParticles(const SubEmissionRecord* records, uint32_t n, uint32_t c)
-{
-    uint64_t incoming = 0;
-    for (uint32_t r = 0; r < n; ++r)
-        if (records[r].subEmitter == int32_t(c) && records[r].count > 0)
-            incoming += uint64_t(records[r].count) + 3u;
-    return incoming;
-}
 }  // namespace
 
 uint32_t ParticleSystem::PrepareSubEmitterContexts()
@@ -128,7 +119,10 @@ void ParticleSystem::SpawnSubEmissions()
     // Each child's store grows once for all of its records: a reserve per record would grow
     // it by a capacity step at a time and copy every stream again each time.
     for (uint32_t c = 0; c < contextCount; ++c) {
-        const uint64_t incoming = IncomingParticles(all, records, c);
+        uint64_t incoming = 0;
+        for (uint32_t r = 0; r < records; ++r)
+            if (all[r].subEmitter == int32_t(c) && all[r].count > 0)
+                incoming += uint64_t(all[r].count) + 3u;
         ParticleSystem* child = incoming > 0 ? children[c] : nullptr;
         if (child == nullptr)
             continue;
@@ -174,8 +168,9 @@ void ParticleSystem::SpawnSubEmissions()
         }
         first = last;
     }
+    // Every live child's jobs are done by now, so letting the mesh go cannot cut a pass short.
     for (uint32_t c = 0; c < contextCount; ++c)
-        if (children[c] != nullptr && IncomingParticles(all, state->subEmissionCount, c) > 0)
+        if (children[c] != nullptr)
             children[c]->shape.EndEmission();
     MemFree(plans, LabelTempThread);
     MemFree(children, LabelTempThread);

@@ -10,6 +10,7 @@
 #include "graphics/materials/material.h"
 #include "graphics/shaders/shader_property_id.h"
 #include "math/color.h"
+#include "modules/particles/sub_emission.h"
 #include "render/renderers/mesh_renderer.h"
 #include "tests/modules/particles/shape_mesh_fixture.h"
 
@@ -134,6 +135,55 @@ TEST_F(ShapeMeshTest, AZeroAreaTriangleStaysAtTheEndAndColoursTurnWhiteWithMeshC
     shape.useMeshColors = 0;
     shape.RebuildTriangleCache();
     EXPECT_EQ(shape.submeshColors[0], ParticleShape::White);
+}
+
+// A sub-emitter child whose own pass has ended (its mesh let go) still places the particles
+// of its records on its mesh, and lets the mesh go again after the spawn.
+TEST_F(ShapeMeshTest, ASubEmitterChildPlacesOnItsMeshAfterItsOwnPassHasEnded)
+{
+    Mesh* mesh = MakeMesh({At(0, 0, 0), At(1, 0, 0), At(0, 1, 0)}, {{MeshTopology::Triangles, {0, 1, 2}}});
+    ParticleSystem* child = SystemOn(mesh);
+    child->emission.enabled = 0;
+    child->GetMain().simulationSpace = MainModule::WorldSpace;
+    child->shape.meshMode = int32_t(MeshEmissionMode::Triangle);
+    child->PreUpdate(0.02f, true);
+    child->PostUpdate();
+    ASSERT_EQ(child->shape.sharedData, nullptr);
+
+    ParticleSystem* parent = MakeSystem("parent");
+    parent->emission.enabled = 0;
+    parent->shape.enabled = 0;
+    parent->subEmitters->enabled = 1;
+    SubEmitterEntry entry;
+    entry.emitter.instanceId = child->GetInstanceId();
+    entry.kind = int32_t(SubEmitterKind::Birth);
+    parent->subEmitters->entries.PushBack(entry);
+    parent->PreUpdate(0.02f, true);
+    ParticleSystemState& state = parent->GetState();
+    ASSERT_GE(state.subEmissionCapacity, 1u);
+    SubEmissionRecord& record = state.subEmissions[state.subEmissionCount++];
+    record = SubEmissionRecord{};
+    record.emissionState.Reset(3);
+    record.position[0] = 10.0f;
+    record.color = 0xFFFFFFFFu;
+    record.size[0] = record.size[1] = record.size[2] = 1.0f;
+    record.count = 16;
+    parent->PostUpdate();
+
+    ASSERT_EQ(child->ParticleCount(), 16u);
+    const ParticleData& data = child->GetData();
+    float spread = 0.0f;
+    for (uint32_t i = 0; i < 16; ++i) {
+        const float x = data.position[0].Floats()[i] - 10.0f;
+        const float y = data.position[1].Floats()[i];
+        EXPECT_NEAR(data.position[2].Floats()[i], 0.0f, 1e-5f) << "particle " << i;
+        EXPECT_GE(x, -1e-5f) << "particle " << i;
+        EXPECT_GE(y, -1e-5f) << "particle " << i;
+        EXPECT_LE(x + y, 1.0f + 1e-5f) << "particle " << i;
+        spread = std::max(spread, x + y);
+    }
+    EXPECT_GT(spread, 0.1f) << "placed over the triangle, not at the record's position";
+    EXPECT_EQ(child->shape.sharedData, nullptr);
 }
 
 TEST_F(ShapeMeshTest, MeshMessagesRebuildOrForgetAndAPassHoldsOneReference)
