@@ -7,6 +7,7 @@
 #include "graphics/bindings/script_graphics_properties.h"
 #include "graphics/mesh/blend_shapes.h"
 #include "graphics/mesh/mesh.h"
+#include "graphics/mesh/mesh_vertex_utilities.h"
 #include "graphics/mesh/vertex_channel_layout.h"
 #include "graphics/mesh/vertex_data.h"
 #include "math/color.h"
@@ -62,8 +63,9 @@ ChannelElement ElementOf(int32_t channel, bool colors32, int32_t dimension)
 }
 
 // Fills vertexCount elements at out from the stored channel: colours through the mesh's own
-// extraction, float channels by laying a one-channel layout of the asked dimension over the
-// elements and converting into it. A channel the mesh lacks reads as zeros.
+// extraction; a float channel stored with the asked dimension copied straight (one copy when
+// it is alone in its stream); other float channels by laying a one-channel layout of the asked
+// dimension over the elements and converting into it. A channel the mesh lacks reads as zeros.
 void ReadChannel(const Mesh& mesh, int32_t channel, bool colors32, int32_t dimension, void* out)
 {
     const uint32_t vertexCount = mesh.GetVertexCount();
@@ -75,6 +77,14 @@ void ReadChannel(const Mesh& mesh, int32_t channel, bool colors32, int32_t dimen
         else
             mesh.ExtractColors(static_cast<ColorRGBAf*>(out));
         return;
+    }
+    const VertexData& stored = mesh.GetVertexData();
+    if (stored.HasChannel(channel) && stored.channels[channel].dimension == dimension) {
+        const StridedView source = GetChannelView(stored, channel, VertexChannelFormat::Float32, uint32_t(dimension));
+        if (source.IsValid()) {
+            CopyFromStrided(source, vertexCount, uint32_t(dimension) * sizeof(float), out);
+            return;
+        }
     }
     VertexData view;
     view.WrapSingleChannel(out, vertexCount, channel,

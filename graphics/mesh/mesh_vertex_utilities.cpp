@@ -31,17 +31,26 @@ void CopyToStrided(const void* source, uint32_t count, uint32_t elementSize, Str
     if (source == nullptr || destination.data == nullptr)
         return;
     const auto* from = static_cast<const uint8_t*>(source);
+    // A channel alone in its stream is as packed as the source: one copy, not one per vertex.
+    if (destination.stride == elementSize) {
+        std::memcpy(destination.data, from, uint64_t(count) * elementSize);
+        return;
+    }
     for (uint32_t index = 0; index < count; ++index)
         std::memcpy(destination.At<uint8_t>(index), from + uint64_t(index) * elementSize, elementSize);
 }
 
-void CopyFromStrided(StridedView source, uint32_t count, void* destination)
+void CopyFromStrided(StridedView source, uint32_t count, uint32_t elementSize, void* destination)
 {
     if (source.data == nullptr || destination == nullptr)
         return;
     auto* to = static_cast<uint8_t*>(destination);
+    if (source.stride == elementSize) {
+        std::memcpy(to, source.data, uint64_t(count) * elementSize);
+        return;
+    }
     for (uint32_t index = 0; index < count; ++index)
-        std::memcpy(to + uint64_t(index) * 12, source.At<uint8_t>(index), 12);
+        std::memcpy(to + uint64_t(index) * elementSize, source.At<uint8_t>(index), elementSize);
 }
 
 void ConvertStrided(StridedView source, uint32_t count, StridedView destination, Value32Converter convert)

@@ -35,8 +35,8 @@ StridedView GetChannelView(const VertexData& vertexData, int32_t channel, uint8_
 
 // count packed elements of elementSize bytes (4, 8, 12 or 16) into a strided channel.
 void CopyToStrided(const void* source, uint32_t count, uint32_t elementSize, StridedView destination);
-// count strided 12-byte elements into a packed array.
-void CopyFromStrided(StridedView source, uint32_t count, void* destination);
+// count strided elements of elementSize bytes into a packed array.
+void CopyFromStrided(StridedView source, uint32_t count, uint32_t elementSize, void* destination);
 // count 4-byte values, each through convert, between a strided source and a strided destination.
 using Value32Converter = uint32_t (*)(uint32_t);
 void ConvertStrided(StridedView source, uint32_t count, StridedView destination, Value32Converter convert);

@@ -331,6 +331,9 @@ bool VertexData::Resize(uint32_t newVertexCount, uint32_t addMask, uint32_t remo
         return true;
     }
     if (oldData != nullptr && !oldWrapped && oldChannels == channels && StreamLayoutsEqual(oldStreams, streams)) {
+        // A rewrite of every vertex in the same layout keeps its block as it is.
+        if (dataSize == oldDataSize)
+            return true;
         auto* grown = static_cast<uint8_t*>(MemRealloc(oldData, size_t(dataSize) + VertexBlockSlack,
                                                        VertexBlockAlignment, VertexBlockLabel,
                                                        AllocOptionAllowFailure));

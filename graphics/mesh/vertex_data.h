@@ -83,7 +83,7 @@ public:
                        const ChannelFormatDim (&formats)[VertexChannel::Count]);
     // Changes the channel set and the vertex count, keeping the values of the surviving channels
     // and vertices; new channels and vertices are zero. An unchanged layout reallocates the
-    // block in place. False when the block could not be allocated (data is then null).
+    // block in place, or keeps it when its size is unchanged too. False when the block could not be allocated (data is then null).
     bool Resize(uint32_t vertexCount, uint32_t addMask, uint32_t removeMask,
                 const uint32_t (&streamMasks)[VertexStreamCount],
                 const ChannelFormatDim (&formats)[VertexChannel::Count]);

@@ -1,7 +1,8 @@
 // The mesh's script calls on the fake runtime, over one mesh of six vertices and three
 // triangle submeshes: channel writes the mesh refuses or the count check stops, conversions on
-// read, submesh rules, blend shape frame order, skinning data of a mesh without any, combining
-// with a record without mesh, and the device buffer entries.
+// read, straight copies of channels packed or interleaved, submesh rules, blend shape frame
+// order, skinning data of a mesh without any, combining with a record without mesh, and the
+// device buffer entries.
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,51 @@ TEST_F(MeshBindingsTest, ChannelsReadConverted)
     // The copy into the script's array wants one element per vertex.
     Call<void>(MESH "CopyChannelInto", wrapper, VertexChannel::Position, false, int32_t(3), Vectors3(5));
     EXPECT_EQ(RaisedKind(), "ArgumentException");
+}
+
+TEST_F(MeshBindingsTest, ChannelsInTheScriptsFormCopyStraightWhetherInterleavedOrAloneInTheirStream)
+{
+    // The six-vertex mesh interleaves its positions with its texture set; the other mesh holds
+    // positions only, packed.
+    other = Mesh::CreateRuntime();
+    ASSERT_NE(other, nullptr);
+    ScriptObjectPtr packed = WrapperOf(other);
+    const std::vector<Vector3f> stored = {{1, 2, 3}, {-4, 5, -6}, {7.5f, 8, 9}};
+    ASSERT_TRUE(Call<bool>(MESH "SetChannel", packed, VertexChannel::Position, false, int32_t(3),
+                           Array(vector3Class, stored), int32_t(3)));
+    ASSERT_EQ(other->GetVertexData().GetChannelStride(VertexChannel::Position), sizeof(Vector3f));
+    ASSERT_GT(mesh->GetVertexData().GetChannelStride(VertexChannel::Position), sizeof(Vector3f));
+
+    const std::vector<Vector3f> moved = {{9, 8, 7}, {6, 5, 4}, {3, 2, 1}, {0, -1, -2}, {-3, -4, -5}, {-6, -7, -8}};
+    ASSERT_TRUE(Call<bool>(MESH "SetChannel", wrapper, VertexChannel::Position, false, int32_t(3),
+                           Array(vector3Class, moved), int32_t(6)));
+    struct Case {
+        const char* what;
+        ScriptObjectPtr target;
+        const std::vector<Vector3f>* expected;
+    };
+    for (const Case& c : {Case{"packed", packed, &stored}, Case{"interleaved", wrapper, &moved}}) {
+        ScriptArrayPtr read =
+            Call<ScriptArrayPtr>(MESH "GetChannelArray", c.target, VertexChannel::Position, false, int32_t(3));
+        const uint32_t count = uint32_t(c.expected->size());
+        ASSERT_EQ(ScriptArray::Length(read), count) << c.what;
+        EXPECT_TRUE(Same(Elements<Vector3f>(read, count), *c.expected)) << c.what;
+        ScriptArrayPtr into = Vectors3(count + 2, -1.0f);
+        Call<void>(MESH "CopyChannelInto", c.target, VertexChannel::Position, false, int32_t(3), into);
+        const std::vector<Vector3f> copied = Elements<Vector3f>(into, count + 2);
+        EXPECT_TRUE(Same({copied.begin(), copied.begin() + count}, *c.expected)) << c.what;
+        EXPECT_EQ(copied[count + 1].x, -1.0f) << c.what << ": the array's tail is kept";
+    }
+    // The positions' write left the texture set beside them as it was; read in its stored two
+    // floats it comes back as written.
+    ScriptArrayPtr uvs = Call<ScriptArrayPtr>(MESH "GetChannelArray", wrapper, VertexChannel::TexCoord0, false, int32_t(2));
+    ASSERT_EQ(ScriptArray::Length(uvs), 6u);
+    const std::vector<Vector2f> back = Elements<Vector2f>(uvs, 6);
+    EXPECT_EQ(back[0].x, 0.5f);
+    EXPECT_EQ(back[0].y, 0.25f);
+    EXPECT_EQ(back[5].x, 0.0f);
+    EXPECT_EQ(back[4].y, 0.5f);
+    EXPECT_EQ(Raised(), "");
 }
 
 TEST_F(MeshBindingsTest, SubmeshRulesReportAndChangeNothingOrRaiseNothing)

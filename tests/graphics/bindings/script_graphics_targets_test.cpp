@@ -1,7 +1,8 @@
 // The render-target routines of the script calls, on a null device that keeps the last setup it
 // bound: the buffer checks and their messages, more than eight colour buffers, the back buffer
 // made current whatever level, face or slice, the surfaces' one-shot pending actions, a render
-// texture made when it is set, and buffer values that name no render texture.
+// texture made when it is set, one of an object file loaded when it is set, and buffer values
+// that name no render texture.
 
 #include "graphics/bindings/script_graphics_targets.h"
 
@@ -15,7 +16,9 @@
 #include "graphics/null_graphics_device.h"
 #include "graphics/null_graphics_device_impl.h"
 #include "graphics/texture/render_texture.h"
+#include "objects/instance_id_map.h"
 #include "platform/script_runtime/script_native_call.h"
+#include "serialize/object_copy.h"
 #include "tests/graphics/texture/texture_test_support.h"
 
 namespace {
@@ -32,11 +35,13 @@ public:
     std::vector<RenderTargetSetup> bound;
 };
 
-class ScriptRenderTargetsTest : public TextureTest {
+// With an object store over a data folder of its own, so that a buffer can name a render
+// texture of a file that is not loaded yet.
+class ScriptRenderTargetsTest : public TextureStoreTest {
 protected:
     void SetUp() override
     {
-        TextureTest::SetUp();
+        TextureStoreTest::SetUp();
         if (HasFatalFailure())
             return;
         targets = NewLabelled<TargetKeepingDevice>(LabelGraphicsDevice);
@@ -51,6 +56,7 @@ protected:
         SetThreadGraphicsDevice(nullptr);
         DestroyGraphicsDevice(targets);
         targets = nullptr;
+        TextureStoreTest::BeforeStop();
     }
 
     RenderTexture* Make()
@@ -205,6 +211,45 @@ TEST_F(ScriptRenderTargetsTest, ThePendingActionsArePassedOnceThenZeros)
     EXPECT_EQ(second.depthLoadAction, 0);
     EXPECT_EQ(second.depthStoreAction, 0);
     EXPECT_EQ(texture->GetColorSurface()->pendingLoadAction, 0);
+}
+
+
+TEST_F(ScriptRenderTargetsTest, ARenderTextureOfAFileNotLoadedYetIsLoadedAndMadeWhenSet)
+{
+    // The stored form of a 64 x 32 render texture, as local id 1 of an object file.
+    RenderTexture* original = Make();
+    DynamicArray<uint8_t> stored(LabelTempThread);
+    ASSERT_TRUE(WriteObjectToBuffer(stored, *original, 0));
+    made.clear();
+    NativeObject::Destroy(original);
+    ObjectFileLayout layout(17, false);
+    layout.fieldTrees = false;
+    ObjectFileType type;
+    type.classId = RenderTexture::PersistentId;
+    layout.types = {type};
+    layout.AddObject(1, 0, std::vector<uint8_t>(stored.begin(), stored.end()));
+    const std::vector<uint8_t> file = layout.Build();
+    const std::string path = folder + "/targets";
+    ASSERT_TRUE(FileSystem::WriteAllBytes(file.data(), file.size(), path.c_str()));
+
+    const int32_t id = store->InstanceIdOf(path, 1);
+    ASSERT_EQ(InstanceIdMap::Get()->Find(id), nullptr) << "the texture is in memory before it is set";
+    const RenderBufferValue color{id, RenderSurfaceKind::Color};
+    const RenderBufferValue depth{id, RenderSurfaceKind::Depth};
+    const int32_t actions[1] = {1};
+    ScriptGraphics::SetRenderTargets(1, &color, depth, 0, -1, 0, actions, actions, 1, 1);
+
+    NativeObject* loaded = InstanceIdMap::Get()->Find(id);
+    ASSERT_NE(loaded, nullptr) << "setting the buffers did not load the texture";
+    ASSERT_TRUE(loaded->IsDerivedFrom(RenderTexture::typeRecord));
+    auto* texture = static_cast<RenderTexture*>(loaded);
+    made.push_back(texture);
+    EXPECT_EQ(texture->GetWidth(), 64);
+    EXPECT_TRUE(texture->IsCreated());
+    ASSERT_EQ(targets->bound.size(), 1u);
+    EXPECT_EQ(targets->bound.back().colorSurfaces[0], texture->GetColorSurface());
+    EXPECT_EQ(targets->bound.back().depthSurface, texture->GetDepthSurface());
+    EXPECT_EQ(RenderTexture::GetActive(0), texture);
 }
 
 }  // namespace
