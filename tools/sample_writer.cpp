@@ -11,7 +11,9 @@
 // global managers include a script core naming the core script assembly and the sample's user
 // assembly, which the build copies into the folder's assembly folder; with -no-script-core
 // the folder has no script core, so that it plays without scripts; with -analytics-server
-// ADDRESS it writes the sample with its analytics on, reporting to the server at that address.
+// ADDRESS it writes the sample with its analytics on, reporting to the server at that address;
+// with -script-built-scene it writes instead the folder of a scene that its script builds
+// (WriteScriptBuiltScene).
 // Build tooling: it links the engine libraries to lay out each object as the engine stores
 // it, so every stored field tree equals the class's current one and the engine reads each
 // object by stream. The engine itself never writes object files.
@@ -23,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -496,16 +499,12 @@ bool AddAnalyticsManagers(SampleFile& managers, ProjectSettings& project, const 
     return true;
 }
 
-// The sample; with an analytics server, its analytics variant.
-bool WriteSample(const std::string& folder, bool withScriptCore, const std::string& analyticsServer)
+// The sample's global managers into the file, the script core (when asked for) naming the
+// assemblies; project is the project settings made among them.
+bool MakeSampleManagers(SampleFile& managers, bool withScriptCore, std::span<const char* const> assemblyNames,
+                        ProjectSettings*& project)
 {
-    SampleFile managers(DataFolderNames::GlobalManagersFile);
-    ProjectSettings* project = nullptr;
-    managers.AddExternal(BuiltinResources::FilePath);
-    // A reference is written only for an object in memory: the built-in deferred shaders stand
-    // there under their ids in the built-in resources while the managers are written.
-    for (const BuiltinDeferredShaderRow& row : BuiltinDeferredShaders)
-        ProduceObject(&Shader::typeRecord, BuiltinResourceInstanceId(row.localId), LabelCoreRecords, CreateMode::Normal);
+    project = nullptr;
     for (const int32_t slot : SampleManagerSlots) {
         if (slot == ScriptCore::GlobalManagerSlot && !withScriptCore)
             continue;
@@ -541,11 +540,26 @@ bool WriteSample(const std::string& folder, bool withScriptCore, const std::stri
                                                                row.description().name.c_str());
         if (slot == ScriptCore::GlobalManagerSlot) {
             ScriptCore::AssemblyNames names;
-            for (const char* name : SampleAssemblyNames)
+            for (const char* name : assemblyNames)
                 names.emplace_back(name);
             static_cast<ScriptCore*>(manager)->SetAssemblyNames(std::move(names));
         }
     }
+    return true;
+}
+
+// The sample; with an analytics server, its analytics variant.
+bool WriteSample(const std::string& folder, bool withScriptCore, const std::string& analyticsServer)
+{
+    SampleFile managers(DataFolderNames::GlobalManagersFile);
+    managers.AddExternal(BuiltinResources::FilePath);
+    // A reference is written only for an object in memory: the built-in deferred shaders stand
+    // there under their ids in the built-in resources while the managers are written.
+    for (const BuiltinDeferredShaderRow& row : BuiltinDeferredShaders)
+        ProduceObject(&Shader::typeRecord, BuiltinResourceInstanceId(row.localId), LabelCoreRecords, CreateMode::Normal);
+    ProjectSettings* project = nullptr;
+    if (!MakeSampleManagers(managers, withScriptCore, SampleAssemblyNames, project))
+        return false;
     if (!analyticsServer.empty() && (project == nullptr || !AddAnalyticsManagers(managers, *project, analyticsServer)))
         return false;
 
@@ -697,6 +711,88 @@ bool WriteBuiltinResources(const std::string& folder)
     return written && file.Write(folder);
 }
 
+// The folder of a scene built by its script, which the player's script-built frame test plays:
+// the sample's global managers with a script core naming that test's assembly and a shader-name
+// registry whose one entry is the lit shader, stored in the managers file, so that the script
+// finds the shader by name; the second start-up file; and a first scene of a camera, a sun,
+// flat ambient render settings and one entity whose behaviour makes everything drawn.
+constexpr const char* ScriptBuiltSceneOption = "-script-built-scene";
+constexpr const char* ScriptBuiltAssemblyNames[] = {ScriptCore::CoreAssemblyName, "", "ScriptBuiltScene.dll"};
+constexpr const char* ScriptBuiltNamespace = "ScriptBuiltScene";
+constexpr const char* ScriptBuiltClass = "SceneBuilder";
+const ColorRGBAf ScriptBuiltBackground{0.10f, 0.12f, 0.16f, 1.0f};
+constexpr uint32_t SolidColorClear = 2;
+namespace ScriptBuiltId {
+// In the managers file, past every slot's manager.
+constexpr int64_t LitShader = 100;
+constexpr int64_t BuilderEntity = 1;
+constexpr int64_t BuilderTransform = 2;
+constexpr int64_t BuilderScript = 3;
+constexpr int64_t Builder = 4;
+constexpr int64_t CameraEntity = 5;
+constexpr int64_t CameraTransform = 6;
+constexpr int64_t Camera = 7;
+constexpr int64_t SunEntity = 8;
+constexpr int64_t SunTransform = 9;
+constexpr int64_t Sun = 10;
+constexpr int64_t RenderSettings = 11;
+}  // namespace ScriptBuiltId
+
+bool WriteScriptBuiltScene(const std::string& folder)
+{
+    SampleFile managers(DataFolderNames::GlobalManagersFile);
+    ProjectSettings* project = nullptr;
+    if (!MakeSampleManagers(managers, true, ScriptBuiltAssemblyNames, project))
+        return false;
+    bool written = true;
+    Shader* litShader = managers.MakeStoredShader(ScriptBuiltId::LitShader, LitScene::LitShaderName,
+                                                  LitScene::LitShaderDescription(), LitScene::LitProgramData(),
+                                                  written);
+    // The sample's managers include the shader-name registry: the lit shader joins it.
+    auto* names = static_cast<ShaderNameRegistry*>(ObjectRef::Dereference(
+        ObjectStore::Get()->InstanceIdOf(DataFolderNames::GlobalManagersFile, ShaderNameRegistry::Slot + 1)));
+    if (names == nullptr)
+        return false;
+    names->Add(litShader->GetInstanceId(), litShader->GetName());
+
+    SampleFile startup(DataFolderNames::SecondStartupFile);
+    startup.Make(PreloadData::typeRecord, PreloadLocalId);
+
+    SampleFile scene(FirstSceneFile);
+    Entity* builder = MakeEntityWithTransform(scene, ScriptBuiltId::BuilderEntity, ScriptBuiltId::BuilderTransform);
+    builder->SetName("builder");
+    AddScriptedBehaviour(scene, *builder, ScriptBuiltId::BuilderScript, ScriptBuiltId::Builder,
+                         ScriptedClass{ScriptBuiltAssemblyNames[ScriptCore::FirstUserAssemblyIndex],
+                                       ScriptBuiltNamespace, ScriptBuiltClass});
+
+    Entity* eye = MakeEntityWithTransform(scene, ScriptBuiltId::CameraEntity, ScriptBuiltId::CameraTransform);
+    eye->SetName("camera");
+    eye->GetTransform()->SetLocalPosition(LitScene::CameraPosition);
+    auto* camera = static_cast<Camera*>(scene.Make(Camera::typeRecord, ScriptBuiltId::Camera));
+    camera->SetClearFlags(SolidColorClear);
+    camera->SetBackgroundColor(ScriptBuiltBackground);
+    eye->AddComponentInternal(camera);
+    eye->Activate();
+
+    Entity* sun = MakeEntityWithTransform(scene, ScriptBuiltId::SunEntity, ScriptBuiltId::SunTransform);
+    sun->SetName("sun");
+    sun->GetTransform()->SetLocalRotation(LitScene::SunRotation());
+    auto* light = static_cast<Light*>(scene.Make(Light::typeRecord, ScriptBuiltId::Sun));
+    light->SetType(int32_t(LightType::Directional));
+    light->SetColor(LitScene::SunColor);
+    light->SetIntensity(1.0f);
+    sun->AddComponentInternal(light);
+    sun->Activate();
+
+    auto* settings =
+        static_cast<RenderSettings*>(scene.Make(RenderSettings::typeRecord, ScriptBuiltId::RenderSettings));
+    settings->ambientMode = RenderSettings::AmbientFlat;
+    settings->ambientSkyColor = LitScene::SampleAmbientSky;
+    settings->SetSun(light->GetInstanceId());
+
+    return written && managers.Write(folder) && startup.Write(folder) && scene.Write(folder);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -704,13 +800,16 @@ int main(int argc, char** argv)
     const char* option = argc >= 3 ? argv[2] : "";
     const bool behaviourFixture = std::strcmp(option, BehaviourFixtureOption) == 0;
     const bool builtinResources = std::strcmp(option, BuiltinResourcesOption) == 0;
+    const bool scriptBuiltScene = std::strcmp(option, ScriptBuiltSceneOption) == 0;
     const bool withScriptCore = std::strcmp(option, NoScriptCoreOption) != 0;
     const bool analytics = std::strcmp(option, AnalyticsServerOption) == 0;
-    const bool known = argc == 2 || (argc == 3 && (!withScriptCore || behaviourFixture || builtinResources)) ||
-                       (argc == 4 && analytics && argv[3][0] != '\0');
+    const bool known =
+        argc == 2 || (argc == 3 && (!withScriptCore || behaviourFixture || builtinResources || scriptBuiltScene)) ||
+        (argc == 4 && analytics && argv[3][0] != '\0');
     if (!known) {
-        std::fprintf(stderr, "usage: sample_writer OUTPUT_FOLDER [%s | %s | %s | %s SERVER_ADDRESS]\n",
-                     NoScriptCoreOption, BehaviourFixtureOption, BuiltinResourcesOption, AnalyticsServerOption);
+        std::fprintf(stderr, "usage: sample_writer OUTPUT_FOLDER [%s | %s | %s | %s | %s SERVER_ADDRESS]\n",
+                     NoScriptCoreOption, BehaviourFixtureOption, BuiltinResourcesOption, ScriptBuiltSceneOption,
+                     AnalyticsServerOption);
         return 2;
     }
     InstallShell();
@@ -723,6 +822,7 @@ int main(int argc, char** argv)
     InitShaderSystem();
     const bool written = behaviourFixture   ? WriteBehaviourFixture(argv[1])
                          : builtinResources ? WriteBuiltinResources(argv[1])
+                         : scriptBuiltScene ? WriteScriptBuiltScene(argv[1])
                                             : WriteSample(argv[1], withScriptCore, analytics ? argv[3] : "");
     CleanupShaderSystem();
     EngineShutdown();

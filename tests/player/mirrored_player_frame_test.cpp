@@ -8,17 +8,14 @@
 // step, only when the player finds no OpenGL context.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "tests/graphics/golden_image.h"
+#include "tests/player/player_process.h"
 #include "tests/modules/vr/mirror/test_producer.h"
 
 namespace {
@@ -29,36 +26,6 @@ constexpr int32_t PlayerHeight = 720;
 constexpr const char* FrameCount = "4";
 constexpr int32_t SpaceKey = 32;
 constexpr const char* NoContextLine = "player: no OpenGL context";
-
-std::string ReadText(const std::string& path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-// Runs the player on the sample with the mirror option; its exit status, or -1 when it did not
-// end normally. Its output goes to out and err in the folder, its preferences into the folder.
-int RunPlayer(const std::string& folder, int32_t blockNumber)
-{
-    const std::string number = std::to_string(blockNumber);
-    const pid_t child = fork();
-    if (child < 0)
-        return -1;
-    if (child == 0) {
-        setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-        if (!freopen((folder + "/out").c_str(), "w", stdout) || !freopen((folder + "/err").c_str(), "w", stderr))
-            _exit(126);
-        execl(ENGINE_PLAYER_PATH, ENGINE_PLAYER_PATH, ENGINE_SAMPLE_FOLDER, "-frames", FrameCount,
-              ("-" + std::string(ScreenInputMirror::Option)).c_str(), number.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
 
 TEST(MirroredPlayerFrameTest, TheProducerSeesThePlayersGoldenFrameAndDrivesItsKeys)
 {
@@ -73,9 +40,10 @@ TEST(MirroredPlayerFrameTest, TheProducerSeesThePlayersGoldenFrameAndDrivesItsKe
     producer.SetKey(0, SpaceKey, ScreenInputMirror::KeyDown);
     producer.Write(MirrorBlock::KeyCountOffset, 1);
 
-    const int status = RunPlayer(folder, number);
-    const std::string out = ReadText(folder + "/out");
-    const std::string err = ReadText(folder + "/err");
+    const int status = RunPlayerProcess(folder, {ENGINE_SAMPLE_FOLDER, "-frames", FrameCount,
+                                                 "-" + std::string(ScreenInputMirror::Option), std::to_string(number)});
+    const std::string out = ReadTextFile(folder + "/out");
+    const std::string err = ReadTextFile(folder + "/err");
     std::filesystem::remove_all(folder);
     if (out.find(NoContextLine) != std::string::npos)
         GTEST_SKIP() << "the player found no OpenGL context: " << out.substr(out.find(NoContextLine));

@@ -3,17 +3,15 @@
 // fixes the frame rate at 60 and turns 90 degrees a second, so each update adds 1.5 degrees.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "graphics/graphics_api_selection.h"
+#include "tests/player/player_process.h"
 
 namespace {
 
@@ -21,28 +19,6 @@ constexpr const char* FrameCount = "3";
 constexpr const char* AngleMark = ", angle ";
 constexpr double StepDegrees = 1.5;
 constexpr double Tolerance = 1e-4;
-
-// Runs the player on the sample; its exit status, or -1 when it did not end normally. Its
-// output goes to out in the folder, its preferences into the folder.
-int RunPlayer(const std::string& folder)
-{
-    const std::string nullDevice = std::string("-") + GraphicsCommandLineOption::NullDevice;
-    const pid_t child = fork();
-    if (child < 0)
-        return -1;
-    if (child == 0) {
-        setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-        if (!freopen((folder + "/out").c_str(), "w", stdout) || !freopen((folder + "/err").c_str(), "w", stderr))
-            _exit(126);
-        execl(ENGINE_PLAYER_PATH, ENGINE_PLAYER_PATH, ENGINE_SAMPLE_FOLDER, "-frames", FrameCount, nullDevice.c_str(),
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
 
 // The angles of the spinner's update lines, in order.
 std::vector<double> UpdateAngles(const std::string& out)
@@ -64,11 +40,9 @@ TEST(SpinnerTurnTest, EachUpdateTurnsTheTurntableByOneAndAHalfDegrees)
     char folderTemplate[] = "/tmp/spinner_turn_XXXXXX";
     ASSERT_NE(mkdtemp(folderTemplate), nullptr);
     const std::string folder = folderTemplate;
-    const int status = RunPlayer(folder);
-    std::ifstream file(folder + "/out");
-    std::stringstream text;
-    text << file.rdbuf();
-    const std::string out = text.str();
+    const std::string nullDevice = std::string("-") + GraphicsCommandLineOption::NullDevice;
+    const int status = RunPlayerProcess(folder, {ENGINE_SAMPLE_FOLDER, "-frames", FrameCount, nullDevice});
+    const std::string out = ReadTextFile(folder + "/out");
     std::filesystem::remove_all(folder);
 
     ASSERT_EQ(status, 0) << out;
