@@ -11,26 +11,19 @@
 #include <thread>
 
 #include "bench/mono_bench_scripts.h"
-#include "core/containers/common_string_set.h"
 #include "modules/network/bindings/net_bind.h"
 #include "modules/network/transport/net_host.h"
 #include "modules/network/transport/net_host_engine.h"
 #include "modules/network/transport/net_transport.h"
 #include "modules/network/transport/udp_socket.h"
-#include "objects/core_classes/register_core_classes.h"
-#include "objects/message_table.h"
-#include "objects/object_system.h"
-#include "objects/type_registry.h"
 #include "platform/mono/mono_script_runtime.h"
 #include "platform/script_runtime/script_runtime_api.h"
-#include "runtime/runtime_classes.h"
 #include "scripting/core_binding_registration.h"
 #include "scripting/core_script_classes.h"
 #include "scripting/script_api.h"
 #include "scripting/script_bridge_slots.h"
 #include "scripting/script_core.h"
 #include "scripting/script_invocation.h"
-#include "scripting/scripting_classes.h"
 #include "tests/platform/mono/mono_test_runtime.h"
 
 namespace {
@@ -50,14 +43,7 @@ struct Connected {
 
     Connected()
     {
-        CommonStringSet::Create();
-        ObjectSystem::Startup();
-        RegisterCoreClasses();
-        RegisterRuntimeClasses();
-        RegisterScriptingClasses();
-        TypeRegistry::Finalise();
-        MessageTable::Get().Initialise(NativeObject::typeRecord);
-        TypeRegistry::RunInitialise();
+        StartScriptingObjectSystem();
 
         ScriptImagePtr user = StartMonoWithBenchAssembly("engine-network-bench", "EngineBenchNetwork.dll", failure);
         if (user == nullptr)
