@@ -20,15 +20,19 @@ constexpr const char* UnknownModule = "<unknown module>";
 // Arguments: the full address, module, symbol.
 constexpr const char* FrameLineFormat = "0x%016llx (%s) %s\n";
 
-NativeStackWalker* walker = nullptr;
-NativeStackBufferWalker* bufferWalker = nullptr;
-
-// Never destroyed: captures may come from static destructors and late threads.
+// Neither is ever destroyed: captures may come from static destructors and late threads.
 Mutex& CaptureMutex()
 {
     alignas(Mutex) static unsigned char storage[sizeof(Mutex)];
     static Mutex* mutex = new (storage) Mutex();
     return *mutex;
+}
+
+NativeStackWalkers& ProcessWalkers()
+{
+    alignas(NativeStackWalkers) static unsigned char storage[sizeof(NativeStackWalkers)];
+    static NativeStackWalkers* walkers = new (storage) NativeStackWalkers();
+    return *walkers;
 }
 
 const char* BaseName(const char* path)
@@ -114,12 +118,12 @@ Walker* MakeWalker()
     return storage != nullptr ? new (storage) Walker() : nullptr;
 }
 
-void EnsureWalkersLocked()
+void DestroyWalker(NativeStackFrameWalker* walker)
 {
-    if (bufferWalker == nullptr)
-        bufferWalker = MakeWalker<NativeStackBufferWalker>();
     if (walker == nullptr)
-        walker = MakeWalker<NativeStackWalker>();
+        return;
+    walker->~NativeStackFrameWalker();
+    MemFree(walker, Label58);
 }
 
 // Hands every frame of the calling thread from firstFrame on to the walker; the caller holds
@@ -155,17 +159,33 @@ int FirstFrameOf(void* const* addresses, int frameCount, void* callerReturnAddre
 
 }  // namespace
 
+NativeStackWalkers::~NativeStackWalkers()
+{
+    DestroyWalker(textWalker);
+    DestroyWalker(bufferWalker);
+}
+
+void NativeStackWalkers::Ensure()
+{
+    if (bufferWalker == nullptr)
+        bufferWalker = MakeWalker<NativeStackBufferWalker>();
+    if (textWalker == nullptr)
+        textWalker = MakeWalker<NativeStackWalker>();
+}
+
 void NativeStackTrace::EnsureWalker()
 {
     MutexLock lock(CaptureMutex());
-    EnsureWalkersLocked();
+    ProcessWalkers().Ensure();
 }
 
 __attribute__((noinline)) CoreString& NativeStackTrace::Capture(CoreString& out, int32_t skipFrames)
 {
     MutexLock lock(CaptureMutex());
     out.clear();
-    EnsureWalkersLocked();
+    NativeStackWalkers& walkers = ProcessWalkers();
+    walkers.Ensure();
+    NativeStackWalker* walker = walkers.TextWalker();
     if (walker == nullptr)
         return out;
 
@@ -184,7 +204,9 @@ __attribute__((noinline)) int32_t NativeStackTrace::CaptureInto(char* buffer, in
         return 0;
     MutexLock lock(CaptureMutex());
     buffer[0] = '\0';
-    EnsureWalkersLocked();
+    NativeStackWalkers& walkers = ProcessWalkers();
+    walkers.Ensure();
+    NativeStackBufferWalker* bufferWalker = walkers.BufferWalker();
     if (bufferWalker == nullptr)
         return 0;
 

@@ -7,8 +7,9 @@
 // source file or line, so the lines carry none. Symbols of the executable itself resolve
 // only when it exports them (-rdynamic, which programs linking this library get). Captures
 // from several threads run one at a time under the capture mutex; the two walkers (one
-// into a text, one into a caller's fixed buffer) are created on the first capture (Label58)
-// and kept for the rest of the process.
+// into a text, one into a caller's fixed buffer) belong to one process-wide owner, which
+// makes them on the first capture and is never destroyed: captures may come from static
+// destructors and late threads.
 
 #include <cstdint>
 
@@ -61,6 +62,28 @@ protected:
     void Emit(const char* line) override { OutputLine(line); }
 };
 
+// Owns the two walkers: each is made once (Label58, alignment 16) when first needed, and both
+// are released with their owner. Not locked: the process-wide owner is used only under the
+// capture mutex.
+class NativeStackWalkers {
+public:
+    NativeStackWalkers() = default;
+    ~NativeStackWalkers();
+    NativeStackWalkers(const NativeStackWalkers&) = delete;
+    NativeStackWalkers& operator=(const NativeStackWalkers&) = delete;
+
+    // Makes the walkers that do not exist yet, the buffer walker first; a second call changes
+    // nothing.
+    void Ensure();
+    // Null until made.
+    NativeStackWalker* TextWalker() const { return textWalker; }
+    NativeStackBufferWalker* BufferWalker() const { return bufferWalker; }
+
+private:
+    NativeStackWalker* textWalker = nullptr;
+    NativeStackBufferWalker* bufferWalker = nullptr;
+};
+
 namespace NativeStackTrace {
 // Clears out and fills it with the stack of the calling thread, leaving out the
 // innermost skipFrames frames below the caller of Capture. Returns out.
@@ -69,7 +92,7 @@ CoreString& Capture(CoreString& out, int32_t skipFrames);
 // does not fit; nothing for a null buffer or a size below 1. Returns the characters written
 // before the terminator.
 int32_t CaptureInto(char* buffer, int32_t size, int32_t skipFrames);
-// Creates the walkers that do not exist yet (under the capture mutex); each is made once.
+// Makes the process-wide walkers that do not exist yet (under the capture mutex).
 void EnsureWalker();
 // Fills the core's native stack trace slot with Capture (start-up of the scripting layer).
 void Install();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -107,6 +108,32 @@ TEST(NativeStackTraceTest, TheBufferWalkerCutsLinesAndAlwaysEndsWithAZero)
     EXPECT_STREQ(buffer, "0123456789abcde");
     bufferWalker.OnFrame(NativeStackFrame{0x123456789abcull, "f", "m"});
     EXPECT_STREQ(buffer, "0x0000123456789");
+}
+
+TEST(NativeStackTraceTest, AnOwnerMakesEachWalkerOnceAndReleasesBothWithItself)
+{
+    // The sanitizer's leak check at exit reports the walkers should the owner keep them.
+    NativeStackWalkers walkers;
+    EXPECT_EQ(walkers.TextWalker(), nullptr);
+    EXPECT_EQ(walkers.BufferWalker(), nullptr);
+    walkers.Ensure();
+    NativeStackWalker* textWalker = walkers.TextWalker();
+    NativeStackBufferWalker* bufferWalker = walkers.BufferWalker();
+    ASSERT_NE(textWalker, nullptr);
+    ASSERT_NE(bufferWalker, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(textWalker) % 16, 0u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(bufferWalker) % 16, 0u);
+    EXPECT_EQ(textWalker->output, nullptr);
+    EXPECT_EQ(textWalker->skipCount, 0);
+    EXPECT_EQ(bufferWalker->cursor, nullptr);
+    EXPECT_EQ(bufferWalker->freeCount, 0);
+    EXPECT_EQ(bufferWalker->skipCount, 0);
+
+    textWalker->skipCount = 3;
+    walkers.Ensure();
+    EXPECT_EQ(walkers.TextWalker(), textWalker);
+    EXPECT_EQ(walkers.BufferWalker(), bufferWalker);
+    EXPECT_EQ(textWalker->skipCount, 3);
 }
 
 TEST(NativeStackTraceTest, ACaptureIntoAFixedBufferIsTheTextCutToItsSize)
