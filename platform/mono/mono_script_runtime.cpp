@@ -57,7 +57,7 @@ namespace {
     X(mono_field_get_offset) X(mono_field_get_parent) X(mono_method_get_name) X(mono_method_get_class) \
     X(mono_method_signature) X(mono_signature_get_param_count) X(mono_signature_is_instance) \
     X(mono_signature_get_return_type) X(mono_signature_get_params) X(mono_signature_get_desc) \
-    X(mono_object_get_virtual_method) X(mono_runtime_invoke) X(mono_method_get_unmanaged_thunk) X(mono_object_new) X(mono_object_get_class) \
+    X(mono_object_get_virtual_method) X(mono_runtime_invoke) X(mono_runtime_delegate_invoke) X(mono_method_get_unmanaged_thunk) X(mono_object_new) X(mono_object_get_class) \
     X(mono_string_new_len) X(mono_string_new_utf16) X(mono_string_to_utf8) X(mono_string_chars) \
     X(mono_string_length) X(mono_array_new) X(mono_array_new_full) X(mono_array_new_specific) X(mono_class_vtable) \
     X(mono_array_addr_with_size) X(mono_value_copy_array) \
@@ -862,12 +862,19 @@ ScriptObjectPtr Invoke(ScriptMethodPtr method, void* target, void** arguments, S
     return thrown ? nullptr : As<ScriptObjectPtr>(result);
 }
 
-// No runtime of this engine stores delegates for element invocation yet.
-ScriptObjectPtr InvokeElement(ScriptObjectPtr, void*, void*, ScriptObjectPtr* exception)
+// The delegate's own Invoke with the two words as its two reference parameters.
+ScriptObjectPtr InvokeElement(ScriptObjectPtr element, void* target, void* argument, ScriptObjectPtr* exception)
 {
     if (exception)
         *exception = nullptr;
-    return nullptr;
+    if (element == nullptr)
+        return nullptr;
+    void* arguments[] = {target, argument};
+    MonoObject* thrown = nullptr;
+    MonoObject* result = mono.mono_runtime_delegate_invoke(As<MonoObject*>(element), arguments, &thrown);
+    if (exception)
+        *exception = As<ScriptObjectPtr>(thrown);
+    return thrown ? nullptr : As<ScriptObjectPtr>(result);
 }
 
 ScriptObjectPtr NewObject(ScriptDomainPtr domain, ScriptClassPtr klass)

@@ -2,7 +2,7 @@
 // platform lacks (fixed answers), pending background work and the background worker's
 // priority, the project's run-in-background flag, the target frame rate, the build settings'
 // two flags, the command line's modes, the device kind, the log's stack-trace styles, the
-// user's authorizations and a diagnostic crash.
+// user's authorizations, a delegate list called handler by handler and a diagnostic crash.
 //
 // The crash ends the process only when the command line carries the diagnostics option;
 // without it any script could end the program, so the request is refused with one error.
@@ -23,6 +23,9 @@
 #include "scripting/bindings/binding_glue.h"
 #include "scripting/bindings/binding_groups.h"
 #include "scripting/core_binding_registration.h"
+#include "scripting/script_api.h"
+#include "scripting/script_exception.h"
+#include "scripting/script_invocation.h"
 
 namespace {
 
@@ -39,6 +42,9 @@ constexpr int32_t MinimumPriority = 0;
 constexpr int32_t MaximumPriority = 4;
 constexpr const char* CrashLine = "A script asked for a crash (access violation)";
 constexpr const char* CrashReportText = "A script asked for a crash (error report)";
+// The core library's multicast delegate method that answers the delegates of a list in order.
+constexpr const char* InvocationListMethod = "GetInvocationList";
+constexpr const char* RaisingHandlerPrefix = "A handler of a delegate list raised; the next handlers still run: ";
 constexpr const char* CrashRefusedFormat = "A script asked the application to crash; it does so only with the -%s option";
 
 // ---- Features this platform lacks ----
@@ -117,6 +123,25 @@ void SetLogStackTraceStyle(int32_t kind, int32_t style)
         Log::SetStackTraceStyle(kind, style);
 }
 
+// Every handler runs, in the list's order, with the target and the argument: one that raises
+// is logged and does not keep the rest from running. A null target calls none.
+void InvokeDelegateList(ScriptObjectPtr target, ScriptObjectPtr handlers, ScriptObjectPtr argument)
+{
+    if (target == nullptr || handlers == nullptr)
+        return;
+    ScriptInvocation listing;
+    listing.InitForObject(handlers, InvocationListMethod);
+    ScriptObjectPtr exception = nullptr;
+    const ScriptArrayPtr list = static_cast<ScriptArrayPtr>(listing.Invoke(&exception));
+    const uint32_t count = ScriptArray::Length(list);
+    for (uint32_t index = 0; index < count; ++index) {
+        ScriptObjectPtr raised = nullptr;
+        GetScriptRuntimeApi().InvokeElement(ScriptArray::GetRef(list, index), target, argument, &raised);
+        if (raised != nullptr)
+            ScriptException::Log(static_cast<ScriptExceptionPtr>(raised), 0, RaisingHandlerPrefix);
+    }
+}
+
 // ---- Background worker ----
 // Priorities 0 (lowest) to 4; others change nothing. Without a worker the priority one starts
 // with.
@@ -190,6 +215,7 @@ const NativeCallBinding Calls[] = {
     APPLICATION_CALL(SetStackTraceStyle),
     APPLICATION_CALL(GetLogStackTraceStyle),
     APPLICATION_CALL(SetLogStackTraceStyle),
+    APPLICATION_CALL(InvokeDelegateList),
     APPLICATION_CALL(ForceCrash),
     APPLICATION_CALL(GetBackgroundPriority),
     APPLICATION_CALL(SetBackgroundPriority),

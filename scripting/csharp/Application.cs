@@ -58,6 +58,12 @@ namespace Engine.Core
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetLogStackTraceStyle(int logKind, int style);
         public static int stackTraceStyle { get { return GetStackTraceStyle(); } set { SetStackTraceStyle(value); } }
 
+        // A handler of a delegate list, called with the list's target and argument.
+        public delegate void TargetedHandler(object target, object argument);
+        // Calls every handler of the list in order with the target and the argument; a handler
+        // that raises is logged and the next still runs. A null target calls none.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void InvokeDelegateList(object target, TargetedHandler handlers, object argument);
+
         // Ends the process on purpose (0 an access violation, 1 an error report, 2 abort), only
         // when the command line has -script-crash-diagnostics; otherwise one error is logged.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void ForceCrash(int mode);

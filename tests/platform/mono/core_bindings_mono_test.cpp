@@ -370,6 +370,14 @@ TEST_F(CoreBindingsMonoTest, AnAuthorizationRequestWaitsForItsAnswer)
     EXPECT_EQ(RunText("Authorization"), "True 3 False|0 True|0 False");
 }
 
+TEST_F(CoreBindingsMonoTest, EveryHandlerOfADelegateListRunsThoughOneRaises)
+{
+    ReportCapture logged;
+    EXPECT_EQ(RunText("DelegateList"), "A list 7;B;C list 7;|");
+    EXPECT_EQ(logged.CountContaining({"A handler of a delegate list raised", "the second handler"}), 1u);
+    EXPECT_EQ(logged.Count(), 1u);
+}
+
 TEST_F(CoreBindingsMonoTest, AWrapperWhoseObjectWasDestroyedRaisesFromEveryEntry)
 {
     ScriptObjectPtr wrapper = Run("Keep");

@@ -270,6 +270,21 @@ namespace EngineTests.Bindings
                    ApplicationInfo.companyName.Length + " " + Application.runInBackground;
         }
 
+        // Three handlers, the second raising: each is called in order with the target and the
+        // argument, and the third still runs. A null target calls none.
+        public static string DelegateList()
+        {
+            StringBuilder calls = new StringBuilder();
+            Application.TargetedHandler handlers = (target, argument) => calls.Append("A " + target + " " + argument + ";");
+            handlers += (target, argument) => { calls.Append("B;"); throw new InvalidOperationException("the second handler"); };
+            handlers += (target, argument) => calls.Append("C " + target + " " + argument + ";");
+            Application.InvokeDelegateList("list", handlers, 7);
+            calls.Append("|");
+            Application.InvokeDelegateList(null, handlers, 7);
+            Application.InvokeDelegateList("list", null, 7);
+            return calls.ToString();
+        }
+
         // An entity the native side destroys next.
         public static Entity Keep()
         {
