@@ -9,10 +9,18 @@
 #include <string_view>
 
 class Font;
+class Mesh;
 class TextGenerator;
 struct ColorRGBA32;
 struct Rectf;
 struct Vector2f;
+
+// The values of a font that text is sized and drawn with.
+struct TextFontMetrics {
+    float lineSpacing = 0.0f;
+    int32_t fontSize = 0;        // 0: the font has no size of its own
+    int32_t textureInstanceId = 0;  // the texture its glyphs are drawn from; 0 = none
+};
 
 class TextModuleInterface {
 public:
@@ -34,4 +42,14 @@ public:
     virtual void ReleaseTextResources() = 0;
     virtual int32_t CountCharactersThatFit(Font& font, std::u16string_view text, float width, int32_t fontSize,
                                            int32_t fontStyle) = 0;
+
+    // The font of the instance id when it is a live font; else null.
+    virtual Font* ResolveFont(int32_t instanceId) = 0;
+    virtual TextFontMetrics GetFontMetrics(const Font& font) = 0;
+    // The width and height of the generator's laid-out text.
+    virtual Vector2f GetTextSize(const TextGenerator& generator) = 0;
+    // Where the generator's layout-space origin lies inside the caller's rectangle.
+    virtual Vector2f GetTextOrigin(const TextGenerator& generator, const Rectf& rectangle) = 0;
+    // The glyph quads; null before a layout made any.
+    virtual Mesh* GetTextMesh(const TextGenerator& generator) = 0;
 };

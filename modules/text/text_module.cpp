@@ -2,6 +2,7 @@
 
 #include "modules/text/font.h"
 #include "modules/text/text_generator.h"
+#include "objects/object_ref.h"
 
 TextGenerator* TextModule::Populate(std::u16string_view text, Font* font, int32_t anchor, int32_t alignment,
                                     float wrapWidth, float tabSize, float lineSpacing, bool richText,
@@ -45,3 +46,26 @@ int32_t TextModule::CountCharactersThatFit(Font& font, std::u16string_view text,
 {
     return font.Data().CountCharactersThatFit(text.data(), int32_t(text.size()), width, fontSize, uint32_t(fontStyle));
 }
+
+Font* TextModule::ResolveFont(int32_t instanceId)
+{
+    NativeObject* object = ObjectRef::Dereference(instanceId);
+    return object != nullptr && object->IsDerivedFrom(Font::typeRecord) ? static_cast<Font*>(object) : nullptr;
+}
+
+TextFontMetrics TextModule::GetFontMetrics(const Font& font)
+{
+    return TextFontMetrics{font.GetLineSpacing(), font.GetFontSize(), font.GetTexture()};
+}
+
+Vector2f TextModule::GetTextSize(const TextGenerator& generator)
+{
+    return Vector2f(generator.GetRect().width, generator.GetRect().height);
+}
+
+Vector2f TextModule::GetTextOrigin(const TextGenerator& generator, const Rectf& rectangle)
+{
+    return generator.GetTextOrigin(rectangle);
+}
+
+Mesh* TextModule::GetTextMesh(const TextGenerator& generator) { return generator.GetMesh(); }

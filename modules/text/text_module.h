@@ -17,4 +17,9 @@ public:
     void ReleaseTextResources() override;
     int32_t CountCharactersThatFit(Font& font, std::u16string_view text, float width, int32_t fontSize,
                                    int32_t fontStyle) override;
+    Font* ResolveFont(int32_t instanceId) override;
+    TextFontMetrics GetFontMetrics(const Font& font) override;
+    Vector2f GetTextSize(const TextGenerator& generator) override;
+    Vector2f GetTextOrigin(const TextGenerator& generator, const Rectf& rectangle) override;
+    Mesh* GetTextMesh(const TextGenerator& generator) override;
 };

@@ -15,6 +15,7 @@
 #include "graphics/image/texture_format.h"
 #include "math/quaternion.h"
 #include "math/vector3.h"
+#include "objects/object_ref.h"
 #include "modules/ui/gui/gui_state.h"
 #include "render/effects/viewport_operations.h"
 #include "runtime/input_event.h"
@@ -298,8 +299,8 @@ Matrix4x4f GUIClip::ClipTextureMatrix(const Rectf& rect)
 
 void GUIClip::SetClipUniforms(const Rectf& rect)
 {
-    static const ShaderPropertyId id = ShaderPropertyNameToID(ClipTextureMatrixName);
-    Graphics::SetGlobalMatrix(id, ClipTextureMatrix(rect));
+    // Looked up each time: the ids start again when the shader system does.
+    Graphics::SetGlobalMatrix(ShaderPropertyNameToID(ClipTextureMatrixName), ClipTextureMatrix(rect));
 }
 
 namespace {
@@ -319,15 +320,20 @@ uint8_t GUIClipTexture::TexelAt(int32_t x, int32_t y)
 
 void GUIClipTexture::Ensure()
 {
-    static Texture2D* mask = nullptr;
-    if (mask != nullptr)
-        return;
-    mask = BuiltinTextures::CreatePixels8("GUIClipMask", Size, Size, ClipMaskFormat, &ClipMaskPixel, 0, false);
-    if (mask == nullptr)
-        return;
-    mask->GetSettings().filterMode = TextureSettings::FilterPoint;
-    mask->GetSettings().wrapMode = TextureSettings::WrapClamp;
-    mask->ApplySettings();
-    static const ShaderPropertyId id = ShaderPropertyNameToID(ClipTextureName);
-    Graphics::SetGlobalTexture(id, mask);
+    // Kept by instance id and published at every call: a restart of the object system or of the
+    // global shader values leaves neither a stale pointer nor a missing global behind.
+    static int32_t maskId = 0;
+    NativeObject* kept = ObjectRef::Dereference(maskId);
+    Texture2D* mask = kept != nullptr && kept->IsDerivedFrom(Texture2D::typeRecord) ? static_cast<Texture2D*>(kept)
+                                                                                     : nullptr;
+    if (mask == nullptr) {
+        mask = BuiltinTextures::CreatePixels8("GUIClipMask", Size, Size, ClipMaskFormat, &ClipMaskPixel, 0, false);
+        if (mask == nullptr)
+            return;
+        mask->GetSettings().filterMode = TextureSettings::FilterPoint;
+        mask->GetSettings().wrapMode = TextureSettings::WrapClamp;
+        mask->ApplySettings();
+        maskId = mask->GetInstanceId();
+    }
+    Graphics::SetGlobalTexture(ShaderPropertyNameToID(ClipTextureName), mask);
 }

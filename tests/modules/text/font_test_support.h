@@ -30,7 +30,52 @@
 namespace FontTestFiles {
 namespace fs = std::filesystem;
 inline const fs::path DejaVu = "/usr/share/fonts/truetype/dejavu";
+
+// A folder of the process's own holding copies of the DejaVu faces, made the only system font
+// folder (the registry is searched again).
+inline fs::path MakeFixtureFolder(const std::vector<std::string>& faces)
+{
+    const fs::path folder = fs::temp_directory_path() / ("font-test-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    for (const std::string& face : faces)
+        fs::copy_file(DejaVu / face, folder / face);
+    SystemFontFolders::SetTreesForTests({CoreString(folder.c_str())});
+    SystemFontRegistry::Destroy();
+    return folder;
+}
+// The system font folders and registry as they were.
+inline void RemoveFixtureFolder(const fs::path& folder)
+{
+    SystemFontRegistry::Destroy();
+    SystemFontFolders::SetTreesForTests({});
+    fs::remove_all(folder);
+}
 }  // namespace FontTestFiles
+
+// A static font of the size.
+inline Font* MakeTestFont(int32_t size = 16)
+{
+    Font* font = static_cast<Font*>(ProduceObject(&Font::typeRecord, 0, Label50, CreateMode::Normal));
+    font->Reset();
+    font->SetFontSize(size);
+    return font;
+}
+// A dynamic font of the names with an atlas texture of its own, loaded as after a read.
+inline Font* MakeTestDynamicFont(std::initializer_list<const char*> names, int32_t size = 16,
+                                 uint32_t atlasWidth = 256, uint32_t atlasHeight = 256)
+{
+    Font* font = MakeTestFont(size);
+    Texture2D* texture = static_cast<Texture2D*>(ProduceObject(&Texture2D::typeRecord, 0, Label50, CreateMode::Normal));
+    font->SetTextureReference(texture->GetInstanceId());
+    DynamicFont& data = font->Data();
+    data.caseMode = FontCaseMode::Dynamic;
+    for (const char* name : names)
+        data.fontNames.emplace_back(name);
+    data.SetAtlasSize(atlasWidth, atlasHeight);
+    font->OnLoaded(LoadMode::AfterRead);
+    return font;
+}
 
 inline EngineTestLibrary TextTestLibrary()
 {
@@ -47,14 +92,7 @@ protected:
 
     void SetUp() override
     {
-        namespace fs = std::filesystem;
-        folder = fs::temp_directory_path() / ("font-test-" + std::to_string(getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        for (const std::string& face : FixtureFaces())
-            fs::copy_file(FontTestFiles::DejaVu / face, folder / face);
-        SystemFontFolders::SetTreesForTests({CoreString(folder.c_str())});
-        SystemFontRegistry::Destroy();
+        folder = FontTestFiles::MakeFixtureFolder(FixtureFaces());
 
         realDevice = CreateDevice();
         if (realDevice != nullptr)
@@ -76,9 +114,7 @@ protected:
             DestroyGraphicsDevice(realDevice);
         // Creating the device filled the process's capability record; it goes back as it was.
         GetGraphicsCaps() = savedCaps;
-        SystemFontRegistry::Destroy();
-        SystemFontFolders::SetTreesForTests({});
-        std::filesystem::remove_all(folder);
+        FontTestFiles::RemoveFixtureFolder(folder);
     }
 
     // The text components' tests start up to the message matrix (their messages and the
@@ -96,28 +132,11 @@ protected:
         return device;
     }
 
-    static Font* MakeFont(int32_t size = 16)
-    {
-        Font* font = static_cast<Font*>(ProduceObject(&Font::typeRecord, 0, Label50, CreateMode::Normal));
-        font->Reset();
-        font->SetFontSize(size);
-        return font;
-    }
-    // A dynamic font of the names with an atlas texture of its own, loaded as after a read.
+    static Font* MakeFont(int32_t size = 16) { return MakeTestFont(size); }
     static Font* MakeDynamicFont(std::initializer_list<const char*> names, int32_t size = 16,
                                  uint32_t atlasWidth = 256, uint32_t atlasHeight = 256)
     {
-        Font* font = MakeFont(size);
-        Texture2D* texture =
-            static_cast<Texture2D*>(ProduceObject(&Texture2D::typeRecord, 0, Label50, CreateMode::Normal));
-        font->SetTextureReference(texture->GetInstanceId());
-        DynamicFont& data = font->Data();
-        data.caseMode = FontCaseMode::Dynamic;
-        for (const char* name : names)
-            data.fontNames.emplace_back(name);
-        data.SetAtlasSize(atlasWidth, atlasHeight);
-        font->OnLoaded(LoadMode::AfterRead);
-        return font;
+        return MakeTestDynamicFont(names, size, atlasWidth, atlasHeight);
     }
     static std::u16string Text(const char* text)
     {
