@@ -53,6 +53,29 @@ struct GUICallLog {
     }
 };
 
+// The dispatcher's access to fake behaviours: each call logs itself, resets the clip stack, runs
+// the fake's body between BeginGUI and EndGUI with the fake's depth, and ends the clip stack's event.
+inline GUIBehaviourAccess FakeGUIBehaviourAccess()
+{
+    GUIBehaviourAccess access;
+    access.displayMask = [](void* owner) { return reinterpret_cast<FakeGUIBehaviour*>(owner)->displayMask; };
+    access.usesLayout = [](void* owner) { return reinterpret_cast<FakeGUIBehaviour*>(owner)->usesLayout; };
+    access.call = [](void* owner, int32_t layoutMode, int32_t, int32_t display) {
+        FakeGUIBehaviour* fake = reinterpret_cast<FakeGUIBehaviour*>(owner);
+        GUIState& state = *GUIState::At(display);
+        GUICallLog::Calls().push_back({fake->name, state.Event().type, layoutMode});
+        state.clipStack.Reset(state.Event());
+        state.BeginGUI(&fake->record);
+        state.depth = fake->depth;
+        const bool used = fake->body ? fake->body(state, layoutMode) : false;
+        state.EndGUI();
+        state.clipStack.EndEvent(state.Event());
+        return used || state.Event().type == InputEventType::Used;
+    };
+    access.objectState = [](void* owner) { return &reinterpret_cast<FakeGUIBehaviour*>(owner)->record; };
+    return access;
+}
+
 class GUIDispatchFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -78,23 +101,7 @@ protected:
         InputEventQueue::Get().Clear();
         GUIManager::Destroy();
         GUIManager::Create();
-        GUIBehaviourAccess access;
-        access.displayMask = [](void* owner) { return Fake(owner)->displayMask; };
-        access.usesLayout = [](void* owner) { return Fake(owner)->usesLayout; };
-        access.call = [](void* owner, int32_t layoutMode, int32_t, int32_t display) {
-            FakeGUIBehaviour* fake = Fake(owner);
-            GUIState& state = *GUIState::At(display);
-            GUICallLog::Calls().push_back({fake->name, state.Event().type, layoutMode});
-            state.clipStack.Reset(state.Event());
-            state.BeginGUI(&fake->record);
-            state.depth = fake->depth;
-            const bool used = fake->body ? fake->body(state, layoutMode) : false;
-            state.EndGUI();
-            state.clipStack.EndEvent(state.Event());
-            return used || state.Event().type == InputEventType::Used;
-        };
-        access.objectState = [](void* owner) { return &Fake(owner)->record; };
-        GUIManager::Get()->SetBehaviourAccess(access);
+        GUIManager::Get()->SetBehaviourAccess(FakeGUIBehaviourAccess());
     }
     void TearDown() override
     {

@@ -1,0 +1,235 @@
+// A GUI drawn on the OpenGL device through the frame's hooks over the sample's lit cube: a fake
+// script behaviour (standing where a script's GUI method would) declares one window with a
+// nine-sliced background and a title, holding a label, a button, a toggle and a scroll area
+// clipped to its rect, and draws a label outside the window. The GUI's three built-in shaders
+// draw it with the default DejaVu Sans font. The 320 x 240 frame, repainted after the cameras
+// through the display pass, equals its golden image; after a queued press and release on the
+// button, whose handler flips the toggle, the second frame equals its own. The test skips only
+// when no OpenGL context can be made.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "graphics/shaders/shader_name_registry.h"
+#include "modules/text/font_module.h"
+#include "modules/text/text_generator.h"
+#include "modules/ui/gui/gui_controls.h"
+#include "modules/ui/gui/gui_module.h"
+#include "modules/ui/gui/gui_style_drawing.h"
+#include "modules/ui/gui/gui_style_resources.h"
+#include "runtime/frame_hook_table.h"
+#include "runtime/frame_loop.h"
+#include "tests/graphics/golden_image.h"
+#include "tests/modules/text/font_test_support.h"
+#include "tests/modules/ui/gui/gui_test_support.h"
+#include "tests/render/camera/gl_camera_frame_fixture.h"
+#include "tools/gui_shader_writer.h"
+
+namespace {
+
+// A light frame two texels wide around a translucent dark inside, nine-sliced with borders of 2.
+constexpr ColorRGBA32 F{200, 205, 215, 255};
+constexpr ColorRGBA32 D{48, 52, 64, 235};
+const ColorRGBA32 WindowTexels[36] = {F, F, F, F, F, F,  //
+                                      F, F, F, F, F, F,  //
+                                      F, F, D, D, F, F,  //
+                                      F, F, D, D, F, F,  //
+                                      F, F, F, F, F, F,  //
+                                      F, F, F, F, F, F};
+const ColorRGBA32 ButtonTexel[1] = {{90, 110, 150, 255}};
+const ColorRGBA32 ToggleOffTexel[1] = {{110, 40, 40, 255}};
+const ColorRGBA32 ToggleOnTexel[1] = {{40, 150, 70, 255}};
+const ColorRGBA32 StripeTexel[1] = {{230, 180, 60, 255}};
+
+const Rectf WindowRect{20, 16, 200, 170};
+const Rectf ButtonRect{10, 48, 80, 22};  // inside the window
+const Rectf ToggleRect{100, 48, 90, 22};
+const Rectf ScrollRect{10, 80, 180, 60};
+
+class GLGUIWindowFrameTest : public GLCameraFrameTest {
+protected:
+    GLGUIWindowFrameTest()
+    {
+        frameWidth = 320;
+        frameHeight = 240;
+    }
+    std::vector<EngineTestLibrary> MoreLibraries() const override { return {TextTestLibrary()}; }
+    void BeforeClassInitialise() override { FontModule::Init(); }
+
+    void SetUp() override
+    {
+        folder = FontTestFiles::MakeFixtureFolder({"DejaVuSans.ttf"});
+        GLCameraFrameTest::SetUp();
+        if (gl == nullptr)
+            return;
+        names = Make<ShaderNameRegistry>();
+        SetGlobalManager(ShaderNameRegistry::Slot, names);
+        for (GUIShaderKind kind : {GUIShaderKind::Texture, GUIShaderKind::Text, GUIShaderKind::ScriptTexture}) {
+            Shader* shader = MakeShader(GUIShaderDescription(kind), GUIShaderProgramData(kind));
+            names->Add(shader->GetInstanceId(), GUIShaderName(kind));
+        }
+        font = MakeTestDynamicFont({"DejaVu Sans"}, 13);
+        made.push_back(font);
+        GUIStyleResources::SetDefaultFont(font->GetInstanceId());
+        ASSERT_TRUE(runtime.Install());
+        GUIModule::Initialise();
+        GUIManager::Get()->SetBehaviourAccess(FakeGUIBehaviourAccess());
+        GUIWindowCalls calls;
+        calls.callFunction = [](GUIWindow& window, GUIState& state) { Current()->WindowContents(window, state); };
+        calls.drawBackground = [](GUIWindow& window, GUIState& state, bool hover, bool on) {
+            GUIStyleDrawing::Draw(state, Current()->windowStyle, window.rect, window.title, hover, false, on, false);
+        };
+        GUIWindowManager::SetCalls(calls);
+        Current() = this;
+        MakeStyles();
+        behaviour.name = "sample";
+        behaviour.body = [this](GUIState& state, int32_t) {
+            Body(state);
+            return false;
+        };
+        GUIManager::Get()->LinkBehaviour(&behaviour.node);
+    }
+    void TearDown() override
+    {
+        if (gl != nullptr) {
+            BehaviourUpdateList::Remove(&behaviour.node);
+            GUIWindowManager::SetCalls(GUIWindowCalls());
+            GUIModule::Shutdown();
+            Current() = nullptr;
+            GUIStyleResources::SetDefaultFont(0);
+            TextGeneratorCache::Clear();
+            SetGlobalManager(ShaderNameRegistry::Slot, nullptr);
+            GUICallLog::Calls().clear();
+            InputEventQueue::Get().Clear();
+        }
+        GLCameraFrameTest::TearDown();
+        FontTestFiles::RemoveFixtureFolder(folder);
+    }
+
+    static GLGUIWindowFrameTest*& Current()
+    {
+        static GLGUIWindowFrameTest* current = nullptr;
+        return current;
+    }
+
+    Texture2D* MakeTexture(const ColorRGBA32* texels, int32_t side)
+    {
+        auto* texture = Make<Texture2D>();
+        texture->Reset();
+        EXPECT_TRUE(texture->InitTexture(side, side, 4, 0, 1, 1));
+        texture->GetSettings().filterMode = TextureSettings::FilterPoint;
+        texture->SetPixels32(0, texels, uint32_t(side * side));
+        texture->Apply(false, false);
+        return texture;
+    }
+    static GUIControlContent Content(const char* text)
+    {
+        GUIControlContent content;
+        for (const char* c = text; *c != 0; ++c)
+            content.text.push_back(char16_t(uint8_t(*c)));
+        return content;
+    }
+    void MakeStyles()
+    {
+        windowStyle.normal.background.instanceId = MakeTexture(WindowTexels, 6)->GetInstanceId();
+        windowStyle.onNormal = windowStyle.normal;
+        windowStyle.normal.textColor = windowStyle.onNormal.textColor = ColorRGBAf(0.95f, 0.9f, 0.6f, 1.0f);
+        windowStyle.border = EdgeInsets{2, 2, 2, 2};
+        windowStyle.padding = EdgeInsets{6, 6, 4, 6};
+        windowStyle.alignment = 1;  // the title at the upper centre
+        labelStyle.normal.textColor = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
+        labelStyle.alignment = 3;
+        buttonStyle.normal.background.instanceId = MakeTexture(ButtonTexel, 1)->GetInstanceId();
+        buttonStyle.normal.textColor = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
+        buttonStyle.alignment = 4;
+        toggleStyle = buttonStyle;
+        toggleStyle.normal.background.instanceId = MakeTexture(ToggleOffTexel, 1)->GetInstanceId();
+        toggleStyle.onNormal.background.instanceId = MakeTexture(ToggleOnTexel, 1)->GetInstanceId();
+        toggleStyle.onNormal.textColor = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
+        stripeStyle.normal.background.instanceId = MakeTexture(StripeTexel, 1)->GetInstanceId();
+        stripeStyle.normal.textColor = ColorRGBAf(0.1f, 0.1f, 0.1f, 1.0f);
+        stripeStyle.alignment = 3;
+        stripeStyle.padding = EdgeInsets{4, 0, 0, 0};
+    }
+
+    // The sample's GUI method.
+    void Body(GUIState& state)
+    {
+        GUIWindowDeclaration window = {};
+        window.id = 1;
+        window.rect = WindowRect;
+        window.function = windowFunction;
+        const GUIControlContent title = Content("Window");
+        window.title = &title;
+        GUIWindowManager::DoWindow(state, window);
+        GUIControls::DoLabel(state, Rectf(24, 200, 200, 20), Content("Outside the window"), labelStyle);
+    }
+    void WindowContents(GUIWindow&, GUIState& state)
+    {
+        GUIControls::DoLabel(state, Rectf(10, 24, 180, 20), Content("A label"), labelStyle);
+        if (GUIControls::DoButton(state, ButtonRect, Content("Button"), buttonStyle))
+            toggled = !toggled;
+        const int32_t toggleId = state.GetControlIDWithRect(0x1234, GUIFocusType::Focusable, ToggleRect);
+        GUIControls::Toggle(state, ToggleRect, toggleId, toggled, Content(toggled ? "On" : "Off"), toggleStyle);
+        // A scroll area: rows of 24 scrolled up by 6, the first cut at its top edge and the third at its
+        // bottom edge.
+        state.clipStack.Push(state.Event(), ScrollRect, 0.0f, -6.0f, Vector2f(), false);
+        for (int32_t row = 0; row < 4; ++row)
+            GUIControls::DoLabel(state, Rectf(0, float(row * 24), 170, 20),
+                                 Content(row % 2 == 0 ? "Scrolled row" : "Another row"), stripeStyle);
+        state.clipStack.Pop(state.Event());
+    }
+
+    GoldenFrame RunGUIFrame()
+    {
+        Renderer::ProcessPendingUpdates(true);
+        FrameHookTable::Get().Call(FrameHookSlot::GuiInputPump);
+        gl->BeginFrameRendering();
+        FrameLoop::RenderFrame(false);
+        gl->PresentFrame();
+        GoldenFrame frame;
+        EXPECT_TRUE(ReadGoldenFrame(*gl, frameWidth, frameHeight, frame));
+        return frame;
+    }
+    void Queue(int32_t type, Vector2f at)
+    {
+        InputEvent event;
+        event.Init(0);
+        event.type = type;
+        event.pointerPosition = at;
+        InputEventQueue::Get().Push(event);
+    }
+
+    std::filesystem::path folder;
+    ShaderNameRegistry* names = nullptr;
+    Font* font = nullptr;
+    ScriptFakeRuntime runtime;
+    ScriptObjectPtr windowFunction = nullptr;
+    FakeGUIBehaviour behaviour;
+    GUIControlStyle windowStyle, labelStyle, buttonStyle, toggleStyle, stripeStyle;
+    bool toggled = false;
+};
+
+TEST_F(GLGUIWindowFrameTest, AWindowOfControlsMatchesItsGoldenFramesBeforeAndAfterAClick)
+{
+    MakeSceneCamera(2);
+    windowFunction = runtime.NewObject(runtime.CoreClass("Object"));
+    reports.Clear();
+    RunGUIFrame();  // the first frame lays the window out
+    const GoldenFrame before = RunGUIFrame();
+    ExpectNoReport();
+    std::string mismatch = CompareWithGolden("gui_window", before);
+    EXPECT_TRUE(mismatch.empty()) << mismatch;
+
+    const Vector2f button(WindowRect.x + ButtonRect.x + 20, WindowRect.y + ButtonRect.y + 10);
+    Queue(InputEventType::PointerPress, button);
+    Queue(InputEventType::PointerRelease, button);
+    const GoldenFrame after = RunGUIFrame();
+    EXPECT_TRUE(toggled) << "the button's handler flipped the toggle";
+    EXPECT_EQ(InputEventQueue::Get().Count(), 0u) << "the GUI used both events";
+    mismatch = CompareWithGolden("gui_window_toggled", after);
+    EXPECT_TRUE(mismatch.empty()) << mismatch;
+}
+
+}  // namespace
