@@ -3,6 +3,11 @@
 //   baselines BM_BillboardMemsetBaseline (memset of the same buffer, the write bound) and
 //   BM_BillboardScalarBaseline (a plain scalar loop of the same formulas, one particle and one
 //   corner at a time). Target: at most 2x memset and 0.25x the scalar loop.
+// - BM_BillboardGeneralGroups and BM_BillboardStretchedCustomGroups: the general one-angle
+//   kernel in the default layout over the same 1,000,000 particles, and the stretched kernel in
+//   the full custom layout (0x3fff, 176 bytes a vertex) over 250,000 of them, each beside the
+//   same kernel one particle at a time (WriteOneAtATime, the same bits). No target: they show
+//   what computing four particles at a time gives the kernels without a layout of their own.
 // - BM_SortParticles: keys and order of 1,000,000 particles by depth; baselines
 //   BM_StdSortBaseline (std::sort of the same 8-byte entries with GreaterKey) and
 //   BM_RadixSorterBaseline (the landed RadixSorter on the 32-bit keys). Target: at most 1.2x
@@ -161,6 +166,62 @@ void BM_BillboardScalarBaseline(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(out.size()));
 }
 BENCHMARK(BM_BillboardScalarBaseline)->Unit(benchmark::kMillisecond);
+
+// A kernel grouped or one particle at a time over the first `particles` of the store, in the
+// layout of `mask`.
+void RunKernel(benchmark::State& state, ParticleBillboard::Kernel kernel, uint16_t mode, uint32_t mask, uint16_t stride,
+               uint32_t particles, bool grouped)
+{
+    EnsureMainThreadMemory();
+    ParticleData& data = Store(BillboardParticles);
+    Prepared& prepared = Prepare(data, 0);
+    prepared.draw.renderSettings.renderMode = mode;
+    prepared.draw.renderSettings.appliedStreamMask = mask;
+    prepared.draw.renderSettings.vertexStride = stride;
+    prepared.draw.renderSettings.pivot = Vector3f(0.1f, 0.2f, 0.0f);
+    const uint32_t vertexCount = 4 * particles;
+    std::vector<uint8_t>& out = Output(size_t(vertexCount) * stride);
+    for (auto _ : state) {
+        if (grouped)
+            ParticleBillboard::Write(kernel, prepared.draw, out.data(), vertexCount, prepared.scratch, data);
+        else
+            ParticleBillboard::WriteOneAtATime(kernel, prepared.draw, out.data(), vertexCount, prepared.scratch, data);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(vertexCount) * stride);
+}
+
+constexpr uint32_t CustomParticles = 250000;
+constexpr uint32_t FullCustomMask = 0x3fff;
+constexpr uint16_t FullCustomStride = 176;
+
+void BM_BillboardGeneralGroups(benchmark::State& state)
+{
+    RunKernel(state, ParticleBillboard::Kernel::General2D, 0, ParticleVertexStream::BillboardDefault, 36,
+              BillboardParticles, true);
+}
+BENCHMARK(BM_BillboardGeneralGroups)->Unit(benchmark::kMillisecond);
+
+void BM_BillboardGeneralOneAtATime(benchmark::State& state)
+{
+    RunKernel(state, ParticleBillboard::Kernel::General2D, 0, ParticleVertexStream::BillboardDefault, 36,
+              BillboardParticles, false);
+}
+BENCHMARK(BM_BillboardGeneralOneAtATime)->Unit(benchmark::kMillisecond);
+
+void BM_BillboardStretchedCustomGroups(benchmark::State& state)
+{
+    RunKernel(state, ParticleBillboard::Kernel::StretchedGeneral, 1, FullCustomMask, FullCustomStride, CustomParticles,
+              true);
+}
+BENCHMARK(BM_BillboardStretchedCustomGroups)->Unit(benchmark::kMillisecond);
+
+void BM_BillboardStretchedCustomOneAtATime(benchmark::State& state)
+{
+    RunKernel(state, ParticleBillboard::Kernel::StretchedGeneral, 1, FullCustomMask, FullCustomStride, CustomParticles,
+              false);
+}
+BENCHMARK(BM_BillboardStretchedCustomOneAtATime)->Unit(benchmark::kMillisecond);
 
 void BM_SortParticles(benchmark::State& state)
 {

@@ -8,33 +8,82 @@
 #include "math/matrix3x3.h"
 #include "modules/particles/particle_data.h"
 #include "modules/particles/particle_random.h"
+#include "modules/particles/render/particle_lanes.h"
 #include "modules/particles/render/particle_simd4.h"
 #include "modules/particles/render/particle_vertex_writer.h"
 
 namespace ParticleBillboard {
 namespace {
 
-struct V3 {
-    float x, y, z;
-};
+using ParticleLanes::Lanes4;
+using ParticleLanes::Lift;
 
-inline V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline V3 operator*(float s, V3 a) { return {s * a.x, s * a.y, s * a.z}; }
-inline V3 Cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-inline float LengthSquared(V3 a) { return a.x * a.x + a.y * a.y + a.z * a.z; }
-inline V3 Unit(V3 a)
+// A vector of one particle (L = float) or four (L = Lanes4).
+template <class L>
+struct Vec {
+    L x, y, z;
+};
+using V3 = Vec<float>;
+
+template <class L>
+inline Vec<L> operator+(Vec<L> a, Vec<L> b)
 {
-    const float squared = LengthSquared(a);
-    return squared > LengthSquaredEpsilon ? (1.0f / std::sqrt(squared)) * a : V3{0.0f, 0.0f, 0.0f};
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+template <class L>
+inline Vec<L> operator-(Vec<L> a, Vec<L> b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+template <class L>
+inline Vec<L> operator*(L s, Vec<L> a)
+{
+    return {s * a.x, s * a.y, s * a.z};
+}
+template <class L>
+inline Vec<L> Cross(Vec<L> a, Vec<L> b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+template <class L>
+inline L LengthSquared(Vec<L> a)
+{
+    return a.x * a.x + a.y * a.y + a.z * a.z;
+}
+template <class L, class M>
+inline Vec<L> Select3(M mask, Vec<L> whenSet, Vec<L> otherwise)
+{
+    using ParticleLanes::Select;
+    return {Select(mask, whenSet.x, otherwise.x), Select(mask, whenSet.y, otherwise.y),
+            Select(mask, whenSet.z, otherwise.z)};
+}
+template <class L>
+inline Vec<L> Lift3(V3 v)
+{
+    return {Lift<L>(v.x), Lift<L>(v.y), Lift<L>(v.z)};
+}
+template <class L>
+inline Vec<L> Unit(Vec<L> a)
+{
+    const L squared = LengthSquared(a);
+    const Vec<L> zero = Lift3<L>({0.0f, 0.0f, 0.0f});
+    return Select3(squared > Lift<L>(LengthSquaredEpsilon), (Lift<L>(1.0f) / ParticleLanes::Sqrt(squared)) * a, zero);
 }
 
 // Column-major 3x3: columns c[0], c[1], c[2].
-struct M3 {
-    V3 c[3];
-    V3 operator*(V3 v) const { return v.x * c[0] + v.y * c[1] + v.z * c[2]; }
-    M3 operator*(const M3& o) const { return M3{{*this * o.c[0], *this * o.c[1], *this * o.c[2]}}; }
+template <class L>
+struct Mat {
+    Vec<L> c[3];
+    Vec<L> operator*(Vec<L> v) const { return v.x * c[0] + v.y * c[1] + v.z * c[2]; }
+    Mat operator*(const Mat& o) const { return Mat{{*this * o.c[0], *this * o.c[1], *this * o.c[2]}}; }
 };
+using M3 = Mat<float>;
+
+template <class L>
+inline Mat<L> LiftMatrix(const M3& m)
+{
+    return Mat<L>{{Lift3<L>(m.c[0]), Lift3<L>(m.c[1]), Lift3<L>(m.c[2])}};
+}
 
 M3 Upper3x3(const Matrix4x4f& m)
 {
@@ -46,14 +95,39 @@ M3 FromMatrix3x3(const Matrix3x3& m)
     return M3{{{m.data[0], m.data[1], m.data[2]}, {m.data[3], m.data[4], m.data[5]}, {m.data[6], m.data[7], m.data[8]}}};
 }
 
-V3 TransformPoint(const Matrix4x4f& m, V3 p)
+template <class L>
+inline Vec<L> TransformPoint(const Matrix4x4f& m, Vec<L> p)
 {
-    return {m.data[0] * p.x + m.data[4] * p.y + m.data[8] * p.z + m.data[12],
-            m.data[1] * p.x + m.data[5] * p.y + m.data[9] * p.z + m.data[13],
-            m.data[2] * p.x + m.data[6] * p.y + m.data[10] * p.z + m.data[14]};
+    const auto at = [&](int k) { return Lift<L>(m.data[k]); };
+    return {at(0) * p.x + at(4) * p.y + at(8) * p.z + at(12), at(1) * p.x + at(5) * p.y + at(9) * p.z + at(13),
+            at(2) * p.x + at(6) * p.y + at(10) * p.z + at(14)};
 }
 
 M3 EulerNegated(float x, float y, float z) { return FromMatrix3x3(Matrix3x3::FromEulerOrder4(Vector3f(-x, -y, -z))); }
+
+// The negated Euler rotation of each particle; four are built one by one and put into lanes.
+inline M3 EulerNegatedOf(float x, float y, float z) { return EulerNegated(x, y, z); }
+inline Mat<Lanes4> EulerNegatedOf(Lanes4 x, Lanes4 y, Lanes4 z)
+{
+    alignas(16) float ax[4], ay[4], az[4];
+    _mm_store_ps(ax, x.v);
+    _mm_store_ps(ay, y.v);
+    _mm_store_ps(az, z.v);
+    alignas(16) float entries[9][4];
+    for (uint32_t lane = 0; lane < 4; ++lane) {
+        const M3 e = EulerNegated(ax[lane], ay[lane], az[lane]);
+        for (int column = 0; column < 3; ++column) {
+            entries[3 * column][lane] = e.c[column].x;
+            entries[3 * column + 1][lane] = e.c[column].y;
+            entries[3 * column + 2][lane] = e.c[column].z;
+        }
+    }
+    Mat<Lanes4> lanes;
+    for (int column = 0; column < 3; ++column)
+        lanes.c[column] = {{_mm_load_ps(entries[3 * column])}, {_mm_load_ps(entries[3 * column + 1])},
+                           {_mm_load_ps(entries[3 * column + 2])}};
+    return lanes;
+}
 
 struct KernelTraits {
     uint16_t mode;
@@ -123,18 +197,23 @@ struct DrawSetup {
     float lengthScale;
 };
 
-// One particle's four corners and what its vertices carry beside them.
-struct Quad {
-    V3 corner[4];
-    V3 normal[4];
-    V3 tangent;
-    V3 centre;
-    float hx, hy;
-    float rotation[3];
+// The corners of one particle's quad (or of four, in lanes) and what its vertices carry beside
+// them that the same formulas give.
+template <class L>
+struct Geometry {
+    Vec<L> corner[4];
+    Vec<L> normal[4];
+    Vec<L> centre;
+    L hx, hy;
+    Vec<L> tangent;
+    Vec<L> velocity;
+};
+static_assert(sizeof(Geometry<Lanes4>) == 4 * sizeof(Geometry<float>), "one float per lane and member");
+
+// A particle's texture coordinates per corner.
+struct Texture {
     float uv0[4][2];
     float uv1[4][4];
-    V3 velocity;
-    float random[4];
 };
 
 DrawSetup MakeSetup(const ParticleDrawData& draw, uint16_t mode)
@@ -190,7 +269,7 @@ constexpr uint8_t FlipTables[4][4] = {{0, 1, 2, 3}, {1, 0, 3, 2}, {3, 2, 1, 0}, 
 
 // The texture coordinates of one particle: sheet tiles, then the flip table.
 void ComputeUVs(const DrawSetup& setup, const ParticleDrawData& draw, const ParticleTextureSheet* sheet,
-                uint32_t seed, float sheetPosition, Quad& quad)
+                uint32_t seed, float sheetPosition, Texture& quad)
 {
     float blocks0[4][2];
     float blocks1[4][4];
@@ -240,107 +319,124 @@ void ComputeUVs(const DrawSetup& setup, const ParticleDrawData& draw, const Part
     }
 }
 
-// The particle's streams, read at index i.
+// The particle's streams, of one particle or four.
+template <class L>
 struct ParticleInputs {
-    V3 position;
-    V3 velocity;
-    float sizeX, sizeY;
-    float rotation[3];
-    float age;
-    uint32_t seed;
-    float sheet;
+    Vec<L> position;
+    Vec<L> velocity;
+    L sizeX, sizeY;
+    L rotation[3];
+    L age;
 };
 
-ParticleInputs Gather(const ParticleData& data, const GeometryScratch& scratch, uint32_t i)
+inline float Read(const float* stream, const uint32_t (&index)[1]) { return stream[index[0]]; }
+inline Lanes4 Read(const float* stream, const uint32_t (&index)[4])
 {
-    ParticleInputs in{};
-    in.position = {data.position[0].Floats()[i], data.position[1].Floats()[i], data.position[2].Floats()[i]};
-    in.velocity = {data.velocity[0].Floats()[i] + data.animatedVelocity[0].Floats()[i],
-                   data.velocity[1].Floats()[i] + data.animatedVelocity[1].Floats()[i],
-                   data.velocity[2].Floats()[i] + data.animatedVelocity[2].Floats()[i]};
-    in.sizeX = scratch.sizesX[i];
-    in.sizeY = scratch.sizesY[i];
-    in.rotation[2] = data.rotation[2].Floats()[i];
+    return {_mm_setr_ps(stream[index[0]], stream[index[1]], stream[index[2]], stream[index[3]])};
+}
+
+template <class L, size_t N>
+ParticleInputs<L> Gather(const ParticleData& data, const GeometryScratch& scratch, const uint32_t (&index)[N])
+{
+    const auto at = [&](const ParticleStream& stream) { return Read(stream.Floats(), index); };
+    ParticleInputs<L> in{};
+    in.position = {at(data.position[0]), at(data.position[1]), at(data.position[2])};
+    in.velocity = {at(data.velocity[0]) + at(data.animatedVelocity[0]), at(data.velocity[1]) + at(data.animatedVelocity[1]),
+                   at(data.velocity[2]) + at(data.animatedVelocity[2])};
+    in.sizeX = Read(scratch.sizesX, index);
+    in.sizeY = Read(scratch.sizesY, index);
+    in.rotation[2] = at(data.rotation[2]);
     if (data.hasRotation3D) {
-        in.rotation[0] = data.rotation[0].Floats()[i];
-        in.rotation[1] = data.rotation[1].Floats()[i];
+        in.rotation[0] = at(data.rotation[0]);
+        in.rotation[1] = at(data.rotation[1]);
+    } else {
+        in.rotation[0] = in.rotation[1] = Lift<L>(0.0f);
     }
-    in.age = data.ageFraction.Floats()[i];
-    in.seed = data.randomSeed.Words()[i];
-    in.sheet = scratch.sheetFrames != nullptr ? scratch.sheetFrames[i] : 0.0f;
+    in.age = at(data.ageFraction);
     return in;
 }
 
-void SetNormals(const DrawSetup& setup, V3 o0, V3 o1, Quad& quad)
+template <class L>
+void SetNormals(const DrawSetup& setup, Vec<L> o0, Vec<L> o1, Geometry<L>& quad)
 {
-    const V3 u0 = Unit(o0);
-    const V3 u1 = Unit(o1);
-    quad.normal[0] = setup.bendDirection + setup.bendFactor * u0;
-    quad.normal[1] = setup.bendDirection + setup.bendFactor * u1;
-    quad.normal[2] = setup.bendDirection - setup.bendFactor * u0;
-    quad.normal[3] = setup.bendDirection - setup.bendFactor * u1;
+    const Vec<L> u0 = Unit(o0);
+    const Vec<L> u1 = Unit(o1);
+    const Vec<L> bend = Lift3<L>(setup.bendDirection);
+    const L factor = Lift<L>(setup.bendFactor);
+    quad.normal[0] = bend + factor * u0;
+    quad.normal[1] = bend + factor * u1;
+    quad.normal[2] = bend - factor * u0;
+    quad.normal[3] = bend - factor * u1;
 }
 
-template <Kernel K>
+// The quad of one particle (L = float) or of four (L = Lanes4), by the same operations in the
+// same order, so that both give the same bits.
+template <Kernel K, class L>
 void BuildQuad(const DrawSetup& setup, const ParticleDrawData& draw, const M3& sharedRotation,
-               const ParticleInputs& in, Quad& quad)
+               const ParticleInputs<L>& in, Geometry<L>& quad)
 {
+    using ParticleLanes::FMax;
+    using ParticleLanes::FMin;
+    using ParticleLanes::Select;
     constexpr KernelTraits traits = TraitsOf(K);
     const ParticleRenderSettings& settings = draw.renderSettings;
-    const V3 centre = TransformPoint(draw.simulationToWorld, in.position);
+    const L zero = Lift<L>(0.0f);
+    const Vec<L> centre = TransformPoint(draw.simulationToWorld, in.position);
     quad.centre = centre;
-    const float depth = draw.viewDepthRow[0] * in.position.x + draw.viewDepthRow[1] * in.position.y +
-                        draw.viewDepthRow[2] * in.position.z + draw.viewDepthRow[3];
-    const float lo = depth * draw.minSizePerspective + draw.minSizeOrthographic;
-    const float hi = depth * draw.maxSizePerspective + draw.maxSizeOrthographic;
-    const float m = std::fmax(std::fmax(in.sizeX, in.sizeY), SizeEpsilon);
-    float t = lo >= 0.0f ? std::fmax(m, lo) * HalfExtent : 0.0f;
-    if (hi >= 0.0f)
-        t = std::fmin(t, hi * HalfExtent);
-    const float scale = t / m;
-    const bool alive = in.age < EndOfLife;
-    const float hx = alive ? in.sizeX * scale : 0.0f;
-    const float hy = alive ? in.sizeY * scale : 0.0f;
+    const float* row = draw.viewDepthRow;
+    const L depth = Lift<L>(row[0]) * in.position.x + Lift<L>(row[1]) * in.position.y +
+                    Lift<L>(row[2]) * in.position.z + Lift<L>(row[3]);
+    const L lo = depth * Lift<L>(draw.minSizePerspective) + Lift<L>(draw.minSizeOrthographic);
+    const L hi = depth * Lift<L>(draw.maxSizePerspective) + Lift<L>(draw.maxSizeOrthographic);
+    const L m = FMax(FMax(in.sizeX, in.sizeY), Lift<L>(SizeEpsilon));
+    L t = Select(lo >= zero, FMax(m, lo) * Lift<L>(HalfExtent), zero);
+    t = Select(hi >= zero, FMin(t, hi * Lift<L>(HalfExtent)), t);
+    const L scale = t / m;
+    const auto alive = in.age < Lift<L>(EndOfLife);
+    const L hx = Select(alive, in.sizeX * scale, zero);
+    const L hy = Select(alive, in.sizeY * scale, zero);
     quad.hx = hx;
     quad.hy = hy;
-    const float px = in.sizeX * settings.pivot.x;
-    const float py = in.sizeY * settings.pivot.y;
-    const float pz = in.sizeX * settings.pivot.z;
-    const V3 k{Forward[0], Forward[1], Forward[2]};
+    const L px = in.sizeX * Lift<L>(settings.pivot.x);
+    const L py = in.sizeY * Lift<L>(settings.pivot.y);
+    const L pz = in.sizeX * Lift<L>(settings.pivot.z);
+    const Vec<L> k = Lift3<L>({Forward[0], Forward[1], Forward[2]});
 
     if constexpr (traits.mode == ParticleRenderSettings::Billboard) {
-        V3 r = setup.s.c[0];
-        V3 u = setup.s.c[1];
-        V3 f = setup.s.c[2];
+        Vec<L> r = Lift3<L>(setup.s.c[0]);
+        Vec<L> u = Lift3<L>(setup.s.c[1]);
+        Vec<L> f = Lift3<L>(setup.s.c[2]);
         if constexpr (traits.facing) {
-            const V3 d = centre - setup.cameraPosition;
-            f = LengthSquared(d) > LengthSquaredEpsilon ? Unit(d) : V3{FallbackFacing[0], FallbackFacing[1], FallbackFacing[2]};
-            const V3 side = Cross(setup.cameraUp, f);
-            r = LengthSquared(side) > LengthSquaredEpsilon ? Unit(side)
-                                                           : V3{FallbackRight[0], FallbackRight[1], FallbackRight[2]};
+            const Vec<L> d = centre - Lift3<L>(setup.cameraPosition);
+            const L epsilon = Lift<L>(LengthSquaredEpsilon);
+            f = Select3(LengthSquared(d) > epsilon, Unit(d),
+                        Lift3<L>({FallbackFacing[0], FallbackFacing[1], FallbackFacing[2]}));
+            const Vec<L> side = Cross(Lift3<L>(setup.cameraUp), f);
+            r = Select3(LengthSquared(side) > epsilon, Unit(side),
+                        Lift3<L>({FallbackRight[0], FallbackRight[1], FallbackRight[2]}));
             u = Cross(f, r);
         }
-        V3 rp, up, w;
+        Vec<L> rp, up, w;
         if constexpr (traits.shared) {
-            const M3 rotated = setup.s * sharedRotation;
+            const Mat<L> rotated = LiftMatrix<L>(setup.s * sharedRotation);
             rp = rotated.c[0];
             up = rotated.c[1];
             w = rotated * k;
         } else if constexpr (traits.euler) {
-            const M3 basis = M3{{r, u, f}} * EulerNegated(in.rotation[0], in.rotation[1], in.rotation[2]);
+            const Mat<L> basis = Mat<L>{{r, u, f}} * EulerNegatedOf(in.rotation[0], in.rotation[1], in.rotation[2]);
             rp = basis.c[0];
             up = basis.c[1];
             w = basis * k;
         } else {
-            const float c = std::cos(in.rotation[2]);
-            const float s = std::sin(in.rotation[2]);
+            L s, c;
+            ParticleLanes::SinCos(in.rotation[2], s, c);
             rp = c * r - s * u;
             up = s * r + c * u;
             w = k.x * r + k.y * u + k.z * f;
             if constexpr (!traits.general) {
                 // Centred, one angle: two offsets from the unrotated axes, reflected.
-                const V3 o0 = (s * hx - c * hy) * r + (s * hx + c * hy) * u;
-                const V3 o1 = (s * hx + c * hy) * r + (c * hy - s * hx) * u;
+                const Vec<L> o0 = (s * hx - c * hy) * r + (s * hx + c * hy) * u;
+                const Vec<L> o1 = (s * hx + c * hy) * r + (c * hy - s * hx) * u;
                 quad.corner[0] = centre + o0;
                 quad.corner[1] = centre + o1;
                 quad.corner[2] = centre - o0;
@@ -350,19 +446,19 @@ void BuildQuad(const DrawSetup& setup, const ParticleDrawData& draw, const M3& s
             }
         }
         if constexpr (traits.general) {
-            const float left = -hx + px;
-            const float right = hx + px;
-            const float top = hy + py;
-            const float bottom = -hy + py;
-            const V3 lift = pz * w;
+            const L left = -hx + px;
+            const L right = hx + px;
+            const L top = hy + py;
+            const L bottom = -hy + py;
+            const Vec<L> lift = pz * w;
             quad.corner[0] = centre + left * rp + top * up + lift;
             quad.corner[1] = centre + right * rp + top * up + lift;
             quad.corner[2] = centre + right * rp + bottom * up + lift;
             quad.corner[3] = centre + left * rp + bottom * up + lift;
             SetNormals(setup, quad.corner[0] - centre, quad.corner[1] - centre, quad);
         } else {
-            const V3 o0 = -hx * rp + hy * up;
-            const V3 o1 = hx * rp + hy * up;
+            const Vec<L> o0 = -hx * rp + hy * up;
+            const Vec<L> o1 = hx * rp + hy * up;
             quad.corner[0] = centre + o0;
             quad.corner[1] = centre + o1;
             quad.corner[2] = centre - o0;
@@ -370,56 +466,57 @@ void BuildQuad(const DrawSetup& setup, const ParticleDrawData& draw, const M3& s
             SetNormals(setup, o0, o1, quad);
         }
     } else if constexpr (traits.mode == ParticleRenderSettings::StretchedBillboard) {
-        const V3 pv = TransformPoint(setup.view, centre);
-        const V3 vv = setup.simulationToView * in.velocity - setup.cameraVelocity;
-        const float q = LengthSquared(vv);
-        const float inv = q > LengthSquaredEpsilon ? 1.0f / std::sqrt(q) : 0.0f;
-        V3 hv = pv;
+        const L epsilon = Lift<L>(LengthSquaredEpsilon);
+        const Vec<L> pv = TransformPoint(setup.view, centre);
+        const Vec<L> vv = LiftMatrix<L>(setup.simulationToView) * in.velocity - Lift3<L>(setup.cameraVelocity);
+        const L q = LengthSquared(vv);
+        const L inv = Select(q > epsilon, Lift<L>(1.0f) / ParticleLanes::Sqrt(q), zero);
+        Vec<L> hv = pv;
         if constexpr (traits.general)
             hv = pv + (py * inv) * vv;
-        const float f = inv * in.sizeY * setup.lengthScale + settings.velocityScale;
-        V3 tv = hv - f * vv;
-        const V3 n = Cross(tv, hv);
-        const float nSquared = n.x * n.x + n.y * n.y;
-        V3 side{0.0f, 0.0f, 0.0f};
-        if (nSquared > LengthSquaredEpsilon) {
-            const float invN = 1.0f / std::sqrt(nSquared);
-            side = {hx * n.x * invN, hx * n.y * invN, 0.0f};
-        }
-        V3 headW = centre;
+        const L f = inv * in.sizeY * Lift<L>(setup.lengthScale) + Lift<L>(settings.velocityScale);
+        Vec<L> tv = hv - f * vv;
+        const Vec<L> n = Cross(tv, hv);
+        const L nSquared = n.x * n.x + n.y * n.y;
+        const L invN = Lift<L>(1.0f) / ParticleLanes::Sqrt(nSquared);
+        const Vec<L> side = Select3(nSquared > epsilon, Vec<L>{hx * n.x * invN, hx * n.y * invN, zero}, Vec<L>{zero, zero, zero});
+        Vec<L> headW = centre;
         if constexpr (traits.general) {
             hv = hv + px * side;
             tv = tv + px * side;
             headW = TransformPoint(draw.viewMatrixInverse, hv);
         }
-        const V3 tailW = TransformPoint(draw.viewMatrixInverse, tv);
-        const V3 sideW = setup.s * side;
+        const Vec<L> tailW = TransformPoint(draw.viewMatrixInverse, tv);
+        const Vec<L> sideW = LiftMatrix<L>(setup.s) * side;
         quad.corner[0] = headW + sideW;
         quad.corner[1] = tailW + sideW;
         quad.corner[2] = tailW - sideW;
         quad.corner[3] = headW - sideW;
-        const V3 unitSide = Unit(sideW);
-        quad.normal[0] = setup.bendDirection + setup.bendFactor * unitSide;
+        const Vec<L> unitSide = Unit(sideW);
+        const Vec<L> bend = Lift3<L>(setup.bendDirection);
+        const L factor = Lift<L>(setup.bendFactor);
+        quad.normal[0] = bend + factor * unitSide;
         quad.normal[1] = quad.normal[0];
-        quad.normal[2] = setup.bendDirection - setup.bendFactor * unitSide;
+        quad.normal[2] = bend - factor * unitSide;
         quad.normal[3] = quad.normal[2];
     } else {
-        const float theta = in.rotation[2];
-        const float phi = theta + FixedAxesAngleOffset;
-        const float cp = std::cos(phi);
-        const float sp = std::sin(phi);
-        const V3 a = setup.billboardRight;
-        const V3 b = setup.billboardUp;
-        const V3 x1 = setup.s * ((cp * hx) * a + (sp * hy) * b);
-        const V3 x2 = setup.s * ((cp * hy) * b - (sp * hx) * a);
-        V3 pw{0.0f, 0.0f, 0.0f};
+        const L theta = in.rotation[2];
+        const L phi = theta + Lift<L>(FixedAxesAngleOffset);
+        L sp, cp;
+        ParticleLanes::SinCos(phi, sp, cp);
+        const Vec<L> a = Lift3<L>(setup.billboardRight);
+        const Vec<L> b = Lift3<L>(setup.billboardUp);
+        const Mat<L> s = LiftMatrix<L>(setup.s);
+        const Vec<L> x1 = s * ((cp * hx) * a + (sp * hy) * b);
+        const Vec<L> x2 = s * ((cp * hy) * b - (sp * hx) * a);
+        Vec<L> pw{zero, zero, zero};
         if constexpr (traits.general) {
-            const float c = std::cos(theta);
-            const float s = std::sin(theta);
-            const V3 offset = traits.mode == ParticleRenderSettings::HorizontalBillboard
-                                  ? V3{px, pz * c - py * s, py * c + pz * s}
-                                  : V3{px * c + py * s, py * c - px * s, pz};
-            pw = setup.s * offset;
+            L sine, c;
+            ParticleLanes::SinCos(theta, sine, c);
+            const Vec<L> offset = traits.mode == ParticleRenderSettings::HorizontalBillboard
+                                      ? Vec<L>{px, pz * c - py * sine, py * c + pz * sine}
+                                      : Vec<L>{px * c + py * sine, py * c - px * sine, pz};
+            pw = s * offset;
         }
         quad.corner[0] = centre + x1 + pw;
         quad.corner[1] = centre + x2 + pw;
@@ -427,6 +524,14 @@ void BuildQuad(const DrawSetup& setup, const ParticleDrawData& draw, const M3& s
         quad.corner[3] = centre - x2 + pw;
         SetNormals(setup, x1, x2, quad);
     }
+}
+
+// What only the custom layouts carry: the tangent along the quad's top edge and the world velocity.
+template <class L>
+void AddTangentAndVelocity(const ParticleDrawData& draw, const ParticleInputs<L>& in, Geometry<L>& quad)
+{
+    quad.tangent = Unit(quad.corner[1] - quad.corner[0]);
+    quad.velocity = LiftMatrix<L>(Upper3x3(draw.simulationToWorld)) * in.velocity;
 }
 
 // ======== Four particles at a time: the centred one-angle kernels in the default layout ========
@@ -608,7 +713,7 @@ void WriteCentredDefaultGroups(const DrawSetup& setup, const ParticleDrawData& d
         if (perParticleUVs)
             for (uint32_t lane = 0; lane < 4; ++lane) {
                 const uint32_t i = index[lane];
-                Quad quad;
+                Texture quad;
                 ComputeUVs(setup, draw, sheet, data.randomSeed.Words()[i],
                            scratch.sheetFrames != nullptr ? scratch.sheetFrames[i] : 0.0f, quad);
                 for (uint32_t corner = 0; corner < 4; ++corner) {
@@ -647,7 +752,122 @@ void WriteCentredDefaultGroups(const DrawSetup& setup, const ParticleDrawData& d
     _mm_sfence();
 }
 
+// Four lanes back into four particles.
+void Scatter(const Geometry<Lanes4>& lanes, Geometry<float> (&particles)[4])
+{
+    constexpr size_t Members = sizeof(Geometry<float>) / sizeof(float);
+    alignas(16) float columns[Members][4];
+    std::memcpy(columns, &lanes, sizeof(columns));
+    float rows[4][Members];
+    for (size_t member = 0; member < Members; ++member)
+        for (uint32_t lane = 0; lane < 4; ++lane)
+            rows[lane][member] = columns[member][lane];
+    std::memcpy(particles, rows, sizeof(rows));
+}
+
+// What a kernel holds for the whole draw.
+struct KernelContext {
+    const ParticleDrawData& draw;
+    const GeometryScratch& scratch;
+    const ParticleData& data;
+    DrawSetup setup;
+    M3 sharedRotation;
+    uint32_t mask;
+    bool needsUVs;
+    bool custom;
+};
+
+// Particle i's four vertices, from its quad.
 template <Kernel K>
+void WriteParticle(const KernelContext& context, uint32_t i, const Geometry<float>& quad, ParticleVertexWriter& writer)
+{
+    constexpr KernelTraits traits = TraitsOf(K);
+    const ParticleData& data = context.data;
+    const GeometryScratch& scratch = context.scratch;
+    const uint32_t color = scratch.colors[i];
+    const uint32_t seed = data.randomSeed.Words()[i];
+    Texture texture;
+    if (context.needsUVs)
+        ComputeUVs(context.setup, context.draw, context.draw.share.spriteFrame, seed,
+                   scratch.sheetFrames != nullptr ? scratch.sheetFrames[i] : 0.0f, texture);
+    if (!context.custom) {
+        for (int corner = 0; corner < 4; ++corner)
+            writer.WriteDefault(&quad.corner[corner].x, &quad.normal[corner].x, color, texture.uv0[corner]);
+        return;
+    }
+    const float age = data.ageFraction.Floats()[i];
+    const float angle = data.rotation[2].Floats()[i];
+    ParticleVertexExtras extras;
+    extras.centre = &quad.centre.x;
+    extras.size[0] = 2.0f * quad.hx;
+    extras.size[1] = 2.0f * quad.hy;
+    extras.size[2] = 0.0f;
+    if (traits.euler) {
+        extras.rotation[0] = data.rotation[0].Floats()[i];
+        extras.rotation[1] = data.rotation[1].Floats()[i];
+        extras.rotation[2] = angle;
+    } else {
+        extras.rotation[0] = extras.rotation[1] = extras.rotation[2] = angle;
+    }
+    extras.velocity[0] = quad.velocity.x;
+    extras.velocity[1] = quad.velocity.y;
+    extras.velocity[2] = quad.velocity.z;
+    extras.lifetime[0] = age * LifetimeAgeFactor;
+    extras.lifetime[1] = data.inverseStartLifetime.Floats()[i];
+    ReadCustomData(data, 0, i, extras.custom1);
+    ReadCustomData(data, 1, i, extras.custom2);
+    extras.random[0] = ParticleRandom::ForUse(seed, RandomSeedOffsets[0]);
+    extras.random[1] = ParticleRandom::ForUse(seed, RandomSeedOffsets[1]);
+    extras.random[2] = ParticleRandom::ForUse(seed, RandomSeedOffsets[2]);
+    extras.random[3] = ParticleRandom::ForUse(seed, RandomSeedOffsets[0] + TruncatedSeedStep(age * RandomAgeFactor));
+    extras.tangent[0] = quad.tangent.x;
+    extras.tangent[1] = quad.tangent.y;
+    extras.tangent[2] = quad.tangent.z;
+    extras.tangent[3] = TangentSign;
+    for (int corner = 0; corner < 4; ++corner) {
+        extras.cornerNumber = float(corner);
+        writer.WriteCustom(&quad.corner[corner].x, &quad.normal[corner].x, color, texture.uv0[corner],
+                           texture.uv1[corner], extras);
+    }
+}
+
+// The four particles at base (in sorted order when sorting), in lanes, then written one by one.
+template <Kernel K>
+void WriteGroup(const KernelContext& context, uint32_t base, ParticleVertexWriter& writer)
+{
+    const ParticleSortEntry* order = context.scratch.sortEntries;
+    uint32_t index[4] = {base, base + 1, base + 2, base + 3};
+    if (order != nullptr)
+        for (uint32_t lane = 0; lane < 4; ++lane)
+            index[lane] = order[base + lane].index;
+    const ParticleInputs<Lanes4> in = Gather<Lanes4>(context.data, context.scratch, index);
+    Geometry<Lanes4> lanes;
+    BuildQuad<K>(context.setup, context.draw, context.sharedRotation, in, lanes);
+    if (context.custom)
+        AddTangentAndVelocity(context.draw, in, lanes);
+    Geometry<float> quads[4];
+    Scatter(lanes, quads);
+    for (uint32_t lane = 0; lane < 4; ++lane)
+        WriteParticle<K>(context, index[lane], quads[lane], writer);
+}
+
+// The same four particles, each through the formulas on its own.
+template <Kernel K>
+void WriteGroupOneAtATime(const KernelContext& context, uint32_t base, ParticleVertexWriter& writer)
+{
+    const ParticleSortEntry* order = context.scratch.sortEntries;
+    for (uint32_t lane = 0; lane < 4; ++lane) {
+        const uint32_t index[1] = {order != nullptr ? order[base + lane].index : base + lane};
+        const ParticleInputs<float> in = Gather<float>(context.data, context.scratch, index);
+        Geometry<float> quad;
+        BuildQuad<K>(context.setup, context.draw, context.sharedRotation, in, quad);
+        if (context.custom)
+            AddTangentAndVelocity(context.draw, in, quad);
+        WriteParticle<K>(context, index[0], quad, writer);
+    }
+}
+
+template <Kernel K, bool Grouped>
 void WriteKernel(const ParticleDrawData& draw, uint8_t* cursor, uint32_t vertexCount, const GeometryScratch& scratch,
                  const ParticleData& data)
 {
@@ -658,100 +878,59 @@ void WriteKernel(const ParticleDrawData& draw, uint8_t* cursor, uint32_t vertexC
     const uint32_t room = vertexCount / 4;
     if (count == 0 || room == 0)
         return;
-    const DrawSetup setup = MakeSetup(draw, traits.mode);
-    M3 sharedRotation{{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}};
+    const uint32_t mask = draw.renderSettings.appliedStreamMask;
+    KernelContext context{draw,
+                          scratch,
+                          data,
+                          MakeSetup(draw, traits.mode),
+                          M3{{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}},
+                          mask,
+                          (mask & (ParticleVertexStream::UV0 | ParticleVertexStream::UV1)) != 0,
+                          mask != ParticleVertexStream::BillboardDefault};
     if constexpr (traits.shared) {
         // The rotation of store index 0, not of the first drawn particle.
         const float z = data.rotation[2].Floats()[0];
-        sharedRotation = traits.euler ? EulerNegated(data.rotation[0].Floats()[0], data.rotation[1].Floats()[0], z)
-                                      : EulerNegated(0.0f, 0.0f, z);
+        context.sharedRotation = traits.euler ? EulerNegated(data.rotation[0].Floats()[0], data.rotation[1].Floats()[0], z)
+                                              : EulerNegated(0.0f, 0.0f, z);
     }
-    const uint32_t mask = draw.renderSettings.appliedStreamMask;
-    const bool needsUVs = (mask & (ParticleVertexStream::UV0 | ParticleVertexStream::UV1)) != 0;
-    const ParticleTextureSheet* sheet = draw.share.spriteFrame;
-    const uint32_t* colors = scratch.colors;
-    const ParticleSortEntry* order = scratch.sortEntries;
-    if constexpr (K == Kernel::Centred2D || K == Kernel::Centred2DShared) {
-        if (mask == ParticleVertexStream::BillboardDefault) {
-            WriteCentredDefaultGroups<traits.shared>(setup, draw, sharedRotation, sheet, scratch, data, count, room,
-                                                     cursor);
+    if constexpr (Grouped && (K == Kernel::Centred2D || K == Kernel::Centred2DShared)) {
+        if (!context.custom) {
+            WriteCentredDefaultGroups<traits.shared>(context.setup, draw, context.sharedRotation, draw.share.spriteFrame,
+                                                     scratch, data, count, room, cursor);
             return;
         }
     }
     ParticleVertexWriter writer{cursor, mask};
     for (uint32_t base = 0; base < count && base + 4 <= room; base += 4) {
-        for (uint32_t lane = 0; lane < 4; ++lane) {
-            const uint32_t i = order != nullptr ? order[base + lane].index : base + lane;
-            const ParticleInputs in = Gather(data, scratch, i);
-            Quad quad;
-            BuildQuad<K>(setup, draw, sharedRotation, in, quad);
-            if (needsUVs)
-                ComputeUVs(setup, draw, sheet, in.seed, in.sheet, quad);
-            const V3 tangent = Unit(quad.corner[1] - quad.corner[0]);
-            if (mask == ParticleVertexStream::BillboardDefault) {
-                for (int corner = 0; corner < 4; ++corner)
-                    writer.WriteDefault(&quad.corner[corner].x, &quad.normal[corner].x, colors[i], quad.uv0[corner]);
-                continue;
-            }
-            ParticleVertexExtras extras;
-            extras.centre = &quad.centre.x;
-            extras.size[0] = 2.0f * quad.hx;
-            extras.size[1] = 2.0f * quad.hy;
-            extras.size[2] = 0.0f;
-            if (traits.euler) {
-                extras.rotation[0] = in.rotation[0];
-                extras.rotation[1] = in.rotation[1];
-                extras.rotation[2] = in.rotation[2];
-            } else {
-                extras.rotation[0] = extras.rotation[1] = extras.rotation[2] = in.rotation[2];
-            }
-            const V3 velocity = Upper3x3(draw.simulationToWorld) * in.velocity;
-            extras.velocity[0] = velocity.x;
-            extras.velocity[1] = velocity.y;
-            extras.velocity[2] = velocity.z;
-            extras.lifetime[0] = in.age * LifetimeAgeFactor;
-            extras.lifetime[1] = data.inverseStartLifetime.Floats()[i];
-            ReadCustomData(data, 0, i, extras.custom1);
-            ReadCustomData(data, 1, i, extras.custom2);
-            extras.random[0] = ParticleRandom::ForUse(in.seed, RandomSeedOffsets[0]);
-            extras.random[1] = ParticleRandom::ForUse(in.seed, RandomSeedOffsets[1]);
-            extras.random[2] = ParticleRandom::ForUse(in.seed, RandomSeedOffsets[2]);
-            extras.random[3] =
-                ParticleRandom::ForUse(in.seed, RandomSeedOffsets[0] + TruncatedSeedStep(in.age * RandomAgeFactor));
-            extras.tangent[0] = tangent.x;
-            extras.tangent[1] = tangent.y;
-            extras.tangent[2] = tangent.z;
-            extras.tangent[3] = TangentSign;
-            for (int corner = 0; corner < 4; ++corner) {
-                extras.cornerNumber = float(corner);
-                writer.WriteCustom(&quad.corner[corner].x, &quad.normal[corner].x, colors[i], quad.uv0[corner],
-                                   quad.uv1[corner], extras);
-            }
-        }
+        if constexpr (Grouped)
+            WriteGroup<K>(context, base, writer);
+        else
+            WriteGroupOneAtATime<K>(context, base, writer);
     }
 }
 
 using KernelFunction = void (*)(const ParticleDrawData&, uint8_t*, uint32_t, const GeometryScratch&, const ParticleData&);
 
+template <bool Grouped>
 constexpr KernelFunction Kernels[] = {
     nullptr,
-    &WriteKernel<Kernel::General2D>,
-    &WriteKernel<Kernel::General2DShared>,
-    &WriteKernel<Kernel::General3D>,
-    &WriteKernel<Kernel::General3DShared>,
-    &WriteKernel<Kernel::Centred2D>,
-    &WriteKernel<Kernel::Centred2DShared>,
-    &WriteKernel<Kernel::Centred3D>,
-    &WriteKernel<Kernel::Centred3DShared>,
-    &WriteKernel<Kernel::Facing2D>,
-    &WriteKernel<Kernel::Facing3D>,
-    &WriteKernel<Kernel::StretchedGeneral>,
-    &WriteKernel<Kernel::StretchedCentred>,
-    &WriteKernel<Kernel::HorizontalGeneral>,
-    &WriteKernel<Kernel::VerticalGeneral>,
-    &WriteKernel<Kernel::FixedAxesCentred>,
+    &WriteKernel<Kernel::General2D, Grouped>,
+    &WriteKernel<Kernel::General2DShared, Grouped>,
+    &WriteKernel<Kernel::General3D, Grouped>,
+    &WriteKernel<Kernel::General3DShared, Grouped>,
+    &WriteKernel<Kernel::Centred2D, Grouped>,
+    &WriteKernel<Kernel::Centred2DShared, Grouped>,
+    &WriteKernel<Kernel::Centred3D, Grouped>,
+    &WriteKernel<Kernel::Centred3DShared, Grouped>,
+    &WriteKernel<Kernel::Facing2D, Grouped>,
+    &WriteKernel<Kernel::Facing3D, Grouped>,
+    &WriteKernel<Kernel::StretchedGeneral, Grouped>,
+    &WriteKernel<Kernel::StretchedCentred, Grouped>,
+    &WriteKernel<Kernel::HorizontalGeneral, Grouped>,
+    &WriteKernel<Kernel::VerticalGeneral, Grouped>,
+    &WriteKernel<Kernel::FixedAxesCentred, Grouped>,
 };
-static_assert(sizeof(Kernels) / sizeof(Kernels[0]) == KernelCount + 1, "one entry per kernel and none");
+static_assert(sizeof(Kernels<true>) / sizeof(Kernels<true>[0]) == KernelCount + 1, "one entry per kernel and none");
 
 Kernel SelectMode0(const ParticleDrawData& draw, const ParticleData& data, bool general)
 {
@@ -816,12 +995,27 @@ Kernel Select(const ParticleDrawData& draw, const ParticleData& data)
     return SelectCentred(draw, data);
 }
 
+namespace {
+
+void Run(KernelFunction function, const ParticleDrawData& draw, void* vertices, uint32_t vertexCount,
+         const GeometryScratch& scratch, const ParticleData& data)
+{
+    if (function != nullptr && vertices != nullptr && scratch.colors != nullptr)
+        function(draw, static_cast<uint8_t*>(vertices), vertexCount, scratch, data);
+}
+
+}  // namespace
+
 void Write(Kernel kernel, const ParticleDrawData& draw, void* vertices, uint32_t vertexCount,
            const GeometryScratch& scratch, const ParticleData& data)
 {
-    const KernelFunction function = Kernels[uint32_t(kernel)];
-    if (function != nullptr && vertices != nullptr && scratch.colors != nullptr)
-        function(draw, static_cast<uint8_t*>(vertices), vertexCount, scratch, data);
+    Run(Kernels<true>[uint32_t(kernel)], draw, vertices, vertexCount, scratch, data);
+}
+
+void WriteOneAtATime(Kernel kernel, const ParticleDrawData& draw, void* vertices, uint32_t vertexCount,
+                     const GeometryScratch& scratch, const ParticleData& data)
+{
+    Run(Kernels<false>[uint32_t(kernel)], draw, vertices, vertexCount, scratch, data);
 }
 
 void Dispatch(const ParticleDrawData& draw, void* vertices, uint32_t vertexCount, const GeometryScratch& scratch,

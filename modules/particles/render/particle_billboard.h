@@ -9,7 +9,9 @@
 // mode, the family (general: pivot and per-axis sizes honoured; centred: neither), one angle or
 // Euler angles, one rotation shared by all particles, and facing the camera position. The
 // choosers pick one per draw, so the loops test only the sort order, the sheet bits and (for a
-// mask other than 27) the channel bits.
+// mask other than 27) the channel bits. Each kernel computes four particles at a time in lanes
+// and writes them one by one; the centred one-angle pair in the default layout also writes a
+// group's vertices as whole 16-byte blocks.
 //
 // Threads: a kernel reads the store, the scratch, the draw record and the texture-sheet module
 // and writes only its draw's vertex area; several cameras' kernels read one store at once.
@@ -71,6 +73,11 @@ void Dispatch(const ParticleDrawData& draw, void* vertices, uint32_t vertexCount
 // One kernel, whatever the choosers would pick (for tests and benchmarks).
 void Write(Kernel kernel, const ParticleDrawData& draw, void* vertices, uint32_t vertexCount,
            const GeometryScratch& scratch, const ParticleData& data);
+// The same kernel one particle at a time, through the very formulas the four-lane groups run:
+// every kernel but the centred one-angle pair in the default layout (whose sine and cosine are
+// the four-lane polynomial) matches it bit for bit (for tests and benchmarks).
+void WriteOneAtATime(Kernel kernel, const ParticleDrawData& draw, void* vertices, uint32_t vertexCount,
+                     const GeometryScratch& scratch, const ParticleData& data);
 // The reciprocal of the tile count as the kernels take it: the estimate refined by two Newton
 // steps, the estimate itself when the refinement is not a number (a count of 0).
 float TileReciprocal(float tilesX);

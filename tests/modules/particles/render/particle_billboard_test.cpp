@@ -56,6 +56,25 @@ struct KernelCase {
     int32_t alignment;
 };
 
+// Every kernel, with the settings that make the choosers pick it.
+constexpr KernelCase AllKernels[] = {
+    {Kernel::General2D, 0, false, true, false, false, 0},
+    {Kernel::General2DShared, 0, false, true, true, false, 0},
+    {Kernel::General3D, 0, true, true, false, false, 2},
+    {Kernel::General3DShared, 0, true, true, true, false, 1},
+    {Kernel::Centred2D, 0, false, false, false, false, 0},
+    {Kernel::Centred2DShared, 0, false, false, true, false, 0},
+    {Kernel::Centred3D, 0, true, false, false, false, 0},
+    {Kernel::Centred3DShared, 0, true, false, true, false, 0},
+    {Kernel::Facing2D, 0, false, true, false, true, 3},
+    {Kernel::Facing3D, 0, true, true, false, true, 3},
+    {Kernel::StretchedGeneral, 1, false, true, false, false, 0},
+    {Kernel::StretchedCentred, 1, false, false, false, false, 0},
+    {Kernel::HorizontalGeneral, 2, false, true, false, false, 0},
+    {Kernel::VerticalGeneral, 3, false, true, false, false, 0},
+    {Kernel::FixedAxesCentred, 3, false, false, false, false, 0},
+};
+
 // Everything a vertex holds, as the layout table orders it for a mask.
 void AppendVertex(std::vector<uint32_t>& out, uint32_t mask, R3 position, R3 normal, uint32_t color, const float* uv0,
                   const float* uv1, R3 centre, float corner, float hx, float hy, const float* rotation, R3 velocity,
@@ -415,6 +434,10 @@ bool Close(uint32_t a, uint32_t b)
     return std::fabs(x - y) <= 1.0e-5f * std::fmax(1.0f, std::fabs(y));
 }
 
+// A NaN's sign and payload follow the order the compiler gives an addition's operands, which
+// neither form fixes; any NaN stands for the other.
+bool IsNaN(uint32_t word) { return (word & 0x7F800000u) == 0x7F800000u && (word & 0x007FFFFFu) != 0; }
+
 uint16_t StrideOf(uint32_t mask)
 {
     const uint8_t bytes[14] = {12, 12, 16, 4, 8, 16, 16, 12, 12, 12, 8, 16, 16, 16};
@@ -426,26 +449,9 @@ uint16_t StrideOf(uint32_t mask)
 
 TEST_F(ParticleBillboardTest, EveryKernelMatchesTheScalarReferenceInEveryLayout)
 {
-    const KernelCase cases[] = {
-        {Kernel::General2D, 0, false, true, false, false, 0},
-        {Kernel::General2DShared, 0, false, true, true, false, 0},
-        {Kernel::General3D, 0, true, true, false, false, 2},
-        {Kernel::General3DShared, 0, true, true, true, false, 1},
-        {Kernel::Centred2D, 0, false, false, false, false, 0},
-        {Kernel::Centred2DShared, 0, false, false, true, false, 0},
-        {Kernel::Centred3D, 0, true, false, false, false, 0},
-        {Kernel::Centred3DShared, 0, true, false, true, false, 0},
-        {Kernel::Facing2D, 0, false, true, false, true, 3},
-        {Kernel::Facing3D, 0, true, true, false, true, 3},
-        {Kernel::StretchedGeneral, 1, false, true, false, false, 0},
-        {Kernel::StretchedCentred, 1, false, false, false, false, 0},
-        {Kernel::HorizontalGeneral, 2, false, true, false, false, 0},
-        {Kernel::VerticalGeneral, 3, false, true, false, false, 0},
-        {Kernel::FixedAxesCentred, 3, false, false, false, false, 0},
-    };
     ParticleSystem* angles = MakeScene(false);
     ParticleSystem* eulers = MakeScene(true);
-    for (const KernelCase& c : cases)
+    for (const KernelCase& c : AllKernels)
         for (uint32_t mask : {27u, 0x3fffu, 0x1Fu | ParticleVertexStream::Tangent}) {
             ParticleSystem& system = c.euler ? *eulers : *angles;
             ParticleRenderSettings settings;
@@ -476,6 +482,63 @@ TEST_F(ParticleBillboardTest, EveryKernelMatchesTheScalarReferenceInEveryLayout)
             scratch.Free();
             ReleaseParticleRenderShare(share);
         }
+}
+
+// The four-lane groups against the same formulas run one particle at a time, bit for bit,
+// sorted and not, over a store with the cases that take the formulas' other branches: a
+// zero-sized particle, one whose size is not a number, one on the camera (the facing kernels'
+// fallback axes), one at rest (the stretched quad collapses), one turned beyond the four-lane
+// polynomial's range, and one past its life.
+TEST_F(ParticleBillboardTest, EveryKernelInGroupsEqualsItsOneAtATimeFormBitForBit)
+{
+    ParticleSystem* systems[2] = {MakeScene(false), MakeScene(true)};
+    for (ParticleSystem* system : systems) {
+        ParticleData& data = system->GetData();
+        data.size[0].Floats()[1] = 0.0f;
+        data.size[0].Floats()[6] = std::nanf("");
+        // The camera stands at (1, 0.5, 9) in the world; the system is turned 0.2 about z and
+        // moved 0.25 along x.
+        const float c = std::cos(0.2f), s = std::sin(0.2f);
+        data.position[0].Floats()[2] = c * 0.75f + s * 0.5f;
+        data.position[1].Floats()[2] = c * 0.5f - s * 0.75f;
+        data.position[2].Floats()[2] = 9.0f;
+        for (int axis = 0; axis < 3; ++axis) {
+            data.velocity[axis].Floats()[3] = 0.0f;
+            data.animatedVelocity[axis].Floats()[3] = 0.0f;
+        }
+        data.rotation[2].Floats()[4] = 1.0e5f;
+    }
+    for (const KernelCase& c : AllKernels)
+        for (uint32_t mask : {27u, 0x3fffu, 0x1Fu | ParticleVertexStream::Tangent})
+            for (uint16_t sortMode : {ParticleRenderSettings::Unsorted, ParticleRenderSettings::ByDepth}) {
+                if (mask == 27u && (c.kernel == Kernel::Centred2D || c.kernel == Kernel::Centred2DShared))
+                    continue;  // the polynomial sine: matched within 1e-5 above
+                ParticleSystem& system = *systems[c.euler ? 1 : 0];
+                ParticleRenderSettings settings;
+                settings.renderMode = c.mode;
+                settings.renderAlignment = c.alignment;
+                settings.sortMode = sortMode;
+                settings.normalDirection = 0.6f;
+                settings.cameraVelocityScale = 0.5f;
+                settings.velocityScale = 0.2f;
+                settings.lengthScale = 1.5f;
+                settings.pivot = c.general ? Vector3f(0.1f, -0.2f, 0.3f) : Vector3f(0.0f, 0.0f, 0.0f);
+                settings.appliedStreamMask = mask;
+                settings.vertexStride = StrideOf(mask);
+                ParticleDrawData draw;
+                GeometryScratch scratch;
+                ParticleRenderShare share;
+                Prepare(system, settings, draw, scratch, share);
+                const std::vector<uint32_t> grouped = Written(c.kernel, draw, scratch, system.GetData(), 32);
+                std::vector<uint32_t> single(grouped.size(), 0xDEADBEEFu);
+                ParticleBillboard::WriteOneAtATime(c.kernel, draw, single.data(), 32, scratch, system.GetData());
+                for (size_t word = 0; word < grouped.size(); ++word)
+                    ASSERT_TRUE(grouped[word] == single[word] || (IsNaN(grouped[word]) && IsNaN(single[word])))
+                        << "kernel " << int(c.kernel) << " mask " << mask << " sort " << sortMode << " word " << word
+                        << " (vertex " << word * 4 / settings.vertexStride << ")";
+                scratch.Free();
+                ReleaseParticleRenderShare(share);
+            }
 }
 
 TEST_F(ParticleBillboardTest, SortedPaddingLanesCopyTheLastSortedParticle)
