@@ -26,6 +26,12 @@ NativeObject* LiveTarget(int32_t targetId)
     return map != nullptr ? map->Find(targetId) : nullptr;
 }
 
+void PrefetchTargetProbe(int32_t targetId)
+{
+    if (const InstanceIdMap* map = InstanceIdMap::Get())
+        __builtin_prefetch(map->FirstProbeOf(targetId));
+}
+
 int32_t DestroyTarget(NativeObject* target, void*)
 {
     DestroyObjectChecked(target, false);
@@ -147,6 +153,13 @@ void DelayedCallScheduler::Run(uint32_t mask)
     ++passCounter;
     for (auto current = entries.begin(); current != entries.end() && current->first <= now; current = cursor) {
         cursor = std::next(current);
+        // The target lookup's first probe and the tree's next node are cache misses most of
+        // the time: they are fetched, one and two entries ahead, while this entry's call runs.
+        if (cursor != entries.end()) {
+            PrefetchTargetProbe(cursor->second.targetId);
+            if (const auto after = std::next(cursor); after != entries.end())
+                __builtin_prefetch(&after->second);
+        }
         DelayedCallEntry& entry = current->second;
         if ((entry.flags & mask) == 0 || entry.scheduledInPass == passCounter || entry.notBeforeFrame > frameCount)
             continue;
