@@ -164,6 +164,8 @@ public:
     uint8_t isQuitting = 0;
     uint8_t quitPending = 0;
     uint8_t platformFlagB = 1;
+    // Set by scripts; the GUI clears it before each display's repaint.
+    uint8_t guiFlag = 0;
     // Joystick names the engine knows beyond the platform's (virtual devices); not stored.
     CoreStringVector joystickNames;
 

@@ -10,6 +10,7 @@
 #include "modules/ui/gui/gui_window.h"
 #include "objects/user_permissions.h"
 #include "runtime/input_event_queue.h"
+#include "runtime/input_manager.h"
 #include "runtime/time_manager.h"
 #include "scripting/behaviour.h"
 
@@ -96,6 +97,8 @@ void GUIManager::FrameHook()
 
 void GUIManager::RepaintDisplay(int32_t display)
 {
+    if (InputManager* input = InputManager::Get())
+        input->guiFlag = 0;
     if (manager != nullptr)
         manager->Repaint(display);
 }
