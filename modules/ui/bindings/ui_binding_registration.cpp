@@ -2,11 +2,13 @@
 
 #include "modules/ui/bindings/canvas_bindings.h"
 #include "modules/ui/bindings/gui_event_bindings.h"
+#include "modules/ui/bindings/gui_state_bindings.h"
 
 uint32_t UIBindings::RegisterAll()
 {
     uint32_t count = 0;
     count += CanvasBindings::RegisterAll();
     count += GUIEventBindings::RegisterAll();
+    count += GUIStateBindings::RegisterAll();
     return count;
 }
