@@ -57,6 +57,9 @@ public:
     static constexpr uint32_t LayerIKReceiverFlag = 1u << 7;
     // The behaviour kind of the layer IK callback.
     static constexpr uint32_t LayerIKBehaviourMask = 16;
+    // The event a controller's listeners get when it lets go of everything bound (ResetState),
+    // beside the renderers' 0-2.
+    static constexpr int32_t ResetEvent = 3;
 
     // Bits of flags: what the controller is in the middle of.
     enum Flag : uint32_t {
@@ -139,7 +142,8 @@ public:
     // Rebinds when the main set is not initialised or holds no bindings, gives the graph node
     // the speed, and answers whether the controller is initialised and bound.
     bool EnsureBound();
-    // Everything bound is released and every link dropped; the next EnsureBound binds again.
+    // The listeners get ResetEvent first, while the bindings still stand; then everything bound
+    // is released and every link dropped; the next EnsureBound binds again.
     // Ignored while WritingToScene is set, as are Rebind and HardRebind.
     void ResetState();
     void Rebind();

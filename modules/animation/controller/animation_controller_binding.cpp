@@ -184,6 +184,7 @@ void AnimationController::ResetState()
 {
     if ((flags & WritingToScene) != 0)
         return;
+    SendEvent(ResetEvent);
     mainSet.Release();
     clips.ClearAndFree();
     if (graphNode != nullptr)

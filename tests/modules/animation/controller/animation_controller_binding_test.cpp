@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/memory/labelled_new.h"
 #include "core/startup/global_callbacks.h"
@@ -111,6 +113,50 @@ TEST_F(AnimationControllerBindingTest, ResetStateWaitsWhileTheSceneIsWritten)
     EXPECT_FALSE(controller->GetMainSet().IsInitialised());
     EXPECT_EQ(asset->Users().Size(), 0u);
     EXPECT_TRUE(controller->EnsureBound()) << "bound again at the next use";
+}
+
+// Listens to a controller for its scope: each event and whether the bindings still stood.
+class ResetWitness {
+public:
+    explicit ResetWitness(AnimationController& heard) : controller(heard) { controller.AddEventCallback(&OnEvent, this); }
+    ~ResetWitness() { controller.RemoveEventCallback(&OnEvent, this); }
+    ResetWitness(const ResetWitness&) = delete;
+    ResetWitness& operator=(const ResetWitness&) = delete;
+
+    std::vector<std::pair<int32_t, bool>> events;
+
+private:
+    static void OnEvent(void* userData, NativeObject* object, int32_t eventCode)
+    {
+        auto* heard = static_cast<AnimationController*>(object);
+        static_cast<ResetWitness*>(userData)->events.emplace_back(eventCode, heard->GetMainSet().IsBound());
+    }
+
+    AnimationController& controller;
+};
+
+TEST_F(AnimationControllerBindingTest, ResetStateTellsTheListenersWhileTheBindingsStillStand)
+{
+    controller->SetController(asset);
+    ASSERT_TRUE(controller->EnsureBound());
+    ResetWitness witness(*controller);
+
+    controller->SetWritingToScene(true);
+    controller->ResetState();
+    EXPECT_TRUE(witness.events.empty()) << "an ignored reset sends nothing";
+    controller->SetWritingToScene(false);
+
+    controller->ResetState();
+    using Event = std::pair<int32_t, bool>;
+    const int32_t reset = AnimationController::ResetEvent;
+    EXPECT_EQ(witness.events, (std::vector<Event>{{reset, true}})) << "sent before the main set is released";
+
+    asset->NotifyUsers(ControllerChangedMessage);
+    EXPECT_EQ(witness.events.size(), 1u) << "the reset dropped the asset link";
+    ASSERT_TRUE(controller->EnsureBound());
+    asset->NotifyUsers(ControllerChangedMessage);
+    // The rebind starts with a reset of its own, with nothing bound yet.
+    EXPECT_EQ(witness.events, (std::vector<Event>{{reset, true}, {reset, false}, {reset, true}}));
 }
 
 TEST_F(AnimationControllerBindingTest, BindingTheOutputToAnotherGraphsNodeGivesUpTheOwnNodeAndTheAsset)
