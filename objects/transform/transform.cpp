@@ -282,6 +282,20 @@ void Transform::SendDeferredChanges(Transform* transform)
         TransformHierarchy::SendDeferredChanges(hierarchy, transform->node.index);
 }
 
+void Transform::CollectDeferredChanges(Transform* transform, DynamicArray<TransformChangedNotice>& out)
+{
+    TransformHierarchy* hierarchy = transform->Hierarchy();
+    if (hierarchy != nullptr)
+        TransformHierarchy::CollectDeferredChanges(hierarchy, transform->node.index, out);
+}
+
+void Transform::SendCollectedChanges(Transform* transform, const DynamicArray<TransformChangedNotice>& notices)
+{
+    TransformHierarchy* hierarchy = transform->Hierarchy();
+    if (hierarchy != nullptr)
+        TransformHierarchy::SendCollectedChanges(hierarchy, notices);
+}
+
 void Transform::BroadcastToSubtree(Transform* transform, const MessageDescriptor& message, MessageData* data)
 {
     // The child arrays give the list order; receivers may not restructure the subtree.

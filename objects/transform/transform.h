@@ -150,6 +150,11 @@ public:
     static void SendTransformChanged(Transform* transform, uint32_t flags);
     static void SendTransformChangedWithNotices(Transform* transform, uint32_t flags);
     static void SendDeferredChanges(Transform* transform);
+    // SendDeferredChanges in its two halves (TransformHierarchy::CollectDeferredChanges): the
+    // half a job may run for a tree only it writes, then the main-thread half, which queues the
+    // hierarchy the transform is in by then.
+    static void CollectDeferredChanges(Transform* transform, DynamicArray<TransformChangedNotice>& out);
+    static void SendCollectedChanges(Transform* transform, const DynamicArray<TransformChangedNotice>& notices);
     static void BroadcastToSubtree(Transform* transform, const MessageDescriptor& message, MessageData* data);
     static bool GetPollFlag(Transform* transform);
     static void SetPollFlag(Transform* transform, bool value);

@@ -24,6 +24,7 @@
 
 #include <cstdint>
 
+#include "core/containers/dynamic_array.h"
 #include "math/matrix3x3.h"
 #include "math/matrix4x4.h"
 #include "math/quaternion.h"
@@ -32,6 +33,12 @@
 
 class Transform;
 struct TransformHierarchy;
+
+// One changed message waiting to be sent: its receiver and its integer argument.
+struct TransformChangedNotice {
+    Transform* transform;
+    uint32_t argument;
+};
 
 // The node a transform holds and hands out.
 struct TransformNodeRef {
@@ -187,6 +194,15 @@ struct TransformHierarchy {
     // MarkChanged with that byte and its subtree (which that call has cleared) is skipped.
     // Receivers must not restructure or regrow the tree while the walk runs.
     static void SendDeferredChanges(TransformHierarchy* hierarchy, int32_t index);
+    // SendDeferredChanges split in two, for a writer that fills a tree off the main thread:
+    // CollectDeferredChanges does the same walk and marking but appends the messages to out
+    // instead of sending them, and neither queues nor reads anything outside this hierarchy, so
+    // a job may run it on a tree no other thread touches meanwhile. SendCollectedChanges, on
+    // the main thread, then queues the hierarchy and sends them in the order collected, which is
+    // the order SendDeferredChanges sends them in.
+    static void CollectDeferredChanges(TransformHierarchy* hierarchy, int32_t index,
+                                       DynamicArray<TransformChangedNotice>& out);
+    static void SendCollectedChanges(TransformHierarchy* hierarchy, const DynamicArray<TransformChangedNotice>& notices);
     // The poll bit of the node's pendingBits (setting it joins pendingUnion; nothing is queued).
     static bool GetPollFlag(const TransformHierarchy* hierarchy, int32_t index);
     static void SetPollFlag(TransformHierarchy* hierarchy, int32_t index, bool value);

@@ -8,17 +8,84 @@
 
 namespace {
 
-// One collected delivery of the changed message.
-struct ChangedMessagePair {
-    Transform* transform;
-    uint32_t argument;
-};
-
 // A collection list this size or larger (plus 3) comes from the heap instead of the stack.
 constexpr size_t StackCollectionBytes = 2000;
 
 constexpr uint32_t ThroughAncestor = uint32_t(TransformChangeFlag::ThroughAncestor);
 constexpr uint32_t PropagatedFlags = uint32_t(TransformChangeFlag::Position) | ThroughAncestor;
+
+// Stores flags in the node's byte and propagates the bytes in list order, so each parent's
+// byte is final before its children read it.
+void PropagateChangeBytes(TransformHierarchy* hierarchy, int32_t index, uint32_t flags, uint32_t count)
+{
+    uint8_t* bytes = hierarchy->changeBytes;
+    const int32_t* next = hierarchy->next;
+    const int32_t* parentIndex = hierarchy->parentIndex;
+    bytes[index] = uint8_t(bytes[index] | (flags & TransformChangeByteMask));
+    int32_t node = next[index];
+    for (uint32_t visited = 1; visited < count; ++visited) {
+        const uint32_t own = bytes[node];
+        uint32_t value = own | bytes[parentIndex[node]] | PropagatedFlags;
+        if (own != 0)
+            value &= ~ThroughAncestor;
+        bytes[node] = uint8_t(value);
+        node = next[node];
+    }
+}
+
+// Every byte of the subtree is cleared before the first message goes out, so a receiver that
+// changes the tree again starts from clean bytes. Answers the number of notices written;
+// without a notice list the bytes are only cleared.
+uint32_t CollectNotices(TransformHierarchy* hierarchy, int32_t index, uint32_t flags, uint32_t count,
+                        TransformChangedNotice* notices)
+{
+    uint8_t* bytes = hierarchy->changeBytes;
+    uint32_t collected = 0;
+    int32_t node = index;
+    for (uint32_t visited = 0; visited < count; ++visited) {
+        if (notices != nullptr && hierarchy->IsMessageBitSet(node))
+            notices[collected++] = TransformChangedNotice{hierarchy->transforms[node], flags | bytes[node]};
+        bytes[node] = 0;
+        node = hierarchy->next[node];
+    }
+    return collected;
+}
+
+// The receivers may change the hierarchy; the notices hold everything needed.
+void SendNotices(const TransformChangedNotice* notices, uint32_t count)
+{
+    void (*send)(Transform*, uint32_t) = GetTransformObjectSlots().sendChangedMessage;
+    if (send == nullptr)
+        return;
+    for (uint32_t notice = 0; notice < count; ++notice)
+        send(notices[notice].transform, notices[notice].argument);
+}
+
+// Calls changed(node, byte) for each node of index's subtree with a non-zero change byte, in
+// list order, then goes on after that node's subtree (changed clears it).
+template <class Changed>
+void WalkDeferredChanges(TransformHierarchy* hierarchy, int32_t index, Changed&& changed)
+{
+    const uint32_t count = hierarchy->subtreeCount[index];
+    int32_t node = index;
+    uint32_t visited = 0;
+    while (visited < count) {
+        const uint8_t byte = hierarchy->changeBytes[node];
+        if (byte == 0) {
+            node = hierarchy->next[node];
+            ++visited;
+            continue;
+        }
+        // The node after this subtree, found before the call clears and announces it.
+        const uint32_t skipped = hierarchy->subtreeCount[node];
+        int32_t after = node;
+        for (uint32_t step = 0; step < skipped; ++step)
+            after = hierarchy->next[after];
+        changed(node, byte);
+        node = after;
+        visited += skipped;
+    }
+}
 
 }  // namespace
 
@@ -56,72 +123,48 @@ void TransformHierarchy::MarkSubtreeTRSInterest(TransformHierarchy* hierarchy, i
 
 void TransformHierarchy::MarkChanged(TransformHierarchy* hierarchy, int32_t index, uint32_t flags)
 {
-    uint8_t* bytes = hierarchy->changeBytes;
-    const int32_t* next = hierarchy->next;
-    const int32_t* parentIndex = hierarchy->parentIndex;
     const uint32_t count = hierarchy->subtreeCount[index];
+    PropagateChangeBytes(hierarchy, index, flags, count);
 
-    // Propagation in list order, so each parent's byte is final before its children read it.
-    bytes[index] = uint8_t(bytes[index] | (flags & TransformChangeByteMask));
-    int32_t node = next[index];
-    for (uint32_t visited = 1; visited < count; ++visited) {
-        const uint32_t own = bytes[node];
-        uint32_t value = own | bytes[parentIndex[node]] | PropagatedFlags;
-        if (own != 0)
-            value &= ~ThroughAncestor;
-        bytes[node] = uint8_t(value);
-        node = next[node];
-    }
-
-    // Collection: every byte is cleared before the first message goes out, so a receiver
-    // that changes the tree again starts from clean bytes.
     alignas(16) unsigned char stackRoom[StackCollectionBytes];
-    const size_t neededBytes = size_t(count) * sizeof(ChangedMessagePair);
+    const size_t neededBytes = size_t(count) * sizeof(TransformChangedNotice);
     const bool onStack = neededBytes + 3 < StackCollectionBytes;
-    ChangedMessagePair* pairs = onStack ? reinterpret_cast<ChangedMessagePair*>(stackRoom)
-                                        : static_cast<ChangedMessagePair*>(
-                                              MemAlloc(neededBytes, alignof(ChangedMessagePair), LabelTempThread, 0));
-    uint32_t collected = 0;
-    node = index;
-    for (uint32_t visited = 0; visited < count; ++visited) {
-        if (hierarchy->IsMessageBitSet(node))
-            pairs[collected++] = ChangedMessagePair{hierarchy->transforms[node], flags | bytes[node]};
-        bytes[node] = 0;
-        node = next[node];
-    }
-
-    // Delivery. The receivers may change this hierarchy; the pairs hold everything needed.
-    void (*send)(Transform*, uint32_t) = GetTransformObjectSlots().sendChangedMessage;
-    if (send != nullptr) {
-        for (uint32_t pair = 0; pair < collected; ++pair)
-            send(pairs[pair].transform, pairs[pair].argument);
-    }
+    auto* notices = onStack ? reinterpret_cast<TransformChangedNotice*>(stackRoom)
+                            : static_cast<TransformChangedNotice*>(
+                                  MemAlloc(neededBytes, alignof(TransformChangedNotice), LabelTempThread, 0));
+    const uint32_t collected = CollectNotices(hierarchy, index, flags, count, notices);
+    SendNotices(notices, collected);
     if (!onStack)
-        MemFree(pairs, LabelTempThread);
+        MemFree(notices, LabelTempThread);
 }
 
 void TransformHierarchy::SendDeferredChanges(TransformHierarchy* hierarchy, int32_t index)
 {
     TransformChangeNotifier::QueueChangedHierarchy(hierarchy);
-    const uint32_t count = hierarchy->subtreeCount[index];
-    int32_t node = index;
-    uint32_t visited = 0;
-    while (visited < count) {
-        const uint8_t byte = hierarchy->changeBytes[node];
-        if (byte == 0) {
-            node = hierarchy->next[node];
-            ++visited;
-            continue;
+    WalkDeferredChanges(hierarchy, index, [hierarchy](int32_t node, uint8_t byte) { MarkChanged(hierarchy, node, byte); });
+}
+
+void TransformHierarchy::CollectDeferredChanges(TransformHierarchy* hierarchy, int32_t index,
+                                                DynamicArray<TransformChangedNotice>& out)
+{
+    WalkDeferredChanges(hierarchy, index, [hierarchy, &out](int32_t node, uint8_t byte) {
+        const uint32_t count = hierarchy->subtreeCount[node];
+        PropagateChangeBytes(hierarchy, node, byte, count);
+        const uint32_t first = out.Size();
+        // Without room the bytes are still cleared, as a send that reaches no receiver would.
+        if (!out.Resize(first + count)) {
+            CollectNotices(hierarchy, node, byte, count, nullptr);
+            return;
         }
-        // The node after this subtree, found before the call clears and announces it.
-        const uint32_t skipped = hierarchy->subtreeCount[node];
-        int32_t after = node;
-        for (uint32_t step = 0; step < skipped; ++step)
-            after = hierarchy->next[after];
-        MarkChanged(hierarchy, node, byte);
-        node = after;
-        visited += skipped;
-    }
+        out.Resize(first + CollectNotices(hierarchy, node, byte, count, out.Data() + first));
+    });
+}
+
+void TransformHierarchy::SendCollectedChanges(TransformHierarchy* hierarchy,
+                                              const DynamicArray<TransformChangedNotice>& notices)
+{
+    TransformChangeNotifier::QueueChangedHierarchy(hierarchy);
+    SendNotices(notices.Data(), notices.Size());
 }
 
 bool TransformHierarchy::GetPollFlag(const TransformHierarchy* hierarchy, int32_t index)

@@ -24,6 +24,7 @@
 #include "modules/animation/playback/handle.h"
 #include "modules/animation/playback/playback_graph_owner.h"
 #include "objects/object_ref.h"
+#include "objects/transform/transform_hierarchy.h"
 #include "runtime/link_list.h"
 
 class AnimGraphNode;
@@ -288,6 +289,10 @@ public:
     // skipped), then the bound transform curves but the controller's own transform. Optimised:
     // the rig pose through its global matrices to the exposed transforms.
     void WriteBackJob() override;
+    // The entity's tree while active and bound; collectable without property writes.
+    WrittenTree GetWrittenTree() override;
+    void CollectChangesJob() override;
+    // The property writes, then the tree's changes: those the job collected, else a flush.
     void EndFrame(float graphDelta, float unscaledDelta) override;
 
     // BatchedHumanoid: the humanoid steps of the write stage.
@@ -342,6 +347,8 @@ private:
     void SetOutputNode(AnimGraphNode* node);
     static void OnChangeMessage(NativeObject* receiver, int32_t messageId, MessageData* data);
     static void OnTransformChanged(NativeObject* receiver, int32_t messageId, MessageData* data);
+    // Sends what CollectChangesJob kept; false when nothing waited.
+    bool SendCollectedChanges();
 
     EvaluationConstant evaluationConstant;
     ControllerEvaluationSet mainSet;
@@ -363,4 +370,8 @@ private:
     // only when one of them changed.
     const ControllerGraphNode* speedNode = nullptr;
     float speedPushed = 0.0f;
+    // The changed messages CollectChangesJob kept for the end frame, and the transform whose
+    // subtree they come from (null when nothing waits).
+    DynamicArray<TransformChangedNotice> collectedChanges{MemoryLabel::Label68};
+    Transform* collectedRoot = nullptr;
 };

@@ -319,11 +319,43 @@ void AnimationController::WriteBackJob()
     ClipSetBinding::WriteTransformValues(*mainSet.bindings, *mainSet.workspace.values, own);
 }
 
+BatchedController::WrittenTree AnimationController::GetWrittenTree()
+{
+    Entity* owner = GetEntity();
+    Transform* transform = owner != nullptr && owner->IsActive() ? owner->GetTransform() : nullptr;
+    if (transform == nullptr || !mainSet.IsBound())
+        return WrittenTree{nullptr, false};
+    Transform::EnsureHierarchy(transform);
+    return WrittenTree{transform->GetNodeRef().hierarchy, mainSet.writesProperties == 0};
+}
+
+void AnimationController::CollectChangesJob()
+{
+    collectedChanges.Resize(0);
+    collectedRoot = GetEntity()->GetTransform();
+    Transform::CollectDeferredChanges(collectedRoot, collectedChanges);
+}
+
+bool AnimationController::SendCollectedChanges()
+{
+    if (collectedRoot == nullptr)
+        return false;
+    Transform* root = collectedRoot;
+    collectedRoot = nullptr;
+    Transform::SendCollectedChanges(root, collectedChanges);
+    collectedChanges.Resize(0);
+    return true;
+}
+
 void AnimationController::EndFrame(float graphDelta, float)
 {
     Entity* owner = GetEntity();
-    if (owner == nullptr || !owner->IsActive())
+    if (owner == nullptr || !owner->IsActive()) {
+        // Made inactive by an earlier end frame's receiver: the collected changes are no
+        // longer in the tree's bytes, so they go out now or never.
+        SendCollectedChanges();
         return;
+    }
     SetWritingToScene(true);
     if (mainSet.IsBound()) {
         if (mainSet.writesProperties != 0) {
@@ -331,9 +363,10 @@ void AnimationController::EndFrame(float graphDelta, float)
             ClipSetBinding::ApplyObjectRefValues(*mainSet.bindings, *mainSet.workspace.values);
         }
         // The exposed transforms of an optimised hierarchy were written without messages too.
-        if (Transform* transform = owner->GetTransform(); transform != nullptr)
+        if (Transform* transform = owner->GetTransform(); transform != nullptr && !SendCollectedChanges())
             ClipSetBinding::FlushTransformChanges(*transform);
     }
+    SendCollectedChanges();
     if (graphDelta != AnimationConstants::kZeroThreshold)
         ClearForceEvaluate();
     SetWritingToScene(false);

@@ -1,5 +1,8 @@
 #include "modules/animation/controller/controller_batch_update.h"
 
+#include <algorithm>
+#include <functional>
+
 #include "core/threads/job_fence.h"
 #include "core/threads/job_queue.h"
 #include "modules/animation/playback/graph_frame_data.h"
@@ -145,6 +148,33 @@ void RunLayerIKPasses(ControllerList& humanoids, uint32_t maxLayers)
     }
 }
 
+// The collectable written controllers whose tree no other one of them writes.
+ControllerList SoleWritersOfTheirTrees(const ControllerList& written)
+{
+    struct Writer {
+        BatchedController::WrittenTree written;
+        BatchedController* controller;
+    };
+    DynamicArray<Writer> writers(LabelTempThread);
+    for (uint32_t i = 0; i < written.Size(); ++i) {
+        const BatchedController::WrittenTree tree = written[i]->GetWrittenTree();
+        if (tree.tree != nullptr)
+            writers.PushBack(Writer{tree, written[i]});
+    }
+    std::sort(writers.begin(), writers.end(), [](const Writer& a, const Writer& b) {
+        return std::less<const void*>()(a.written.tree, b.written.tree);
+    });
+    ControllerList sole(LabelTempThread);
+    for (uint32_t i = 0; i < writers.Size(); ++i) {
+        const void* tree = writers[i].written.tree;
+        const bool sharedBefore = i > 0 && writers[i - 1].written.tree == tree;
+        const bool sharedAfter = i + 1 < writers.Size() && writers[i + 1].written.tree == tree;
+        if (writers[i].written.collectable && !sharedBefore && !sharedAfter)
+            sole.PushBack(writers[i].controller);
+    }
+    return sole;
+}
+
 void WriteStage(const DynamicArray<StageEntry>& entries, ControllerBatchUpdate::ResolveController resolve,
                 bool force, float graphDelta, float unscaledDelta)
 {
@@ -177,6 +207,8 @@ void WriteStage(const DynamicArray<StageEntry>& entries, ControllerBatchUpdate::
         RunLayerIKPasses(humanoids, maxLayers);
     }
     RunJobs(written, [](BatchedController& controller) { controller.WriteBackJob(); });
+    ControllerList collectors = SoleWritersOfTheirTrees(written);
+    RunJobs(collectors, [](BatchedController& controller) { controller.CollectChangesJob(); });
 
     DeferredDestroyScope guard;
     for (uint32_t i = 0; i < written.Size(); ++i)

@@ -10,6 +10,8 @@
 // implements it over its evaluation records, tests over fakes.
 //
 // Main thread. The job entry points run on workers and touch only their own controller.
+// The written trees' changes are marked in jobs too, except in a tree two controllers of the
+// batch write (one inside the other), whose changes their end frames send as before.
 
 #include <cstdint>
 
@@ -69,6 +71,17 @@ public:
     // The write-back job writes only while it is set, and clears it.
     virtual void SetWritePending(bool pending) = 0;
     virtual void WriteBackJob() = 0;
+    // The transform tree the write-back writes into (compared only; null when none), and
+    // whether its changes may be collected in a job: not when the end frame writes properties
+    // first, whose receivers may still move transforms before the changes go out.
+    struct WrittenTree {
+        const void* tree;
+        bool collectable;
+    };
+    virtual WrittenTree GetWrittenTree() = 0;
+    // Job, after every write-back: marks the tree's written changes and keeps their messages
+    // for the end frame to send. Run only for a tree no other controller of the batch writes.
+    virtual void CollectChangesJob() = 0;
     // Behind the guard: the property and object-reference writes, recording.
     virtual void EndFrame(float graphDelta, float unscaledDelta) = 0;
 

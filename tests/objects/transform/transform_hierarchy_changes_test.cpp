@@ -201,3 +201,40 @@ TEST_F(TransformChangesTest, DeferredChangesAreSentOncePerChangedSubtree)
     for (int32_t slot = 0; slot < 6; ++slot)
         EXPECT_EQ(hierarchy->changeBytes[slot], 0) << slot;
 }
+
+TEST_F(TransformChangesTest, CollectedDeferredChangesAreSentLaterAsSendDeferredChangesSendsThem)
+{
+    const uint32_t bit = 1u << TransformChangeNotifier::AllocateInterestBit(uint32_t(TransformChangeKind::Position));
+    auto changedTree = [&] {
+        TransformHierarchy* tree = BuildThreeLevelTree();
+        for (int32_t slot = 0; slot < 6; ++slot)
+            tree->interestBits[slot] |= bit;
+        EXPECT_TRUE(TransformHierarchy::SetLocalPosition(tree, 4, Vector3f(0, 7, 0)));
+        tree->changeBytes[1] = 0x02;
+        tree->changeBytes[2] = 0x08;
+        tree->changeBytes[4] = 0x01;
+        return tree;
+    };
+    TransformHierarchy* sent = changedTree();
+    TransformHierarchy::SendDeferredChanges(sent, 1);  // the subtree of a only: b stays pending
+    const std::vector<Delivery> expected = Deliveries();
+    ASSERT_EQ(expected, (std::vector<Delivery>{{1, 0x02}, {2, 0x0b}, {3, 0x13}}));
+    Messages().clear();
+
+    TransformHierarchy* collected = changedTree();
+    DynamicArray<TransformChangedNotice> notices(LabelTempThread);
+    TransformHierarchy::CollectDeferredChanges(collected, 1, notices);
+    EXPECT_TRUE(Messages().empty()) << "collecting sends nothing";
+    EXPECT_EQ(collected->queueIndex, -1) << "and queues nothing";
+    std::vector<uint8_t> bytes;
+    for (int32_t slot = 0; slot < 6; ++slot)
+        bytes.push_back(collected->changeBytes[slot]);
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{0, 0, 0, 0, 0x01, 0})) << "the walked subtree is cleared at once";
+
+    TransformHierarchy::SendCollectedChanges(collected, notices);
+    EXPECT_EQ(Deliveries(), expected);
+    TransformChangeNotifier* notifier = TransformChangeNotifier::Get();
+    ASSERT_EQ(notifier->changed.Size(), 2u);
+    EXPECT_EQ(notifier->changed[1], collected) << "queued once, after the tree queued before it";
+    EXPECT_EQ(sent->queueIndex, 0);
+}

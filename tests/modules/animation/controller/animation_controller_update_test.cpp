@@ -152,6 +152,39 @@ TEST_F(AnimationControllerUpdateTest, ASeenControllerWritesItsBoundTransformsEve
     EXPECT_FLOAT_EQ(controller->GetMainSet().frame->deltaTime, 0.1f);
 }
 
+TEST_F(AnimationControllerUpdateTest, TheWrittenTransformsChangedMessagesArriveWhoeverSendsThem)
+{
+    // A second controller on a hears a's changed message: it moves the root of its main set.
+    Bind();
+    AnimationController* watcher = AddController(a->GetEntity());
+    watcher->SetController(asset);
+    watcher->EnsureBound();
+    ASSERT_NE(watcher->GetMainSet().rigInput, nullptr);
+    ASSERT_NE(watcher->GetGraph(), nullptr);
+    const float& heard = watcher->GetMainSet().rigInput->transforms[0].position.x;
+    const struct {
+        const char* sender;
+        bool watcherInTheBatch;
+    } cases[] = {{"the root controller's job collects, its end frame sends", false},
+                 {"two controllers write the tree: the end frame flushes it", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sender);
+        MoveA();
+        ASSERT_EQ(heard, Moved);
+        PlaybackGraph* graph = controller->GetGraph();
+        graph->Advance(0.1f);
+        DynamicArray<StageEntry> entries(LabelTempThread);
+        entries.PushBack(StageEntry{graph, controller, 0, nullptr, 0});
+        if (c.watcherInTheBatch)
+            entries.PushBack(StageEntry{watcher->GetGraph(), watcher, 0, nullptr, 0});
+        AnimationController::UpdateBatch(entries, true, true, false);
+        EXPECT_TRUE(AWritten());
+        EXPECT_EQ(heard, 1.0f) << "a's world position, from the message";
+        const TransformNodeRef& node = a->GetNodeRef();
+        EXPECT_EQ(node.hierarchy->changeBytes[node.index], 0) << "nothing left to send";
+    }
+}
+
 TEST_F(AnimationControllerUpdateTest, RecorderPlaybackEvaluatesThePendingDeltaOnce)
 {
     Bind();

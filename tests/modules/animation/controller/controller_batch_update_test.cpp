@@ -102,6 +102,8 @@ public:
         ++writes;
         Log("write");
     }
+    WrittenTree GetWrittenTree() override { return WrittenTree{tree, collectable}; }
+    void CollectChangesJob() override { Log("collect"); }
     void EndFrame(float graphDelta, float) override
     {
         guardDuringEndFrame = GetCallbackGuardFlags();
@@ -123,6 +125,8 @@ public:
     bool unscaled = false;
     bool humanoid = false;
     bool unbindInEvents = false;
+    const void* tree = nullptr;
+    bool collectable = true;
     int32_t cullingMode = 0;
     RecorderMode recorderMode = RecorderMode::Off;
     float speed = 1.0f;
@@ -320,6 +324,30 @@ TEST_F(ControllerBatchUpdateTest, HumanoidIKPassesCallBackPerSwitchedLayerAndWri
     EXPECT_EQ(humanoid.log, (std::vector<std::string>{"retarget", "ik first", "write", "ik callback 0", "ik", "write",
                                                       "ik callback 2", "ik", "write", "end frame"}));
     EXPECT_EQ(generic.log, (std::vector<std::string>{"write", "end frame"}));
+}
+
+TEST_F(ControllerBatchUpdateTest, ChangesAreCollectedAfterEveryWriteOnlyInTreesOneControllerWrites)
+{
+    SetGraphDelta(0.1);
+    const int trees[3] = {};
+    FakeController& humanoid = Add();
+    humanoid.humanoid = true;
+    humanoid.layerCount = 2;
+    humanoid.ikLayers = {1};
+    humanoid.tree = &trees[0];
+    FakeController& outer = Add();
+    outer.tree = &trees[1];
+    FakeController& inner = Add();
+    inner.tree = &trees[1];
+    FakeController& propertyWriter = Add();
+    propertyWriter.tree = &trees[2];
+    propertyWriter.collectable = false;
+    FakeController& nowhere = Add();
+    Run(false, true);
+    EXPECT_EQ(humanoid.log, (std::vector<std::string>{"retarget", "ik first", "write", "ik callback 1", "ik", "write",
+                                                      "collect", "end frame"}));
+    for (FakeController* flushing : {&outer, &inner, &propertyWriter, &nowhere})
+        EXPECT_EQ(flushing->log, (std::vector<std::string>{"write", "end frame"})) << flushing->id;
 }
 
 TEST_F(ControllerBatchUpdateTest, AnUnboundOrUnseenControllerIsNotWritten)
