@@ -289,7 +289,8 @@ public:
     // skipped), then the bound transform curves but the controller's own transform. Optimised:
     // the rig pose through its global matrices to the exposed transforms.
     void WriteBackJob() override;
-    // The entity's tree while active and bound; collectable without property writes.
+    // The tree of the active entity that the last write-back wrote, collectable without
+    // property writes.
     WrittenTree GetWrittenTree() override;
     void CollectChangesJob() override;
     // The property writes, then the tree's changes: those the job collected, else a flush.
@@ -370,6 +371,8 @@ private:
     // only when one of them changed.
     const ControllerGraphNode* speedNode = nullptr;
     float speedPushed = 0.0f;
+    // The tree the last write-back wrote into (null: none, or an inactive owner).
+    const TransformHierarchy* writtenTree = nullptr;
     // The changed messages CollectChangesJob kept for the end frame, and the transform whose
     // subtree they come from (null when nothing waits).
     DynamicArray<TransformChangedNotice> collectedChanges{MemoryLabel::Label68};

@@ -307,26 +307,25 @@ void AnimationController::WriteBackJob()
     if (writePending == 0)
         return;
     writePending = 0;
+    writtenTree = nullptr;
     if (!mainSet.IsBound())
         return;
+    Entity* owner = GetEntity();
+    Transform* own = owner != nullptr ? owner->GetTransform() : nullptr;
     if (transformHierarchy == 0) {
         if (mainSet.WriteExposedTransforms() && mainSet.rigInput != nullptr)
             mainSet.rigInput->flag = static_cast<uint16_t>((mainSet.rigInput->flag & ForceEvaluateBits) | WrittenValue);
-        return;
+    } else {
+        mainSet.WriteHumanoidPose();
+        ClipSetBinding::WriteTransformValues(*mainSet.bindings, *mainSet.workspace.values, own);
     }
-    mainSet.WriteHumanoidPose();
-    Transform* own = GetEntity() != nullptr ? GetEntity()->GetTransform() : nullptr;
-    ClipSetBinding::WriteTransformValues(*mainSet.bindings, *mainSet.workspace.values, own);
+    // An inactive owner's end frame sends nothing, so its tree is not one to collect.
+    writtenTree = own != nullptr && owner->IsActive() ? own->GetNodeRef().hierarchy : nullptr;
 }
 
 BatchedController::WrittenTree AnimationController::GetWrittenTree()
 {
-    Entity* owner = GetEntity();
-    Transform* transform = owner != nullptr && owner->IsActive() ? owner->GetTransform() : nullptr;
-    if (transform == nullptr || !mainSet.IsBound())
-        return WrittenTree{nullptr, false};
-    Transform::EnsureHierarchy(transform);
-    return WrittenTree{transform->GetNodeRef().hierarchy, mainSet.writesProperties == 0};
+    return WrittenTree{writtenTree, mainSet.writesProperties == 0};
 }
 
 void AnimationController::CollectChangesJob()
@@ -363,8 +362,10 @@ void AnimationController::EndFrame(float graphDelta, float)
             ClipSetBinding::ApplyObjectRefValues(*mainSet.bindings, *mainSet.workspace.values);
         }
         // The exposed transforms of an optimised hierarchy were written without messages too.
-        if (Transform* transform = owner->GetTransform(); transform != nullptr && !SendCollectedChanges())
-            ClipSetBinding::FlushTransformChanges(*transform);
+        if (!SendCollectedChanges()) {
+            if (Transform* transform = owner->GetTransform())
+                ClipSetBinding::FlushTransformChanges(*transform);
+        }
     }
     SendCollectedChanges();
     if (graphDelta != AnimationConstants::kZeroThreshold)
