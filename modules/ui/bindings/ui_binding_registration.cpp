@@ -3,6 +3,7 @@
 #include "modules/ui/bindings/canvas_bindings.h"
 #include "modules/ui/bindings/gui_event_bindings.h"
 #include "modules/ui/bindings/gui_state_bindings.h"
+#include "modules/ui/bindings/gui_style_bindings.h"
 
 uint32_t UIBindings::RegisterAll()
 {
@@ -10,5 +11,6 @@ uint32_t UIBindings::RegisterAll()
     count += CanvasBindings::RegisterAll();
     count += GUIEventBindings::RegisterAll();
     count += GUIStateBindings::RegisterAll();
+    count += GUIStyleBindings::RegisterAll();
     return count;
 }

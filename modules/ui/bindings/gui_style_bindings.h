@@ -1,0 +1,27 @@
+#pragma once
+// The immediate-mode GUI's style object for scripts, one table (Engine.GUI.GUIStyle): a
+// handle-style wrapper over a native GUIControlStyle (a plain allocation, label 93), whose every
+// call raises the null-reference exception for a null or released record. Scripts view a style's
+// states and edge insets in place through their addresses, which live as long as the wrapper's
+// record; a state index outside 0..7 or an inset index outside 0..3 raises index-out-of-range
+// before anything is read or written.
+//
+// Main thread, the script runtime's.
+
+#include <cstdint>
+#include <span>
+
+#include "scripting/core_binding_registration.h"
+
+namespace GUIStyleBindings {
+
+constexpr const char* ClassPrefix = "Engine.GUI.GUIStyle::";
+constexpr int32_t StateCount = 8;
+constexpr int32_t InsetCount = 4;
+
+// The table, its end mark included.
+std::span<const NativeCallBinding> Entries();
+// Answers how many entries were registered.
+uint32_t RegisterAll();
+
+}  // namespace GUIStyleBindings
