@@ -17,14 +17,29 @@ namespace ScriptMessage {
 
 namespace {
 
-bool StillExists(int32_t instanceId)
-{
-    const InstanceIdMap* map = InstanceIdMap::Get();
-    if (map == nullptr)
-        return false;
-    ObjectLockScope lock;
-    return map->Find(instanceId) != nullptr;
-}
+// Whether the entity's id still names an object after a handler ran. Once it was found at one
+// erasure count it stays alive while the count is unchanged (ids are never reused), so only
+// the first handler and those after an erasure take the lock and the lookup.
+struct EntityLiveness {
+    int32_t instanceId;
+    bool found = false;
+    uint64_t foundAtErasures = 0;
+
+    bool StillExists()
+    {
+        const InstanceIdMap* map = InstanceIdMap::Get();
+        if (map == nullptr)
+            return false;
+        // Taken before the lookup, so that an erasure after it is seen by the next check.
+        const uint64_t erasures = map->EraseCount();
+        if (found && erasures == foundAtErasures)
+            return true;
+        ObjectLockScope lock;
+        found = map->Find(instanceId) != nullptr;
+        foundAtErasures = erasures;
+        return found;
+    }
+};
 
 // Send, telling the caller whether the entity survived its handlers.
 bool SendTo(Entity* entity, const char* methodName, ScriptObjectPtr argument, bool& survived)
@@ -34,7 +49,7 @@ bool SendTo(Entity* entity, const char* methodName, ScriptObjectPtr argument, bo
         return false;
     if ((GetCallbackGuardFlags() & CallbackGuardAwakingEntities) != 0)
         ReportAt(AwakingWarning, ReportMode::Warning, entity->GetInstanceId());
-    const int32_t entityId = entity->GetInstanceId();
+    EntityLiveness liveness{entity->GetInstanceId()};
     const uint32_t nameHash = ScriptMethodCache::NameHash(methodName);
     bool called = false;
     // A handler may add or remove components: the count is read anew at every step.
@@ -47,7 +62,7 @@ bool SendTo(Entity* entity, const char* methodName, ScriptObjectPtr argument, bo
             continue;
         behaviour->CallAndStartCoroutine(method, argument);
         called = true;
-        if (!StillExists(entityId)) {
+        if (!liveness.StillExists()) {
             survived = false;
             return true;
         }

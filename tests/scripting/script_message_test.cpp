@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "objects/object_destruction.h"
 #include "scripting/script_method_cache.h"
 #include "tests/scripting/script_behaviour_fixture.h"
@@ -64,6 +68,25 @@ TEST_F(ScriptMessageTest, SendCallsEveryBehaviourWithTheMethodAndAHandlerThatDes
     AddBehaviour(doomed, first);
     EXPECT_TRUE(ScriptMessage::Send(doomed, "OnHit", nullptr));
     EXPECT_EQ(calls, (std::vector<std::string>{"Destroyer.OnHit"})) << "later behaviours receive nothing";
+}
+
+TEST_F(ScriptMessageTest, ALaterHandlerThatDestroysTheEntityStopsTheWalkAndOneThatDestroysAnotherObjectDoesNot)
+{
+    Entity* bystander = MakeEntity("Bystander");
+    Entity* doomed = MakeEntity("Doomed");
+    const auto handler = [this](const char* name, std::function<void()> action) {
+        ScriptClassPtr klass = ScriptClassNamed(name, listener);
+        CountingMethod(klass, "OnHit", {}, std::move(action));
+        return klass;
+    };
+    AddBehaviour(doomed, handler("First", nullptr));
+    AddBehaviour(doomed, handler("OtherDestroyer", [bystander] { DestroyObjectChecked(bystander, true); }));
+    AddBehaviour(doomed, handler("Second", nullptr));
+    AddBehaviour(doomed, handler("LateDestroyer", [doomed] { DestroyObjectChecked(doomed, true); }));
+    AddBehaviour(doomed, handler("Last", nullptr));
+    EXPECT_TRUE(ScriptMessage::Send(doomed, "OnHit", nullptr));
+    EXPECT_EQ(calls, (std::vector<std::string>{"First.OnHit", "OtherDestroyer.OnHit", "Second.OnHit",
+                                               "LateDestroyer.OnHit"}));
 }
 
 TEST_F(ScriptMessageTest, AnInactiveEntityGetsNothingAndTheAwakingGuardWarnsButDelivers)
