@@ -8,6 +8,7 @@
 #include "graphics/graphics_device_access.h"
 #include "graphics/graphics_utilities.h"
 #include "graphics/shaders/shader_property_id.h"
+#include "graphics/shaders/shader_property_registry_generation.h"
 #include "graphics/texture/builtin_textures.h"
 #include "graphics/texture/render_texture.h"
 #include "graphics/texture/screen_manager.h"
@@ -297,10 +298,27 @@ Matrix4x4f GUIClip::ClipTextureMatrix(const Rectf& rect)
     return m;
 }
 
+namespace {
+
+// Kept for one start of the property registry: the ids start again with the shader system, and an
+// id kept from an earlier start may name another property there.
+ShaderPropertyId ClipTextureMatrixProperty()
+{
+    static uint32_t keptGeneration = 0;
+    static ShaderPropertyId kept = NoShaderPropertyId;
+    const uint32_t generation = ShaderPropertyRegistryGeneration();
+    if (generation == 0 || generation != keptGeneration) {
+        kept = ShaderPropertyNameToID(ClipTextureMatrixName);
+        keptGeneration = ShaderPropertyRegistryGeneration();
+    }
+    return kept;
+}
+
+}  // namespace
+
 void GUIClip::SetClipUniforms(const Rectf& rect)
 {
-    // Looked up each time: the ids start again when the shader system does.
-    Graphics::SetGlobalMatrix(ShaderPropertyNameToID(ClipTextureMatrixName), ClipTextureMatrix(rect));
+    Graphics::SetGlobalMatrix(ClipTextureMatrixProperty(), ClipTextureMatrix(rect));
 }
 
 namespace {

@@ -123,7 +123,11 @@ void DrawContent(GUIState& state, const GUIControlStyle& style, const GUIControl
                                    : nullptr;
     const Vector2f textSize = GUIStyleText::TextSize(generator);
     Texture* image = style.imagePosition != GUIStyleLayout::TextOnly ? TextureOf(content.image) : nullptr;
-    const Vector2f imageSize = GUIStyleText::ImageSize(style, content);
+    // Nothing to place: the background left the clip at the visible rect already.
+    if (generator == nullptr && image == nullptr)
+        return;
+    const Vector2f imageSize =
+        image != nullptr ? Vector2f(float(image->GetDataWidth()), float(image->GetDataHeight())) : Vector2f();
     const Rectf padded = GUIStyleLayout::Padded(style, rect);
     const GUIStyleLayout::Placement placed =
         GUIStyleLayout::PlaceContent(style, padded, imageSize, textSize, GUIStyleResources::GetIconSize());
