@@ -72,3 +72,27 @@ namespace Engine.GUI
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetClipOffset(ref Vector2f value);
     }
 }
+
+namespace Engine.GUI
+{
+    // A style state of its own (not one inside a style): its background texture and text colour.
+    public sealed class GUIStyleState : IDisposable
+    {
+        // The native state record; the engine writes it.
+        internal IntPtr nativeRecord;
+
+        public GUIStyleState() { InitNative(); }
+        ~GUIStyleState() { ReleaseNative(); }
+        public void Dispose() { ReleaseNative(); GC.SuppressFinalize(this); }
+
+        // Only a live texture is kept; anything else leaves the state without one.
+        public extern EngineObject background { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public ColorRGBAf textColor { get { ColorRGBAf c; GetTextColor(out c); return c; } set { SetTextColor(ref value); } }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void InitNative();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void ReleaseNative();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern EngineObject GetBackgroundInternal();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void GetTextColor(out ColorRGBAf value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetTextColor(ref ColorRGBAf value);
+    }
+}

@@ -4,6 +4,8 @@
 
 #include "core/memory/labelled_new.h"
 #include "core/services/text_module_interface.h"
+#include "graphics/texture/texture.h"
+#include "math/color.h"
 #include "modules/ui/gui/gui_style_resources.h"
 #include "modules/ui/gui_control_style.h"
 #include "objects/object_ref.h"
@@ -130,6 +132,43 @@ void SetFontSize(ScriptObjectPtr self, int32_t value) { StyleOf(self).fontSize =
 int32_t GetFontStyle(ScriptObjectPtr self) { return StyleOf(self).fontStyle; }
 void SetFontStyle(ScriptObjectPtr self, int32_t value) { StyleOf(self).fontStyle = value; }
 
+// ---- The standalone style state -------------------------------------------------------------------
+
+GUIControlStyleState& StateOf(ScriptObjectPtr self) { return HandleStyle::RecordOrThrow<GUIControlStyleState>(self); }
+
+void InitState(ScriptObjectPtr self) { HandleStyle::Bind(self, NewLabelled<GUIControlStyleState>(StyleLabel)); }
+void ReleaseState(ScriptObjectPtr self) { HandleStyle::Release<GUIControlStyleState>(self, StyleLabel); }
+// The texture's script object; null for none or a texture that is gone.
+ScriptObjectPtr GetBackground(ScriptObjectPtr self)
+{
+    return Binding::WrapperOf(GUIStyleResources::TextureOf(StateOf(self).background.instanceId));
+}
+// Only a live texture is kept; anything else (null included) leaves the state without one.
+void SetBackground(ScriptObjectPtr self, ScriptObjectPtr texture)
+{
+    GUIControlStyleState& state = StateOf(self);
+    NativeObject* object = ScriptWrapper::NativeObjectOf(texture);
+    state.background.instanceId =
+        object != nullptr && GUIStyleResources::TextureOf(object->GetInstanceId()) != nullptr ? object->GetInstanceId() : 0;
+}
+void GetTextColor(ScriptObjectPtr self, ColorRGBAf* out) { *out = StateOf(self).textColor; }
+void SetTextColor(ScriptObjectPtr self, const ColorRGBAf* value) { StateOf(self).textColor = *value; }
+
+#define STATE_ENTRY(name, function) BindNativeCall<&function>("Engine.GUI.GUIStyleState::" name)
+
+const NativeCallBinding StateCalls[] = {
+    STATE_ENTRY("InitNative", InitState),
+    STATE_ENTRY("ReleaseNative", ReleaseState),
+    STATE_ENTRY("get_background", GetBackground),
+    STATE_ENTRY("GetBackgroundInternal", GetBackground),
+    STATE_ENTRY("set_background", SetBackground),
+    STATE_ENTRY("GetTextColor", GetTextColor),
+    STATE_ENTRY("SetTextColor", SetTextColor),
+    NativeCallBinding::EndMark(),
+};
+
+#undef STATE_ENTRY
+
 #define STYLE_ENTRY(name, function) BindNativeCall<&function>("Engine.GUI.GUIStyle::" name)
 
 const NativeCallBinding Calls[] = {
@@ -179,5 +218,6 @@ const NativeCallBinding Calls[] = {
 }  // namespace
 
 std::span<const NativeCallBinding> GUIStyleBindings::Entries() { return Calls; }
+std::span<const NativeCallBinding> GUIStyleBindings::StateEntries() { return StateCalls; }
 
-uint32_t GUIStyleBindings::RegisterAll() { return RegisterNativeCallTable(Calls); }
+uint32_t GUIStyleBindings::RegisterAll() { return RegisterNativeCallTable(Calls) + RegisterNativeCallTable(StateCalls); }

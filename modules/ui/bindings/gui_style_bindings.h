@@ -1,10 +1,11 @@
 #pragma once
-// The immediate-mode GUI's style object for scripts, one table (Engine.GUI.GUIStyle): a
+// The immediate-mode GUI's style objects for scripts, two tables. The style (Engine.GUI.GUIStyle): a
 // handle-style wrapper over a native GUIControlStyle (a plain allocation, label 93), whose every
 // call raises the null-reference exception for a null or released record. Scripts view a style's
 // states and edge insets in place through their addresses, which live as long as the wrapper's
 // record; a state index outside 0..7 or an inset index outside 0..3 raises index-out-of-range
-// before anything is read or written.
+// before anything is read or written. The standalone style state (Engine.GUI.GUIStyleState): a
+// handle-style wrapper over a GUIControlStyleState (label 93) with its background and text colour.
 //
 // Main thread, the script runtime's.
 
@@ -16,12 +17,14 @@
 namespace GUIStyleBindings {
 
 constexpr const char* ClassPrefix = "Engine.GUI.GUIStyle::";
+constexpr const char* StatePrefix = "Engine.GUI.GUIStyleState::";
 constexpr int32_t StateCount = 8;
 constexpr int32_t InsetCount = 4;
 
-// The table, its end mark included.
+// Each table, its end mark included.
 std::span<const NativeCallBinding> Entries();
-// Answers how many entries were registered.
+std::span<const NativeCallBinding> StateEntries();
+// Both tables in this order; answers how many entries were registered.
 uint32_t RegisterAll();
 
 }  // namespace GUIStyleBindings

@@ -1,7 +1,8 @@
-// The GUI style object on the fake runtime, through its registered addresses: the table's size,
-// a new style's defaults, a copy of its own, the null-reference raise of a null or released style,
-// writes through the state and inset addresses reaching the style at once, and indices outside
-// the eight states and four insets refused before anything is read.
+// The GUI style objects on the fake runtime, through their registered addresses: the tables'
+// sizes, a new style's defaults, a copy of its own, the null-reference raise of a null or released
+// style, writes through the state and inset addresses reaching the style at once, indices outside
+// the eight states and four insets refused before anything is read, and a standalone state that
+// keeps only a live texture as its background.
 
 #include "modules/ui/bindings/gui_style_bindings.h"
 
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "modules/ui/gui_control_style.h"
+#include "objects/entity.h"
 #include "scripting/bindings/binding_glue.h"
 #include "tests/scripting/bindings/binding_fixture.h"
 
@@ -26,6 +28,8 @@ protected:
             return;
         styleClass = EngineClass("GUIStyle", root);
         fake.AddField(styleClass, "nativeRecord", ScriptFakeRuntime::TypeOf(fake.CoreClass("IntPtr")));
+        stateClass = EngineClass("GUIStyleState", root);
+        fake.AddField(stateClass, "nativeRecord", ScriptFakeRuntime::TypeOf(fake.CoreClass("IntPtr")));
         core->RebuildNativeClassIndex();
         registered = GUIStyleBindings::RegisterAll();
         reports.Clear();
@@ -42,6 +46,7 @@ protected:
     }
 
     ScriptClassPtr styleClass = nullptr;
+    ScriptClassPtr stateClass = nullptr;
     uint32_t registered = 0;
 };
 
@@ -49,7 +54,9 @@ TEST_F(GUIStyleBindingsTest, TheTableRegistersWholeAndANewStyleHasItsDefaults)
 {
     ASSERT_EQ(GUIStyleBindings::Entries().size(), 39u);
     EXPECT_EQ(GUIStyleBindings::Entries().back().Name(), nullptr);
-    EXPECT_EQ(registered, 38u);
+    ASSERT_EQ(GUIStyleBindings::StateEntries().size(), 8u);
+    EXPECT_EQ(GUIStyleBindings::StateEntries().back().Name(), nullptr);
+    EXPECT_EQ(registered, 45u);
     ScriptObjectPtr style = NewStyle();
     EXPECT_TRUE(Call<bool>(Name("get_richText").c_str(), style));
     EXPECT_TRUE(Call<bool>(Name("get_stretchWidth").c_str(), style));
@@ -121,6 +128,33 @@ TEST_F(GUIStyleBindingsTest, ACopyIsItsOwnAndANullOrReleasedStyleRaises)
         Call<int32_t>(Name("get_alignment").c_str(), receiver);
         EXPECT_EQ(RaisedKind(), "NullReferenceException");
     }
+}
+
+TEST_F(GUIStyleBindingsTest, AStandaloneStateKeepsItsColourAndOnlyALiveTextureAsBackground)
+{
+    const std::string prefix = GUIStyleBindings::StatePrefix;
+    ScriptObjectPtr state = fake.NewObject(stateClass);
+    Call<void>((prefix + "InitNative").c_str(), state);
+    ColorRGBAf colour;
+    Call<void>((prefix + "GetTextColor").c_str(), state, &colour);
+    EXPECT_EQ(colour, ColorRGBAf(0, 0, 0, 1));
+    const ColorRGBAf blue(0, 0, 1, 1);
+    Call<void>((prefix + "SetTextColor").c_str(), state, &blue);
+    Call<void>((prefix + "GetTextColor").c_str(), state, &colour);
+    EXPECT_EQ(colour, blue);
+
+    auto* record = static_cast<GUIControlStyleState*>(HandleStyle::RecordWord(state));
+    record->background.instanceId = 12345;  // a texture that is gone
+    EXPECT_EQ(Call<ScriptObjectPtr>((prefix + "get_background").c_str(), state), nullptr);
+    Entity* notATexture = static_cast<Entity*>(ProduceObject(&Entity::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+    Call<void>((prefix + "set_background").c_str(), state, WrapperOf(notATexture));
+    EXPECT_EQ(record->background.instanceId, 0) << "an object of another class is not kept";
+    EXPECT_EQ(Raised(), "");
+    NativeObject::Destroy(notATexture);
+
+    Call<void>((prefix + "ReleaseNative").c_str(), state);
+    Call<void>((prefix + "GetTextColor").c_str(), state, &colour);
+    EXPECT_EQ(RaisedKind(), "NullReferenceException");
 }
 
 }  // namespace
