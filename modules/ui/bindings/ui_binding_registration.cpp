@@ -1,6 +1,7 @@
 #include "modules/ui/bindings/ui_binding_registration.h"
 
 #include "modules/ui/bindings/canvas_bindings.h"
+#include "modules/ui/bindings/gui_clip_bindings.h"
 #include "modules/ui/bindings/gui_event_bindings.h"
 #include "modules/ui/bindings/gui_state_bindings.h"
 #include "modules/ui/bindings/gui_style_bindings.h"
@@ -12,5 +13,6 @@ uint32_t UIBindings::RegisterAll()
     count += GUIEventBindings::RegisterAll();
     count += GUIStateBindings::RegisterAll();
     count += GUIStyleBindings::RegisterAll();
+    count += GUIClipBindings::RegisterAll();
     return count;
 }
