@@ -15,25 +15,30 @@ namespace {
 
 int32_t defaultFont = 0;
 Vector2f iconSize;
-// Kept by instance id: a restart of the object system leaves no stale pointer behind.
+// Kept by instance id: a restart of the object system leaves no stale pointer behind. A lookup
+// that found nothing is not repeated while the built-in resources stay the same: each would report
+// the missing resource again, on every text a style draws.
 int32_t builtinFont = 0;
-bool builtinFontMissingLogged = false;
+bool builtinFontLookedUp = false;
+const BuiltinResources* builtinFontSource = nullptr;
 
 Font* BuiltinFont(TextModuleInterface& text)
 {
     if (Font* kept = text.ResolveFont(builtinFont))
         return kept;
     const BuiltinResources* resources = GetBuiltinResourceManager();
+    if (builtinFontLookedUp && resources == builtinFontSource)
+        return nullptr;
+    builtinFontLookedUp = true;
+    builtinFontSource = resources;
     const TypeRecord* fontType = TypeRegistry::FindByName("Font");
     NativeObject* object = resources != nullptr && fontType != nullptr
                                ? resources->GetByName(fontType, BuiltinFontName)
                                : nullptr;
     Font* font = object != nullptr ? text.ResolveFont(object->GetInstanceId()) : nullptr;
     if (font == nullptr) {
-        if (!builtinFontMissingLogged)
-            ReportAt("The GUI's built-in font is missing: GUI text without a font of its own is not drawn",
-                     ReportMode::Log);
-        builtinFontMissingLogged = true;
+        ReportAt("The GUI's built-in font is missing: GUI text without a font of its own is not drawn",
+                 ReportMode::Log);
         return nullptr;
     }
     builtinFont = object->GetInstanceId();

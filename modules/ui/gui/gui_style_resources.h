@@ -15,8 +15,9 @@ struct GUIControlStyle;
 
 namespace GUIStyleResources {
 
-// The built-in resource that holds the GUI's own font (a DejaVu Sans face).
-constexpr const char* BuiltinFontName = "Sans.font";
+// The built-in resource that holds the GUI's own font: the engine's default font, under the name
+// the built-in table gives it.
+constexpr const char* BuiltinFontName = "DefaultFont";
 
 void SetDefaultFont(int32_t instanceId);
 int32_t GetDefaultFont();
@@ -29,7 +30,7 @@ bool HasIconSize();
 // The text module, or null when it is not there.
 TextModuleInterface* Text();
 // The style's font when it resolves, else the default font, else the built-in font; null when
-// none can be had (the missing built-in font is logged once).
+// none can be had (the missing built-in font is logged once per set of built-in resources).
 Font* ChooseFont(const GUIControlStyle& style);
 
 // The live texture of the instance id; null for none or another class.

@@ -13,6 +13,7 @@
 #include "modules/ui/gui/gui_style_layout.h"
 #include "modules/ui/gui/gui_style_text.h"
 #include "tests/modules/ui/gui/gui_style_test_support.h"
+#include "tests/support/report_capture.h"
 
 namespace {
 
@@ -209,6 +210,20 @@ TEST_F(GUIStyleTextTest, AFocusedFieldDrawsItsSelectionOrItsCursorUnderTheText)
     GUIStyleDrawing::DrawWithTextSelection(*state, style, rect, content, false, false, false, true, false, 1, 4,
                                            ColorRGBAf(1, 0, 0, 1), ColorRGBAf(0, 0, 1, 1));
     EXPECT_TRUE(device->draws.empty()) << "a disabled field draws no selection";
+}
+
+TEST_F(GUIStyleTextTest, WithoutAnyFontNoTextIsMadeAndTheMissingFontIsNotReportedAgain)
+{
+    GUIStyleResources::SetDefaultFont(0);
+    const GUIControlStyle style;
+    const GUIControlContent content = Content("No font");
+    ReportCapture reports;
+    EXPECT_EQ(GUIStyleText::Generate(*state, style, Rectf(0, 0, 100, 20), content), nullptr);
+    EXPECT_LE(reports.Count(), 2u) << "the lookup's own report and the GUI's log at most";
+    reports.Clear();
+    EXPECT_EQ(GUIStyleText::CalcSize(*state, style, content), Vector2f());
+    GUIStyleDrawing::Draw(*state, style, Rectf(0, 0, 100, 20), content, false, false, false, false);
+    EXPECT_EQ(reports.Count(), 0u) << "a second text does not look the font up again";
 }
 
 }  // namespace
