@@ -588,6 +588,67 @@ inline Lanes3 Bend(const DrawSetup& setup, const Lanes3& unit, bool towards)
             side(setup.bendDirection.z, unit.z)};
 }
 
+// The corners' UV0 of a group in lanes, uv[corner][u or v][lane], for particles with frames
+// or flips of their own.
+void GroupUVs(const DrawSetup& setup, const ParticleDrawData& draw, const ParticleTextureSheet* sheet,
+              const GeometryScratch& scratch, const ParticleData& data, const uint32_t (&index)[4],
+              float (&uv)[4][2][4])
+{
+    for (uint32_t lane = 0; lane < 4; ++lane) {
+        const uint32_t i = index[lane];
+        Texture quad;
+        ComputeUVs(setup, draw, sheet, data.randomSeed.Words()[i],
+                   scratch.sheetFrames != nullptr ? scratch.sheetFrames[i] : 0.0f, quad);
+        for (uint32_t corner = 0; corner < 4; ++corner) {
+            uv[corner][0][lane] = quad.uv0[corner][0];
+            uv[corner][1][lane] = quad.uv0[corner][1];
+        }
+    }
+}
+
+// Every corner's UV0 at its default, in lanes.
+void DefaultUVs(float (&uv)[4][2][4])
+{
+    for (uint32_t corner = 0; corner < 4; ++corner)
+        for (uint32_t lane = 0; lane < 4; ++lane) {
+            uv[corner][0][lane] = CornerUV[corner][0];
+            uv[corner][1][lane] = CornerUV[corner][1];
+        }
+}
+
+// A group's 16 vertices in the default layout.
+inline void StoreDefaultGroup(const Lanes3 (&corners)[4], const Lanes3 (&normals)[4], __m128 colors,
+                              const float (&uv)[4][2][4], uint8_t* cursor, bool streamed)
+{
+    // A particle's four vertices are 36 floats, nine whole 16-byte blocks. With the group's
+    // values as 36 four-lane columns in vertex order, block k of each particle is the
+    // transpose of columns 4k to 4k + 3, stored straight into the output: the group's nine
+    // cache lines are each written whole within a few dozen stores.
+    alignas(16) __m128 columns[4 * DefaultVertexFloats];
+    for (uint32_t corner = 0; corner < 4; ++corner) {
+        __m128* column = columns + corner * DefaultVertexFloats;
+        column[0] = corners[corner].x;
+        column[1] = corners[corner].y;
+        column[2] = corners[corner].z;
+        column[3] = normals[corner].x;
+        column[4] = normals[corner].y;
+        column[5] = normals[corner].z;
+        column[6] = colors;
+        column[7] = _mm_load_ps(uv[corner][0]);
+        column[8] = _mm_load_ps(uv[corner][1]);
+    }
+    for (uint32_t k = 0; k < DefaultVertexFloats; ++k) {
+        __m128 a0 = columns[4 * k], a1 = columns[4 * k + 1], a2 = columns[4 * k + 2], a3 = columns[4 * k + 3];
+        _MM_TRANSPOSE4_PS(a0, a1, a2, a3);
+        constexpr uint32_t ParticleFloats = 4 * DefaultVertexFloats;
+        float* out = reinterpret_cast<float*>(cursor) + 4 * k;
+        ParticleSimd4::StoreBlock(out, a0, streamed);
+        ParticleSimd4::StoreBlock(out + ParticleFloats, a1, streamed);
+        ParticleSimd4::StoreBlock(out + 2 * ParticleFloats, a2, streamed);
+        ParticleSimd4::StoreBlock(out + 3 * ParticleFloats, a3, streamed);
+    }
+}
+
 template <bool Shared>
 void WriteCentredDefaultGroups(const DrawSetup& setup, const ParticleDrawData& draw, const M3& sharedRotation,
                                const ParticleTextureSheet* sheet, const GeometryScratch& scratch,
@@ -626,11 +687,7 @@ void WriteCentredDefaultGroups(const DrawSetup& setup, const ParticleDrawData& d
     // Every group is a whole number of 16-byte blocks, so the first group's alignment holds for all.
     const bool streamed = (reinterpret_cast<uintptr_t>(cursor) & 15u) == 0;
     alignas(16) float uv[4][2][4];
-    for (uint32_t corner = 0; corner < 4; ++corner)
-        for (uint32_t lane = 0; lane < 4; ++lane) {
-            uv[corner][0][lane] = CornerUV[corner][0];
-            uv[corner][1][lane] = CornerUV[corner][1];
-        }
+    DefaultUVs(uv);
     for (uint32_t base = 0; base < count && base + 4 <= room; base += 4, cursor += GroupFloats * sizeof(float)) {
         uint32_t index[4] = {base, base + 1, base + 2, base + 3};
         Lanes3 p;
@@ -711,43 +768,8 @@ void WriteCentredDefaultGroups(const DrawSetup& setup, const ParticleDrawData& d
                 normal = facing;
         }
         if (perParticleUVs)
-            for (uint32_t lane = 0; lane < 4; ++lane) {
-                const uint32_t i = index[lane];
-                Texture quad;
-                ComputeUVs(setup, draw, sheet, data.randomSeed.Words()[i],
-                           scratch.sheetFrames != nullptr ? scratch.sheetFrames[i] : 0.0f, quad);
-                for (uint32_t corner = 0; corner < 4; ++corner) {
-                    uv[corner][0][lane] = quad.uv0[corner][0];
-                    uv[corner][1][lane] = quad.uv0[corner][1];
-                }
-            }
-        // A particle's four vertices are 36 floats, nine whole 16-byte blocks. With the group's
-        // values as 36 four-lane columns in vertex order, block k of each particle is the
-        // transpose of columns 4k to 4k + 3, stored straight into the output: the group's nine
-        // cache lines are each written whole within a few dozen stores.
-        alignas(16) __m128 columns[4 * DefaultVertexFloats];
-        for (uint32_t corner = 0; corner < 4; ++corner) {
-            __m128* column = columns + corner * DefaultVertexFloats;
-            column[0] = corners[corner].x;
-            column[1] = corners[corner].y;
-            column[2] = corners[corner].z;
-            column[3] = normals[corner].x;
-            column[4] = normals[corner].y;
-            column[5] = normals[corner].z;
-            column[6] = colors;
-            column[7] = _mm_load_ps(uv[corner][0]);
-            column[8] = _mm_load_ps(uv[corner][1]);
-        }
-        for (uint32_t k = 0; k < DefaultVertexFloats; ++k) {
-            __m128 a0 = columns[4 * k], a1 = columns[4 * k + 1], a2 = columns[4 * k + 2], a3 = columns[4 * k + 3];
-            _MM_TRANSPOSE4_PS(a0, a1, a2, a3);
-            constexpr uint32_t ParticleFloats = 4 * DefaultVertexFloats;
-            float* out = reinterpret_cast<float*>(cursor) + 4 * k;
-            ParticleSimd4::StoreBlock(out, a0, streamed);
-            ParticleSimd4::StoreBlock(out + ParticleFloats, a1, streamed);
-            ParticleSimd4::StoreBlock(out + 2 * ParticleFloats, a2, streamed);
-            ParticleSimd4::StoreBlock(out + 3 * ParticleFloats, a3, streamed);
-        }
+            GroupUVs(setup, draw, sheet, scratch, data, index, uv);
+        StoreDefaultGroup(corners, normals, colors, uv, cursor, streamed);
     }
     _mm_sfence();
 }
@@ -867,6 +889,42 @@ void WriteGroupOneAtATime(const KernelContext& context, uint32_t base, ParticleV
     }
 }
 
+inline Lanes3 AsLanes3(const Vec<Lanes4>& v) { return {v.x.v, v.y.v, v.z.v}; }
+
+// The groups of any kernel in the default layout, written as the centred pair's are.
+template <Kernel K>
+void WriteDefaultGroups(const KernelContext& context, uint32_t count, uint32_t room, uint8_t* cursor)
+{
+    const ParticleDrawData& draw = context.draw;
+    const GeometryScratch& scratch = context.scratch;
+    const ParticleTextureSheet* sheet = draw.share.spriteFrame;
+    const bool perParticleUVs = (draw.drawFlags & ParticleDrawFlags::SheetFrames) != 0 ||
+                                ((draw.drawFlags & ParticleDrawFlags::Flips) != 0 && sheet != nullptr);
+    const ParticleSortEntry* order = scratch.sortEntries;
+    const bool streamed = (reinterpret_cast<uintptr_t>(cursor) & 15u) == 0;
+    alignas(16) float uv[4][2][4];
+    DefaultUVs(uv);
+    for (uint32_t base = 0; base < count && base + 4 <= room; base += 4, cursor += GroupFloats * sizeof(float)) {
+        uint32_t index[4] = {base, base + 1, base + 2, base + 3};
+        if (order != nullptr)
+            for (uint32_t lane = 0; lane < 4; ++lane)
+                index[lane] = order[base + lane].index;
+        const ParticleInputs<Lanes4> in = Gather<Lanes4>(context.data, scratch, index);
+        Geometry<Lanes4> quad;
+        BuildQuad<K>(context.setup, draw, context.sharedRotation, in, quad);
+        if (perParticleUVs)
+            GroupUVs(context.setup, draw, sheet, scratch, context.data, index, uv);
+        const __m128 colors = _mm_castsi128_ps(_mm_setr_epi32(int32_t(scratch.colors[index[0]]), int32_t(scratch.colors[index[1]]),
+                                                              int32_t(scratch.colors[index[2]]), int32_t(scratch.colors[index[3]])));
+        const Lanes3 corners[4] = {AsLanes3(quad.corner[0]), AsLanes3(quad.corner[1]), AsLanes3(quad.corner[2]),
+                                   AsLanes3(quad.corner[3])};
+        const Lanes3 normals[4] = {AsLanes3(quad.normal[0]), AsLanes3(quad.normal[1]), AsLanes3(quad.normal[2]),
+                                   AsLanes3(quad.normal[3])};
+        StoreDefaultGroup(corners, normals, colors, uv, cursor, streamed);
+    }
+    _mm_sfence();
+}
+
 template <Kernel K, bool Grouped>
 void WriteKernel(const ParticleDrawData& draw, uint8_t* cursor, uint32_t vertexCount, const GeometryScratch& scratch,
                  const ParticleData& data)
@@ -893,10 +951,13 @@ void WriteKernel(const ParticleDrawData& draw, uint8_t* cursor, uint32_t vertexC
         context.sharedRotation = traits.euler ? EulerNegated(data.rotation[0].Floats()[0], data.rotation[1].Floats()[0], z)
                                               : EulerNegated(0.0f, 0.0f, z);
     }
-    if constexpr (Grouped && (K == Kernel::Centred2D || K == Kernel::Centred2DShared)) {
+    if constexpr (Grouped) {
         if (!context.custom) {
-            WriteCentredDefaultGroups<traits.shared>(context.setup, draw, context.sharedRotation, draw.share.spriteFrame,
-                                                     scratch, data, count, room, cursor);
+            if constexpr (K == Kernel::Centred2D || K == Kernel::Centred2DShared)
+                WriteCentredDefaultGroups<traits.shared>(context.setup, draw, context.sharedRotation,
+                                                         draw.share.spriteFrame, scratch, data, count, room, cursor);
+            else
+                WriteDefaultGroups<K>(context, count, room, cursor);
             return;
         }
     }

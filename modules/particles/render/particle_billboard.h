@@ -9,9 +9,9 @@
 // mode, the family (general: pivot and per-axis sizes honoured; centred: neither), one angle or
 // Euler angles, one rotation shared by all particles, and facing the camera position. The
 // choosers pick one per draw, so the loops test only the sort order, the sheet bits and (for a
-// mask other than 27) the channel bits. Each kernel computes four particles at a time in lanes
-// and writes them one by one; the centred one-angle pair in the default layout also writes a
-// group's vertices as whole 16-byte blocks.
+// mask other than 27) the channel bits. Each kernel computes four particles at a time in lanes;
+// in the default layout a group's 16 vertices go out as whole 16-byte blocks, in the custom
+// layouts particle by particle.
 //
 // Threads: a kernel reads the store, the scratch, the draw record and the texture-sheet module
 // and writes only its draw's vertex area; several cameras' kernels read one store at once.
