@@ -480,6 +480,21 @@ int32_t BuiltinResourceInstanceId(int64_t localId)
     return ObjectStore::Get()->InstanceIdOf(BuiltinResources::FilePath, localId);
 }
 
+// The built-in shaders that the global managers' shader name registry names, so that code
+// finding a shader by name finds them: the deferred path's and the splash's.
+struct RegistryNamedShader {
+    int64_t localId;
+    std::string name;
+};
+std::vector<RegistryNamedShader> RegistryNamedShaders()
+{
+    std::vector<RegistryNamedShader> shaders;
+    for (const BuiltinDeferredShaderRow& row : BuiltinDeferredShaders)
+        shaders.push_back({row.localId, row.description().name.c_str()});
+    shaders.push_back({SplashShaderLocalId, SplashShaderName});
+    return shaders;
+}
+
 // The analytics managers, on, with the server's configuration and event addresses.
 bool AddAnalyticsManagers(SampleFile& managers, ProjectSettings& project, const std::string& server)
 {
@@ -535,9 +550,9 @@ bool MakeSampleManagers(SampleFile& managers, bool withScriptCore, std::span<con
                         BuiltinResourceInstanceId(row.localId);
         }
         if (slot == ShaderNameRegistry::Slot)
-            for (const BuiltinDeferredShaderRow& row : BuiltinDeferredShaders)
-                static_cast<ShaderNameRegistry*>(manager)->Add(BuiltinResourceInstanceId(row.localId),
-                                                               row.description().name.c_str());
+            for (const RegistryNamedShader& shader : RegistryNamedShaders())
+                static_cast<ShaderNameRegistry*>(manager)->Add(BuiltinResourceInstanceId(shader.localId),
+                                                               shader.name.c_str());
         if (slot == ScriptCore::GlobalManagerSlot) {
             ScriptCore::AssemblyNames names;
             for (const char* name : assemblyNames)
@@ -553,10 +568,11 @@ bool WriteSample(const std::string& folder, bool withScriptCore, const std::stri
 {
     SampleFile managers(DataFolderNames::GlobalManagersFile);
     managers.AddExternal(BuiltinResources::FilePath);
-    // A reference is written only for an object in memory: the built-in deferred shaders stand
-    // there under their ids in the built-in resources while the managers are written.
-    for (const BuiltinDeferredShaderRow& row : BuiltinDeferredShaders)
-        ProduceObject(&Shader::typeRecord, BuiltinResourceInstanceId(row.localId), LabelCoreRecords, CreateMode::Normal);
+    // A reference is written only for an object in memory: the built-in shaders the managers
+    // name stand there under their ids in the built-in resources while the managers are written.
+    for (const RegistryNamedShader& shader : RegistryNamedShaders())
+        ProduceObject(&Shader::typeRecord, BuiltinResourceInstanceId(shader.localId), LabelCoreRecords,
+                      CreateMode::Normal);
     ProjectSettings* project = nullptr;
     if (!MakeSampleManagers(managers, withScriptCore, SampleAssemblyNames, project))
         return false;
