@@ -6,7 +6,8 @@
 // Spin at the time the frames played, the cube's transform carries the turn the clip has at
 // that time, and the last frame equals its golden image. Without scripts nothing tints the cube
 // or turns its parent, so the image is not the player's (player_run_test.sh spin-frame compares
-// that one). The test skips, naming the step, only when no OpenGL context can be made.
+// that one). A factor-2 capture of the first frame equals a golden image of its own. The tests
+// skip, naming the step, only when no OpenGL context can be made.
 
 #include <gtest/gtest.h>
 
@@ -139,5 +140,36 @@ TEST_F(SampleSpinFrameTest, TheCubeStandsThroughIdleThenSpinsByItsControllersCli
     GoldenFrame captured;
     ASSERT_TRUE(ReadPngFile(capturePath, captured)) << "no capture at frame " << FrameCount;
     const std::string mismatch = CompareWithGolden(Golden, captured);
+    EXPECT_TRUE(mismatch.empty()) << mismatch;
+}
+
+// The factor-2 capture of the sample's first frame, the cube still at its stored turn: 2w x 2h,
+// each output pixel one of the four sub-pixel renders, equal to its golden image.
+TEST_F(SampleSpinFrameTest, AFactorTwoCaptureOfTheFirstFrameIsTwiceTheScreenAndMatchesItsGolden)
+{
+    if (const std::string failure = OpenGLContextFailure(); !failure.empty())
+        GTEST_SKIP() << "making an OpenGL context: " << failure;
+    const std::string playerPath = ENGINE_PLAYER_PATH;
+    GraphicsDevice* device = StartOnOpenGL(ENGINE_SAMPLE_WITHOUT_SCRIPTS, playerPath.substr(0, playerPath.rfind('/')));
+    ASSERT_NE(device, nullptr);
+    if (device->GetDeviceType() != GraphicsDeviceType::OpenGLCore)
+        GTEST_SKIP() << "start-up phase 2 made no OpenGL device";
+    SetGlobalFlag(true);
+    StartFirstScene(false);
+    TimeManager::Get()->SetCaptureFramerate(CaptureFrameRate);
+    SetGraphicsActive(true);
+
+    const std::string capturePath = folder + "/frame_factor2.png";
+    constexpr int32_t Factor = 2;
+    ScreenCapture::Request(capturePath.c_str(), Factor);
+    FrameLoop::RunFrame();
+    ScreenCapture::WaitForWriter();
+    GoldenFrame captured;
+    ASSERT_TRUE(ReadPngFile(capturePath, captured)) << "no capture of the first frame";
+    const ScreenManager* screen = ScreenManager::Get();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(captured.width, screen->GetWidth() * Factor);
+    EXPECT_EQ(captured.height, screen->GetHeight() * Factor);
+    const std::string mismatch = CompareWithGolden("sample_frame_capture_factor2", captured);
     EXPECT_TRUE(mismatch.empty()) << mismatch;
 }
