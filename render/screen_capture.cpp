@@ -2,7 +2,12 @@
 
 #include <atomic>
 #include <climits>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/log/report.h"
 #include "core/memory/labelled_new.h"
@@ -71,6 +76,33 @@ bool ReadBack(GraphicsDevice& device, int64_t width, int64_t height, uint8_t* pi
     return device.ReadPixels(0, 0, int32_t(width), int32_t(height), pixels);
 }
 
+// Two rows of width pixels, alternated into one output row. Four pixels of each a step go out in
+// two 16-byte stores, streamed past the cache when the target allows it: the image is larger
+// than the cache, and the next to read it is the writer thread.
+void InterleavePairRow(const uint8_t* first, const uint8_t* second, int64_t width, uint8_t* target)
+{
+    int64_t u = 0;
+#if defined(__SSE2__)
+    const bool aligned = (reinterpret_cast<uintptr_t>(target) & 15) == 0;
+    for (; u + 4 <= width; u += 4, target += 32) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + u * 4));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(second + u * 4));
+        auto* lanes = reinterpret_cast<__m128i*>(target);
+        if (aligned) {
+            _mm_stream_si128(lanes, _mm_unpacklo_epi32(a, b));
+            _mm_stream_si128(lanes + 1, _mm_unpackhi_epi32(a, b));
+        } else {
+            _mm_storeu_si128(lanes, _mm_unpacklo_epi32(a, b));
+            _mm_storeu_si128(lanes + 1, _mm_unpackhi_epi32(a, b));
+        }
+    }
+#endif
+    for (; u < width; ++u, target += 8) {
+        std::memcpy(target, first + u * 4, 4);
+        std::memcpy(target + 4, second + u * 4, 4);
+    }
+}
+
 // The n tiles of one row of tiles, stacked in tiles (tile j from row j * height on), into the
 // output rows v * n + row: output pixel (u * n + j, v * n + row) is tile j's pixel (u, v). Each
 // output row is written once, from its start, while its n source rows are read along.
@@ -82,10 +114,18 @@ void InterleaveTileRow(const ImageBuffer& tiles, int64_t n, int64_t height, int6
         for (int64_t j = 0; j < n; ++j)
             sources[j] = tiles.Pixel(0, j * height + v);
         uint8_t* target = out.Pixel(0, v * n + row);
+        if (n == 2) {
+            InterleavePairRow(sources[0], sources[1], width, target);
+            continue;
+        }
         for (int64_t u = 0; u < width; ++u)
             for (int64_t j = 0; j < n; ++j, target += 4)
                 std::memcpy(target, sources[j] + u * 4, 4);
     }
+#if defined(__SSE2__)
+    // Streamed stores are ordered before whatever follows (the writer thread reads the image).
+    _mm_sfence();
+#endif
 }
 
 // One tile render: the canvas hooks, display 0, its pass with the display flag cleared, then

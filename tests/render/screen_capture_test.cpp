@@ -88,10 +88,20 @@ TEST_F(ScreenCaptureTest, FactorsBelowTwoReadTheScreenOnce)
 
 TEST_F(ScreenCaptureTest, FactorsTwoAndThreeInterleaveEveryPixelOfTheirTiles)
 {
-    const int64_t width = ScreenManager::Get()->GetWidth();
-    const int64_t height = ScreenManager::Get()->GetHeight();
-    for (const int64_t n : {2, 3}) {
-        SCOPED_TRACE(n);
+    // The default screen, and one whose rows end part-way through a four-pixel step.
+    struct Case {
+        int64_t n;
+        bool narrow;
+    };
+    for (const Case& row : {Case{2, false}, Case{3, false}, Case{2, true}, Case{3, true}}) {
+        const int64_t n = row.n;
+        if (row.narrow) {
+            ScreenManager::Destroy();
+            ScreenManager::Create(13, 5);
+        }
+        const int64_t width = ScreenManager::Get()->GetWidth();
+        const int64_t height = ScreenManager::Get()->GetHeight();
+        SCOPED_TRACE(testing::Message() << n << " at " << width << " x " << height);
         const uint32_t before = ReadBacks();
         ImageBuffer image;
         ASSERT_TRUE(ScreenCapture::Grab(int32_t(n), image));
