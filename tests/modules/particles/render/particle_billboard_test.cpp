@@ -488,7 +488,8 @@ TEST_F(ParticleBillboardTest, EveryKernelMatchesTheScalarReferenceInEveryLayout)
 // sorted and not, over a store with the cases that take the formulas' other branches: a
 // zero-sized particle, one whose size is not a number, one on the camera (the facing kernels'
 // fallback axes), one at rest (the stretched quad collapses), one turned beyond the four-lane
-// polynomial's range, and one past its life.
+// polynomial's range, and one past its life; into an output on a 16-byte boundary and one word
+// past it.
 TEST_F(ParticleBillboardTest, EveryKernelInGroupsEqualsItsOneAtATimeFormBitForBit)
 {
     ParticleSystem* systems[2] = {MakeScene(false), MakeScene(true)};
@@ -529,13 +530,19 @@ TEST_F(ParticleBillboardTest, EveryKernelInGroupsEqualsItsOneAtATimeFormBitForBi
                 GeometryScratch scratch;
                 ParticleRenderShare share;
                 Prepare(system, settings, draw, scratch, share);
-                const std::vector<uint32_t> grouped = Written(c.kernel, draw, scratch, system.GetData(), 32);
-                std::vector<uint32_t> single(grouped.size(), 0xDEADBEEFu);
-                ParticleBillboard::WriteOneAtATime(c.kernel, draw, single.data(), 32, scratch, system.GetData());
-                for (size_t word = 0; word < grouped.size(); ++word)
-                    ASSERT_TRUE(grouped[word] == single[word] || (IsNaN(grouped[word]) && IsNaN(single[word])))
-                        << "kernel " << int(c.kernel) << " mask " << mask << " sort " << sortMode << " word " << word
-                        << " (vertex " << word * 4 / settings.vertexStride << ")";
+                // At a 16-byte boundary the blocks are streamed, one word past it they are stored plainly.
+                for (size_t offset : {size_t(0), size_t(1)}) {
+                    const size_t words = size_t(32) * settings.vertexStride / 4 + 16;
+                    std::vector<uint32_t> grouped(words + offset, 0xDEADBEEFu), single(words + offset, 0xDEADBEEFu);
+                    ASSERT_EQ(reinterpret_cast<uintptr_t>(grouped.data()) % 16, 0u);
+                    ParticleBillboard::Write(c.kernel, draw, grouped.data() + offset, 32, scratch, system.GetData());
+                    ParticleBillboard::WriteOneAtATime(c.kernel, draw, single.data() + offset, 32, scratch,
+                                                       system.GetData());
+                    for (size_t word = 0; word < grouped.size(); ++word)
+                        ASSERT_TRUE(grouped[word] == single[word] || (IsNaN(grouped[word]) && IsNaN(single[word])))
+                            << "kernel " << int(c.kernel) << " mask " << mask << " sort " << sortMode << " offset "
+                            << offset << " word " << word << " (vertex " << word * 4 / settings.vertexStride << ")";
+                }
                 scratch.Free();
                 ReleaseParticleRenderShare(share);
             }
