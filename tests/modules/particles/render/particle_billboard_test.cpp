@@ -447,6 +447,23 @@ uint16_t StrideOf(uint32_t mask)
     return stride;
 }
 
+// The settings of a case's kernel in the layout of mask.
+ParticleRenderSettings SettingsOf(const KernelCase& c, uint32_t mask, uint16_t sortMode)
+{
+    ParticleRenderSettings settings;
+    settings.renderMode = c.mode;
+    settings.renderAlignment = c.alignment;
+    settings.sortMode = sortMode;
+    settings.normalDirection = 0.6f;
+    settings.cameraVelocityScale = 0.5f;
+    settings.velocityScale = 0.2f;
+    settings.lengthScale = 1.5f;
+    settings.pivot = c.general ? Vector3f(0.1f, -0.2f, 0.3f) : Vector3f(0.0f, 0.0f, 0.0f);
+    settings.appliedStreamMask = mask;
+    settings.vertexStride = StrideOf(mask);
+    return settings;
+}
+
 TEST_F(ParticleBillboardTest, EveryKernelMatchesTheScalarReferenceInEveryLayout)
 {
     ParticleSystem* angles = MakeScene(false);
@@ -454,16 +471,7 @@ TEST_F(ParticleBillboardTest, EveryKernelMatchesTheScalarReferenceInEveryLayout)
     for (const KernelCase& c : AllKernels)
         for (uint32_t mask : {27u, 0x3fffu, 0x1Fu | ParticleVertexStream::Tangent}) {
             ParticleSystem& system = c.euler ? *eulers : *angles;
-            ParticleRenderSettings settings;
-            settings.renderMode = c.mode;
-            settings.renderAlignment = c.alignment;
-            settings.normalDirection = 0.6f;
-            settings.cameraVelocityScale = 0.5f;
-            settings.velocityScale = 0.2f;
-            settings.lengthScale = 1.5f;
-            settings.pivot = c.general ? Vector3f(0.1f, -0.2f, 0.3f) : Vector3f(0.0f, 0.0f, 0.0f);
-            settings.appliedStreamMask = mask;
-            settings.vertexStride = StrideOf(mask);
+            const ParticleRenderSettings settings = SettingsOf(c, mask, ParticleRenderSettings::Unsorted);
             ParticleDrawData draw;
             GeometryScratch scratch;
             ParticleRenderShare share;
@@ -515,17 +523,7 @@ TEST_F(ParticleBillboardTest, EveryKernelInGroupsEqualsItsOneAtATimeFormBitForBi
                 if (mask == 27u && (c.kernel == Kernel::Centred2D || c.kernel == Kernel::Centred2DShared))
                     continue;  // the polynomial sine: matched within 1e-5 above
                 ParticleSystem& system = *systems[c.euler ? 1 : 0];
-                ParticleRenderSettings settings;
-                settings.renderMode = c.mode;
-                settings.renderAlignment = c.alignment;
-                settings.sortMode = sortMode;
-                settings.normalDirection = 0.6f;
-                settings.cameraVelocityScale = 0.5f;
-                settings.velocityScale = 0.2f;
-                settings.lengthScale = 1.5f;
-                settings.pivot = c.general ? Vector3f(0.1f, -0.2f, 0.3f) : Vector3f(0.0f, 0.0f, 0.0f);
-                settings.appliedStreamMask = mask;
-                settings.vertexStride = StrideOf(mask);
+                const ParticleRenderSettings settings = SettingsOf(c, mask, sortMode);
                 ParticleDrawData draw;
                 GeometryScratch scratch;
                 ParticleRenderShare share;
