@@ -1,7 +1,8 @@
 // Sending a custom event of 10 parameters through a running session's event service: the
 // limits, the hourly window, the JSON text and the hand-off to the event store's worker,
 // beside RapidJSON writing the same object into a string buffer (the floor of the JSON step).
-// Target: at most 2x the baseline.
+// Target: at most 2x the baseline. The event's text alone is measured too, to tell the JSON
+// step from the rest of the send.
 
 #include <benchmark/benchmark.h>
 #include <rapidjson/stringbuffer.h>
@@ -78,6 +79,20 @@ void BM_AnalyticsEvents_SendCustomEvent(benchmark::State& state)
     std::filesystem::remove_all(pattern, ignored);
 }
 BENCHMARK(BM_AnalyticsEvents_SendCustomEvent);
+
+// The JSON step of a send alone: the event's item text, into a string of its own each time.
+void BM_AnalyticsEvents_CustomEventText(benchmark::State& state)
+{
+    AnalyticsCustomEvent event("level_complete");
+    FillEvent(event);
+    event.timestamp = 1700000000000ull;
+    for (auto _ : state) {
+        CoreString text;
+        event.ToJsonText(text, 0, 0);
+        benchmark::DoNotOptimize(text.data());
+    }
+}
+BENCHMARK(BM_AnalyticsEvents_CustomEventText);
 
 void BM_AnalyticsEvents_RapidJsonWriteBaseline(benchmark::State& state)
 {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "serialize/json_write.h"
+#include "serialize/json_stream_writer.h"
 
 namespace {
 
@@ -18,9 +18,9 @@ LabelledString NameText(const char* name)
 
 AnalyticsEvent::AnalyticsEvent(const char* typeName, int32_t kind) : typeName(typeName), kind(kind) {}
 
-void AnalyticsEvent::WriteJson(JsonWrite& writer) const
+void AnalyticsEvent::WriteJson(JsonStreamWriter& writer) const
 {
-    writer.TransferUInt64(timestamp, AnalyticsJsonName::Timestamp);
+    writer.UInt64Member(AnalyticsJsonName::Timestamp, timestamp);
 }
 
 CoreString AnalyticsEvent::FormattedTypeName(const char* typeName, int32_t dataFormat, int32_t number)
@@ -40,18 +40,43 @@ CoreString AnalyticsEvent::FormattedTypeName(const char* typeName, int32_t dataF
 
 void AnalyticsEvent::ToJsonText(CoreString& out, int32_t dataFormat, int32_t number) const
 {
-    JsonWrite writer(0);
+    out.clear();
+    JsonStreamWriter writer(out);
+    writer.StartObject();
     if (dataFormat == 0) {
-        writer.TransferString(typeName, AnalyticsJsonName::Type);
+        writer.StringMember(AnalyticsJsonName::Type, typeName.c_str());
         WriteJson(writer);
     } else {
-        writer.TransferString(FormattedTypeName(typeName.c_str(), dataFormat, number), AnalyticsJsonName::Type);
-        writer.WriteField(AnalyticsJsonName::Message, 0, [&] { WriteJson(writer); });
+        writer.StringMember(AnalyticsJsonName::Type, FormattedTypeName(typeName.c_str(), dataFormat, number).c_str());
+        writer.Key(AnalyticsJsonName::Message);
+        writer.StartObject();
+        WriteJson(writer);
+        writer.EndObject();
     }
-    writer.ToText(out, false);
+    writer.EndObject();
 }
 
 // ---- Parameters ---------------------------------------------------------------------------
+
+AnalyticsParams::AnalyticsParams(const AnalyticsParams& other)
+    : byName(other.byName), count(other.count), size(other.size)
+{
+    for (const auto& [number, entry] : other.order)
+        order.emplace(number, byName.find(entry->first));
+}
+
+AnalyticsParams& AnalyticsParams::operator=(const AnalyticsParams& other)
+{
+    if (this == &other)
+        return *this;
+    // Swapped maps keep their iterators: the copy's order goes on pointing into its byName.
+    AnalyticsParams copy(other);
+    byName.swap(copy.byName);
+    order.swap(copy.order);
+    count = copy.count;
+    size = copy.size;
+    return *this;
+}
 
 bool AnalyticsParams::Add(const char* name, const AnalyticsParamValue& value, uint32_t valueSize)
 {
@@ -121,44 +146,25 @@ AnalyticsParams::ByName::const_iterator AnalyticsParams::Find(const char* name) 
     return byName.lower_bound(NameText(name));
 }
 
-AnalyticsParamValue& AnalyticsParams::FindOrInsert(const LabelledString& name)
-{
-    return byName.try_emplace(name).first->second;
-}
-
 void AnalyticsParams::Insert(const LabelledString& name, const AnalyticsParamValue& value)
 {
     ++count;
-    byName.insert_or_assign(name, value);
-    order.insert_or_assign(static_cast<int32_t>(count), name);
+    const auto entry = byName.insert_or_assign(name, value).first;
+    order.insert_or_assign(static_cast<int32_t>(count), entry);
 }
 
-void AnalyticsParams::WriteMembers(JsonWrite& writer)
+void AnalyticsParams::WriteMembers(JsonStreamWriter& writer) const
 {
-    for (const auto& [number, name] : order) {
-        const AnalyticsParamValue& value = FindOrInsert(name);
-        const char* const member = name.Data();
+    for (const auto& [number, entry] : order) {
+        const AnalyticsParamValue& value = entry->second;
+        writer.Key(entry->first.Data(), entry->first.Length());
         switch (value.kind) {
-        case AnalyticsParamKind::Int32:
-            writer.TransferInt32(value.number.int32Value, member);
-            break;
-        case AnalyticsParamKind::UInt32:
-            writer.TransferUInt32(value.number.uint32Value, member);
-            break;
-        case AnalyticsParamKind::UInt64:
-            writer.TransferUInt64(value.number.uint64Value, member);
-            break;
-        case AnalyticsParamKind::Double:
-            writer.TransferDouble(value.number.doubleValue, member);
-            break;
-        case AnalyticsParamKind::Bool:
-            writer.WriteField(member, 0, [&] { writer.Current().SetBool(value.number.boolValue != 0); });
-            break;
-        case AnalyticsParamKind::String:
-            writer.WriteField(member, 0, [&] {
-                writer.Current().SetString(value.text.Data(), value.text.Length(), writer.Allocator());
-            });
-            break;
+        case AnalyticsParamKind::Int32: writer.Int32(value.number.int32Value); break;
+        case AnalyticsParamKind::UInt32: writer.UInt32(value.number.uint32Value); break;
+        case AnalyticsParamKind::UInt64: writer.UInt64(value.number.uint64Value); break;
+        case AnalyticsParamKind::Double: writer.Double(value.number.doubleValue); break;
+        case AnalyticsParamKind::Bool: writer.Bool(value.number.boolValue != 0); break;
+        case AnalyticsParamKind::String: writer.String(value.text.Data(), value.text.Length()); break;
         }
     }
 }
@@ -167,12 +173,16 @@ void AnalyticsParams::WriteMembers(JsonWrite& writer)
 
 AnalyticsCustomEvent::AnalyticsCustomEvent(const char* eventName) : AnalyticsEvent(TypeName, 0), name(eventName) {}
 
-void AnalyticsCustomEvent::WriteJson(JsonWrite& writer) const
+void AnalyticsCustomEvent::WriteJson(JsonStreamWriter& writer) const
 {
     AnalyticsEvent::WriteJson(writer);
-    writer.TransferString(name, AnalyticsJsonName::Name);
-    if (!params.Empty())
-        writer.WriteField(AnalyticsJsonName::Parameters, 0, [&] { params.WriteMembers(writer); });
+    writer.StringMember(AnalyticsJsonName::Name, name.c_str());
+    if (params.Empty())
+        return;
+    writer.Key(AnalyticsJsonName::Parameters);
+    writer.StartObject();
+    params.WriteMembers(writer);
+    writer.EndObject();
 }
 
 AnalyticsTransactionEvent::AnalyticsTransactionEvent(const char* productId, double amount, const char* currency,
@@ -189,35 +199,36 @@ AnalyticsTransactionEvent::AnalyticsTransactionEvent(const char* productId, doub
 {
 }
 
-void AnalyticsTransactionEvent::WriteJson(JsonWrite& writer) const
+void AnalyticsTransactionEvent::WriteJson(JsonStreamWriter& writer) const
 {
     AnalyticsEvent::WriteJson(writer);
-    writer.TransferString(productId, AnalyticsJsonName::ProductId);
-    writer.TransferDouble(amount, AnalyticsJsonName::Amount);
-    writer.TransferString(currency, AnalyticsJsonName::Currency);
-    writer.TransferUInt64(transactionId, AnalyticsJsonName::TransactionId);
-    writer.WriteField(AnalyticsJsonName::Flag, 0, [&] { writer.Current().SetBool(flag != 0); });
+    writer.StringMember(AnalyticsJsonName::ProductId, productId.c_str());
+    writer.DoubleMember(AnalyticsJsonName::Amount, amount);
+    writer.StringMember(AnalyticsJsonName::Currency, currency.c_str());
+    writer.UInt64Member(AnalyticsJsonName::TransactionId, transactionId);
+    writer.BoolMember(AnalyticsJsonName::Flag, flag != 0);
     if (receipt.empty() && signature.empty())
         return;
-    writer.WriteField(AnalyticsJsonName::Receipt, 0, [&] {
-        if (!receipt.empty())
-            writer.TransferString(receipt, AnalyticsJsonName::ReceiptData);
-        if (!signature.empty())
-            writer.TransferString(signature, AnalyticsJsonName::Signature);
-    });
+    writer.Key(AnalyticsJsonName::Receipt);
+    writer.StartObject();
+    if (!receipt.empty())
+        writer.StringMember(AnalyticsJsonName::ReceiptData, receipt.c_str());
+    if (!signature.empty())
+        writer.StringMember(AnalyticsJsonName::Signature, signature.c_str());
+    writer.EndObject();
 }
 
 AnalyticsUserEvent::AnalyticsUserEvent() : AnalyticsEvent(TypeName, 2) {}
 
-void AnalyticsUserEvent::WriteJson(JsonWrite& writer) const
+void AnalyticsUserEvent::WriteJson(JsonStreamWriter& writer) const
 {
     AnalyticsEvent::WriteJson(writer);
     if (!attributeText.empty())
-        writer.TransferString(attributeText, AnalyticsJsonName::AttributeText);
+        writer.StringMember(AnalyticsJsonName::AttributeText, attributeText.c_str());
     if (!attributeChoice.empty())
-        writer.TransferString(attributeChoice, AnalyticsJsonName::AttributeChoice);
+        writer.StringMember(AnalyticsJsonName::AttributeChoice, attributeChoice.c_str());
     if (attributeNumber != 0)
-        writer.TransferUInt32(static_cast<uint32_t>(attributeNumber), AnalyticsJsonName::AttributeNumber);
+        writer.UInt32Member(AnalyticsJsonName::AttributeNumber, static_cast<uint32_t>(attributeNumber));
 }
 
 AnalyticsLoadTimingEvent::AnalyticsLoadTimingEvent() : AnalyticsEvent(TypeName, 0) {}
@@ -232,10 +243,10 @@ void AnalyticsLoadTimingEvent::Set(const char* eventName, int64_t first, int64_t
     values[3] = fourth;
 }
 
-void AnalyticsLoadTimingEvent::WriteJson(JsonWrite& writer) const
+void AnalyticsLoadTimingEvent::WriteJson(JsonStreamWriter& writer) const
 {
     AnalyticsEvent::WriteJson(writer);
-    writer.TransferString(name, AnalyticsJsonName::Name);
+    writer.StringMember(AnalyticsJsonName::Name, name.c_str());
     for (int32_t index = 0; index < 4; ++index)
-        writer.TransferUInt64(static_cast<uint64_t>(values[index]), AnalyticsJsonName::LoadValues[index]);
+        writer.UInt64Member(AnalyticsJsonName::LoadValues[index], static_cast<uint64_t>(values[index]));
 }

@@ -17,7 +17,7 @@
 #include "core/containers/labelled_string.h"
 #include "core/memory/stl_allocator.h"
 
-class JsonWrite;
+class JsonStreamWriter;
 
 // Fixed member names of the JSON objects the records write.
 namespace AnalyticsJsonName {
@@ -49,7 +49,7 @@ public:
 
     // Appends the record's members to the object the writer has open; the base writes the
     // time stamp.
-    virtual void WriteJson(JsonWrite& writer) const;
+    virtual void WriteJson(JsonStreamWriter& writer) const;
 
     // The item text of the record: one JSON object. Data format 0: the type member (the
     // type text), then the record's members. Any other format: the type member formatted
@@ -89,8 +89,14 @@ class AnalyticsParams {
 public:
     using ByName = std::map<LabelledString, AnalyticsParamValue, std::less<LabelledString>,
                             StlAllocator<std::pair<const LabelledString, AnalyticsParamValue>, LabelCoreRecords>>;
-    using Order = std::map<int32_t, LabelledString, std::less<int32_t>,
-                           StlAllocator<std::pair<const int32_t, LabelledString>, LabelCoreRecords>>;
+    // Each entry of the order points at its parameter in byName, so writing walks no names.
+    using Order = std::map<int32_t, ByName::const_iterator, std::less<int32_t>,
+                           StlAllocator<std::pair<const int32_t, ByName::const_iterator>, LabelCoreRecords>>;
+
+    AnalyticsParams() = default;
+    // A copy's order points into the copy's own byName.
+    AnalyticsParams(const AnalyticsParams& other);
+    AnalyticsParams& operator=(const AnalyticsParams& other);
 
     // Each answers false, changing nothing, when the name is present already (any kind).
     bool AddInt32(const char* name, int32_t value);
@@ -103,12 +109,10 @@ public:
     bool Has(const char* name) const;
     // The first entry whose name is not less than name; end () when none.
     ByName::const_iterator Find(const char* name) const;
-    // The value under name, a kind-0 value 0 inserted when absent.
-    AnalyticsParamValue& FindOrInsert(const LabelledString& name);
     void Insert(const LabelledString& name, const AnalyticsParamValue& value);
 
     // The parameters as members of the writer's open object, in insertion order.
-    void WriteMembers(JsonWrite& writer);
+    void WriteMembers(JsonStreamWriter& writer) const;
 
     bool Empty() const { return byName.empty(); }
     uint32_t Count() const { return count; }
@@ -127,11 +131,10 @@ class AnalyticsCustomEvent final : public AnalyticsEvent {
 public:
     static constexpr const char* TypeName = "custom";
     explicit AnalyticsCustomEvent(const char* eventName);
-    void WriteJson(JsonWrite& writer) const override;
+    void WriteJson(JsonStreamWriter& writer) const override;
 
     CoreString name;
-    // Mutable: writing walks the order through FindOrInsert, which may insert.
-    mutable AnalyticsParams params;
+    AnalyticsParams params;
 };
 
 class AnalyticsTransactionEvent final : public AnalyticsEvent {
@@ -139,7 +142,7 @@ public:
     static constexpr const char* TypeName = "transaction";
     AnalyticsTransactionEvent(const char* productId, double amount, const char* currency, const char* receipt,
                               const char* signature, uint64_t transactionId, bool flag);
-    void WriteJson(JsonWrite& writer) const override;
+    void WriteJson(JsonStreamWriter& writer) const override;
 
     CoreString productId;
     double amount;
@@ -154,7 +157,7 @@ class AnalyticsUserEvent final : public AnalyticsEvent {
 public:
     static constexpr const char* TypeName = "user_info";
     AnalyticsUserEvent();
-    void WriteJson(JsonWrite& writer) const override;
+    void WriteJson(JsonStreamWriter& writer) const override;
 
     CoreString attributeText;
     CoreString attributeChoice;
@@ -166,7 +169,7 @@ public:
     static constexpr const char* TypeName = "load_timing";
     AnalyticsLoadTimingEvent();
     void Set(const char* eventName, int64_t first, int64_t second, int64_t third, int64_t fourth);
-    void WriteJson(JsonWrite& writer) const override;
+    void WriteJson(JsonStreamWriter& writer) const override;
 
     CoreString name;
     int64_t values[4] = {};

@@ -6,7 +6,7 @@
 #include "core/services/preferences.h"
 #include "modules/web/analytics/analytics_memory.h"
 #include "serialize/json_read.h"
-#include "serialize/json_write.h"
+#include "serialize/json_stream_writer.h"
 
 namespace {
 
@@ -36,16 +36,16 @@ void AnalyticsPersistentState::ReadJson(JsonRead& reader)
                      [&] { customWindowCount = reader.ReadUInt(); });
 }
 
-void AnalyticsPersistentState::WriteJson(JsonWrite& writer) const
+void AnalyticsPersistentState::WriteJson(JsonStreamWriter& writer) const
 {
-    const uint8_t installedByte = installed ? 1 : 0;
-    writer.TransferString(configTag, AnalyticsStateName::ConfigTag);
-    writer.TransferUInt32(deviceInfoHash, AnalyticsStateName::DeviceInfoHash);
-    writer.TransferBool(installedByte, AnalyticsStateName::Installed);
-    writer.TransferString(lastEngineVersion, AnalyticsStateName::LastEngineVersion);
-    writer.TransferString(lastAppVersion, AnalyticsStateName::LastAppVersion);
-    writer.TransferUInt64(customWindowStart, AnalyticsStateName::CustomWindowStart);
-    writer.TransferUInt32(customWindowCount, AnalyticsStateName::CustomWindowCount);
+    namespace Name = AnalyticsStateName;
+    writer.StringMember(Name::ConfigTag, configTag.c_str());
+    writer.UInt32Member(Name::DeviceInfoHash, deviceInfoHash);
+    writer.BoolMember(Name::Installed, installed);
+    writer.StringMember(Name::LastEngineVersion, lastEngineVersion.c_str());
+    writer.StringMember(Name::LastAppVersion, lastAppVersion.c_str());
+    writer.UInt64Member(Name::CustomWindowStart, customWindowStart);
+    writer.UInt32Member(Name::CustomWindowCount, customWindowCount);
 }
 
 void AnalyticsPersistentState::ParseText(const char* text)
@@ -60,9 +60,11 @@ void AnalyticsPersistentState::ParseText(const char* text)
 
 void AnalyticsPersistentState::ToJsonText(CoreString& out) const
 {
-    JsonWrite writer(0);
+    out.clear();
+    JsonStreamWriter writer(out);
+    writer.StartObject();
     WriteJson(writer);
-    writer.ToText(out, false);
+    writer.EndObject();
 }
 
 void AnalyticsPrefs::WriteInt64(const char* key, uint64_t value)

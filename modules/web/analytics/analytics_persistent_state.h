@@ -12,7 +12,7 @@
 #include "core/containers/core_string.h"
 
 class JsonRead;
-class JsonWrite;
+class JsonStreamWriter;
 
 namespace AnalyticsStateName {
 constexpr const char* ConfigTag = "configTag";
@@ -29,7 +29,8 @@ public:
     virtual ~AnalyticsPersistentState() = default;
     // Reads the members of the reader's current value (the document's root object).
     virtual void ReadJson(JsonRead& reader);
-    virtual void WriteJson(JsonWrite& writer) const;
+    // Writes the members into the object the writer has open.
+    virtual void WriteJson(JsonStreamWriter& writer) const;
 
     // Nothing for an empty text; otherwise the document, then ReadJson when it parsed.
     void ParseText(const char* text);

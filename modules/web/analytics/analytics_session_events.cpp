@@ -1,6 +1,6 @@
 #include "modules/web/analytics/analytics_session_events.h"
 
-#include "serialize/json_write.h"
+#include "serialize/json_stream_writer.h"
 
 namespace {
 
@@ -20,13 +20,13 @@ VersionInfoEvent::VersionInfoEvent(bool firstRun)
 {
 }
 
-void VersionInfoEvent::WriteJson(JsonWrite& writer) const
+void VersionInfoEvent::WriteJson(JsonStreamWriter& writer) const
 {
     AnalyticsEvent::WriteJson(writer);
     if (!engineVersion.empty())
-        writer.TransferString(engineVersion, AnalyticsSessionJsonName::EngineVersion);
+        writer.StringMember(AnalyticsSessionJsonName::EngineVersion, engineVersion.c_str());
     if (!appVersion.empty())
-        writer.TransferString(appVersion, AnalyticsSessionJsonName::AppVersion);
+        writer.StringMember(AnalyticsSessionJsonName::AppVersion, appVersion.c_str());
 }
 
 RunningTimeEvent::RunningTimeEvent(uint32_t seconds, int32_t timeZoneOffset)
@@ -34,30 +34,30 @@ RunningTimeEvent::RunningTimeEvent(uint32_t seconds, int32_t timeZoneOffset)
 {
 }
 
-void RunningTimeEvent::WriteJson(JsonWrite& writer) const
+void RunningTimeEvent::WriteJson(JsonStreamWriter& writer) const
 {
     AnalyticsEvent::WriteJson(writer);
-    writer.TransferUInt32(seconds, AnalyticsSessionJsonName::Seconds);
-    writer.TransferInt32(timeZoneOffset, AnalyticsSessionJsonName::TimeZoneOffset);
+    writer.UInt32Member(AnalyticsSessionJsonName::Seconds, seconds);
+    writer.Int32Member(AnalyticsSessionJsonName::TimeZoneOffset, timeZoneOffset);
 }
 
 void AnalyticsHeader::ToJsonText(CoreString& out) const
 {
-    JsonWrite writer(0);
-    const auto platform = static_cast<uint32_t>(platformNumber);
-    writer.TransferString(appId, AnalyticsSessionJsonName::AppId);
-    writer.TransferString(userId, AnalyticsSessionJsonName::UserId);
-    writer.TransferUInt64(sessionId, AnalyticsSessionJsonName::SessionId);
-    writer.TransferString(platformName, AnalyticsSessionJsonName::PlatformName);
-    writer.TransferUInt32(platform, AnalyticsSessionJsonName::PlatformNumber);
-    writer.TransferString(engineVersionText, AnalyticsSessionJsonName::EngineVersionText);
-    if (buildFlag) {
-        const uint8_t set = 1;
-        writer.TransferBool(set, AnalyticsSessionJsonName::BuildFlag);
-    }
+    namespace Name = AnalyticsSessionJsonName;
+    out.clear();
+    JsonStreamWriter writer(out);
+    writer.StartObject();
+    writer.StringMember(Name::AppId, appId.c_str());
+    writer.StringMember(Name::UserId, userId.c_str());
+    writer.UInt64Member(Name::SessionId, sessionId);
+    writer.StringMember(Name::PlatformName, platformName.c_str());
+    writer.UInt32Member(Name::PlatformNumber, static_cast<uint32_t>(platformNumber));
+    writer.StringMember(Name::EngineVersionText, engineVersionText.c_str());
+    if (buildFlag)
+        writer.BoolMember(Name::BuildFlag, true);
     if (!projectGuid.empty())
-        writer.TransferString(projectGuid, AnalyticsSessionJsonName::ProjectGuid);
+        writer.StringMember(Name::ProjectGuid, projectGuid.c_str());
     if (!systemText.empty())
-        writer.TransferString(systemText, AnalyticsSessionJsonName::SystemText);
-    writer.ToText(out, false);
+        writer.StringMember(Name::SystemText, systemText.c_str());
+    writer.EndObject();
 }

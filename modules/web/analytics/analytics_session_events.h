@@ -38,7 +38,7 @@ public:
     static constexpr const char* FirstRunTypeName = "first_run";
     static constexpr const char* ChangeTypeName = "version_change";
     explicit VersionInfoEvent(bool firstRun);
-    void WriteJson(JsonWrite& writer) const override;
+    void WriteJson(JsonStreamWriter& writer) const override;
 
     CoreString engineVersion;
     CoreString appVersion;
@@ -48,7 +48,7 @@ class RunningTimeEvent final : public AnalyticsEvent {
 public:
     static constexpr const char* TypeName = "running_time";
     RunningTimeEvent(uint32_t seconds, int32_t timeZoneOffset);
-    void WriteJson(JsonWrite& writer) const override;
+    void WriteJson(JsonStreamWriter& writer) const override;
 
     uint32_t seconds;
     int32_t timeZoneOffset;

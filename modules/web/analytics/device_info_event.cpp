@@ -5,23 +5,16 @@
 
 #include "core/hash/spooky_hash.h"
 #include "modules/web/analytics/system_report_values.h"
-#include "serialize/json_forms.h"
-#include "serialize/json_write.h"
+#include "serialize/json_stream_writer.h"
 
 namespace {
 
 constexpr int32_t DeviceInfoKind = 2;
 
-void WriteUnsigned(JsonWrite& writer, int32_t value, const char* name)
+// The counts and sizes the getters give as signed travel as their unsigned bits.
+void WriteUnsigned(JsonStreamWriter& writer, int32_t value, const char* name)
 {
-    const auto bits = static_cast<uint32_t>(value);
-    writer.TransferUInt32(bits, name);
-}
-
-void WriteBool(JsonWrite& writer, bool value, const char* name)
-{
-    const uint8_t byte = value ? 1 : 0;
-    writer.TransferBool(byte, name);
+    writer.UInt32Member(name, static_cast<uint32_t>(value));
 }
 
 }  // namespace
@@ -102,55 +95,60 @@ void DeviceInfoEvent::FillBody()
     capsFeatureMaskC = Values::CapsFeatureMaskC();
 }
 
-void DeviceInfoEvent::WriteJson(JsonWrite& writer) const
+void DeviceInfoEvent::WriteJson(JsonStreamWriter& writer) const
 {
     namespace Name = DeviceInfoJsonName;
     AnalyticsEvent::WriteJson(writer);
     if (!rawText.empty()) {
-        writer.TransferString(rawText, Name::RawText);
-        WriteBool(writer, rawFlag != 0, Name::RawFlag);
+        writer.StringMember(Name::RawText, rawText.c_str());
+        writer.BoolMember(Name::RawFlag, rawFlag != 0);
         return;
     }
-    writer.TransferString(systemText1, Name::SystemText1);
-    writer.TransferString(appVersion, Name::AppVersion);
-    writer.TransferString(engineVersion, Name::EngineVersion);
-    WriteBool(writer, platformFlag, Name::PlatformFlag);
-    WriteBool(writer, buildFlag, Name::BuildFlag);
+    writer.StringMember(Name::SystemText1, systemText1.c_str());
+    writer.StringMember(Name::AppVersion, appVersion.c_str());
+    writer.StringMember(Name::EngineVersion, engineVersion.c_str());
+    writer.BoolMember(Name::PlatformFlag, platformFlag);
+    writer.BoolMember(Name::BuildFlag, buildFlag);
     if (!vrText1.empty())
-        writer.TransferString(vrText1, Name::VrText1);
+        writer.StringMember(Name::VrText1, vrText1.c_str());
     if (!vrText2.empty())
-        writer.TransferString(vrText2, Name::VrText2);
-    if (!runtimeTexts.empty())
-        writer.TransferArray(runtimeTexts, Name::RuntimeTexts);
-    writer.TransferUInt32(identityHash, Name::IdentityHash);
-    writer.TransferString(platformName, Name::PlatformName);
-    writer.TransferString(systemText4, Name::SystemText4);
-    writer.TransferString(systemText2, Name::SystemText2);
+        writer.StringMember(Name::VrText2, vrText2.c_str());
+    if (!runtimeTexts.empty()) {
+        writer.Key(Name::RuntimeTexts);
+        writer.StartArray();
+        for (const CoreString& text : runtimeTexts)
+            writer.String(text.c_str());
+        writer.EndArray();
+    }
+    writer.UInt32Member(Name::IdentityHash, identityHash);
+    writer.StringMember(Name::PlatformName, platformName.c_str());
+    writer.StringMember(Name::SystemText4, systemText4.c_str());
+    writer.StringMember(Name::SystemText2, systemText2.c_str());
     WriteUnsigned(writer, systemNumber1, Name::SystemNumber1);
     WriteUnsigned(writer, systemNumber2, Name::SystemNumber2);
     WriteUnsigned(writer, systemNumber3, Name::SystemNumber3);
     WriteUnsigned(writer, capsValueB, Name::CapsValueB);
-    writer.TransferString(desktopMode, Name::DesktopMode);
+    writer.StringMember(Name::DesktopMode, desktopMode.c_str());
     WriteUnsigned(writer, screenValue, Name::ScreenValue);
     WriteUnsigned(writer, platformNumber, Name::PlatformNumber);
-    writer.TransferString(systemEnumName, Name::SystemEnumName);
-    writer.TransferUInt32(platformFeatureMask, Name::PlatformFeatureMask);
-    writer.TransferUInt32(runtimeFeatureMask, Name::RuntimeFeatureMask);
-    writer.TransferString(systemText3, Name::SystemText3);
-    writer.TransferString(appIdentifier, Name::AppIdentifier);
-    writer.TransferString(platformWord, Name::PlatformWord);
-    writer.TransferString(installerText, Name::InstallerText);
-    writer.TransferString(runtimeText, Name::RuntimeText);
-    writer.TransferString(runtimeModeWord, Name::RuntimeModeWord);
-    writer.TransferString(capsText1, Name::CapsText1);
-    writer.TransferString(capsText2, Name::CapsText2);
-    writer.TransferString(capsText3Short, Name::CapsText3Short);
-    writer.TransferString(capsText4, Name::CapsText4);
+    writer.StringMember(Name::SystemEnumName, systemEnumName.c_str());
+    writer.UInt32Member(Name::PlatformFeatureMask, platformFeatureMask);
+    writer.UInt32Member(Name::RuntimeFeatureMask, runtimeFeatureMask);
+    writer.StringMember(Name::SystemText3, systemText3.c_str());
+    writer.StringMember(Name::AppIdentifier, appIdentifier.c_str());
+    writer.StringMember(Name::PlatformWord, platformWord.c_str());
+    writer.StringMember(Name::InstallerText, installerText.c_str());
+    writer.StringMember(Name::RuntimeText, runtimeText.c_str());
+    writer.StringMember(Name::RuntimeModeWord, runtimeModeWord.c_str());
+    writer.StringMember(Name::CapsText1, capsText1.c_str());
+    writer.StringMember(Name::CapsText2, capsText2.c_str());
+    writer.StringMember(Name::CapsText3Short, capsText3Short.c_str());
+    writer.StringMember(Name::CapsText4, capsText4.c_str());
     WriteUnsigned(writer, capsValueA, Name::CapsValueA);
     WriteUnsigned(writer, rendererKind, Name::RendererKind);
-    writer.TransferUInt32(capsFeatureMaskA, Name::CapsFeatureMaskA);
-    writer.TransferUInt32(capsFeatureMaskB, Name::CapsFeatureMaskB);
-    writer.TransferUInt32(capsFeatureMaskC, Name::CapsFeatureMaskC);
+    writer.UInt32Member(Name::CapsFeatureMaskA, capsFeatureMaskA);
+    writer.UInt32Member(Name::CapsFeatureMaskB, capsFeatureMaskB);
+    writer.UInt32Member(Name::CapsFeatureMaskC, capsFeatureMaskC);
 }
 
 bool DeviceInfoKey::TakeFrom(const DeviceInfoEvent& event)

@@ -70,7 +70,7 @@ public:
     // Low 32 bits of the first half of SpookyHash V2 (both seeds IdentitySeed) of the identity text.
     static uint32_t ComputeIdentityHash(const DeviceInfoEvent& identity);
     void FillBody();
-    void WriteJson(JsonWrite& writer) const override;
+    void WriteJson(JsonStreamWriter& writer) const override;
 
     // Identity.
     CoreString systemText1;

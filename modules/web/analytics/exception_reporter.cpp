@@ -9,7 +9,7 @@
 #include "modules/web/analytics/system_report_values.h"
 #include "modules/web/http_request.h"
 #include "modules/web/upload_handler.h"
-#include "serialize/json_write.h"
+#include "serialize/json_stream_writer.h"
 
 namespace {
 
@@ -67,25 +67,27 @@ ExceptionRecord ExceptionRecord::Construct(const CoreString& projectId, const Co
     return record;
 }
 
-void ExceptionRecord::WriteJson(JsonWrite& writer) const
+void ExceptionRecord::WriteJson(JsonStreamWriter& writer) const
 {
     namespace Name = ExceptionReportName;
-    writer.TransferString(projectId, Name::ProjectId);
-    writer.TransferString(message, Name::Message);
-    writer.TransferString(stackTrace, Name::StackTrace);
-    writer.TransferString(projectText, Name::ProjectText);
-    writer.TransferString(systemTextA, Name::SystemTextA);
-    writer.TransferString(systemTextB, Name::SystemTextB);
-    writer.TransferString(graphicsText, Name::GraphicsText);
-    writer.TransferUInt32(count, Name::Count);
+    writer.StringMember(Name::ProjectId, projectId.c_str());
+    writer.StringMember(Name::Message, message.c_str());
+    writer.StringMember(Name::StackTrace, stackTrace.c_str());
+    writer.StringMember(Name::ProjectText, projectText.c_str());
+    writer.StringMember(Name::SystemTextA, systemTextA.c_str());
+    writer.StringMember(Name::SystemTextB, systemTextB.c_str());
+    writer.StringMember(Name::GraphicsText, graphicsText.c_str());
+    writer.UInt32Member(Name::Count, count);
 }
 
 CoreString ExceptionRecord::ToJsonText() const
 {
-    JsonWrite writer(0);
-    WriteJson(writer);
     CoreString text;
-    writer.ToText(text, false);
+    JsonStreamWriter writer(text);
+    writer.StartObject();
+    WriteJson(writer);
+    writer.EndObject();
+    writer.Finish();
     return text;
 }
 

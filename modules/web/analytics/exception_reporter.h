@@ -25,7 +25,7 @@
 #include "core/memory/stl_allocator.h"
 #include "modules/web/analytics/analytics_memory.h"
 
-class JsonWrite;
+class JsonStreamWriter;
 
 namespace ExceptionReportName {
 // The upload address: the server address, then the project identifier.
@@ -74,7 +74,7 @@ struct ExceptionRecord {
     // The texts cut to their limits, the project and system texts from their getters.
     static ExceptionRecord Construct(const CoreString& projectId, const CoreString& message,
                                      const CoreString& stackTrace);
-    void WriteJson(JsonWrite& writer) const;
+    void WriteJson(JsonStreamWriter& writer) const;
     CoreString ToJsonText() const;
 };
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace {
@@ -75,6 +76,28 @@ TEST(AnalyticsEventTest, AddingAPresentNameChangesNothing)
     // Find is a lower bound in byte order, shorter first.
     EXPECT_STREQ(params.Find("b")->first.Data(), "c");
     EXPECT_STREQ(params.Find("a")->first.Data(), "ab");
+}
+
+TEST(AnalyticsEventTest, ACopyWritesItsOwnParametersAfterTheOriginalIsGone)
+{
+    const std::string expected =
+        "{\"type\":\"custom\",\"ts\":3,\"name\":\"e\",\"custom_params\":{\"b\":\"x\",\"a\":1}}";
+    std::optional<AnalyticsCustomEvent> original(std::in_place, "e");
+    original->timestamp = 3;
+    original->params.AddString("b", "x");
+    original->params.AddInt32("a", 1);
+    AnalyticsCustomEvent constructed(*original);
+    AnalyticsCustomEvent assigned("other");
+    assigned.params.AddBool("gone", true);
+    assigned = *original;
+    original->params.AddInt32("only in the original", 2);
+    original.reset();
+    EXPECT_EQ(Text(constructed), expected);
+    EXPECT_EQ(Text(assigned), expected);
+    // The copy goes on counting from where the original was.
+    EXPECT_TRUE(assigned.params.AddInt32("c", 3));
+    EXPECT_EQ(assigned.params.Count(), 3u);
+    EXPECT_NE(Text(assigned).find("\"a\":1,\"c\":3}"), std::string::npos);
 }
 
 TEST(AnalyticsEventTest, AFormattedItemTextNestsTheMembers)
