@@ -30,14 +30,16 @@ bool NetworkManager::CallPlayer(const std::string& name, const PacketBitStream& 
 void NetworkManager::SendCallToPlayers(const std::string& name, const PacketBitStream& stream,
                                        const PeerAddress* excluded, int32_t group, uint64_t time)
 {
-    // A send cannot change the table, but a copy keeps the walk safe from any that would.
-    const std::vector<NetworkPlayerRecord> table = players;
-    for (const NetworkPlayerRecord& record : table) {
+    // A send cannot change the table; the walk goes by index, so one that did would still be
+    // walked safely (a copy of the table for every call cost more than the send).
+    for (size_t index = 0; index < players.size(); ++index) {
+        const NetworkPlayerRecord& record = players[index];
         if ((excluded != nullptr && record.address == *excluded) || record.leaving != 0 ||
             !SendsGroupTo(record.address, group))
             continue;
+        const int32_t playerId = record.playerId;
         if (!CallPlayer(name, stream, record, time))
-            NetworkLogError("Failed to send the remote call %s to player %d", name.c_str(), record.playerId);
+            NetworkLogError("Failed to send the remote call %s to player %d", name.c_str(), playerId);
     }
 }
 

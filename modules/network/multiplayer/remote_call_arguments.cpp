@@ -94,14 +94,17 @@ bool WriteArgument(StateSyncSerializer& out, ScriptMethodPtr method, uint32_t in
                    ScriptObjectPtr argument, const Behaviour& behaviour, bool write)
 {
     const ScriptClassPtr argumentClass = ScriptObject::Class(argument);
-    const ScriptTypePtr argumentType = argumentClass != nullptr ? ScriptClass::Type(argumentClass) : nullptr;
     const int32_t parameterCode = shape.typeCode;
-    if (argumentType == nullptr || ScriptType::Code(argumentType) != parameterCode) {
-        Refuse(behaviour, FormatString("Remote call %s: argument %u is a %s where the method takes a %s",
-                                       MethodText(method).c_str(), index,
-                                       argumentType != nullptr ? ScriptType::Name(argumentType).c_str() : "?",
-                                       ScriptType::Name(shape.type).c_str()));
-        return false;
+    if (argumentClass == nullptr || argumentClass != shape.matchedClass) {
+        const ScriptTypePtr argumentType = argumentClass != nullptr ? ScriptClass::Type(argumentClass) : nullptr;
+        if (argumentType == nullptr || ScriptType::Code(argumentType) != parameterCode) {
+            Refuse(behaviour, FormatString("Remote call %s: argument %u is a %s where the method takes a %s",
+                                           MethodText(method).c_str(), index,
+                                           argumentType != nullptr ? ScriptType::Name(argumentType).c_str() : "?",
+                                           ScriptType::Name(shape.type).c_str()));
+            return false;
+        }
+        shape.matchedClass = argumentClass;
     }
     const ScriptObjectLayout& layout = GetScriptObjectLayout();
     switch (shape.kind) {
@@ -209,7 +212,8 @@ bool WriteCallArguments(ScriptMethodPtr method, PacketBitStream& stream, ScriptA
 {
     const std::span<const Shape> shapes = RemoteCallMethodCache::Parameters(method);
     const auto parameters = static_cast<uint32_t>(shapes.size());
-    const uint32_t count = ScriptArray::Length(arguments);
+    const ScriptObjectLayout& layout = GetScriptObjectLayout();
+    const uint32_t count = arguments != nullptr ? ScriptLayoutArrayLength(layout, arguments) : 0;
     if (count != parameters && count + 1 != parameters) {
         Refuse(behaviour, FormatString("Remote call %s takes %u parameters, but %u arguments were given",
                                        MethodText(method).c_str(), parameters, count));
@@ -227,7 +231,11 @@ bool WriteCallArguments(ScriptMethodPtr method, PacketBitStream& stream, ScriptA
             }
             break;
         }
-        const ScriptObjectPtr argument = ScriptArray::GetRef(arguments, i);
+        // Read in place: a call through the runtime's array functions for each argument cost
+        // more than writing it.
+        ScriptObjectPtr argument = nullptr;
+        std::memcpy(&argument,
+                    ScriptLayoutArrayElement(layout, arguments, i, layout.referenceElementSize), sizeof(argument));
         if (argument == nullptr) {
             Refuse(behaviour, FormatString("Remote call %s: argument %u is null", MethodText(method).c_str(), i));
             return false;

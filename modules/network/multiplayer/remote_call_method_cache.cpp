@@ -51,6 +51,12 @@ struct KeyEqual {
 struct Cache {
     std::unordered_map<StoredKey, CallMethod, KeyHash, KeyEqual> methods;
     std::unordered_map<ScriptMethodPtr, std::vector<RemoteCallArguments::ParameterShape>> parameters;
+    // The last answer of each look-up: a script calls one method many times in a row, and the
+    // maps' elements stay where they are until Drop.
+    const StoredKey* lastKey = nullptr;
+    const CallMethod* lastMethod = nullptr;
+    ScriptMethodPtr lastParametersOf = nullptr;
+    std::span<const RemoteCallArguments::ParameterShape> lastParameters;
     bool registered = false;
 };
 
@@ -83,22 +89,31 @@ CallMethod LookUp(ScriptClassPtr klass, const char* name)
 const CallMethod& Find(ScriptClassPtr klass, const char* name)
 {
     Cache& cache = TheCache();
-    const auto known = cache.methods.find(NameKey{klass, name});
-    if (known != cache.methods.end())
-        return known->second;
-    return cache.methods.emplace(StoredKey{klass, name}, LookUp(klass, name)).first->second;
+    if (cache.lastKey != nullptr && cache.lastKey->klass == klass && cache.lastKey->name == name)
+        return *cache.lastMethod;
+    auto known = cache.methods.find(NameKey{klass, name});
+    if (known == cache.methods.end())
+        known = cache.methods.emplace(StoredKey{klass, name}, LookUp(klass, name)).first;
+    cache.lastKey = &known->first;
+    cache.lastMethod = &known->second;
+    return known->second;
 }
 
 std::span<const RemoteCallArguments::ParameterShape> Parameters(ScriptMethodPtr method)
 {
     Cache& cache = TheCache();
-    const auto known = cache.parameters.find(method);
-    if (known != cache.parameters.end())
-        return known->second;
-    std::vector<RemoteCallArguments::ParameterShape> shapes(ScriptMethod::ParameterCount(method));
-    for (size_t i = 0; i < shapes.size(); ++i)
-        shapes[i] = RemoteCallArguments::ShapeOf(ScriptMethod::ParameterType(method, static_cast<int32_t>(i)));
-    return cache.parameters.emplace(method, std::move(shapes)).first->second;
+    if (method != nullptr && method == cache.lastParametersOf)
+        return cache.lastParameters;
+    auto known = cache.parameters.find(method);
+    if (known == cache.parameters.end()) {
+        std::vector<RemoteCallArguments::ParameterShape> shapes(ScriptMethod::ParameterCount(method));
+        for (size_t i = 0; i < shapes.size(); ++i)
+            shapes[i] = RemoteCallArguments::ShapeOf(ScriptMethod::ParameterType(method, static_cast<int32_t>(i)));
+        known = cache.parameters.emplace(method, std::move(shapes)).first;
+    }
+    cache.lastParametersOf = method;
+    cache.lastParameters = known->second;
+    return cache.lastParameters;
 }
 
 void Drop()
@@ -106,6 +121,10 @@ void Drop()
     Cache& cache = TheCache();
     cache.methods.clear();
     cache.parameters.clear();
+    cache.lastKey = nullptr;
+    cache.lastMethod = nullptr;
+    cache.lastParametersOf = nullptr;
+    cache.lastParameters = {};
 }
 
 }  // namespace RemoteCallMethodCache

@@ -19,6 +19,9 @@ struct ParameterShape {
     ScriptClassPtr klass = nullptr;
     ScriptClassPtr elementClass = nullptr;
     uint32_t elementBytes = 0;  // arrays: 0 when the element type is not supported
+    // The last argument class found to have the parameter's type code: an argument of that
+    // class needs no runtime query of its type (the same class always has the same code).
+    mutable ScriptClassPtr matchedClass = nullptr;
 };
 
 // The runtime's type codes the marshalling tells apart.

@@ -77,6 +77,10 @@ TEST_F(RemoteCallTest, SignaturesAreCheckedBeforeAnythingIsSent)
         {"Text", {Text(std::string(4095, 'a'))}, true, nullptr},
         {"Plain", {Int(1)}, false, "does not carry the remote-call attribute"},
         {"Missing", {Int(1)}, false, "No script behaviour of Networked defines the remote call Missing"},
+        // A sent call's argument classes let no other class through on the next call.
+        {"Int", {Int(1)}, true, nullptr},
+        {"Int", {Float(1.0f)}, false, "argument 0 is a"},
+        {"Text", {Int(7)}, false, "argument 0 is a"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.method);
