@@ -2,6 +2,7 @@
 
 #include "modules/ui/bindings/canvas_bindings.h"
 #include "modules/ui/bindings/gui_clip_bindings.h"
+#include "modules/ui/bindings/gui_control_bindings.h"
 #include "modules/ui/bindings/gui_event_bindings.h"
 #include "modules/ui/bindings/gui_state_bindings.h"
 #include "modules/ui/bindings/gui_style_bindings.h"
@@ -14,5 +15,6 @@ uint32_t UIBindings::RegisterAll()
     count += GUIStateBindings::RegisterAll();
     count += GUIStyleBindings::RegisterAll();
     count += GUIClipBindings::RegisterAll();
+    count += GUIControlBindings::RegisterAll();
     return count;
 }
