@@ -22,10 +22,13 @@
 #include "graphics/shaders/shader_shared_state.h"
 #include "graphics/texture/cubemap.h"
 #include "graphics/texture/render_texture.h"
+#include "render/camera/camera_culling_results.h"
 #include "render/deferred/deferred_light_meshes.h"
 #include "render/deferred/deferred_shading_pass.h"
 #include "render/deferred/deferred_stencil_states.h"
 #include "render/effects/builtin_shader_settings.h"
+#include "render/lighting/active_light.h"
+#include "render/lighting/light_shared_data.h"
 #include "render/probes/reflection_probe.h"
 #include "render/probes/reflection_probe_manager.h"
 #include "runtime/builtin_resources.h"
@@ -107,6 +110,7 @@ protected:
         // The fixture's cube draws through the geometry buffers too.
         cube->SetMaterialRefAt(MakeLitMaterial(*geometryShader, CubeAlbedos[1])->GetInstanceId(), 0);
         GetTransformOfObject(cube)->SetPosition(CubesAt[1]);
+        renderers.push_back(cube);
         MakeCube(CubesAt[0], Vector3f(1, 1, 1), CubeAlbedos[0]);
         MakeCube(CubesAt[2], Vector3f(1, 1, 1), CubeAlbedos[2]);
         MeshRenderer* floor = MakeCube(Vector3f(0, FloorTop - 0.05f, 3.0f), Vector3f(10.0f, 0.1f, 12.0f), FloorAlbedo);
@@ -223,6 +227,7 @@ protected:
         MeshRenderer* renderer =
             MakeRenderer(*cubeMesh, *MakeLitMaterial(*geometryShader, albedo), at, LitScene::CubeRotation());
         GetTransformOfObject(renderer)->SetLocalScale(scale);
+        renderers.push_back(renderer);
         return renderer;
     }
 
@@ -242,8 +247,10 @@ protected:
     }
 
     // The frame (the camera draws into its texture among the off-screen cameras), then the
-    // camera target's colours and stencil read back.
-    GoldenFrame RenderTargetFrame()
+    // camera target's colours and stencil read back. With editLights the camera is culled and
+    // rendered here, its culled light records edited in between: the records of lights no cull
+    // hands the deferred path (a baked light's, say) are made that way.
+    GoldenFrame RenderTargetFrame(void (*editLights)(ActiveLightList&) = nullptr)
     {
         Renderer::ProcessPendingUpdates(true);
         gl->BeginFrameRendering();
@@ -251,7 +258,14 @@ protected:
         // left in the target shows wherever the camera's own clear did not reach.
         EXPECT_TRUE(RenderTexture::SetActive(target, 0, -1, 0, 0));
         gl->Clear(ClearEverything, &StaleColor, 1.0f, 0);
-        GetCameraRegistry()->RenderOffscreenCameras();
+        if (editLights == nullptr) {
+            GetCameraRegistry()->RenderOffscreenCameras();
+        } else {
+            CameraCullingResults results;
+            EXPECT_TRUE(camera->Cull(results));
+            editLights(results.visibleLights);
+            camera->Render(results, *GlobalShaderProperties::Get(), nullptr, CameraRenderFlag::SetViewport);
+        }
         gl->PresentFrame();
         EXPECT_TRUE(RenderTexture::SetActive(target, 0, -1, 0, 0));
         GoldenFrame frame;
@@ -286,6 +300,8 @@ protected:
     Camera* camera = nullptr;
     Light* pointLight = nullptr;
     ReflectionProbe* probe = nullptr;
+    // The scene's renderers: the fixture's cube, the other two and the floor.
+    std::vector<MeshRenderer*> renderers;
     bool ownsStore = false;
     std::vector<uint8_t> stencil;
 };
@@ -338,6 +354,37 @@ TEST_F(GLDeferredFrameTest, APointLightHoldingTheCameraMatchesItsGoldenFrame)
 
     const std::string mismatch = Compare("deferred_light_holding_camera", frame);
     EXPECT_TRUE(mismatch.empty()) << mismatch;
+}
+
+// The sun's record in lighting mode 2 lights every pixel once: the surfaces have no lightmap and
+// are set to use no light probes, so its first pass covers them all and its second none. Drawn twice, the
+// lit pixels would come out darker than under the same unshadowed light in mode 0.
+TEST_F(GLDeferredFrameTest, ALightOfModeTwoLightsThePixelsOfTheSameLightInModeZero)
+{
+    ASSERT_EQ(sceneLight->GetSharedData()->shadows.shadowType, 0) << "the sun casts no shadows";
+    for (MeshRenderer* renderer : renderers)
+        renderer->SetLightProbeMode(0);
+    const auto keepRealtime = [](ActiveLightList& lights) {
+        ASSERT_NE(lights.hasMainLight, 0);
+        EXPECT_EQ(lights[0].lightmapState, int32_t(LightmapState::Realtime));
+    };
+    const auto makeBaked = [](ActiveLightList& lights) {
+        ASSERT_NE(lights.hasMainLight, 0);
+        lights[0].lightmapState = int32_t(LightmapState::Baked);
+    };
+    const GoldenFrame realtime = RenderTargetFrame(keepRealtime);
+    const Pixel floorAhead = PixelOf(*camera, Vector3f(0.0f, FloorTop, 0.5f));
+    ASSERT_TRUE(Inside(realtime, floorAhead));
+    EXPECT_EQ(uint32_t(StencilAt(floorAhead)) & (DeferredStencilBit::Geometry | DeferredStencilBit::NoBakedLighting),
+              uint32_t(DeferredStencilBit::Geometry | DeferredStencilBit::NoBakedLighting))
+        << "the floor has neither lightmap nor probes";
+    const GoldenFrame baked = RenderTargetFrame(makeBaked);
+    ExpectNoReport();
+    ASSERT_EQ(baked.pixels.size(), realtime.pixels.size());
+    size_t differing = 0;
+    for (size_t index = 0; index < realtime.pixels.size(); ++index)
+        differing += baked.pixels[index] != realtime.pixels[index] ? 1 : 0;
+    EXPECT_EQ(differing, 0u) << "channels that differ between the sun in mode 2 and in mode 0";
 }
 
 }  // namespace
