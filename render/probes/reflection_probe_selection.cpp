@@ -14,6 +14,8 @@ using ReflectionProbeSelection::Mode;
 namespace {
 
 constexpr uint32_t InlineCandidates = 64;
+// Slots whose overlaps are found together before their candidates are offered.
+constexpr uint32_t OverlapBlock = 64;
 
 struct Corners {
     Vector3f min;
@@ -24,6 +26,47 @@ Corners CornersOf(const AABB& box)
 {
     return Corners{box.center - box.extents, box.center + box.extents};
 }
+
+// The volume of the intersection of two boxes given by their corners (ProbeOverlapVolume).
+// Branch-free, so that a loop over many boxes pays no misjudged branch for the boxes it misses.
+inline float OverlapOfCorners(const Corners& first, const Corners& second)
+{
+    const float x = std::min(first.max.x, second.max.x) - std::max(first.min.x, second.min.x);
+    const float y = std::min(first.max.y, second.max.y) - std::max(first.min.y, second.min.y);
+    const float z = std::min(first.max.z, second.max.z) - std::max(first.min.z, second.min.z);
+    // Written so that NaN sizes count as not meeting.
+    const bool meet = (x >= 0.0f) & (y >= 0.0f) & (z >= 0.0f);
+    const float volume = std::max(x * y * z, ReflectionProbeSelection::VolumeEpsilon);
+    return meet ? volume : ReflectionProbeSelection::NoOverlap;
+}
+
+// A block of boxes' corners, one array per coordinate, so that the overlaps of a block are found
+// several boxes at a time.
+struct BlockCorners {
+    float minX[OverlapBlock];
+    float minY[OverlapBlock];
+    float minZ[OverlapBlock];
+    float maxX[OverlapBlock];
+    float maxY[OverlapBlock];
+    float maxZ[OverlapBlock];
+
+    void Fill(const AABB* boxes, uint32_t count)
+    {
+        for (uint32_t k = 0; k < count; ++k) {
+            const Corners box = CornersOf(boxes[k]);
+            minX[k] = box.min.x;
+            minY[k] = box.min.y;
+            minZ[k] = box.min.z;
+            maxX[k] = box.max.x;
+            maxY[k] = box.max.y;
+            maxZ[k] = box.max.z;
+        }
+    }
+    Corners At(uint32_t k) const
+    {
+        return Corners{Vector3f{minX[k], minY[k], minZ[k]}, Vector3f{maxX[k], maxY[k], maxZ[k]}};
+    }
+};
 
 // The box grown to contain other: first its minimum corner, then its maximum corner.
 AABB GrownToContain(const AABB& box, const AABB& other)
@@ -77,18 +120,7 @@ struct LeadingCandidates {
 
 }  // namespace
 
-float ProbeOverlapVolume(const AABB& a, const AABB& b)
-{
-    const Corners first = CornersOf(a);
-    const Corners second = CornersOf(b);
-    const float x = std::min(first.max.x, second.max.x) - std::max(first.min.x, second.min.x);
-    const float y = std::min(first.max.y, second.max.y) - std::max(first.min.y, second.min.y);
-    const float z = std::min(first.max.z, second.max.z) - std::max(first.min.z, second.min.z);
-    // Written so that NaN sizes count as not meeting.
-    if (!(x >= 0.0f && y >= 0.0f && z >= 0.0f))
-        return ReflectionProbeSelection::NoOverlap;
-    return std::max(x * y * z, ReflectionProbeSelection::VolumeEpsilon);
-}
+float ProbeOverlapVolume(const AABB& a, const AABB& b) { return OverlapOfCorners(CornersOf(a), CornersOf(b)); }
 
 float ProbeBlendFactor(const AABB& rendererBounds, int32_t secondImportance, const AABB& secondBounds,
                        const AABB& firstBounds, float firstVolume, int32_t firstImportance, float secondVolume,
@@ -145,11 +177,25 @@ void SelectNodeReflectionProbes(const ReflectionProbeSnapshot& snapshot, const A
         leading.count = 1;
         mode = Mode::Simple;
     } else {
+        // The overlaps of a block of slots are found first, without a branch, and only then are
+        // the few candidates among them offered: a branch per slot inside the arithmetic is
+        // misjudged for a good share of the slots and costs as much as the overlaps themselves.
         const Vector3f reference = lookupBounds.center;
-        for (uint32_t j = 0; j < slotCount; ++j) {
-            const float volume = ProbeOverlapVolume(snapshot.boxBounds[j], lookupBounds);
-            if (volume > ReflectionProbeSelection::CandidateThreshold)
-                leading.Offer(ProbeCandidate{int32_t(j), volume, snapshot.boxSlots[j].importance}, snapshot, reference);
+        const Corners lookup = CornersOf(lookupBounds);
+        BlockCorners corners;
+        float volumes[OverlapBlock];
+        for (uint32_t start = 0; start < slotCount; start += OverlapBlock) {
+            const uint32_t end = std::min(start + OverlapBlock, slotCount);
+            const uint32_t count = end - start;
+            corners.Fill(&snapshot.boxBounds[start], count);
+            for (uint32_t k = 0; k < count; ++k)
+                volumes[k] = OverlapOfCorners(corners.At(k), lookup);
+            for (uint32_t j = start; j < end; ++j) {
+                const float volume = volumes[j - start];
+                if (volume > ReflectionProbeSelection::CandidateThreshold)
+                    leading.Offer(ProbeCandidate{int32_t(j), volume, snapshot.boxSlots[j].importance}, snapshot,
+                                  reference);
+            }
         }
     }
     if (leading.count == 0) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numeric>
+#include <random>
 #include <vector>
 
 #include "render/probes/reflection_probe_selection.h"
@@ -117,6 +119,56 @@ TEST(ReflectionProbeSelectionTest, TheFirstTwoOfManyCandidatesInAnySnapshotOrder
         EXPECT_EQ(data.entries[0].textureId, slotOf(4));
         EXPECT_EQ(data.entries[1].textureId, slotOf(3));
     } while (std::next_permutation(importances.begin(), importances.end()));
+}
+
+// Snapshots of more probes than the selection looks at in one go (it takes them in blocks): each
+// renderer gets the two meeting probes of the highest importances, wherever they stand, with the
+// blend factor of exactly those two. Every importance differs, so importance alone decides.
+TEST(ReflectionProbeSelectionTest, ManyProbesGiveTheTwoMeetingProbesOfTheHighestImportances)
+{
+    std::mt19937 random(86);
+    std::uniform_real_distribution<float> place(0.0f, 40.0f);
+    std::uniform_real_distribution<float> size(2.0f, 8.0f);
+    for (const uint32_t probeCount : {63u, 64u, 65u, 150u}) {
+        SCOPED_TRACE(probeCount);
+        std::vector<int32_t> importances(probeCount);
+        std::iota(importances.begin(), importances.end(), 0);
+        std::shuffle(importances.begin(), importances.end(), random);
+        std::vector<BoxProbe> boxes;
+        for (uint32_t i = 0; i < probeCount; ++i) {
+            const float s = size(random);
+            boxes.push_back({{place(random), place(random), place(random)}, {s, s, s}, importances[i]});
+        }
+        const ReflectionProbeSnapshot snapshot = MakeSnapshot(boxes);
+        uint32_t withTwo = 0;
+        for (int32_t node = 0; node < 200; ++node) {
+            const AABB renderer{Vector3f{place(random), place(random), place(random)}, Vector3f{1.5f, 1.5f, 1.5f}};
+            std::vector<uint32_t> meeting;
+            for (uint32_t i = 0; i < probeCount; ++i)
+                if (ProbeOverlapVolume(snapshot.boxBounds[i], renderer) > 0.0f)
+                    meeting.push_back(i);
+            std::sort(meeting.begin(), meeting.end(),
+                      [&](uint32_t a, uint32_t b) { return importances[a] > importances[b]; });
+            const ReflectionProbeData data = Select(snapshot, renderer, Mode::BlendProbesAndSkybox);
+            if (meeting.empty()) {
+                EXPECT_EQ(data.entries[0].textureId, 99);
+                continue;
+            }
+            const uint32_t first = meeting[0];
+            const bool two = meeting.size() >= 2;
+            withTwo += two ? 1 : 0;
+            ASSERT_EQ(data.entries[0].textureId, int32_t(first) + 1) << "node " << node;
+            ASSERT_EQ(data.entries[1].textureId, two ? int32_t(meeting[1]) + 1 : 99) << "node " << node;
+            const float firstVolume = ProbeOverlapVolume(snapshot.boxBounds[first], renderer);
+            const float secondVolume = two ? ProbeOverlapVolume(snapshot.boxBounds[meeting[1]], renderer) : 0.0f;
+            const float expected = ProbeBlendFactor(
+                renderer, two ? importances[meeting[1]] : -1,
+                two ? snapshot.boxBounds[meeting[1]] : ReflectionProbeSelection::MissingSecondBox,
+                snapshot.boxBounds[first], firstVolume, importances[first], secondVolume, Mode::BlendProbesAndSkybox);
+            EXPECT_EQ(data.blendFactor, expected) << "node " << node;
+        }
+        EXPECT_GT(withTwo, 10u) << "renderers that meet two probes or more";
+    }
 }
 
 TEST(ReflectionProbeSelectionTest, BlendFactorsFollowImportanceAndContainment)
