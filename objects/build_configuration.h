@@ -115,10 +115,12 @@ public:
     CoreString versionText;
     DynamicArray<int32_t> graphicsApis{Label68};
     // Run-time switches the shadow code reads, not stored: directional shadows gathered into a
-    // screen-space mask, that mask filtered (soft), and shadow maps drawn by parallel render jobs.
+    // screen-space mask, that mask filtered (soft), shadow maps drawn by parallel render jobs, and
+    // shadows of the lights that are not directional.
     uint8_t screenSpaceShadows = 1;
     uint8_t screenSpaceShadowFiltering = 1;
     uint8_t threadedShadowRendering = 1;
+    uint8_t localLightShadows = 1;
 
     // ---- Stored fields ----------------------------------------------------------------------
     template <class Visitor>

@@ -182,6 +182,7 @@ int32_t RenderDeferredGeometryBuffer(DeferredShadingData& data, RenderTexture* c
         RenderTexture::SetActiveVariant(GeometryBuffer::TargetCount, all, depth, targets[0], 0, -1, 0, loadFlags);
     device->SetViewMatrix(loop.worldToCamera);
     RunCameraEvent(camera, GeometryEvent::Before, loop.eventNodeQueue);
+    data.CaptureLightmaps();
 
     const GlobalShaderProperties* globals = GlobalShaderProperties::Get();
     const uint32_t workers = DrawJobWorkerCount(globals != nullptr && globals->parallelRendering != 0);
@@ -222,6 +223,7 @@ void DeferredGeometryJob(DeviceCallbackValue* value, void* userData)
     RenderNodeQueue* queue = chunk.renderLoop->nodeQueue;
     if (device == nullptr || queue == nullptr)
         return;
+    SetLightmapVectorProperties(data.lightmaps.lightmapVectors[0], data.lightmaps.lightmapVectors[1], chunk.globals);
     RenderPassContext context(&chunk, *queue, (data.flags & DeferredDataFlag::DynamicBatching) != 0, true);
     LightmapSTCache lightmapScaleOffsets(context, &chunk);
     LodFadeCache lodFade(context);
@@ -268,6 +270,7 @@ void DeferredGeometryJob(DeviceCallbackValue* value, void* userData)
             previousBits = bits;
             havePrevious = true;
             SetLodFadeSignBits(chunk.globals.keywords, FadeSign(node.fadeValue));
+            BindNodeLightmaps(data.lightmaps, node.lightmapIndices[0], node.lightmapIndices[1], chunk.globals);
             const RenderPassTraits traits{1, 1, ShaderBatchingMode::Normal};
             context.BeginPass(chunk.globals, *material, *item.shader, pass, batchWord, false, traits);
             device->SetStencilState(chunk.stencilState, int32_t(chunk.baseStencilReference | bits));

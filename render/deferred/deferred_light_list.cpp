@@ -12,10 +12,14 @@ bool DeferredLightList::Build(const ActiveLightList& lights, CameraCullingResult
     if (CurrentQualityShadowSettings().shadows == 0 || receivers.min.x > receivers.max.x)
         return false;
     const uint32_t first = lights.hasMainLight != 0 ? 1u : 0u;
-    if (first != 0 && lights.Size() != 0 && CastsShadows(lights[0]))
+    const bool localShadows = CurrentShadowSwitches().localLightShadows != 0;
+    const auto shadowed = [localShadows](const ActiveLight& light) {
+        return CastsShadows(light) && (localShadows || light.type == int32_t(LightType::Directional));
+    };
+    if (first != 0 && lights.Size() != 0 && shadowed(lights[0]))
         shadows.main.entry = ForwardShadowEntry{&lights[0], receivers};
     for (uint32_t index = first; index < lights.Size(); ++index) {
-        if (!CastsShadows(lights[index]))
+        if (!shadowed(lights[index]))
             continue;
         ForwardShadowMap map;
         map.entry = ForwardShadowEntry{&lights[index], receivers};

@@ -18,8 +18,9 @@ struct MinMaxAABB;
 struct DeferredLightList {
     ForwardShadows shadows;
 
-    // Nothing is shadowed when the quality level has shadows off, when the receiver box is empty
-    // or for a light whose shadow type is 0. Renders the maps that are not cached (their
+    // Nothing is shadowed when the quality level has shadows off, when the receiver box is empty,
+    // for a light whose shadow type is 0, or for a light that is not directional while the build
+    // configuration's local-light-shadows switch is off. Renders the maps that are not cached (their
     // targets and views replace the camera's: answers whether any map was made or found, and
     // then the caller sets its camera up again).
     bool Build(const ActiveLightList& lights, CameraCullingResults& results, Camera& camera,

@@ -6,6 +6,7 @@
 #include "core/memory/labelled_new.h"
 #include "graphics/shader.h"
 #include "graphics/shaders/shader_runtime.h"
+#include "render/lighting/lighting_settings.h"
 
 DeferredShadingData::DeferredShadingData()
     : receiverMin(FLT_MAX, FLT_MAX, FLT_MAX), receiverMax(-FLT_MAX, -FLT_MAX, -FLT_MAX)
@@ -20,7 +21,25 @@ void DeferredShadingData::Release()
         return;
     if (renderLoop != nullptr)
         renderLoop->Release();
+    if (lightmapBlock != nullptr)
+        lightmapBlock->Release();
     DeleteLabelled(this, LabelTempShared);
+}
+
+void DeferredShadingData::CaptureLightmaps()
+{
+    if (lightmapBlock != nullptr)
+        lightmapBlock->Release();
+    lightmaps = LightmapSet{};
+    LightingSettings* settings = LightingSettings::Get();
+    lightmapBlock = settings != nullptr ? settings->AcquireSharedData() : nullptr;
+    if (lightmapBlock == nullptr)
+        return;
+    lightmaps.directionalMode = lightmapBlock->lightmapsMode;
+    lightmaps.bakedPairs = lightmapBlock->lightmapTextureIds.data();
+    lightmaps.bakedCount = uint32_t(lightmapBlock->lightmapTextureIds.size());
+    lightmaps.realtimeTriples = lightmapBlock->realtimeOutputTextureIds.data();
+    lightmaps.realtimeCount = uint32_t(lightmapBlock->realtimeOutputTextureIds.size());
 }
 
 bool DeferredShadingData::ReceiverBoundsEmpty() const

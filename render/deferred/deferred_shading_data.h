@@ -17,7 +17,10 @@
 #include "math/vector3.h"
 #include "render/deferred/layer_stencil_slots.h"
 #include "render/pipeline/camera_render_loop.h"
+#include "render/pipeline/lightmap_set.h"
 #include "render/pipeline/scene_lighting_context.h"
+
+struct LightingSettingsSharedData;
 
 namespace DeferredItemFlag {
 constexpr uint8_t WithinDistance = 1u << 0;
@@ -54,6 +57,16 @@ public:
     // classification: they get no shadows here and stencil bit 5.
     float classificationDistance = 0.0f;
     uint8_t flags = DeferredDataFlag::DynamicBatching;
+    // The lightmaps the chunks bind each node's from: a set pointing into the lighting settings'
+    // shared block, which the data holds one reference on (copied on write, so the set stays as
+    // taken while the jobs draw).
+    LightmapSet lightmaps;
+    LightingSettingsSharedData* lightmapBlock = nullptr;
+
+    // Takes the current lighting settings' block and points the set at its lightmaps: the baked
+    // pairs, the realtime triples and the lightmaps mode as the directional mode. Without
+    // lighting settings the set is empty and every index binds the default (no) textures.
+    void CaptureLightmaps();
 
     // Through Create; freed by the last Release.
     DeferredShadingData();

@@ -32,6 +32,7 @@ ShadowSwitches CurrentShadowSwitches()
     out.screenSpaceShadows = configuration->screenSpaceShadows;
     out.screenSpaceShadowFiltering = configuration->screenSpaceShadowFiltering;
     out.threadedRendering = configuration->threadedShadowRendering;
+    out.localLightShadows = configuration->localLightShadows;
     return out;
 }
 

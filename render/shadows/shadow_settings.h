@@ -31,6 +31,7 @@ struct ShadowSwitches {
     uint8_t screenSpaceShadows = 1;
     uint8_t screenSpaceShadowFiltering = 1;
     uint8_t threadedRendering = 1;
+    uint8_t localLightShadows = 1;
 };
 
 ShadowSwitches CurrentShadowSwitches();

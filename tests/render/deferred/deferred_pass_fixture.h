@@ -13,11 +13,13 @@
 #include "graphics/shaders/shader_name_registry.h"
 #include "graphics/texture/render_texture.h"
 #include "graphics/texture/render_texture_pool.h"
+#include "objects/build_configuration.h"
 #include "objects/global_manager_table.h"
 #include "render/camera/camera_registry.h"
 #include "render/deferred/deferred_geometry_buffer.h"
 #include "render/deferred/deferred_shading_pass.h"
 #include "render/effects/builtin_shader_settings.h"
+#include "render/lighting/lighting_settings.h"
 #include "render/pipeline/render_pass_dispatcher.h"
 #include "runtime/builtin_resources.h"
 #include "runtime/quality_settings.h"
@@ -55,6 +57,10 @@ protected:
             SetGlobalManager(ShaderNameRegistry::Slot, nullptr);
         if (quality != nullptr)
             SetGlobalManager(QualitySettings::Slot, nullptr);
+        if (buildConfiguration != nullptr)
+            SetGlobalManager(BuildConfiguration::Slot, nullptr);
+        if (lightingSettings != nullptr)
+            SetGlobalManager(LightingSettings::Slot, nullptr);
         GetCameraRegistry()->SetCurrentCamera(nullptr);
         if (camera != nullptr)
             camera->GetPassState().ReleaseTargets();
@@ -166,6 +172,26 @@ protected:
         SetGlobalManager(QualitySettings::Slot, quality);
     }
 
+    // A build configuration in its slot, its switches at their defaults.
+    BuildConfiguration& UseBuildConfiguration()
+    {
+        buildConfiguration = Produce<BuildConfiguration>();
+        SetGlobalManager(BuildConfiguration::Slot, buildConfiguration);
+        return *buildConfiguration;
+    }
+
+    // Lighting settings in their slot whose shared block holds these lightmaps.
+    LightingSettingsSharedData& UseLightmaps(std::vector<LightmapTexturePair> baked, int32_t lightmapsMode)
+    {
+        lightingSettings = Produce<LightingSettings>();
+        lightingSettings->Reset();
+        SetGlobalManager(LightingSettings::Slot, lightingSettings);
+        LightingSettingsSharedData& block = *lightingSettings->UnshareData();
+        block.lightmapTextureIds = std::move(baked);
+        block.lightmapsMode = lightmapsMode;
+        return block;
+    }
+
     // The draws of a kind from call index from on.
     size_t Count(const char* name, size_t from) const { return CallsNamed(name, from).size(); }
 
@@ -175,5 +201,7 @@ protected:
     ObjectStore* store = nullptr;
     ShaderNameRegistry* names = nullptr;
     QualitySettings* quality = nullptr;
+    BuildConfiguration* buildConfiguration = nullptr;
+    LightingSettings* lightingSettings = nullptr;
     std::vector<Mesh*> meshes;
 };

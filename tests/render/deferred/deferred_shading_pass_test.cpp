@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "render/deferred/deferred_depth_copy.h"
 #include "render/deferred/deferred_depth_normals.h"
 #include "render/deferred/deferred_lights.h"
 #include "render/lighting/shadow_map_cache.h"
+#include "render/pipeline/per_draw_state.h"
 #include "render/renderers/renderer_node.h"
 #include "render/shadows/shadow_map_job.h"
 #include "tests/render/deferred/deferred_pass_fixture.h"
@@ -22,6 +25,7 @@ using DeferredShadingPassTest = DeferredPassFixture;
 // The device's built-in texture slot of the shadow map, and the sun's instance id in the cache.
 constexpr int32_t ShadowMapTextureSlot = 1;
 constexpr int32_t SunInstanceId = 7;
+constexpr int32_t SpotInstanceId = 8;
 
 TEST_F(DeferredShadingPassTest, WithoutADeferredShaderOfTwoPassesThePassDrawsNothing)
 {
@@ -395,6 +399,84 @@ TEST_F(DeferredShadingPassTest, AShadowedLightBindsItsMapTakenFromTheCamerasCach
         camera->GetPassState().ReleaseTargets();
     }
     ShadowMapCache::Clear(cache);
+}
+
+// The build configuration's local-light-shadows switch: off, a spot light's cached map is not
+// bound (the light draws unshadowed); on, it is.
+TEST_F(DeferredShadingPassTest, ASpotLightIsShadowedOnlyWhileLocalLightShadowsAreOn)
+{
+    UseDeferredShader(2);
+    const uint32_t node = AddNode({GeometryMaterial(1)});
+    prepared->mainQueue.Node(node).flags |= 1u << RendererFlags::ReceiveShadowsShift;
+    AddPointLight({0, 0, -5}, 2.0f);
+    ActiveLight& spot = prepared->visibleLights[0];
+    spot.type = int32_t(LightType::Spot);
+    spot.sharedData->type = int32_t(LightType::Spot);
+    spot.sharedData->shadows.shadowType = 1;
+    spot.sharedData->ownerInstanceId = SpotInstanceId;
+    spot.screenRect[0] = Rectf(0.25f, 0.25f, 0.5f, 0.5f);
+    RenderTexture* map = RenderTexturePool::Get()->GetTemporary(TemporaryTextureDescriptor{16, 16, 0, 0, 0, 1, 0, 1});
+    ASSERT_NE(map, nullptr);
+    map->Create();
+    CachedShadowMap entry;
+    entry.texture = map;
+    entry.lightKind = ShadowMapJob::LightKindSpot;
+    entry.shadowType = 1;
+    ShadowMapCache& cache = camera->GetShadowMapCache();
+    ShadowMapCache::Insert(cache, entry, SpotInstanceId);
+    UseShadows(100.0f);
+    BuildConfiguration& configuration = UseBuildConfiguration();
+    EXPECT_EQ(configuration.localLightShadows, 1) << "on by default";
+    BuiltinValueBlock& block = device->GetBuiltinValues();
+    for (const bool localShadows : {true, false}) {
+        SCOPED_TRACE(localShadows);
+        configuration.localLightShadows = localShadows ? 1 : 0;
+        block.textures[ShadowMapTextureSlot].words[0] = 0;
+        DynamicArray<RenderPassItem> leftovers(LabelTempShared);
+        Render(leftovers);
+        EXPECT_EQ(block.textures[ShadowMapTextureSlot].words[0], localShadows ? int32_t(map->GetTextureId()) : 0);
+        camera->GetPassState().ReleaseTargets();
+    }
+    ShadowMapCache::Clear(cache);
+}
+
+// What the device's baked-lightmap slot held when each node drew, by node.
+std::vector<std::pair<uint32_t, uint32_t>> bakedAtDraw;
+void LogBakedLightmap(const RenderNode*, uint32_t nodeIndex, const ShaderPassBoundState*, uint32_t)
+{
+    const GraphicsDevice* device = GetThreadGraphicsDevice();
+    const uint32_t slot = ShaderPropertyIndex(LightmapTextureId::BakedColor);
+    bakedAtDraw.emplace_back(nodeIndex, uint32_t(device->GetBuiltinValues().textures[slot].words[0]));
+}
+
+// Every node draws its geometry-buffer pass with its own lightmaps from the lighting settings'
+// shared block: the baked colour of its index, and none for an index past the lightmaps.
+TEST_F(DeferredShadingPassTest, EachNodeDrawsWithTheLightmapOfItsIndex)
+{
+    UseDeferredShader(2);
+    struct Case {
+        uint16_t bakedIndex;
+        uint32_t texture;
+    };
+    const Case cases[] = {{1, 52}, {0, 42}, {7, 0}};
+    std::vector<uint32_t> nodes;
+    for (const Case& test : cases) {
+        nodes.push_back(AddNode({GeometryMaterial(int32_t(nodes.size()) + 1)}, {float(nodes.size()), 0, -5}));
+        RenderNode& node = prepared->mainQueue.Node(nodes.back());
+        node.lightmapIndices[0] = test.bakedIndex;
+        node.lightmapIndices[1] = 0xFFFF;
+        node.draw = &LogBakedLightmap;
+    }
+    UseLightmaps({{42, 43}, {52, 53}}, 1);
+    bakedAtDraw.clear();
+    DynamicArray<RenderPassItem> leftovers(LabelTempShared);
+    Render(leftovers);
+    ASSERT_EQ(bakedAtDraw.size(), std::size(cases));
+    for (const auto& [node, texture] : bakedAtDraw) {
+        const size_t which = size_t(std::find(nodes.begin(), nodes.end(), node) - nodes.begin());
+        ASSERT_LT(which, std::size(cases));
+        EXPECT_EQ(texture, cases[which].texture) << "baked index " << cases[which].bakedIndex;
+    }
 }
 
 TEST(DeferredChunks, ChunksHoldAtLeast128ItemsAndOneWorkerTakesOneChunk)
