@@ -5,8 +5,8 @@
 // has stood still for half a second, the parent turned by the sample's script, beside a block archive for that script to download)
 // into the folder given as its argument; with
 // -builtin-resources it writes the built-in resources file (the default, quad, canvas and splash
-// shaders and the deferred path's shading, reflections and stencil-marking shaders, with the
-// OpenGL platform's programs, the deferred lights' spheres, cone and cube, the white texture and
+// shaders, the deferred path's shading, reflections and stencil-marking shaders and the cube-map
+// blend, convolution and copy shaders, with the OpenGL platform's programs, the deferred lights' spheres, cone and cube, the white texture and
 // the splash's engine logo) under the application folder given instead. The
 // global managers include a script core naming the core script assembly and the sample's user
 // assembly, which the build copies into the folder's assembly folder; with -no-script-core
@@ -83,6 +83,7 @@
 #include "shell/application_shell.h"
 #include "tools/builtin_shader_writer.h"
 #include "tools/canvas_shader_writer.h"
+#include "tools/cube_filter_shaders.h"
 #include "tools/deferred_shaders.h"
 #include "tools/light_meshes.h"
 #include "tools/lit_scene.h"
@@ -455,10 +456,11 @@ bool WriteWebArchive(const std::string& folder)
     return true;
 }
 
-// The deferred path's built-in shaders (tools/deferred_shaders.h), stored in the built-in
-// resources file after its other shaders. The global managers name them there: the shading and
-// reflections shaders fill slots 0 and 1 of the built-in shader settings, and the shader name
-// registry finds each by name, so that a camera of the deferred path draws through them.
+// The deferred path's built-in shaders (tools/deferred_shaders.h) and the cube-map filtering
+// passes' (tools/cube_filter_shaders.h), stored in the built-in resources file after its other
+// shaders. The global managers name them there: the shading and reflections shaders fill slots
+// 0 and 1 of the built-in shader settings, and the shader name registry finds each by name, so
+// that a camera of the deferred path and a realtime probe's filtering draw through them.
 constexpr int32_t NoSettingsSlot = -1;
 struct BuiltinDeferredShaderRow {
     int64_t localId;
@@ -473,6 +475,9 @@ const BuiltinDeferredShaderRow BuiltinDeferredShaders[] = {
      &DeferredShaders::StencilMarkingProgramData},
     {72, int32_t(DeferredShaderSlot::Reflections), &DeferredShaders::ReflectionsShaderDescription,
      &DeferredShaders::ReflectionsProgramData},
+    {73, NoSettingsSlot, &CubeFilterShaders::BlendShaderDescription, &CubeFilterShaders::BlendProgramData},
+    {74, NoSettingsSlot, &CubeFilterShaders::ConvolutionShaderDescription, &CubeFilterShaders::ConvolutionProgramData},
+    {75, NoSettingsSlot, &CubeFilterShaders::CopyShaderDescription, &CubeFilterShaders::CopyProgramData},
 };
 
 int32_t BuiltinResourceInstanceId(int64_t localId)

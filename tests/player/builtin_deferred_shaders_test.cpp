@@ -1,7 +1,7 @@
 // The deferred path on a real data folder: the sample started as the player starts it, over the
 // built-in resources the build writes beside the player, finds the deferred shading and
-// reflections shaders in slots 0 and 1 of its built-in shader settings and the stencil-marking
-// shader by name, each read from the built-in resources with its OpenGL programs. The test skips, naming the step, only when
+// reflections shaders in slots 0 and 1 of its built-in shader settings, and the stencil-marking
+// shader and the cube-map passes' blend, convolution and copy shaders by name, each read from the built-in resources with its OpenGL programs. The test skips, naming the step, only when
 // no OpenGL context can be made.
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include "render/deferred/deferred_shading_pass.h"
 #include "render/effects/builtin_material.h"
 #include "render/effects/builtin_shader_settings.h"
+#include "render/effects/cube_map_filtering.h"
 #include "tests/graphics/golden_image.h"
 #include "tests/player/player_start_fixture.h"
 
@@ -53,10 +54,14 @@ TEST_F(BuiltinDeferredShadersTest, TheSampleFindsTheDeferredShadersInTheBuiltinR
         EXPECT_EQ(ActiveShaderPassCount(*shader), row.passes);
     }
 
-    Shader* marking = FindShaderByName(StencilMarkingShaderName);
-    ASSERT_NE(marking, nullptr) << "the shader name registry";
-    marking->EnsurePrepared();
-    EXPECT_GE(ActiveShaderPassCount(*marking), 1);
+    for (const char* name : {StencilMarkingShaderName, CubeMapFiltering::BlendShaderName,
+                             CubeMapFiltering::ConvolutionShaderName, CubeMapFiltering::CopyShaderName}) {
+        SCOPED_TRACE(name);
+        Shader* shader = FindShaderByName(name);
+        ASSERT_NE(shader, nullptr) << "the shader name registry";
+        shader->EnsurePrepared();
+        EXPECT_GE(ActiveShaderPassCount(*shader), 1);
+    }
 }
 
 }  // namespace
