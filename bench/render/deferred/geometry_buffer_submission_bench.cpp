@@ -14,7 +14,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <vector>
 
 #include "bench/render/nodes/node_bench_support.h"
@@ -65,6 +67,7 @@ public:
     void RunRenderJobs(int32_t count, RenderJobCallback callback, DeviceCallbackValue* const* values, void* userData,
                        JobFence* fence) override
     {
+        lastJobCount = count;
         JobQueue* queue = JobQueue::Get();
         if (queue == nullptr || values == nullptr || count <= 0) {
             GraphicsDevice::RunRenderJobs(count, callback, values, userData, fence);
@@ -75,7 +78,8 @@ public:
         for (int32_t index = 0; index < count; ++index)
             if (values[index] != nullptr)
                 values[index]->device = workers[size_t(index)];
-        Jobs jobs{callback, values, userData, workers.data()};
+        chunkSeconds.assign(size_t(count), 0.0);
+        Jobs jobs{callback, values, userData, workers.data(), chunkSeconds.data()};
         JobFence done;
         const JobFence dependency = fence != nullptr ? *fence : JobFence{};
         queue->ScheduleJobForEachWithDependency(done, &RunOne, &jobs, count, dependency, nullptr, 0);
@@ -83,7 +87,13 @@ public:
         for (int32_t index = 0; index < count; ++index)
             if (values[index] != nullptr)
                 values[index]->Release();
+        longestChunkSeconds += *std::max_element(chunkSeconds.begin(), chunkSeconds.end());
     }
+
+    // The jobs of the last call: the chunk count; and the sum over calls of each call's longest
+    // chunk, which bounds what more workers can gain.
+    int32_t lastJobCount = 0;
+    double longestChunkSeconds = 0.0;
 
 private:
     struct Jobs {
@@ -91,6 +101,7 @@ private:
         DeviceCallbackValue* const* values;
         void* userData;
         GraphicsDevice* const* workers;
+        double* seconds;
     };
 
     static void RunOne(void* data, uint32_t index)
@@ -101,11 +112,14 @@ private:
             return;
         GraphicsDevice* previous = GetThreadGraphicsDevice();
         SetThreadGraphicsDevice(jobs.workers[index]);
+        const auto start = std::chrono::steady_clock::now();
         jobs.callback(value, jobs.userData);
+        jobs.seconds[index] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         SetThreadGraphicsDevice(previous);
     }
 
     std::vector<GraphicsDevice*> workers;
+    std::vector<double> chunkSeconds;
 };
 
 // The geometry-buffer shader: one sub-shader in the geometry-buffer slot with one GBuffer pass
@@ -231,6 +245,7 @@ void GeometryBufferSubmission(benchmark::State& state)
     JobQueue::CreateMain("Bench.GeometryBuffer", int32_t(state.range(0)));
     CameraPassState& passState = *scene.loop->passState;
     nodesDrawn = 0;
+    scene.device->longestChunkSeconds = 0.0;
     for (auto _ : state) {
         RenderTexture* targets[GeometryBuffer::TargetCount] = {};
         RenderDeferredGeometryBuffer(*scene.data, nullptr, targets, false, JobFence{}, *scene.chunkTemplate);
@@ -242,6 +257,9 @@ void GeometryBufferSubmission(benchmark::State& state)
     }
     DestroyMainJobQueue();
     state.counters["items"] = benchmark::Counter(double(scene.data->items.Size()));
+    state.counters["chunks"] = benchmark::Counter(double(scene.device->lastJobCount));
+    state.counters["longestChunkMs"] =
+        benchmark::Counter(scene.device->longestChunkSeconds * 1000.0 / double(state.iterations()));
     state.counters["nodesDrawn"] = benchmark::Counter(double(nodesDrawn.load()) / double(state.iterations()));
     state.SetItemsProcessed(int64_t(state.iterations()) * NodeCount);
 }
