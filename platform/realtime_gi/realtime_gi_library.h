@@ -189,6 +189,41 @@ struct GIDebugElement {
 };
 bool GISystemElement(const GISystemRecord& record, int32_t index, GIDebugElement& element);
 
+// ===== Object emission ==============================================================
+
+// A system's objects, as the first sub-array of its layout lists them: 48 bytes each, the object hash (16 bytes), its rectangle in the system's input
+// texels (x, y, width, height, int32 each), a flags word and a linear colour (three floats);
+// the second runtime object (GIRuntimeObjects::objects[1]) is their working copy.
+// An object whose flags carry GIObjectEmissionOverride emits its colour over its whole
+// rectangle, whatever was drawn there.
+constexpr size_t GIObjectRecordBytes = 48;
+constexpr uint32_t GIObjectEmissionOverride = 1u;
+int32_t GIObjectCount(const GILayoutRecord& layout);
+// The scratch block the two object-emission calls need.
+size_t GIObjectEmissionScratchSize(const GILayoutRecord& layout);
+// The object's emission becomes black (clear) or the colour (set), held in the objects; false
+// for an object the layout does not list, a missing block or a version pair not (1, 0).
+bool GIClearObjectEmission(void* objects, const GILayoutRecord& layout, const Hash128& objectHash, int32_t major,
+                           int32_t minor, void* scratch);
+bool GISetObjectEmission(void* objects, const GILayoutRecord& layout, const Hash128& objectHash, int32_t major,
+                         int32_t minor, const float colour[3], void* scratch);
+// The version pair the object-emission calls understand.
+constexpr int32_t GIObjectEmissionMajor = 1;
+constexpr int32_t GIObjectEmissionMinor = 0;
+
+// An RGBA8 input image the program owns.
+struct GIInputImage {
+    uint8_t* texels;
+    int32_t width;
+    int32_t height;
+    int32_t rowBytes;
+};
+// Writes every overriding object's colour x scale (clamped to [0, 1], rounded to bytes, alpha
+// 255) over its rectangle of the emission image, clipped to the image; false for a missing
+// image or block, or an input count other than 1.
+bool GIApplyEmissionInput(const void* objects, const GILayoutRecord& layout, const GIInputImage& image, float scale,
+                          int32_t inputs, void* emissionObject);
+
 // ===== Work step and the program's worker pool =====================================
 
 // The library's work context: a number of steps shared by every worker of a batch. Each call

@@ -14,7 +14,7 @@ uint32_t RenderBindings::RegisterAll()
     for (auto table : {LightEntries(), LightingSettingsEntries(), LightProbeVolumeEntries(), VisibilityGroupEntries(),
                         BuiltinShaderSettingsEntries(), RendererEntries(), RendererPlacementEntries(),
                         MeshHolderEntries(), SkinnedMeshRendererEntries(), PrimitiveEntries(), LodGroupEntries(),
-                        RenderSettingsEntries(), ScreenCaptureEntries()})
+                        RenderSettingsEntries(), ScreenCaptureEntries(), RealtimeGIEntries(), GIDebugViewEntries()})
         count += RegisterNativeCallTable(table);
     return count;
 }

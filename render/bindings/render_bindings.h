@@ -58,6 +58,11 @@ std::span<const NativeCallBinding> PrimitiveEntries();
 std::span<const NativeCallBinding> RenderSettingsEntries();
 // Engine.Core.ApplicationInfo::CaptureScreen, which needs the screen capture.
 std::span<const NativeCallBinding> ScreenCaptureEntries();
+// Engine.Core.RealtimeGI (static): the realtime lighting settings' two script values and the
+// lighting data manager.
+std::span<const NativeCallBinding> RealtimeGIEntries();
+// Engine.Core.RealtimeGIDebugView (static): the realtime lighting debug view.
+std::span<const NativeCallBinding> GIDebugViewEntries();
 
 // Where a script's screen capture may be written: a relative path of plain names inside the
 // persistent data folder, an absolute path inside the data or persistent data folder; empty

@@ -180,7 +180,7 @@ void ProjectFaceToSH(const ImageReference& face, const Vector3f& right, const Ve
     output.AddWeighted(sum, 4.0f * Maths::Pi / (totalWeight * 6.0f));
 }
 
-bool RenderSkyToSH(Material& sky, int32_t faceSize, SphericalHarmonicsL2& output, bool* usedFloatFaces)
+bool CaptureSkyFaces(Material& sky, int32_t faceSize, const SkyFaceVisitor& visit, bool* usedFloatFaces)
 {
     GraphicsDevice* device = GetThreadGraphicsDevice();
     GlobalShaderProperties* globals = GlobalShaderProperties::Get();
@@ -247,7 +247,7 @@ bool RenderSkyToSH(Material& sky, int32_t faceSize, SphericalHarmonicsL2& output
         if (pixels == nullptr)
             continue;
         ReadFace(*device, faceSize, pixels + faceBytes, face);
-        ProjectFaceToSH(face, cubeFace.right, cubeFace.up, -cubeFace.back, channelScale, decode, output);
+        visit(index, face, channelScale, decode);
     }
 
     device->SetCubeFaceRendering(cubeFaceRendering);
@@ -257,6 +257,17 @@ bool RenderSkyToSH(Material& sky, int32_t faceSize, SphericalHarmonicsL2& output
     if (beganFrame)
         device->PresentFrame();
     return true;
+}
+
+bool RenderSkyToSH(Material& sky, int32_t faceSize, SphericalHarmonicsL2& output, bool* usedFloatFaces)
+{
+    return CaptureSkyFaces(
+        sky, faceSize,
+        [&output](int32_t index, const ImageReference& face, float channelScale, bool decode) {
+            const Face& cubeFace = Faces[index];
+            ProjectFaceToSH(face, cubeFace.right, cubeFace.up, -cubeFace.back, channelScale, decode, output);
+        },
+        usedFloatFaces);
 }
 
 bool ComputeSkyAmbientProbe(Material* sky, SphericalHarmonicsL2& output)

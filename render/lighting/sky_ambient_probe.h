@@ -10,6 +10,7 @@
 // calling thread's graphics device; nothing persists between calls.
 
 #include <cstdint>
+#include <functional>
 
 #include "graphics/image/texture_format.h"
 #include "math/spherical_harmonics_l2.h"
@@ -60,6 +61,17 @@ constexpr float BandFactors[SphericalHarmonicsL2::CoefficientCount] = {
 
 // Clears the output; false without a material, else RenderSkyToSH with faces of 64 texels.
 bool ComputeSkyAmbientProbe(Material* sky, SphericalHarmonicsL2& output);
+
+// One captured face: its index in the order above, its image (row 0 at the bottom, four floats
+// or four bytes a texel, alpha first), the factor that takes its values to [0, 1] and whether
+// they are gamma-encoded.
+using SkyFaceVisitor = std::function<void(int32_t face, const ImageReference& image, float channelScale, bool decode)>;
+
+// Renders the sky into six faces of faceSize texels (at least 2), each read back and handed to
+// the visitor. usedFloatFaces, when given, tells whether the faces were read as floats. False,
+// with no face visited, when the device cannot render, no temporary render texture of either
+// format can be had or the global shader properties do not exist.
+bool CaptureSkyFaces(Material& sky, int32_t faceSize, const SkyFaceVisitor& visit, bool* usedFloatFaces);
 
 // Renders the sky into six faces of faceSize texels (at least 2) and adds each face's
 // projection to the output (not cleared here). usedFloatFaces, when given, tells whether the

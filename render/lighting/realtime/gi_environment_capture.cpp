@@ -1,9 +1,12 @@
 #include "render/lighting/realtime/gi_environment_capture.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
+#include "graphics/image/image_reference.h"
 #include "math/color_space.h"
+#include "render/lighting/sky_ambient_probe.h"
 
 namespace {
 
@@ -49,6 +52,46 @@ void FillGradient(const EnvironmentAmbient& ambient, int32_t faceSize, float* bu
     }
 }
 
+bool RenderSkyboxFaces(Material& material, int32_t faceSize, float* buffer, float intensity)
+{
+    if (buffer == nullptr || faceSize < 2)
+        return false;
+    // The faces land in a scratch copy, so that a capture that fails halfway writes nothing.
+    std::vector<float> faces(FaceTexels(faceSize) * EnvironmentFaceCount * 4, 0.0f);
+    const bool captured = CaptureSkyFaces(
+        material, faceSize,
+        [&](int32_t face, const ImageReference& image, float channelScale, bool decode) {
+            const bool floats = image.format == SkyAmbientProbe::FloatFaceFormat;
+            const float e = channelScale * intensity;
+            float* out = faces.data() + size_t(face) * FaceTexels(faceSize) * 4;
+            for (int32_t row = 0; row < faceSize && row < image.height; ++row) {
+                const uint8_t* source = image.data + size_t(row) * size_t(image.rowBytes);
+                for (int32_t column = 0; column < faceSize && column < image.width; ++column) {
+                    float* texel = out + (size_t(row) * size_t(faceSize) + size_t(column)) * 4;
+                    for (int32_t c = 0; c < 3; ++c) {
+                        // Alpha comes first in both face formats.
+                        float value = 0.0f;
+                        if (floats)
+                            std::memcpy(&value, source + (size_t(column) * 4 + size_t(c) + 1) * sizeof(float), sizeof value);
+                        else
+                            value = float(source[size_t(column) * 4 + size_t(c) + 1]);
+                        if (decode)
+                            texel[c] = GammaToLinear(value * e);
+                        else if (floats)
+                            texel[c] = GammaToLinear(LinearToGamma(value) * intensity);
+                        else
+                            texel[c] = value * e;
+                    }
+                    texel[3] = 1.0f;
+                }
+            }
+        },
+        nullptr);
+    if (captured)
+        std::copy(faces.begin(), faces.end(), buffer);
+    return captured;
+}
+
 bool FillEnvironment(const EnvironmentAmbient& ambient, int32_t faceSize, float* buffer, SkyboxFaceRenderer renderer)
 {
     if (buffer == nullptr || faceSize <= 0)
@@ -60,5 +103,5 @@ bool FillEnvironment(const EnvironmentAmbient& ambient, int32_t faceSize, float*
             FillFlat(ambient, faceSize, buffer);
         return true;
     }
-    return renderer != nullptr && renderer(ambient.skyboxMaterial, faceSize, buffer, ambient.intensity);
+    return renderer != nullptr && renderer(*ambient.skyboxMaterial, faceSize, buffer, ambient.intensity);
 }

@@ -7,6 +7,8 @@
 
 #include "math/color.h"
 
+class Material;
+
 constexpr int32_t EnvironmentFaceCount = 6;
 constexpr int32_t EnvironmentFaceSize = 8;
 constexpr int32_t EnvironmentTexelBytes = 16;
@@ -21,11 +23,11 @@ struct EnvironmentAmbient {
     ColorRGBAf equator;
     ColorRGBAf ground;
     float intensity = 1.0f;
-    const void* skyboxMaterial = nullptr;  // null when the reference does not resolve
+    Material* skyboxMaterial = nullptr;  // null when the reference does not resolve
 };
 
 // Renders the skybox material into the six faces; false when the device cannot render.
-using SkyboxFaceRenderer = bool (*)(const void* material, int32_t faceSize, float* buffer, float intensity);
+using SkyboxFaceRenderer = bool (*)(Material& material, int32_t faceSize, float* buffer, float intensity);
 
 // The sky colour, linear, unclamped (a colour above 1.0 stays above), alpha as it is.
 void FillFlat(const EnvironmentAmbient& ambient, int32_t faceSize, float* buffer);
@@ -36,6 +38,13 @@ void FillGradient(const EnvironmentAmbient& ambient, int32_t faceSize, float* bu
 // the gamma curve, alpha 1.
 void DecodeByteFace(const uint8_t* texels, int32_t face, int32_t faceSize, float* buffer, float scale,
                     float intensity);
+// The sky drawn into the six faces on the calling thread's device (the sky ambient probe's
+// capture), each texel decoded to linear with the intensity: a gamma-encoded face as
+// GammaToLinear(value x intensity), a linear float face as GammaToLinear(LinearToGamma(value) x
+// intensity) so that the intensity acts in gamma space as it does for the encoded faces, a
+// linear byte face as value x intensity; alpha 1. False, with the buffer unwritten, when the
+// device cannot render.
+bool RenderSkyboxFaces(Material& material, int32_t faceSize, float* buffer, float intensity);
 // Flat or gradient per the mode; the skybox when its material resolves (through the renderer,
 // whose failure leaves the call failed so that it is tried again later). False when nothing
 // was written.

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "graphics/texture/texture2d.h"
+#include "math/color_space.h"
+#include "render/renderers/renderer.h"
 #include "render/lighting/lighting_settings.h"
 #include "render/lighting/realtime/gi_commands.h"
 #include "render/lighting/realtime/gi_input_image_steps.h"
@@ -20,6 +22,8 @@ constexpr int32_t InputTexelBytes = 4;
 // Inputs are drawn at twice their size and reduced by one level, with one dilation pass.
 constexpr int32_t InputReductionLevels = 1;
 constexpr int32_t InputDilationPasses = 1;
+// The emission input reaches the library unscaled.
+constexpr float EmissionInputScale = 1.0f;
 
 int32_t CellBound(double value, int32_t limit) { return std::clamp(int32_t(value), 0, limit); }
 
@@ -40,6 +44,52 @@ bool LightingDataManager::UpdateMaterials(int32_t instanceId)
     if (systemId == Hash128{})
         return false;
     pendingMaterialUpdates.InsertUnique(systemId);
+    return true;
+}
+
+namespace {
+
+// The object's emission colour into the system's emission input; false when the entry lacks
+// its runtime state or the library refuses the object.
+bool ApplyObjectEmission(SystemDataEntry* entry, const Hash128& objectHash, const ColorRGBAf& colour)
+{
+    if (entry == nullptr || !LightingDataManager::EnsureRuntimeState(*entry))
+        return false;
+    const float linear[3] = {GammaToLinear(colour.r), GammaToLinear(colour.g), GammaToLinear(colour.b)};
+    void* objects = entry->runtimeObjects.objects[1];
+    const size_t scratchBytes = GIObjectEmissionScratchSize(*entry->layout);
+    void* scratch = GIAllocate(scratchBytes, 16, SourceTag, __LINE__, "emission scratch");
+    const bool stored =
+        scratch != nullptr &&
+        GIClearObjectEmission(objects, *entry->layout, objectHash, GIObjectEmissionMajor, GIObjectEmissionMinor,
+                              scratch) &&
+        GISetObjectEmission(objects, *entry->layout, objectHash, GIObjectEmissionMajor, GIObjectEmissionMinor, linear,
+                            scratch);
+    GIFree(scratch, SourceTag, __LINE__, "emission scratch");
+    const int32_t width = GIDescriptorOutputWidth(*entry->descriptor);
+    const int32_t height = GIDescriptorOutputHeight(*entry->descriptor);
+    if (!stored || width <= 0 || height <= 0)
+        return false;
+    const GIInputImage image{entry->emissionBuffer, width, height, width * InputTexelBytes};
+    return GIApplyEmissionInput(objects, *entry->layout, image, EmissionInputScale, 1, entry->runtimeObjects.objects[2]);
+}
+
+}  // namespace
+
+bool LightingDataManager::SetEmissive(const Renderer* renderer, const ColorRGBAf& colour)
+{
+    LightingSettings* settings = LightingSettings::Get();
+    if (renderer == nullptr || settings == nullptr)
+        return false;
+    const LightmapAtlasData& atlas = settings->GetAtlasData();
+    const AtlasObjectRecord* object = atlas.FindObject(renderer->GetInstanceId());
+    const AtlasTileRecord* tile =
+        object != nullptr && object->firstTile >= 0 && uint32_t(object->firstTile) < atlas.tiles.Size()
+            ? &atlas.tiles[uint32_t(object->firstTile)]
+            : nullptr;
+    if (tile == nullptr || !ApplyObjectEmission(store.FindSystem(tile->dataHash), object->objectHash, colour))
+        return false;
+    pendingInputUploads.InsertUnique(tile->systemId);
     return true;
 }
 
@@ -83,6 +133,12 @@ void LightingDataManager::RenderPendingMaterials()
     pendingMaterialUpdates.Clear();
 }
 
+SystemDataEntry* LightingDataManager::FindSystemEntry(const Hash128& systemId)
+{
+    const auto hash = idToDataHash.find(systemId);
+    return hash != idToDataHash.end() ? store.FindSystem(hash->second) : nullptr;
+}
+
 bool LightingDataManager::EnsureRuntimeState(SystemDataEntry& entry)
 {
     if (entry.runtimeObjects.objects[0] != nullptr && entry.albedoBuffer != nullptr && entry.emissionBuffer != nullptr)
@@ -104,8 +160,7 @@ bool LightingDataManager::EnsureRuntimeState(SystemDataEntry& entry)
 
 bool LightingDataManager::RenderSystemInputs(const Hash128& systemId)
 {
-    const auto hash = idToDataHash.find(systemId);
-    SystemDataEntry* entry = hash != idToDataHash.end() ? store.FindSystem(hash->second) : nullptr;
+    SystemDataEntry* entry = FindSystemEntry(systemId);
     const InputRenderer renderer = GetInputRenderer();
     if (entry == nullptr || !EnsureRuntimeState(*entry) || renderer == nullptr)
         return false;
@@ -124,13 +179,15 @@ bool LightingDataManager::RenderSystemInputs(const Hash128& systemId)
                        InputDilationPasses, true, nullptr);
     PostProcessGIInput(emission.data(), drawnWidth, drawnHeight, entry->emissionBuffer, InputReductionLevels,
                        InputDilationPasses, true, nullptr);
-    return true;
+    // Colours set on single objects stay over what their materials drew.
+    const GIInputImage image{entry->emissionBuffer, width, height, width * InputTexelBytes};
+    return GIApplyEmissionInput(entry->runtimeObjects.objects[1], *entry->layout, image, EmissionInputScale, 1,
+                                entry->runtimeObjects.objects[2]);
 }
 
 bool LightingDataManager::UploadSystemInputs(const Hash128& systemId)
 {
-    const auto hash = idToDataHash.find(systemId);
-    SystemDataEntry* entry = hash != idToDataHash.end() ? store.FindSystem(hash->second) : nullptr;
+    SystemDataEntry* entry = FindSystemEntry(systemId);
     if (backend == nullptr || entry == nullptr || entry->albedoBuffer == nullptr || entry->emissionBuffer == nullptr ||
         entry->runtimeObjects.objects[0] == nullptr || entry->layout == nullptr)
         return false;

@@ -15,8 +15,10 @@
 #include "render/lighting/light_probe_data.h"
 #include "render/lighting/lighting_settings.h"
 #include "render/lighting/realtime/gi_content_keys.h"
+#include "render/lighting/realtime/gi_debug_view.h"
 #include "render/lighting/realtime/gi_data_file_names.h"
 #include "render/lighting/realtime/gi_environment_capture.h"
+#include "render/lighting/realtime/gi_input_rendering.h"
 #include "render/lighting/realtime/gi_worker_pool.h"
 #include "render/render_settings.h"
 #include "runtime/frame_hook_table.h"
@@ -28,7 +30,7 @@ namespace {
 constexpr const char* SourceTag = "lighting_data_manager";
 constexpr const char* FrameHookFiller = "LightingDataManager";
 
-LightingDataManager::InputRenderer inputRenderer = nullptr;
+LightingDataManager::InputRenderer inputRenderer = &DrawSystemInputsOnDevice;
 
 // The library's reports go to the engine's log.
 class EngineGIHooks final : public GIHooks {
@@ -90,6 +92,7 @@ void LightingDataManager::Create()
     hooks = NewLabelled<EngineGIHooks>(MemoryLabel::Label79);
     GIRegisterHooks(hooks);
     SetLightingDataManagerSlot(NewLabelled<LightingDataManager>(MemoryLabel::Label79));
+    GIDebugView::Get();
     GlobalCallbacks::Get().Register<GlobalList::ObjectTeardownBegins>(&OnObjectTeardown);
     FrameHookTable::Get().FillHook(FrameHookSlot::LightingData, &LightingDataManager::FrameUpdate, FrameHookFiller);
 }
@@ -98,6 +101,8 @@ void LightingDataManager::Destroy()
 {
     GlobalCallbacks::Get().Unregister<GlobalList::ObjectTeardownBegins>(&OnObjectTeardown);
     LightingDataManager* manager = Get();
+    // The view's texture goes before the output textures it was read from.
+    GIDebugView::Destroy();
     SetLightingDataManagerSlot(nullptr);
     if (manager != nullptr) {
         FrameHookTable::Get().ClearHooksOf(FrameHookFiller);
@@ -314,7 +319,7 @@ bool LightingDataManager::SendEnvironment()
         ambient.ground = render->ambientGroundColor;
         ambient.intensity = render->ambientIntensity;
         ambient.skyboxMaterial = render->GetSkyboxMaterial();
-        filled = FillEnvironment(ambient, environmentFaceSize, environmentBuffer, nullptr);
+        filled = FillEnvironment(ambient, environmentFaceSize, environmentBuffer, &RenderSkyboxFaces);
     }
     if (filled) {
         backend->SetEnvironment(environmentSystemId[0], environmentFaceSize, environmentBuffer);

@@ -23,6 +23,7 @@
 #include "core/containers/dynamic_array.h"
 #include "core/hash/hash128.h"
 #include "core/memory/stl_allocator.h"
+#include "math/color.h"
 #include "math/spherical_harmonics_l2.h"
 #include "platform/realtime_gi/realtime_gi_library.h"
 #include "render/lighting/realtime/gi_system_object.h"
@@ -32,6 +33,7 @@
 
 class GIWorkerPool;
 class Light;
+class Renderer;
 class Texture2D;
 struct ProbeSetLookup;
 
@@ -48,8 +50,8 @@ public:
     static constexpr const char* DataFolderName = "LightingData";
 
     // Draws a system's albedo and emission images (width x height RGBA8 each, in its atlas
-    // layout) for its library inputs; false when they cannot be drawn now. The device drawing
-    // installs one; while none is installed no system's inputs render.
+    // layout) for its library inputs; false when they cannot be drawn now. The device's meta-pass
+    // drawing (DrawSystemInputsOnDevice) unless another is set; null draws nothing.
     using InputRenderer = bool (*)(const Hash128& systemId, SystemDataEntry& entry, int32_t width, int32_t height,
                                    uint8_t* albedo, uint8_t* emission);
 
@@ -75,6 +77,10 @@ public:
     LightingDataManager& operator=(const LightingDataManager&) = delete;
 
     // ---- The interface other subsystems call --------------------------------------------
+    // The renderer's object in its first tile's system emits the colour (gamma space) in place
+    // of what its materials draw; the system's inputs are sent again at the next frame. False
+    // for a null renderer, one without an atlas object and when the library refuses.
+    virtual bool SetEmissive(const Renderer* renderer, const ColorRGBAf& colour);
     // The albedo and emission of one renderer must be drawn again: its first tile's system is
     // marked; false when the renderer has no atlas tile.
     virtual bool UpdateMaterials(int32_t instanceId);
@@ -132,6 +138,8 @@ public:
     void RenderPendingMaterials();
     bool RenderSystemInputs(const Hash128& systemId);
     bool UploadSystemInputs(const Hash128& systemId);
+    // The store's entry of a current system, or null.
+    SystemDataEntry* FindSystemEntry(const Hash128& systemId);
     // Builds the three runtime objects and the two zeroed input buffers when absent.
     static bool EnsureRuntimeState(SystemDataEntry& entry);
     // The first output texel of the system in the texture of the slot (0 or 1), taking one count

@@ -168,3 +168,59 @@ TEST(RealtimeGILibraryTest, WorkStepsAreTakenOnceEachAcrossThreads)
 }
 
 }  // namespace
+
+TEST(RealtimeGILibraryTest, AnObjectsEmissionCoversItsRectangleClippedToTheImageAndOnlyOnceSet)
+{
+    // Two objects: A at (1, 0) 2 x 2, B at (3, 1) 4 x 4, partly outside a 4 x 3 image.
+    Hash128 a;
+    a.bytes[0] = 0xA;
+    Hash128 b;
+    b.bytes[0] = 0xB;
+    std::vector<uint8_t> listing;
+    for (const auto& [hash, rectangle] : {std::pair{a, std::vector<int32_t>{1, 0, 2, 2}},
+                                          std::pair{b, std::vector<int32_t>{3, 1, 4, 4}}}) {
+        listing.insert(listing.end(), hash.bytes, hash.bytes + 16);
+        for (int32_t value : rectangle)
+            for (int32_t i = 0; i < 4; ++i)
+                listing.push_back(uint8_t(uint32_t(value) >> (8 * i)));
+        listing.insert(listing.end(), 16, 0);
+    }
+    GILayoutRecord layout{};
+    layout.subArrays[0].data = listing.data();
+    layout.subArrays[0].byteCount = int32_t(listing.size());
+    ASSERT_EQ(GIObjectCount(layout), 2);
+    std::vector<uint8_t> objects = listing;
+    std::vector<uint8_t> scratch(GIObjectEmissionScratchSize(layout));
+    uint8_t emissionObject[16] = {};
+
+    std::vector<uint8_t> image(4 * 3 * 4, 7);
+    const GIInputImage input{image.data(), 4, 3, 16};
+    // Nothing set: the image stays as drawn.
+    ASSERT_TRUE(GIApplyEmissionInput(objects.data(), layout, input, 1.0f, 1, emissionObject));
+    EXPECT_EQ(image, std::vector<uint8_t>(4 * 3 * 4, 7));
+
+    const float colour[3] = {1.0f, 0.5f, 2.0f};
+    EXPECT_FALSE(GISetObjectEmission(objects.data(), layout, a, 2, 0, colour, scratch.data())) << "another version";
+    EXPECT_FALSE(GISetObjectEmission(objects.data(), layout, a, 1, 0, colour, nullptr)) << "no scratch";
+    Hash128 unknown;
+    unknown.bytes[0] = 0xC;
+    EXPECT_FALSE(GISetObjectEmission(objects.data(), layout, unknown, 1, 0, colour, scratch.data()));
+    ASSERT_TRUE(GISetObjectEmission(objects.data(), layout, a, 1, 0, colour, scratch.data()));
+    ASSERT_TRUE(GIClearObjectEmission(objects.data(), layout, b, 1, 0, scratch.data()));
+    EXPECT_EQ(std::memcmp(listing.data(), objects.data(), 16), 0) << "the listing keeps its hashes";
+
+    ASSERT_TRUE(GIApplyEmissionInput(objects.data(), layout, input, 0.5f, 1, emissionObject));
+    for (int32_t y = 0; y < 3; ++y) {
+        for (int32_t x = 0; x < 4; ++x) {
+            const uint8_t* texel = &image[size_t(y * 4 + x) * 4];
+            const bool inA = x >= 1 && x < 3 && y < 2;
+            const bool inB = x == 3 && y >= 1;
+            const std::vector<uint8_t> expected = inA   ? std::vector<uint8_t>{128, 64, 255, 255}
+                                                  : inB ? std::vector<uint8_t>{0, 0, 0, 255}
+                                                        : std::vector<uint8_t>{7, 7, 7, 7};
+            EXPECT_EQ(std::vector<uint8_t>(texel, texel + 4), expected) << x << "," << y;
+        }
+    }
+    EXPECT_FALSE(GIApplyEmissionInput(objects.data(), layout, input, 1.0f, 2, emissionObject)) << "two inputs";
+    EXPECT_FALSE(GIApplyEmissionInput(objects.data(), layout, GIInputImage{nullptr, 4, 3, 16}, 1.0f, 1, emissionObject));
+}

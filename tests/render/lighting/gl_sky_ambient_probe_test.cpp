@@ -17,6 +17,7 @@
 #include "graphics/shaders/shader_system.h"
 #include "math/color_space.h"
 #include "math/math_constants.h"
+#include "render/lighting/realtime/gi_environment_capture.h"
 #include "render/lighting/sky_ambient_probe.h"
 #include "tests/graphics/golden_image.h"
 #include "tests/render/sky/sky_test_support.h"
@@ -200,4 +201,37 @@ TEST_F(GLSkyAmbientProbeTest, TheRenderSettingsTakeTheSkysProbeOnlyInTheSkyboxMo
     ASSERT_TRUE(settings->UpdateAmbientProbeFromSky());
     const float expected = 0.8f * K0 * 4.0f * Maths::Pi;
     EXPECT_NEAR(settings->GetAmbientProbeInUse().Coefficient(2, 0), expected, expected * 1.0e-4f);
+}
+
+TEST_F(GLSkyAmbientProbeTest, TheRealtimeEnvironmentTakesEachFaceOfTheSkyDecodedWithTheIntensity)
+{
+    ReportCapture reports;
+    Material* sky = MakeSky(
+        "    colour = vec3(d.y > 0.0 ? 1.0 : 0.0, d.x > 0.0 ? 1.0 : 0.0, d.y < 0.0 ? 1.0 : 0.0);\n");
+    constexpr int32_t N = EnvironmentFaceSize;
+    const auto texelOf = [](const std::vector<float>& buffer, int32_t face, int32_t x, int32_t y) {
+        return &buffer[(size_t(face) * N * N + size_t(y) * N + size_t(x)) * 4];
+    };
+    std::vector<float> buffer(size_t(EnvironmentBufferBytes) / sizeof(float), -1.0f);
+    ASSERT_TRUE(RenderSkyboxFaces(*sky, N, buffer.data(), 1.0f));
+    // Face order +X, -X, +Y, -Y, +Z, -Z; every texel of +Y looks up, of -Y down, of +X toward +x.
+    for (int32_t y = 0; y < N; ++y) {
+        for (int32_t x = 0; x < N; ++x) {
+            EXPECT_EQ(texelOf(buffer, 2, x, y)[0], 1.0f) << x << "," << y;
+            EXPECT_EQ(texelOf(buffer, 2, x, y)[2], 0.0f) << x << "," << y;
+            EXPECT_EQ(texelOf(buffer, 3, x, y)[2], 1.0f) << x << "," << y;
+            EXPECT_EQ(texelOf(buffer, 0, x, y)[1], 1.0f) << x << "," << y;
+            EXPECT_EQ(texelOf(buffer, 1, x, y)[1], 0.0f) << x << "," << y;
+            for (int32_t face = 0; face < EnvironmentFaceCount; ++face)
+                EXPECT_EQ(texelOf(buffer, face, x, y)[3], 1.0f) << face;
+        }
+    }
+    // The side faces are red above their middle row and blue below it.
+    EXPECT_EQ(texelOf(buffer, 4, 3, 0)[0] + texelOf(buffer, 4, 3, N - 1)[0], 1.0f);
+
+    // In gamma space the read-back is encoded: the intensity scales it before the decode.
+    ColorSpace::SetActive(ColorSpace::Gamma);
+    ASSERT_TRUE(RenderSkyboxFaces(*sky, N, buffer.data(), 0.5f));
+    EXPECT_NEAR(texelOf(buffer, 2, 4, 4)[0], GammaToLinear(0.5f), 1.0e-6f);
+    EXPECT_EQ(reports.Count(), 0u) << (reports.Count() != 0 ? reports.Reports()[0].text : "");
 }

@@ -204,6 +204,23 @@ inline void WriteSystemFiles(const std::string& folder, const Hash128& hash, int
     WriteFile(PathOf(folder, hash, GIDataFileType::Layout), FullRecord(GIRecordType::SystemLayout));
 }
 
+// A layout record listing objects of a system: hash, rectangle in its input texels, no
+// emission of its own.
+struct LayoutObject {
+    Hash128 hash;
+    int32_t x, y, width, height;
+};
+inline Bytes LayoutListing(const std::vector<LayoutObject>& objects)
+{
+    Bytes listing;
+    for (const LayoutObject& object : objects) {
+        listing.insert(listing.end(), object.hash.bytes, object.hash.bytes + 16);
+        for (int32_t value : {object.x, object.y, object.width, object.height, 0, 0, 0, 0})
+            PutU32(listing, uint32_t(value));
+    }
+    return TypedRecord(GIRecordType::SystemLayout, {}, {SubArray{0, 0, listing}, SubArray{1, 0, Bytes(16, 0)}});
+}
+
 inline void WriteProbeSetFiles(const std::string& folder, const Hash128& hash, uint32_t probes)
 {
     WriteFile(PathOf(folder, hash, GIDataFileType::ProbeSet),

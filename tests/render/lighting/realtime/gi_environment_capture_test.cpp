@@ -64,10 +64,11 @@ TEST(GIEnvironmentCaptureTest, SkyboxWithoutAMaterialFallsBackToFlatAndAFailedRe
     ASSERT_TRUE(FillEnvironment(skybox, N, fallback.data(), nullptr));
     EXPECT_EQ(fallback, flat);
 
+    // The renderer never looks at the material.
     int material = 0;
-    skybox.skyboxMaterial = &material;
+    skybox.skyboxMaterial = reinterpret_cast<Material*>(&material);
     std::vector<float> untouched = Buffer();
-    EXPECT_FALSE(FillEnvironment(skybox, N, untouched.data(), [](const void*, int32_t, float*, float) { return false; }));
+    EXPECT_FALSE(FillEnvironment(skybox, N, untouched.data(), [](Material&, int32_t, float*, float) { return false; }));
     EXPECT_EQ(untouched, Buffer());
     EXPECT_FALSE(FillEnvironment(skybox, N, nullptr, nullptr));
 }

@@ -19,9 +19,11 @@
 #include "render/lighting/light_probe_data.h"
 #include "render/lighting/lighting_settings.h"
 #include "render/lighting/realtime/gi_content_keys.h"
+#include "render/lighting/realtime/gi_debug_view.h"
 #include "render/lighting/realtime/gi_environment_capture.h"
 #include "render/lighting/realtime/gi_light_sending.h"
 #include "render/render_settings.h"
+#include "render/renderers/mesh_renderer.h"
 #include "runtime/frame_hook_table.h"
 #include "runtime/scene.h"
 #include "runtime/scene_manager.h"
@@ -65,6 +67,7 @@ protected:
         folder = std::string(root) + "/Scene_gidata";
         floatSupported = GetGraphicsCaps().supportsTextureFormat[FloatFormat];
         GetGraphicsCaps().supportsTextureFormat[FloatFormat] = 1;
+        savedRenderer = LightingDataManager::GetInputRenderer();
         LightingDataManager::SetInputRenderer(&DrawFlatInputs);
         manager = LightingDataManager::Get();
         ASSERT_NE(manager, nullptr);
@@ -84,7 +87,7 @@ protected:
         LightingDataManager::Destroy();
         GIClearRefusals();
         EXPECT_EQ(GILiveBlockCount(), live);
-        LightingDataManager::SetInputRenderer(nullptr);
+        LightingDataManager::SetInputRenderer(savedRenderer);
         GetGraphicsCaps().supportsTextureFormat[FloatFormat] = floatSupported;
         SetGlobalManager(LightingSettings::Slot, nullptr);
         SetGlobalManager(RenderSettings::Slot, nullptr);
@@ -129,6 +132,7 @@ protected:
     bool ownsFileSystem = false;
     int64_t live = 0;
     uint8_t floatSupported = 0;
+    LightingDataManager::InputRenderer savedRenderer = nullptr;
     LightingDataManager* manager = nullptr;
     LightingSettings* lighting = nullptr;
     RenderSettings* render = nullptr;
@@ -428,6 +432,123 @@ TEST_F(LightingDataManagerTest, MaterialsAreMarkedByTheObjectsTilesAndGridCells)
     EXPECT_TRUE(manager->UpdateMaterialsInRect(600, 0.6f, 0.0f, 0.2f, 0.2f));
     ASSERT_EQ(manager->pendingMaterialUpdates.Keys().size(), 1u);
     EXPECT_EQ(manager->pendingMaterialUpdates.Keys()[0], SystemB);
+}
+
+TEST_F(LightingDataManagerTest, AnEmissiveColourCoversItsObjectsRectangleOfTheInputsAndIsSentOnce)
+{
+    AddSystems({SystemA});
+    const Hash128 lamp = HashOf(0x77);
+    const Hash128 unlisted = HashOf(0x78);
+    WriteFile(PathOf(folder, SystemA, GIDataFileType::Layout), LayoutListing({{lamp, 1, 2, 2, 1}}));
+    auto* renderer = Produce<MeshRenderer>();
+    renderer->Reset();
+    auto* stranger = Produce<MeshRenderer>();
+    stranger->Reset();
+    auto* unlistedRenderer = Produce<MeshRenderer>();
+    unlistedRenderer->Reset();
+    LightmapAtlasData& atlas = lighting->GetAtlasData();
+    AtlasObjectRecord object;
+    object.object.instanceId = renderer->GetInstanceId();
+    object.objectHash = lamp;
+    atlas.objects.PushBack(object);
+    object.object.instanceId = unlistedRenderer->GetInstanceId();
+    object.objectHash = unlisted;
+    atlas.objects.PushBack(object);
+    atlas.RebuildObjectIndex();
+    manager->LoadLightingData(folder);
+    LightingDataManager::FrameUpdate();
+    ASSERT_EQ(manager->inputUploadCount, 1);
+
+    const ColorRGBAf colour{0.5f, 0.25f, 1.0f, 1.0f};
+    EXPECT_FALSE(manager->SetEmissive(nullptr, colour));
+    EXPECT_FALSE(manager->SetEmissive(stranger, colour)) << "no atlas object";
+    EXPECT_FALSE(manager->SetEmissive(unlistedRenderer, colour)) << "the library does not know the object";
+    EXPECT_TRUE(manager->pendingInputUploads.Empty());
+    ASSERT_TRUE(manager->SetEmissive(renderer, colour));
+    ASSERT_EQ(manager->pendingInputUploads.Keys().size(), 1u);
+    EXPECT_EQ(manager->pendingInputUploads.Keys()[0], SystemA);
+
+    LightingDataManager::FrameUpdate();
+    EXPECT_EQ(manager->inputUploadCount, 2);
+    LightingDataManager::FrameUpdate();
+    EXPECT_EQ(manager->inputUploadCount, 2) << "sent once";
+    ImageReference image;
+    ASSERT_TRUE(manager->GetOutputTexture(SystemA, 0)->GetWritableImage(image, 0, 0));
+    const float linear[3] = {GammaToLinear(colour.r), GammaToLinear(colour.g), GammaToLinear(colour.b)};
+    for (int32_t y = 0; y < SystemSize; ++y) {
+        for (int32_t x = 0; x < SystemSize; ++x) {
+            const bool lit = y == 2 && (x == 1 || x == 2);
+            const auto* texel = reinterpret_cast<const float*>(image.data + size_t(y) * size_t(image.rowBytes)) + x * 4;
+            for (int32_t c = 0; c < 3; ++c) {
+                const float emission = lit ? float(std::lround(linear[c] * 255.0f)) / 255.0f : EmissionTexel[c] / 255.0f;
+                EXPECT_NEAR(texel[c], MeanChannel(c) * AlbedoTexel[c] / 255.0f + emission, 1e-5f)
+                    << x << "," << y << " channel " << c;
+            }
+        }
+    }
+
+    // Drawing the materials again keeps the object's colour over what they drew.
+    manager->MarkAllSystemsDirty();
+    LightingDataManager::FrameUpdate();
+    ASSERT_TRUE(manager->GetOutputTexture(SystemA, 0)->GetWritableImage(image, 0, 0));
+    const auto* kept = reinterpret_cast<const float*>(image.data + 2 * size_t(image.rowBytes)) + 4;
+    EXPECT_NEAR(kept[2], MeanChannel(2) * AlbedoTexel[2] / 255.0f + 1.0f, 1e-5f);
+}
+
+TEST_F(LightingDataManagerTest, DebugTexturesShowTheInputsOutputsAndElementsAtTheirSizes)
+{
+    AddSystems({SystemA});
+    // Ten library elements, element i of colour (10 i, 20, 30).
+    Bytes elements;
+    for (uint32_t i = 0; i < 10; ++i)
+        for (uint32_t word : {i, 10 * i, 20u, 30u})
+            PutU32(elements, word);
+    WriteFile(PathOf(folder, SystemA, GIDataFileType::SystemRecord),
+              TypedRecord(GIRecordType::SystemRecord, {},
+                          {SubArray{0, 0, elements}, SubArray{1, 0, {1}}, SubArray{2, 0, {2}}, SubArray{3, 0, {3}}}));
+    manager->LoadLightingData(folder);
+    LightingDataManager::FrameUpdate();
+
+    struct Case {
+        int32_t mode;
+        bool known;
+        int32_t width;
+        int32_t height;
+    };
+    for (const Case& c : {Case{7, true, 3, 4}, Case{0, true, SystemSize, SystemSize}, Case{1, true, SystemSize, SystemSize},
+                          Case{4, true, SystemSize, SystemSize}, Case{5, false, 0, 0}, Case{-1, false, 0, 0}}) {
+        int32_t width = 0;
+        int32_t height = 0;
+        EXPECT_EQ(DebugTextureSize(*manager, SystemA, c.mode, width, height), c.known) << c.mode;
+        if (c.known) {
+            EXPECT_EQ(width, c.width) << c.mode;
+            EXPECT_EQ(height, c.height) << c.mode;
+        }
+    }
+    int32_t width = 0;
+    int32_t height = 0;
+    EXPECT_FALSE(DebugTextureSize(*manager, SystemB, 3, width, height)) << "an unknown system";
+
+    Texture2D* albedo = CreateDebugTexture(*manager, SystemA, GIDebugView::Albedo);
+    ASSERT_NE(albedo, nullptr);
+    std::vector<ColorRGBA32> pixels(size_t(SystemSize * SystemSize));
+    ASSERT_TRUE(albedo->GetPixels32(0, 0, SystemSize, SystemSize, 0, pixels.data(), 0));
+    EXPECT_EQ(pixels[5].Word(), (ColorRGBA32{AlbedoTexel[0], AlbedoTexel[1], AlbedoTexel[2], AlbedoTexel[3]}.Word()));
+
+    Texture2D* shown = CreateDebugTexture(*manager, SystemA, GIDebugView::Elements);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->GetDataWidth(), 3);
+    ASSERT_EQ(shown->GetDataHeight(), 4);
+    pixels.assign(12, ColorRGBA32{});
+    ASSERT_TRUE(shown->GetPixels32(0, 0, 3, 4, 0, pixels.data(), 0));
+    EXPECT_EQ(pixels[4].Word(), (ColorRGBA32{40, 20, 30, 255}.Word()));
+    EXPECT_EQ(pixels[11].Word(), 0u) << "past the last element";
+
+    Texture2D* output = CreateDebugTexture(*manager, SystemA, GIDebugView::Output0);
+    ASSERT_NE(output, nullptr);
+    EXPECT_EQ(output->GetDataWidth(), SystemSize);
+    for (Texture2D* texture : {albedo, shown, output})
+        NativeObject::Destroy(texture);
 }
 
 int32_t probeChanges = 0;
