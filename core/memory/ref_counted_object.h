@@ -29,9 +29,12 @@ public:
     MemoryLabel Label() const { return label; }
     void Retain() { refCount.fetch_add(1, std::memory_order_relaxed); }
     // Drops one reference; the last one destroys the block and frees it with its label.
-    void Release()
+    void Release() { ReleaseReferences(1); }
+    // Drops count (at least 1) references of the caller's at once, with one atomic change: as
+    // count calls of Release, for a holder of many references to one block.
+    void ReleaseReferences(int32_t count)
     {
-        if (refCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        if (refCount.fetch_sub(count, std::memory_order_acq_rel) != count)
             return;
         const MemoryLabel blockLabel = label;
         void* storage = this;

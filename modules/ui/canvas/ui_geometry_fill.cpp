@@ -365,25 +365,41 @@ FillTotals FillEntries(UIMeshVertexJobEntry* entries, int32_t count, void* verte
             } else {
                 std::memset(static_cast<void*>(out), 0, size_t(entry.vertexCount) * sizeof(UIMeshVertex));
             }
-            const uint8_t* source = readable ? entry.meshData->indexBytes.Data() + entry.firstIndexByte : nullptr;
-            const uint32_t shift = totals.vertices - uint32_t(entry.batchBaseVertex) - entry.firstVertex;
-            for (uint32_t j = 0; j < entry.indexCount; ++j) {
-                uint16_t index = 0;
-                if (source != nullptr) {
+            uint8_t* target = indices + size_t(totals.indices) * 2;
+            if (readable) {
+                const uint8_t* source = entry.meshData->indexBytes.Data() + entry.firstIndexByte;
+                const uint16_t shift = uint16_t(totals.vertices - uint32_t(entry.batchBaseVertex) - entry.firstVertex);
+                for (uint32_t j = 0; j < entry.indexCount; ++j) {
+                    uint16_t index;
                     std::memcpy(&index, source + size_t(j) * 2, 2);
                     index = uint16_t(index + shift);
+                    std::memcpy(target + size_t(j) * 2, &index, 2);
                 }
-                std::memcpy(indices + size_t(totals.indices + j) * 2, &index, 2);
+            } else {
+                std::memset(target, 0, size_t(entry.indexCount) * 2);
             }
             totals.vertices += entry.vertexCount;
             totals.indices += entry.indexCount;
         }
     }
-    for (int32_t e = 0; e < count; ++e)
-        if (entries[e].active != 0 && entries[e].meshData != nullptr) {
-            entries[e].meshData->Release();
-            entries[e].meshData = nullptr;
+    // Consecutive entries of one mesh let go of their references together.
+    SharedMeshData* held = nullptr;
+    int32_t heldCount = 0;
+    for (int32_t e = 0; e < count; ++e) {
+        SharedMeshData* mesh = entries[e].active != 0 ? entries[e].meshData : nullptr;
+        if (mesh == nullptr)
+            continue;
+        if (mesh != held) {
+            if (held != nullptr)
+                held->ReleaseReferences(heldCount);
+            held = mesh;
+            heldCount = 0;
         }
+        ++heldCount;
+        entries[e].meshData = nullptr;
+    }
+    if (held != nullptr)
+        held->ReleaseReferences(heldCount);
     return totals;
 }
 

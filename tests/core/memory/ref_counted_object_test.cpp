@@ -72,3 +72,17 @@ TEST(RefCountedObject, ReleasesFromManyThreadsDestroyOnce)
     block->Release();
     EXPECT_EQ(destroyed, 1);
 }
+
+TEST(RefCountedObject, ReleasingManyReferencesAtOnceDestroysOnlyWithTheLast)
+{
+    destroyed = 0;
+    CountedBlock* block = CreateRefCounted<CountedBlock>(Label19, 0);
+    ASSERT_NE(block, nullptr);
+    for (int32_t index = 0; index < 5; ++index)
+        block->Retain();
+    block->ReleaseReferences(3);
+    EXPECT_EQ(block->RefCount(), 3);
+    EXPECT_EQ(destroyed, 0);
+    block->ReleaseReferences(3);
+    EXPECT_EQ(destroyed, 1);
+}

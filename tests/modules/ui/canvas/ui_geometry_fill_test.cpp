@@ -242,6 +242,29 @@ TEST_F(UIGeometryFillTest, NullWritePointerWritesNothingAndReleasesEveryReferenc
     mesh->Release();
 }
 
+// Runs of one mesh give their references back together: over runs of two meshes, split by the
+// other mesh and by an entry without a mesh, each keeps exactly its holder's reference after.
+TEST_F(UIGeometryFillTest, RunsOfOneMeshReleaseEveryReferenceTheyHeld)
+{
+    SharedMeshData* first = MakeMesh(4, PositionMask, VertexChannelFormat::UNorm8, {0, 1, 2});
+    SharedMeshData* second = MakeMesh(4, PositionMask, VertexChannelFormat::UNorm8, {0, 1, 2});
+    UIMeshVertexJobEntry entries[7] = {Entry(first, 0, 4, 0, 3, 0),  Entry(first, 0, 4, 0, 3, 0),
+                                       Entry(second, 0, 4, 0, 3, 0), Entry(first, 0, 4, 0, 3, 0),
+                                       UIMeshVertexJobEntry{},       Entry(first, 0, 4, 0, 3, 0),
+                                       Entry(second, 0, 4, 0, 3, 0)};
+    EXPECT_EQ(first->RefCount(), 5);
+    EXPECT_EQ(second->RefCount(), 3);
+    std::vector<UIMeshVertex> vertices(24);
+    std::vector<uint16_t> indices(18);
+    UIBatching::FillEntries(entries, 7, vertices.data(), indices.data(), UIBatching::FillSettings{});
+    EXPECT_EQ(first->RefCount(), 1);
+    EXPECT_EQ(second->RefCount(), 1);
+    for (const UIMeshVertexJobEntry& entry : entries)
+        EXPECT_EQ(entry.meshData, nullptr);
+    first->Release();
+    second->Release();
+}
+
 // The layout most canvas meshes have (positions, byte colours or none, first coordinates) is
 // filled four lanes wide; a second-coordinate channel of zeros sends the same mesh through the
 // general path. Both give the same bytes, under a turned, scaled and moved matrix, for a white
