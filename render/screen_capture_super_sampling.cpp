@@ -67,11 +67,11 @@ SuperSampleSession::SuperSampleSession(int32_t factorValue) : factor(factorValue
         }
     }
     Texture::GetAnisotropicLimits(savedAnisoMinimum, savedAnisoMaximum);
-    Texture::SetAnisotropicLimits(SuperSampleAnisoLimit, SuperSampleAnisoLimit);
-    if (InstanceIdMap::Get() == nullptr)
-        return;
+    // One walk of the objects finds the textures for both the limits and the biases.
     DynamicArray<NativeObject*> textures(LabelTempThread);
-    InstanceIdMap::FindObjectsOfType(Texture::typeRecord, textures, false);
+    if (InstanceIdMap::Get() != nullptr)
+        InstanceIdMap::FindObjectsOfType(Texture::typeRecord, textures, false);
+    Texture::SetAnisotropicLimitsOn(SuperSampleAnisoLimit, SuperSampleAnisoLimit, textures);
     const float offset = SuperSampleMipBiasOffset(factor);
     for (NativeObject* object : textures) {
         Texture& texture = static_cast<Texture&>(*object);

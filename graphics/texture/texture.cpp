@@ -73,6 +73,37 @@ void CollectTextures(DynamicArray<NativeObject*>& out, bool sorted)
         InstanceIdMap::FindObjectsOfType(Texture::typeRecord, out, sorted);
 }
 
+void ApplySettingsOf(std::span<NativeObject* const> textures)
+{
+    for (NativeObject* object : textures)
+        static_cast<Texture*>(object)->ApplySettings();
+}
+
+// Resolves the -1 defaults and keeps the limits; false when they are the ones kept already.
+bool StoreAnisotropicLimits(int32_t forcedMinimum, int32_t maximum)
+{
+    if (forcedMinimum == -1)
+        forcedMinimum = DefaultForcedAnisoMinimum;
+    if (maximum == -1)
+        maximum = DefaultAnisoMaximum;
+    if (forcedMinimum == forcedAnisoMinimum && maximum == anisoMaximum)
+        return false;
+    forcedAnisoMinimum = forcedMinimum;
+    anisoMaximum = maximum;
+    return true;
+}
+
+// The device-wide limits the current mode gives.
+void SetGlobalLimitsOfMode()
+{
+    if (anisotropicMode == AnisotropicOff)
+        TextureSettings::SetGlobalAnisoLimits(1, 1);
+    else if (anisotropicMode == AnisotropicForced)
+        TextureSettings::SetGlobalAnisoLimits(forcedAnisoMinimum, anisoMaximum);
+    else
+        TextureSettings::SetGlobalAnisoLimits(1, anisoMaximum);
+}
+
 }  // namespace
 
 TextureServiceSlots& GetTextureServiceSlots()
@@ -277,29 +308,24 @@ void Texture::ApplyAnisotropicFilteringMode(int32_t mode, bool force)
     if (mode == anisotropicMode && !force)
         return;
     anisotropicMode = mode;
-    if (mode == AnisotropicOff)
-        TextureSettings::SetGlobalAnisoLimits(1, 1);
-    else if (mode == AnisotropicForced)
-        TextureSettings::SetGlobalAnisoLimits(forcedAnisoMinimum, anisoMaximum);
-    else
-        TextureSettings::SetGlobalAnisoLimits(1, anisoMaximum);
+    SetGlobalLimitsOfMode();
     DynamicArray<NativeObject*> textures(Label19);
     CollectTextures(textures, false);
-    for (NativeObject* object : textures)
-        static_cast<Texture*>(object)->ApplySettings();
+    ApplySettingsOf(textures);
 }
 
 void Texture::SetAnisotropicLimits(int32_t forcedMinimum, int32_t maximum)
 {
-    if (forcedMinimum == -1)
-        forcedMinimum = DefaultForcedAnisoMinimum;
-    if (maximum == -1)
-        maximum = DefaultAnisoMaximum;
-    if (forcedMinimum == forcedAnisoMinimum && maximum == anisoMaximum)
+    if (StoreAnisotropicLimits(forcedMinimum, maximum))
+        ApplyAnisotropicFilteringMode(anisotropicMode, true);
+}
+
+void Texture::SetAnisotropicLimitsOn(int32_t forcedMinimum, int32_t maximum, std::span<NativeObject* const> textures)
+{
+    if (!StoreAnisotropicLimits(forcedMinimum, maximum))
         return;
-    forcedAnisoMinimum = forcedMinimum;
-    anisoMaximum = maximum;
-    ApplyAnisotropicFilteringMode(anisotropicMode, true);
+    SetGlobalLimitsOfMode();
+    ApplySettingsOf(textures);
 }
 
 void Texture::GetAnisotropicLimits(int32_t& forcedMinimum, int32_t& maximum)

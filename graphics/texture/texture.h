@@ -16,6 +16,7 @@
 // only writers, run on the main thread.
 
 #include <cstdint>
+#include <span>
 
 #include "graphics/image/texture_format.h"
 #include "graphics/texture/texture_settings.h"
@@ -114,6 +115,10 @@ public:
     static void ApplyAnisotropicFilteringMode(int32_t mode, bool force);
     // -1 stands for 9 (forcedMinimum) and 16 (maximum).
     static void SetAnisotropicLimits(int32_t forcedMinimum, int32_t maximum);
+    // The same for a caller that has just collected every live texture, so that the objects
+    // are not walked again: the settings of the textures given are applied again.
+    static void SetAnisotropicLimitsOn(int32_t forcedMinimum, int32_t maximum,
+                                       std::span<NativeObject* const> textures);
     static void GetAnisotropicLimits(int32_t& forcedMinimum, int32_t& maximum);
     // Every live texture in instance-id order: unload (with forceUnloadAll), then reload;
     // then the generated textures and the sprites.
