@@ -26,12 +26,75 @@ struct SheetList {
     }
 };
 
+// A move writes its record's header word (the 4 bytes before the value) with the value, so
+// that the plan's fixed bytes are copied only where no value lands. A float and its header go
+// out as one 8-byte store.
+template <class Move>
+[[gnu::always_inline]] inline void MoveFloat(const Move& move, const uint8_t* base, uint8_t* out)
+{
+    uint32_t value;
+    std::memcpy(&value, base + move.source, sizeof(value));
+    const uint64_t pair = move.header | uint64_t(value) << 32;
+    std::memcpy(out + move.destination - 4, &pair, sizeof(pair));
+}
+
+template <class Move>
+[[gnu::always_inline]] inline void MoveVector(const Move& move, const uint8_t* base, uint8_t* out)
+{
+    std::memcpy(out + move.destination - 4, &move.header, sizeof(move.header));
+    std::memcpy(out + move.destination, base + move.source, 16);
+}
+
+// The planned moves, group after group (source x 3 + size 4, 16, 64), each group from one base;
+// a 64-byte value goes through registers of Chunk's size.
+template <class Chunk, class Move>
+[[gnu::always_inline]] inline void CopyMoveGroups(const Move* moves, const uint32_t* moveEnds,
+                                                  const uint8_t* const* bases, uint8_t* out)
+{
+    const Move* move = moves;
+    for (int32_t from = 0; from < 3; ++from) {
+        const uint8_t* base = bases[from];
+        for (const Move* last = moves + moveEnds[from * 3]; move < last; ++move)
+            MoveFloat(*move, base, out);
+        for (const Move* last = moves + moveEnds[from * 3 + 1]; move < last; ++move)
+            MoveVector(*move, base, out);
+        for (const Move* last = moves + moveEnds[from * 3 + 2]; move < last; ++move) {
+            std::memcpy(out + move->destination - 4, &move->header, sizeof(move->header));
+            for (uint32_t at = 0; at < 64; at += sizeof(Chunk)) {
+                Chunk chunk;
+                std::memcpy(&chunk, base + move->source + at, sizeof(chunk));
+                std::memcpy(out + move->destination + at, &chunk, sizeof(chunk));
+            }
+        }
+    }
+}
+
+using Chunk16 = uint8_t __attribute__((vector_size(16)));
+using Chunk32 = uint8_t __attribute__((vector_size(32)));
+
+template <class Move>
+void CopyMoveGroupsBaseline(const Move* moves, const uint32_t* moveEnds, const uint8_t* const* bases, uint8_t* out)
+{
+    CopyMoveGroups<Chunk16>(moves, moveEnds, bases, out);
+}
+
+// Most moves are 64-byte matrices and vector arrays; with 32-byte registers each takes two
+// stores instead of four, and stores bound the write (the compiler keeps a plain fixed 64-byte
+// copy in 16-byte moves even here).
+template <class Move>
+[[gnu::target("avx2")]] void CopyMoveGroupsWide(const Move* moves, const uint32_t* moveEnds,
+                                                const uint8_t* const* bases, uint8_t* out)
+{
+    CopyMoveGroups<Chunk32>(moves, moveEnds, bases, out);
+}
+
 }  // namespace
 
 bool ParameterValuePlan::Build(const ShaderProgramParameters& parameters, const PropertySheet* material,
                                const PropertySheet* global, const BuiltinValueBlock* builtins)
 {
     image.clear();
+    fixedRuns.clear();
     moves.clear();
     otherCopies.clear();
     textures.clear();
@@ -108,16 +171,33 @@ bool ParameterValuePlan::Build(const ShaderProgramParameters& parameters, const 
         if (place.from != LookUp)
             sourceEnds[place.from] =
                 std::max(sourceEnds[place.from], uint64_t(place.source) + sizeof(PropertyTextureEntry));
+    // Every copy starts 4 bytes past its record's header, which no other copy covers.
+    std::vector<uint8_t> moved(image.size(), 0);
     const auto sizeIndex = [](uint32_t bytes) { return bytes == 4 ? 0 : bytes == 16 ? 1 : bytes == 64 ? 2 : -1; };
     for (int32_t group = 0; group < 3 * MoveSizeCount; ++group) {
-        for (const Copy& copy : copies)
-            if (copy.from * MoveSizeCount + sizeIndex(copy.bytes) == group && sizeIndex(copy.bytes) >= 0)
-                moves.push_back(Move{copy.destination, copy.source});
+        for (const Copy& copy : copies) {
+            if (copy.from * MoveSizeCount + sizeIndex(copy.bytes) != group || sizeIndex(copy.bytes) < 0)
+                continue;
+            Move move{copy.destination, copy.source, 0};
+            std::memcpy(&move.header, image.data() + copy.destination - 4, sizeof(move.header));
+            moves.push_back(move);
+            std::fill_n(moved.begin() + (copy.destination - 4), copy.bytes + 4, uint8_t(1));
+        }
         moveEnds[group] = uint32_t(moves.size());
     }
     for (const Copy& copy : copies)
         if (sizeIndex(copy.bytes) < 0)
             otherCopies.push_back(copy);
+    for (uint32_t position = 0; position < moved.size();) {
+        if (moved[position] != 0) {
+            ++position;
+            continue;
+        }
+        const uint32_t first = position;
+        while (position < moved.size() && moved[position] == 0)
+            ++position;
+        fixedRuns.push_back(FixedRun{first, position - first});
+    }
     return true;
 }
 
@@ -130,7 +210,6 @@ bool ParameterValuePlan::Write(const ShaderProgramParameters& parameters, const 
     if (uint64_t(start) + image.size() > UINT32_MAX || !buffer.Resize(start + uint32_t(image.size())))
         return false;
     uint8_t* out = buffer.Data() + start;
-    std::memcpy(out, image.data(), image.size());
     const uint8_t* bases[3] = {};
     for (int32_t from = 0; from < 3; ++from) {
         uint64_t limit = 0;
@@ -146,36 +225,34 @@ bool ParameterValuePlan::Write(const ShaderProgramParameters& parameters, const 
             return false;
         }
     }
-    const Move* move = moves.data();
-    for (int32_t from = 0; from < 3; ++from) {
-        const uint8_t* base = bases[from];
-        const auto copyGroup = [&](int32_t size, auto bytes) {
-            for (const Move* last = moves.data() + moveEnds[from * MoveSizeCount + size]; move < last; ++move)
-                std::memcpy(out + move->destination, base + move->source, decltype(bytes)::value);
-        };
-        copyGroup(0, std::integral_constant<size_t, 4>());
-        copyGroup(1, std::integral_constant<size_t, 16>());
-        copyGroup(2, std::integral_constant<size_t, 64>());
-    }
+    for (const FixedRun& run : fixedRuns)
+        std::memcpy(out + run.start, image.data() + run.start, run.bytes);
+    static const bool wide = __builtin_cpu_supports("avx2");
+    (wide ? CopyMoveGroupsWide<Move> : CopyMoveGroupsBaseline<Move>)(moves.data(), moveEnds, bases, out);
     for (const Copy& copy : otherCopies)
         std::memcpy(out + copy.destination, bases[copy.from] + copy.source, copy.bytes);
 
     const auto& parameterTextures = parameters.GetTextures();
-    for (uint32_t index = 0; index < textures.size() && index < parameterTextures.Size(); ++index) {
+    const uint32_t textureCount = std::min(uint32_t(textures.size()), parameterTextures.Size());
+    for (uint32_t index = 0; index < textureCount; ++index) {
         const TexturePlace& place = textures[index];
         const int32_t dimension = parameterTextures[index].dimension;
-        DeviceTextureBinding binding;
-        PropertyTextureEntry entry;
-        if (place.from != LookUp)
-            std::memcpy(&entry, bases[place.from] + place.source, sizeof(entry));
-        if (place.from != LookUp && entry.textureId != 0 &&
-            (dimension == AnyTextureDimension || dimension == entry.dimension)) {
-            binding = TextureBinding::Compute(entry);
+        // Read in place, as the sheet keeps it, and written straight out: a copy on the stack
+        // costs a failed store forward on every field read back from it.
+        const auto* entry =
+            place.from != LookUp
+                ? reinterpret_cast<const PropertyTextureEntry*>(bases[place.from] + place.source)
+                : nullptr;
+        if (entry != nullptr && entry->textureId != 0 &&
+            (dimension == AnyTextureDimension || dimension == entry->dimension)) {
+            const DeviceTextureBinding binding = TextureBinding::Compute(*entry);
+            std::memcpy(out + place.destination, &binding, sizeof(binding));
         } else {
             const PropertyLookup lookup(list.sheets, list.count, builtins);
-            binding = lookup.FindTexture(parameterTextures[index].propertyId, dimension).binding;
+            const DeviceTextureBinding binding =
+                lookup.FindTexture(parameterTextures[index].propertyId, dimension).binding;
+            std::memcpy(out + place.destination, &binding, sizeof(binding));
         }
-        std::memcpy(out + place.destination, &binding, sizeof(binding));
     }
     return true;
 }

@@ -47,13 +47,20 @@ private:
         uint8_t from;     // the sheet, or LookUp
     };
     // A copy of 4, 16 or 64 bytes, kept in groups of one source and size so that each group
-    // copies from one base without a branch per copy.
+    // copies from one base without a branch per copy; it writes the record's header word too.
     struct Move {
         uint32_t destination;
         uint32_t source;
+        uint32_t header;
+    };
+    // Bytes of the image that no move writes.
+    struct FixedRun {
+        uint32_t start;
+        uint32_t bytes;
     };
     static constexpr int32_t MoveSizeCount = 3;
     std::vector<uint8_t> image;
+    std::vector<FixedRun> fixedRuns;
     std::vector<Move> moves;
     uint32_t moveEnds[3 * MoveSizeCount] = {};  // the end of group (source x 3 + size)
     std::vector<Copy> otherCopies;              // of other sizes

@@ -469,8 +469,3 @@ PropertyTextureLookupResult PropertyLookup::FindTexture(ShaderPropertyId id, int
 }
 
 PropertyLookupResult PropertyLookup::FindBuffer(ShaderPropertyId id) const { return FindIn(PropertyKind::Buffer, id); }
-
-DeviceTextureBinding TextureBinding::Compute(const PropertyTextureEntry& entry)
-{
-    return DeviceTextureBinding{entry.textureId, entry.bindingWord, static_cast<uint32_t>(entry.dimension)};
-}

@@ -384,5 +384,9 @@ namespace TextureBinding {
 void Set(PropertyTextureEntry& binding, uint32_t textureId, int32_t dimension, uint32_t bindingWord,
          ShaderPropertyId id);
 // The device binding of a texture entry: its texture id, its binding word and its dimension.
-DeviceTextureBinding Compute(const PropertyTextureEntry& entry);
+// Inline: every planned bind computes one per texture.
+inline DeviceTextureBinding Compute(const PropertyTextureEntry& entry)
+{
+    return DeviceTextureBinding{entry.textureId, entry.bindingWord, static_cast<uint32_t>(entry.dimension)};
+}
 }  // namespace TextureBinding
