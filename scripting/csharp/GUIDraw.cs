@@ -73,6 +73,9 @@ namespace Engine.GUI
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int CountCharactersThatFit(GUIStyle style, string text, float width);
         // Only a font becomes the default; anything else clears it.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetDefaultFont(EngineObject font);
+        // The size every image takes beside its text; (0, 0) lets images keep their own.
+        public static Vector2f iconSize { set { SetIconSizeNative(ref value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetIconSizeNative(ref Vector2f size);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern EngineObject GetTextureMaterial();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern EngineObject GetScriptTextureMaterial();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void EnsureClipTexture();

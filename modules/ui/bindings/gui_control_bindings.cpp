@@ -128,6 +128,8 @@ void SetDefaultFont(ScriptObjectPtr font)
     const bool isFont = object != nullptr && text != nullptr && text->ResolveFont(object->GetInstanceId()) != nullptr;
     GUIStyleResources::SetDefaultFont(isFont ? object->GetInstanceId() : 0);
 }
+// Both sides set replace every image's size on the image-left path; a zero side turns that off.
+void SetIconSize(const Vector2f* size) { GUIStyleResources::SetIconSize(*size); }
 ScriptObjectPtr GetTextureMaterial() { return Binding::WrapperOf(GUIStyleMaterials::Texture()); }
 ScriptObjectPtr GetScriptTextureMaterial() { return Binding::WrapperOf(GUIStyleMaterials::ScriptTexture()); }
 void EnsureClipTexture() { GUIClipTexture::Ensure(); }
@@ -152,6 +154,7 @@ const NativeCallBinding Calls[] = {
     DRAW_ENTRY("GetLineHeight", GetLineHeight),
     DRAW_ENTRY("CountCharactersThatFit", CountCharactersThatFit),
     DRAW_ENTRY("SetDefaultFont", SetDefaultFont),
+    DRAW_ENTRY("SetIconSizeNative", SetIconSize),
     DRAW_ENTRY("GetTextureMaterial", GetTextureMaterial),
     DRAW_ENTRY("GetScriptTextureMaterial", GetScriptTextureMaterial),
     DRAW_ENTRY("EnsureClipTexture", EnsureClipTexture),

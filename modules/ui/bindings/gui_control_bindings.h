@@ -1,7 +1,7 @@
 #pragma once
 // The immediate-mode GUI's controls and drawing for scripts, one table (Engine.GUI.GUIDraw), on
 // the current display's GUI state: the label, button and toggle, the style's drawing forms, its
-// cursor queries and sizes, the default font, the GUI's materials and the clip mask. Contents
+// cursor queries and sizes, the default font, the icon size, the GUI's materials and the clip mask. Contents
 // arrive as script content objects (GUIContentConversion). Styles arrive as their script objects
 // and are resolved through the wrapper's record, never as raw addresses a script could forge: a
 // null or released style raises the null-reference exception before anything is drawn.

@@ -11,6 +11,7 @@
 
 #include "modules/ui/bindings/gui_content_conversion.h"
 #include "modules/ui/gui/gui_state.h"
+#include "modules/ui/gui/gui_style_resources.h"
 #include "modules/ui/gui_control_style.h"
 #include "scripting/bindings/binding_glue.h"
 #include "tests/scripting/bindings/binding_fixture.h"
@@ -49,6 +50,7 @@ protected:
     }
     void TearDown() override
     {
+        GUIStyleResources::SetIconSize(Vector2f());
         HandleStyle::SetRecordWord(style, nullptr);
         GUIState::Destroy(0);
         BindingTest::TearDown();
@@ -78,8 +80,8 @@ protected:
 
 TEST_F(GUIControlBindingsTest, TheTableRegistersWholeAndAReleasedStyleIsRefusedBeforeDrawing)
 {
-    EXPECT_EQ(GUIControlBindings::Entries().size(), 21u);
-    EXPECT_EQ(registered, 20u);
+    EXPECT_EQ(GUIControlBindings::Entries().size(), 22u);
+    EXPECT_EQ(registered, 21u);
     const Rectf rect(10, 10, 50, 20);
     Call<void>(Name("DoLabel").c_str(), &rect, Content("text", "tip"), fake.NewObject(styleClass));
     EXPECT_EQ(RaisedKind(), "NullReferenceException");
@@ -115,6 +117,17 @@ TEST_F(GUIControlBindingsTest, SizesAreWrittenOutThroughTheStyle)
     EXPECT_EQ(Call<float>(Name("CalcHeight").c_str(), style, Content("", ""), 5.0f), 12.0f);
     Call<void>(Name("SetDefaultFont").c_str(), ScriptObjectPtr(nullptr));
     EXPECT_EQ(Raised(), "");
+}
+
+TEST_F(GUIControlBindingsTest, TheIconSizeReplacesAnImagesSizeOnlyWithBothSidesSet)
+{
+    const Vector2f icon(16, 8);
+    Call<void>(Name("SetIconSizeNative").c_str(), &icon);
+    EXPECT_TRUE(GUIStyleResources::HasIconSize());
+    EXPECT_EQ(GUIStyleResources::GetIconSize(), icon);
+    const Vector2f half(16, 0);
+    Call<void>(Name("SetIconSizeNative").c_str(), &half);
+    EXPECT_FALSE(GUIStyleResources::HasIconSize());
 }
 
 }  // namespace
