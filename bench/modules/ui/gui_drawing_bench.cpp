@@ -8,8 +8,7 @@
 
 #include <cstdint>
 
-#include "bench/main_thread_memory.h"
-#include "core/containers/common_string_set.h"
+#include "bench/render/render_bench_startup.h"
 #include "graphics/graphics_device_access.h"
 #include "graphics/recording_graphics_device.h"
 #include "graphics/shader.h"
@@ -20,41 +19,19 @@
 #include "modules/ui/gui/gui_controls.h"
 #include "modules/ui/gui/gui_state.h"
 #include "modules/ui/gui/gui_style_materials.h"
-#include "objects/core_classes/register_core_classes.h"
 #include "objects/global_manager_table.h"
-#include "objects/message_table.h"
-#include "objects/native_object_internal.h"
-#include "objects/object_system.h"
-#include "objects/type_registry.h"
-#include "render/render_classes.h"
 #include "render/screen/immediate_texture_drawing.h"
 
 namespace {
 
 constexpr int32_t ButtonCount = 100;
 
-template <class T>
-T* Produce()
-{
-    return static_cast<T*>(ProduceObject(&T::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
-}
-
 Rectf ButtonRect(int32_t button) { return Rectf(10.0f, float(button) * 20.0f, 120.0f, 18.0f); }
 
 struct DrawScene {
     DrawScene()
     {
-        EnsureMainThreadMemory();
-        CommonStringSet::Create();
-        ObjectSystem::Startup();
-        RegisterCoreClasses();
-        RegisterRenderClasses();
-        TypeRegistry::Finalise();
-        MessageTable::Get().Initialise(NativeObject::typeRecord);
-        TypeRegistry::RunInitialise();
-        TypeRegistry::RunPostInitialise();
-        MessageTable::Get().BuildMatrix();
-        StartRender();
+        StartRenderBenchEngineOnce();
         device = CreateRecordingGraphicsDevice();
         SetThreadGraphicsDevice(device);
         if (GlobalShaderProperties::Get() == nullptr)
@@ -63,13 +40,13 @@ struct DrawScene {
         stage.Finalize();
         pass.stages[0] = &stage;
         pass.channelMask = 1;
-        Shader* shader = Produce<Shader>();
+        Shader* shader = ProduceBenchObject<Shader>();
         shader->SetName(GUIStyleMaterials::TextureShaderName);
         shader->AddPass(&pass);
-        auto* names = Produce<ShaderNameRegistry>();
+        auto* names = ProduceBenchObject<ShaderNameRegistry>();
         SetGlobalManager(ShaderNameRegistry::Slot, names);
         names->Add(shader->GetInstanceId(), GUIStyleMaterials::TextureShaderName);
-        texture = Produce<Texture2D>();
+        texture = ProduceBenchObject<Texture2D>();
         texture->Reset();
         texture->InitTexture(64, 64, 4, 0, 1, 1);
         style.normal.background.instanceId = texture->GetInstanceId();

@@ -122,26 +122,6 @@ private:
     std::vector<double> chunkSeconds;
 };
 
-// The geometry-buffer shader: one sub-shader in the geometry-buffer slot with one GBuffer pass
-// whose vertex program holds no code, which the null device accepts.
-void MakeGeometryShader(Shader& shader)
-{
-    auto* runtime = new ShaderRuntime();
-    auto sub = std::make_unique<SubShaderRuntime>();
-    auto* pass = new ShaderPassRuntime(ShaderPassRuntime::KindNormal);
-    pass->passType = GeometryBufferPassType;
-    auto* programs = new ShaderProgramSet(1, VertexStageSlot);
-    programs->AddProgram(
-        new ShaderProgram(CoreString("geometry bench"), 0, DynamicArray<uint8_t>(Label20), nullptr, ShaderKeywordSet{}));
-    pass->SetStageProgramSet(VertexStageSlot, programs);
-    programs->Release();
-    sub->AppendPass(pass);
-    runtime->subShaders.push_back(std::move(sub));
-    runtime->slotSubShader[0] = 0;
-    runtime->slotSubShader[GeometryBufferRenderingSlot] = 0;
-    shader.SetRuntime(runtime);
-}
-
 struct GeometryScene {
     WorkerContextDevice* device = nullptr;
     Shader shader;
@@ -162,7 +142,8 @@ struct GeometryScene {
             GlobalShaderProperties::Create();
         GlobalShaderProperties::Get()->parallelRendering = 1;
         RenderTexturePool::CreateGlobal();
-        MakeGeometryShader(shader);
+        // The geometry-buffer shader answers the geometry-buffer slot too.
+        MakeEmptyProgramShader(shader, GeometryBufferPassType, "geometry bench")->slotSubShader[GeometryBufferRenderingSlot] = 0;
         camera = ProduceForBench<Camera>();
         Matrix4x4f projection;
         projection.SetPerspective(60.0f, 1.0f, 0.3f, 1000.0f);

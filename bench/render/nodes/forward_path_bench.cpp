@@ -70,7 +70,7 @@ struct ForwardScene {
         SetThreadGraphicsDevice(device);
         if (GlobalShaderProperties::Get() == nullptr)
             GlobalShaderProperties::Create();
-        MakeShader();
+        MakeEmptyProgramShader(shader, MainPassKind, "forward bench");
         for (uint32_t index = 0; index < MaterialCount; ++index) {
             MaterialSharedData* material = MaterialSharedData::Create();
             material->shader = &shader;
@@ -110,24 +110,6 @@ struct ForwardScene {
         prepared->visibleLights.hasMainLight = 1;
         prepared->visibleLights.directionalCount = 1;
         results.parameters.renderingPath = 1;
-    }
-
-    // One forward-lit pass with a vertex program of no code, which the null device accepts.
-    void MakeShader()
-    {
-        auto* runtime = new ShaderRuntime();
-        auto sub = std::make_unique<SubShaderRuntime>();
-        auto* pass = new ShaderPassRuntime(ShaderPassRuntime::KindNormal);
-        pass->passType = MainPassKind;
-        auto* programs = new ShaderProgramSet(1, VertexStageSlot);
-        programs->AddProgram(
-            new ShaderProgram(CoreString("forward bench"), 0, DynamicArray<uint8_t>(Label20), nullptr, ShaderKeywordSet{}));
-        pass->SetStageProgramSet(VertexStageSlot, programs);
-        programs->Release();
-        sub->AppendPass(pass);
-        runtime->subShaders.push_back(std::move(sub));
-        runtime->slotSubShader[0] = 0;
-        shader.SetRuntime(runtime);
     }
 
     static ForwardScene& Get()

@@ -1,19 +1,18 @@
 #pragma once
-// The engine pieces the node benchmarks need, started once per process in start-up order: the
-// object system with the core and render classes (the benchmark's own renderer among them),
-// then the render library.
+// What the node benchmarks share: their own renderer kind, the rendering start-up with it
+// registered, and a shader the null device accepts.
 
 #include <cstdint>
 
-#include "bench/main_thread_memory.h"
-#include "core/containers/common_string_set.h"
-#include "objects/core_classes/register_core_classes.h"
-#include "objects/message_table.h"
+#include <memory>
+
+#include "bench/render/render_bench_startup.h"
+#include "graphics/shader.h"
+#include "graphics/shaders/shader_pass_runtime.h"
+#include "graphics/shaders/shader_program.h"
+#include "graphics/shaders/shader_program_set.h"
+#include "graphics/shaders/shader_runtime.h"
 #include "objects/native_class_registration.h"
-#include "objects/native_object_internal.h"
-#include "objects/object_system.h"
-#include "objects/type_registry.h"
-#include "render/render_classes.h"
 #include "render/renderers/renderer.h"
 
 // A renderer of kind 4, the kind the preparation benchmark registers.
@@ -27,24 +26,27 @@ public:
     BenchRenderer(MemoryLabel label, CreateMode mode) : Renderer(label, mode, Kind) {}
 };
 
-inline void StartNodeBenchEngineOnce()
+inline void StartNodeBenchEngineOnce() { StartRenderBenchEngineOnce(&BenchRenderer::RegisterClass); }
+
+// A shader of one sub-shader holding one pass of passType whose vertex program has no code,
+// which the null device accepts. Its runtime stays the caller's, to point more slots at the
+// sub-shader.
+inline ShaderRuntime* MakeEmptyProgramShader(Shader& shader, int32_t passType, const char* programName)
 {
-    static const bool started = [] {
-        EnsureMainThreadMemory();
-        CommonStringSet::Create();
-        ObjectSystem::Startup();
-        RegisterCoreClasses();
-        RegisterRenderClasses();
-        BenchRenderer::RegisterClass();
-        TypeRegistry::Finalise();
-        MessageTable::Get().Initialise(NativeObject::typeRecord);
-        TypeRegistry::RunInitialise();
-        TypeRegistry::RunPostInitialise();
-        MessageTable::Get().BuildMatrix();
-        StartRender();
-        return true;
-    }();
-    (void)started;
+    auto* runtime = new ShaderRuntime();
+    auto sub = std::make_unique<SubShaderRuntime>();
+    auto* pass = new ShaderPassRuntime(ShaderPassRuntime::KindNormal);
+    pass->passType = passType;
+    auto* programs = new ShaderProgramSet(1, VertexStageSlot);
+    programs->AddProgram(
+        new ShaderProgram(CoreString(programName), 0, DynamicArray<uint8_t>(Label20), nullptr, ShaderKeywordSet{}));
+    pass->SetStageProgramSet(VertexStageSlot, programs);
+    programs->Release();
+    sub->AppendPass(pass);
+    runtime->subShaders.push_back(std::move(sub));
+    runtime->slotSubShader[0] = 0;
+    shader.SetRuntime(runtime);
+    return runtime;
 }
 
 template <class T>

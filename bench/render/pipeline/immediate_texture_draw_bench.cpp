@@ -9,8 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "bench/main_thread_memory.h"
-#include "core/containers/common_string_set.h"
+#include "bench/render/render_bench_startup.h"
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
 #include "graphics/null_graphics_device.h"
@@ -20,39 +19,17 @@
 #include "graphics/shaders/shader_name_registry.h"
 #include "graphics/texture/texture2d.h"
 #include "graphics/vertex_format.h"
-#include "objects/core_classes/register_core_classes.h"
 #include "objects/global_manager_table.h"
-#include "objects/message_table.h"
-#include "objects/native_object_internal.h"
-#include "objects/object_system.h"
-#include "objects/type_registry.h"
-#include "render/render_classes.h"
 #include "render/screen/immediate_texture_drawing.h"
 
 namespace {
 
 constexpr int32_t DrawCount = 10'000;
 
-template <class T>
-T* Produce()
-{
-    return static_cast<T*>(ProduceObject(&T::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
-}
-
 struct DrawScene {
     DrawScene()
     {
-        EnsureMainThreadMemory();
-        CommonStringSet::Create();
-        ObjectSystem::Startup();
-        RegisterCoreClasses();
-        RegisterRenderClasses();
-        TypeRegistry::Finalise();
-        MessageTable::Get().Initialise(NativeObject::typeRecord);
-        TypeRegistry::RunInitialise();
-        TypeRegistry::RunPostInitialise();
-        MessageTable::Get().BuildMatrix();
-        StartRender();
+        StartRenderBenchEngineOnce();
         device = CreateNullGraphicsDevice();
         SetThreadGraphicsDevice(device);
         if (GlobalShaderProperties::Get() == nullptr)
@@ -61,13 +38,13 @@ struct DrawScene {
         stage.Finalize();
         pass.stages[0] = &stage;
         pass.channelMask = 1;
-        Shader* shader = Produce<Shader>();
+        Shader* shader = ProduceBenchObject<Shader>();
         shader->SetName(DefaultTextureShaderName);
         shader->AddPass(&pass);
-        auto* names = Produce<ShaderNameRegistry>();
+        auto* names = ProduceBenchObject<ShaderNameRegistry>();
         SetGlobalManager(ShaderNameRegistry::Slot, names);
         names->Add(shader->GetInstanceId(), DefaultTextureShaderName);
-        texture = Produce<Texture2D>();
+        texture = ProduceBenchObject<Texture2D>();
         texture->Reset();
         texture->InitTexture(64, 64, 4, 0, 1, 1);
     }
