@@ -8,6 +8,7 @@
 #include "core/containers/common_string_set.h"
 #include "objects/core_classes/register_core_classes.h"
 #include "objects/message_table.h"
+#include "objects/native_object.h"
 #include "objects/native_object_internal.h"
 #include "objects/object_system.h"
 #include "objects/type_registry.h"
