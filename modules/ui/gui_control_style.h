@@ -95,6 +95,24 @@ struct GUIControlStyle {
     uint8_t stretchHeight = 0;
 
     static constexpr const char* TypeName = GUIStyleFieldName::StyleType;
+    static constexpr int32_t StateCount = 8;
+    static constexpr int32_t InsetCount = 4;
+
+    // The states and insets in stored order, the order every form of the record walks them in.
+    GUIControlStyleState& State(int32_t index)
+    {
+        GUIControlStyleState* const states[StateCount] = {&normal,   &hover,   &active,   &focused,
+                                                          &onNormal, &onHover, &onActive, &onFocused};
+        return *states[index];
+    }
+    const GUIControlStyleState& State(int32_t index) const { return const_cast<GUIControlStyle*>(this)->State(index); }
+    EdgeInsets& Inset(int32_t index)
+    {
+        EdgeInsets* const insets[InsetCount] = {&border, &margin, &padding, &overflow};
+        return *insets[index];
+    }
+    const EdgeInsets& Inset(int32_t index) const { return const_cast<GUIControlStyle*>(this)->Inset(index); }
+
     // An empty name, then every fixed-size member.
     static constexpr uint32_t MinimumStreamSize =
         4 + 8 * GUIControlStyleState::MinimumStreamSize + 4 * EdgeInsets::MinimumStreamSize +
@@ -105,13 +123,10 @@ struct GUIControlStyle {
     {
         visitor.String(GUIStyleFieldName::Name, name);
         visitor.Align();
-        GUIControlStyleState* const states[8] = {&normal,   &hover,   &active,   &focused,
-                                                 &onNormal, &onHover, &onActive, &onFocused};
-        for (int index = 0; index < 8; ++index)
-            visitor.Record(GUIStyleFieldName::States[index], *states[index]);
-        EdgeInsets* const insets[4] = {&border, &margin, &padding, &overflow};
-        for (int index = 0; index < 4; ++index)
-            visitor.Record(GUIStyleFieldName::Insets[index], *insets[index]);
+        for (int32_t index = 0; index < StateCount; ++index)
+            visitor.Record(GUIStyleFieldName::States[index], State(index));
+        for (int32_t index = 0; index < InsetCount; ++index)
+            visitor.Record(GUIStyleFieldName::Insets[index], Inset(index));
         visitor.Ref(GUIStyleFieldName::Font, GUIStyleFieldName::FontReferenceType, font);
         visitor.Int32(GUIStyleFieldName::FontSize, fontSize);
         visitor.Int32(GUIStyleFieldName::FontStyle, fontStyle);

@@ -31,13 +31,10 @@ template <class Context, class Style>
 void StyleMembers(Context& context, Style& style)
 {
     context.TransferString(style.name, GUIStyleJsonName::Name);
-    decltype(&style.normal) const states[8] = {&style.normal,   &style.hover,   &style.active,   &style.focused,
-                             &style.onNormal, &style.onHover, &style.onActive, &style.onFocused};
-    for (int index = 0; index < 8; ++index)
-        StateForm(context, *states[index], GUIStyleJsonName::States[index], 0);
-    decltype(&style.border) const insets[4] = {&style.border, &style.margin, &style.padding, &style.overflow};
-    for (int index = 0; index < 4; ++index)
-        TransferEdgeInsets(context, *insets[index], GUIStyleJsonName::Insets[index]);
+    for (int32_t index = 0; index < GUIControlStyle::StateCount; ++index)
+        StateForm(context, style.State(index), GUIStyleJsonName::States[index], 0);
+    for (int32_t index = 0; index < GUIControlStyle::InsetCount; ++index)
+        TransferEdgeInsets(context, style.Inset(index), GUIStyleJsonName::Insets[index]);
     context.TransferInstanceIdObject(style.font.instanceId, GUIStyleJsonName::Font);
     context.TransferInt32(style.fontSize, GUIStyleJsonName::FontSize);
     context.TransferInt32(style.fontStyle, GUIStyleJsonName::FontStyle);

@@ -53,10 +53,8 @@ void GUIControlStyleOperations::StyleReadOpenNode(TransferByName& transfer, void
 void GUIControlStyleOperations::VisitStyleReferences(void* record, StyleReferenceVisit visit, void* user) const
 {
     GUIControlStyle& style = Style(record);
-    GUIControlStyleState* const states[8] = {&style.normal,   &style.hover,   &style.active,   &style.focused,
-                                             &style.onNormal, &style.onHover, &style.onActive, &style.onFocused};
-    for (GUIControlStyleState* state : states)
-        visit(state->background.instanceId, user);
+    for (int32_t index = 0; index < GUIControlStyle::StateCount; ++index)
+        visit(style.State(index).background.instanceId, user);
     visit(style.font.instanceId, user);
 }
 

@@ -28,19 +28,6 @@ void CheckIndex(int32_t index, int32_t count, const char* what)
     if (index < 0 || index >= count)
         ScriptException::ThrowA("The %s index %d is outside 0..%d", what, index, count - 1);
 }
-GUIControlStyleState& StateAt(GUIControlStyle& style, int32_t index)
-{
-    GUIControlStyleState* const states[StateCount] = {&style.normal,   &style.hover,   &style.active,
-                                                      &style.focused,  &style.onNormal, &style.onHover,
-                                                      &style.onActive, &style.onFocused};
-    return *states[index];
-}
-EdgeInsets& InsetAt(GUIControlStyle& style, int32_t index)
-{
-    EdgeInsets* const insets[InsetCount] = {&style.border, &style.margin, &style.padding, &style.overflow};
-    return *insets[index];
-}
-
 void InitNative(ScriptObjectPtr self) { HandleStyle::Bind(self, NewLabelled<GUIControlStyle>(StyleLabel)); }
 void ReleaseNative(ScriptObjectPtr self) { HandleStyle::Release<GUIControlStyle>(self, StyleLabel); }
 void CopyNative(ScriptObjectPtr self, ScriptObjectPtr source)
@@ -64,7 +51,7 @@ void SetName(ScriptObjectPtr self, ScriptStringArg name)
 void* GetStatePointer(ScriptObjectPtr self, int32_t index)
 {
     CheckIndex(index, StateCount, "style state");
-    return &StateAt(StyleOf(self), index);
+    return &StyleOf(self).State(index);
 }
 void SetState(ScriptObjectPtr self, int32_t index, const GUIControlStyleState* state)
 {
@@ -72,12 +59,12 @@ void SetState(ScriptObjectPtr self, int32_t index, const GUIControlStyleState* s
     GUIControlStyle& style = StyleOf(self);
     if (state == nullptr)
         ScriptException::ThrowArgumentNull("state");
-    StateAt(style, index) = *state;
+    style.State(index) = *state;
 }
 void* GetInsetPointer(ScriptObjectPtr self, int32_t index)
 {
     CheckIndex(index, InsetCount, "edge inset");
-    return &InsetAt(StyleOf(self), index);
+    return &StyleOf(self).Inset(index);
 }
 void SetInset(ScriptObjectPtr self, int32_t index, const EdgeInsets* insets)
 {
@@ -85,7 +72,7 @@ void SetInset(ScriptObjectPtr self, int32_t index, const EdgeInsets* insets)
     GUIControlStyle& style = StyleOf(self);
     if (insets == nullptr)
         ScriptException::ThrowArgumentNull("offset");
-    InsetAt(style, index) = *insets;
+    style.Inset(index) = *insets;
 }
 
 int32_t GetImagePosition(ScriptObjectPtr self) { return StyleOf(self).imagePosition; }

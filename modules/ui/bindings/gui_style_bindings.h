@@ -12,14 +12,15 @@
 #include <cstdint>
 #include <span>
 
+#include "modules/ui/gui_control_style.h"
 #include "scripting/core_binding_registration.h"
 
 namespace GUIStyleBindings {
 
 constexpr const char* ClassPrefix = "Engine.GUI.GUIStyle::";
 constexpr const char* StatePrefix = "Engine.GUI.GUIStyleState::";
-constexpr int32_t StateCount = 8;
-constexpr int32_t InsetCount = 4;
+constexpr int32_t StateCount = GUIControlStyle::StateCount;
+constexpr int32_t InsetCount = GUIControlStyle::InsetCount;
 
 // Each table, its end mark included.
 std::span<const NativeCallBinding> Entries();

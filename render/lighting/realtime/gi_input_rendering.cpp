@@ -35,7 +35,6 @@ constexpr int32_t LinearColorSpaceMode = 1;
 constexpr uint32_t NoEmissionFlag = 4u;
 constexpr uint32_t RealtimeEmissionFlag = 1u;
 constexpr uint32_t BakedEmissionFlag = 2u;
-constexpr int32_t NullRendererKind = 4;
 
 void SetMetaGlobals(GlobalShaderProperties& globals, uint32_t flags, int32_t mode)
 {
@@ -216,7 +215,7 @@ bool RenderAlbedo(int32_t width, int32_t height, const std::vector<GIRenderItem>
                   int32_t passes, uint32_t flags, bool post, const int32_t* chartIds)
 {
     const GraphicsDevice* device = GetThreadGraphicsDevice();
-    if (!HasGraphicsDevice() || device == nullptr || int32_t(device->GetDeviceType()) == NullRendererKind) {
+    if (!HasGraphicsDevice() || device == nullptr || device->GetDeviceType() == GraphicsDeviceType::Null) {
         ReportAt("The realtime lighting's albedo cannot be drawn without a graphics device", ReportMode::Error);
         return false;
     }
