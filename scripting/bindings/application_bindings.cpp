@@ -133,6 +133,10 @@ void InvokeDelegateList(ScriptObjectPtr target, ScriptObjectPtr handlers, Script
     listing.InitForObject(handlers, InvocationListMethod);
     ScriptObjectPtr exception = nullptr;
     const ScriptArrayPtr list = static_cast<ScriptArrayPtr>(listing.Invoke(&exception));
+    if (exception != nullptr) {  // no list to walk
+        ScriptException::Log(static_cast<ScriptExceptionPtr>(exception), 0, nullptr);
+        return;
+    }
     const uint32_t count = ScriptArray::Length(list);
     for (uint32_t index = 0; index < count; ++index) {
         ScriptObjectPtr raised = nullptr;
