@@ -9,16 +9,26 @@
 // 2 read by name against the asset's own field tree, 3 read by name against the same tree with
 // the heightmap, detail and detail prototype nodes at version 1; with bit 0x80 the read by name
 // takes the data as stored in the other byte order.
+//
+// With bit 0x40 the data is a terrain component's instead, read the same ways (3: by name
+// against its tree at node version 2, whose material kind comes from the custom material).
+// Its references (file 0, local id 1) and (0, 2) name a fixed terrain data asset of five
+// layers and a material. The read component then joins the terrain manager, gets a renderer
+// set for a camera, applies its changes and samples its bounds, and leaves.
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "core/log/log.h"
 #include "fuzz/object_read_fuzz.h"
 #include "fuzz/terrain_data_startup.h"
+#include "core/services/module_interface_slots.h"
+#include "graphics/materials/material.h"
 #include "modules/terrain/data/terrain_data.h"
 #include "modules/terrain/manager/terrain_manager.h"
+#include "objects/entity.h"
+#include "objects/object_store_slots.h"
+#include "render/camera/camera.h"
 #include "modules/terrain/quadtree/terrain_patch_index_cache.h"
 #include "modules/terrain/quadtree/terrain_quad_tree.h"
 #include "serialize/field_tree.h"
@@ -27,19 +37,68 @@ namespace {
 
 constexpr size_t MaximumInputSize = 1 << 20;
 
-void IgnoreReport(const char*, int32_t, const char*, int32_t, uint32_t, int32_t, uint32_t, uint32_t) {}
+constexpr uint8_t TerrainComponentBit = 0x40;
 
 struct Trees {
     FieldTree current{LabelTempThread};
     FieldTree older{LabelTempThread};
+    FieldTree component{LabelTempThread};
+    FieldTree olderComponent{LabelTempThread};
 };
+
+// What the component's references name, and the scene it is drawn in.
+struct ComponentWorld {
+    TerrainData* asset = nullptr;
+    Material* material = nullptr;
+    Camera* camera = nullptr;
+    TerrainManager manager;
+};
+
+ComponentWorld& World()
+{
+    static ComponentWorld world;
+    return world;
+}
+
+void ResolveFuzzReference(const FileReference& reference, int32_t& outInstanceId)
+{
+    outInstanceId = 0;
+    if (reference.fileIndex != 0)
+        return;
+    if (reference.localId == 1)
+        outInstanceId = World().asset->GetInstanceId();
+    else if (reference.localId == 2)
+        outInstanceId = World().material->GetInstanceId();
+}
+
+void MakeComponentWorld()
+{
+    ComponentWorld& world = World();
+    world.asset = TerrainDataStartup::NewAsset();
+    world.asset->heightmap.SetResolution(33);
+    world.asset->heightmap.SetSize(Vector3f(64.0f, 8.0f, 64.0f));
+    world.asset->splatMaps.alphamapResolution = 8;
+    world.asset->splatMaps.baseMapResolution = 8;
+    SplatPrototype layers[5];
+    world.asset->splatMaps.SetPrototypes(layers, 5);
+    world.material = Material::CreateNew();
+    Entity* eye = Entity::CreateWithComponents("camera", {"Transform", "Camera"});
+    world.camera = static_cast<Camera*>(eye->QueryComponentByTypeRange(Camera::typeRecord));
+    GetObjectStoreSlots().ResolveFileReference = &ResolveFuzzReference;
+    SetTerrainManagerSlot(&world.manager);
+}
 
 Trees& StartOnce()
 {
     static Trees* trees = [] {
         TerrainDataStartup::StartOnce();
-        Log::SetReportHook(&IgnoreReport);
+        MakeComponentWorld();
         static Trees built;
+        Terrain* terrain = TerrainDataStartup::NewTerrain();
+        FieldTree::BuildForObject(*terrain, built.component, 0);
+        FieldTree::BuildForObject(*terrain, built.olderComponent, 0);
+        built.olderComponent.Root().Node().version = Terrain::LastImplicitKindVersion;
+        NativeObject::Destroy(terrain);
         TerrainData* asset = TerrainDataStartup::NewAsset();
         FieldTree::BuildForObject(*asset, built.current, 0);
         FieldTree::BuildForObject(*asset, built.older, 0);
@@ -55,14 +114,30 @@ Trees& StartOnce()
     return *trees;
 }
 
-void Read(TerrainData& asset, uint8_t options, const uint8_t* data, size_t size)
+void Read(NativeObject& object, uint8_t options, const uint8_t* data, size_t size)
 {
     const uint8_t context = options & 3;
     const FuzzReadContext kind = context == 0   ? FuzzReadContext::Native
                                  : context == 1 ? FuzzReadContext::Swapped
                                                 : FuzzReadContext::ByName;
-    FieldTree* tree = context == 3 ? &StartOnce().older : &StartOnce().current;
-    ReadObjectFromFuzzInput(asset, kind, tree, (options & 0x80) != 0, data, size);
+    Trees& trees = StartOnce();
+    FieldTree* tree = (options & TerrainComponentBit) != 0 ? (context == 3 ? &trees.olderComponent : &trees.component)
+                                                           : (context == 3 ? &trees.older : &trees.current);
+    ReadObjectFromFuzzInput(object, kind, tree, (options & 0x80) != 0, data, size);
+}
+
+void UseComponent(Terrain& terrain)
+{
+    terrain.AddToManager();
+    if (terrain.GetRendererSet(*World().camera, true) != nullptr && terrain.RendererSets().Empty())
+        __builtin_trap();
+    terrain.UpdateRenderers();
+    terrain.CollectUnusedRendererSets();
+    terrain.GetWorldBounds();
+    terrain.GetQuadMesh();
+    terrain.RemoveFromManager();
+    if (!terrain.RendererSets().Empty() || World().manager.GetFirstTerrain() != nullptr)
+        __builtin_trap();
 }
 
 void UseAsset(TerrainData& asset)
@@ -125,6 +200,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1 || size > MaximumInputSize)
         return 0;
     StartOnce();
+    if ((data[0] & TerrainComponentBit) != 0) {
+        Terrain* terrain = TerrainDataStartup::NewTerrain();
+        if (terrain == nullptr)
+            __builtin_trap();
+        Read(*terrain, data[0], data + 1, size - 1);
+        UseComponent(*terrain);
+        NativeObject::Destroy(terrain);
+        return 0;
+    }
     TerrainData* asset = TerrainDataStartup::NewAsset();
     if (asset == nullptr)
         __builtin_trap();

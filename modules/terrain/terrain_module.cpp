@@ -5,6 +5,7 @@
 #include "core/startup/module_callbacks.h"
 #include "core/startup/module_static_initialisers.h"
 #include "modules/terrain/data/terrain_data.h"
+#include "modules/terrain/drawing/terrain_component.h"
 #include "modules/terrain/manager/terrain_manager.h"
 
 namespace TerrainModule {
@@ -26,7 +27,11 @@ void StaticInit()
     callbacks->Register<ModuleList::ModuleShutdown>(&Shutdown);
 }
 
-void RegisterClasses() { TerrainData::RegisterClass(); }
+void RegisterClasses()
+{
+    TerrainData::RegisterClass();
+    Terrain::RegisterClass();
+}
 
 // The terrain script bindings register here once they exist.
 void RegisterBindings() {}
@@ -34,6 +39,8 @@ void RegisterBindings() {}
 void Initialise()
 {
     TerrainData::RegisterTransfers();
+    Terrain::RegisterTransfers();
+    Terrain::InstallHooks();
     if (manager == nullptr)
         manager = NewLabelled<TerrainManager>(Label62);
     SetTerrainManagerSlot(manager);
@@ -41,6 +48,7 @@ void Initialise()
 
 void Shutdown()
 {
+    Terrain::UninstallHooks();
     if (GetTerrainManagerSlot() == manager)
         SetTerrainManagerSlot(nullptr);
     DeleteLabelled(manager, Label62);

@@ -1,10 +1,12 @@
 #pragma once
 // The terrain module's registration. Its static initialiser registers TerrainData (156, base
 // NamedObject, whose Initialise and Cleanup callbacks listen on the between-teardown-passes
-// list), then one callback each on the binding, initialise and shut-down lists.
+// list) and the terrain component (218, base EnabledComponent), then one callback each on the
+// binding, initialise and shut-down lists.
 //
-// Initialise registers the class transfers, makes the terrain manager (label 62) and fills the
-// terrain slot; Shutdown empties the slot and destroys the manager.
+// Initialise registers the class transfers, fills the terrain component hooks, makes the
+// terrain manager (label 62) and fills the terrain slot; Shutdown empties the slot and the
+// hooks and destroys the manager.
 
 namespace TerrainModule {
 

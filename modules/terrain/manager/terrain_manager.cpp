@@ -6,8 +6,10 @@
 #include "core/services/terrain_physics_interface.h"
 #include "modules/terrain/data/terrain_component_hooks.h"
 #include "modules/terrain/data/terrain_data.h"
+#include "modules/terrain/drawing/terrain_component.h"
 #include "objects/component.h"
 #include "objects/entity.h"
+#include "objects/instance_id_map.h"
 #include "modules/terrain/quadtree/terrain_quad_tree.h"
 
 TerrainData* TerrainManager::AsTerrainData(NativeObject* object)
@@ -118,4 +120,94 @@ Entity* TerrainManager::CreateTerrainObject(NativeObject* terrainData) const
     if (TerrainPhysicsInterface* physics = GetTerrainPhysicsInterface())
         physics->AddToTerrainEntity(*entity, data);
     return entity;
+}
+
+void TerrainManager::AddTerrain(Terrain& terrain)
+{
+    for (Terrain* listed : terrains) {
+        if (listed == &terrain)
+            return;
+    }
+    terrains.PushBack(&terrain);
+}
+
+void TerrainManager::RemoveTerrain(Terrain& terrain)
+{
+    for (uint32_t i = 0; i < terrains.Size(); ++i) {
+        if (terrains[i] == &terrain) {
+            for (uint32_t next = i + 1; next < terrains.Size(); ++next)
+                terrains[next - 1] = terrains[next];
+            terrains.Resize(terrains.Size() - 1);
+            return;
+        }
+    }
+}
+
+namespace {
+
+// 0xFFFE and 0xFFFF name no lightmap of the scene and never move.
+constexpr uint32_t FirstReservedLightmapIndex = 0xFFFE;
+
+uint16_t MovedLightmapIndex(uint16_t index, int32_t delta)
+{
+    return index < FirstReservedLightmapIndex ? uint16_t(uint32_t(index) + uint32_t(delta)) : index;
+}
+
+}  // namespace
+
+void TerrainManager::ShiftLightmapIndices(int32_t bakedFrom, int32_t bakedDelta, int32_t realtimeFrom,
+                                          int32_t realtimeDelta)
+{
+    for (Terrain* terrain : terrains) {
+        const uint32_t slots = terrain->GetLightmapSlots();
+        uint16_t baked = uint16_t(slots);
+        uint16_t realtime = uint16_t(slots >> 16);
+        if (int32_t(baked) >= bakedFrom)
+            baked = MovedLightmapIndex(baked, bakedDelta);
+        if (int32_t(realtime) >= realtimeFrom)
+            realtime = MovedLightmapIndex(realtime, realtimeDelta);
+        terrain->SetLightmapSlots(uint32_t(baked) | (uint32_t(realtime) << 16));
+    }
+}
+
+void TerrainManager::OffsetLightmapIndices(const int32_t (*objectEntries)[3], uint32_t entryCount,
+                                           int32_t bakedOffset, int32_t realtimeOffset)
+{
+    const InstanceIdMap* map = InstanceIdMap::Get();
+    if (map == nullptr)
+        return;
+    for (uint32_t i = 0; i < entryCount; ++i) {
+        NativeObject* object = map->Find(objectEntries[i][1]);
+        if (object == nullptr || !object->IsDerivedFrom(Terrain::typeRecord))
+            continue;
+        auto* terrain = static_cast<Terrain*>(object);
+        const uint32_t slots = terrain->GetLightmapSlots();
+        const uint16_t baked = MovedLightmapIndex(uint16_t(slots), bakedOffset);
+        const uint16_t realtime = MovedLightmapIndex(uint16_t(slots >> 16), realtimeOffset);
+        terrain->SetLightmapSlots(uint32_t(baked) | (uint32_t(realtime) << 16));
+    }
+}
+
+void TerrainManager::ResetRuntimeLightmaps()
+{
+    DynamicArray<NativeObject*> found(LabelTempThread);
+    InstanceIdMap::FindObjectsOfType(Terrain::typeRecord, found, false);
+    const Vector4f identity(1.0f, 1.0f, 0.0f, 0.0f);
+    for (NativeObject* object : found) {
+        if (object->IsPersistent())
+            continue;
+        auto* terrain = static_cast<Terrain*>(object);
+        terrain->SetLightmapSlot(-1, 0);
+        terrain->SetLightmapSlot(-1, 1);
+        terrain->SetLightmapTransform(identity, 0);
+        terrain->SetLightmapTransform(identity, 1);
+    }
+}
+
+void TerrainManager::ReleaseAllBuffers()
+{
+    for (Terrain* terrain : terrains) {
+        for (const TerrainRendererSet& set : terrain->RendererSets())
+            set.quadTree->ReleaseAllBuffers();
+    }
 }

@@ -18,6 +18,7 @@
 class Entity;
 class Mesh;
 class SharedMeshData;
+class Terrain;
 class TerrainData;
 
 class TerrainManager : public TerrainInterface {
@@ -39,9 +40,34 @@ public:
     bool CollectPatchMeshData(NativeObject* terrainData, const Vector3f& terrainPosition,
                               DynamicArray<SharedMeshData*>& out, const AABB& box) const;
 
+    // ---- The active terrains, in the order they were enabled
+    // Appends terrain unless it is listed already.
+    void AddTerrain(Terrain& terrain);
+    // Removes its first occurrence; an absent terrain changes nothing.
+    void RemoveTerrain(Terrain& terrain);
+    Terrain* GetFirstTerrain() const { return terrains.Empty() ? nullptr : terrains[0]; }
+    const DynamicArray<Terrain*>& GetTerrains() const { return terrains; }
+
+    // ---- Lightmap indices
+    // Every active terrain's baked index at or above bakedFrom, and its realtime index at or
+    // above realtimeFrom, grows by the delta (16-bit wrap); 0xFFFE and 0xFFFF stay.
+    void ShiftLightmapIndices(int32_t bakedFrom, int32_t bakedDelta, int32_t realtimeFrom, int32_t realtimeDelta);
+    // For the scene's objects (entries of three ints, the instance id second), those that are
+    // live terrain components: the offsets added to the indices below 0xFFFE (16-bit wrap).
+    void OffsetLightmapIndices(const int32_t (*objectEntries)[3], uint32_t entryCount, int32_t bakedOffset,
+                               int32_t realtimeOffset);
+    // Every terrain component in memory that was not loaded from a file, active or not: no
+    // lightmaps, identity transforms.
+    void ResetRuntimeLightmaps();
+    // For a device reset: every buffer of every quadtree of every active terrain.
+    void ReleaseAllBuffers();
+
     // A new active entity named after the terrain component class, with a transform and a
     // terrain component using terrainData (null, or an object that is no terrain data, leaves
     // it without), and a terrain collider when the 3D physics module filled its terrain slot.
     // Null when no terrain component class is hooked in or the entity cannot be made.
     Entity* CreateTerrainObject(NativeObject* terrainData) const;
+
+private:
+    DynamicArray<Terrain*> terrains{Label62};
 };

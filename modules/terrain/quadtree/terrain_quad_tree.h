@@ -23,10 +23,12 @@
 #include "graphics/mesh/vertex_channel_layout.h"
 #include "math/aabb.h"
 #include "math/vector3.h"
+#include "math/vector4.h"
 #include "modules/terrain/data/heightmap.h"
 #include "objects/object_ref.h"
 
 class Mesh;
+class PropertySheet;
 class SharedMeshData;
 class TerrainBufferHolder;
 class TerrainData;
@@ -123,6 +125,12 @@ public:
     // The patch mesh data of every level-0 patch whose bounds overlap box strictly on all
     // three axes, rows of y, x fastest.
     void CollectPatchMeshData(DynamicArray<SharedMeshData*>& out, const AABB& box);
+
+    // What the terrain hands its patches: its splat property sheet (not owned), its lightmap
+    // indices (baked, realtime; 0xFFFF none) and the two lightmap scale-offsets.
+    PropertySheet* splatPropertySheet = nullptr;
+    uint16_t lightmapSlots[2] = {0xFFFF, 0xFFFF};
+    Vector4f lightmapTransforms[2] = {{1.0f, 1.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 0.0f, 0.0f}};
 
     // HeightmapNeighbourhood: the neighbour terrains' trees and this tree's heightmap.
     const HeightmapNeighbourhood* Neighbour(Side side) const override;
