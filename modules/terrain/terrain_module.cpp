@@ -6,6 +6,7 @@
 #include "core/startup/module_static_initialisers.h"
 #include "modules/terrain/data/terrain_data.h"
 #include "modules/terrain/drawing/terrain_component.h"
+#include "modules/terrain/drawing/terrain_patch_node.h"
 #include "modules/terrain/manager/terrain_manager.h"
 
 namespace TerrainModule {
@@ -41,6 +42,7 @@ void Initialise()
     TerrainData::RegisterTransfers();
     Terrain::RegisterTransfers();
     Terrain::InstallHooks();
+    TerrainPatchNode::CreatePool();
     if (manager == nullptr)
         manager = NewLabelled<TerrainManager>(Label62);
     SetTerrainManagerSlot(manager);
@@ -49,6 +51,7 @@ void Initialise()
 void Shutdown()
 {
     Terrain::UninstallHooks();
+    TerrainPatchNode::DestroyPool();
     if (GetTerrainManagerSlot() == manager)
         SetTerrainManagerSlot(nullptr);
     DeleteLabelled(manager, Label62);

@@ -5,8 +5,8 @@
 // binding, initialise and shut-down lists.
 //
 // Initialise registers the class transfers, fills the terrain component hooks, makes the
-// terrain manager (label 62) and fills the terrain slot; Shutdown empties the slot and the
-// hooks and destroys the manager.
+// patch node pool and the terrain manager (label 62) and fills the terrain slot; Shutdown
+// empties the slot and the hooks and destroys the pool and the manager.
 
 namespace TerrainModule {
 
