@@ -7,9 +7,13 @@
 // bytes included); "P" + four decimals (they may be negative or huge) are the progress
 // totals and counts. Other records are skipped.
 //
-// Must hold: the buffer holds exactly the accepted bytes in order, its capacity never exceeds
-// the reservation cap plus the input's size, the archive stream saw a prefix of the accepted
-// bytes, and every line of the header text ends in one "\r\n".
+// Each input runs twice: without a response limit, and with one of ResponseLimit bytes, where a
+// header line announcing more is refused with the limit's error and no piece may pass it.
+//
+// Must hold: the buffer holds exactly the accepted bytes in order and never more than the
+// limit, its capacity never exceeds the reservation cap plus the input's size, the archive
+// stream saw a prefix of the accepted bytes, and every line of the header text ends in one
+// "\r\n".
 
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +27,13 @@
 #include "tests/modules/web/recording_archive_stream.h"
 
 namespace {
+
+constexpr uint64_t ResponseLimit = uint64_t(1) << 16;
+
+bool RefusedForTheLimit(WebRequest* request)
+{
+    return request->GetError().find("larger than its limit") != CoreString::npos;
+}
 
 int64_t Decimal(std::string_view& text)
 {
@@ -42,18 +53,10 @@ int64_t Decimal(std::string_view& text)
     return negative ? -magnitude : magnitude;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+void Replay(const uint8_t* data, size_t size, uint64_t limit)
 {
-    static const bool prepared = [] {
-        FuzzLog::Capture();
-        WebRequest::SetArchiveStreamFactory(&RecordingArchiveStream::Make);
-        return true;
-    }();
-    (void)prepared;
     RecordingArchiveStream::Record().Reset();
-    WebRequest* request = WebRequest::CreateUnstarted("http://127.0.0.1/fuzz", true);
+    WebRequest* request = WebRequest::CreateUnstarted("http://127.0.0.1/fuzz", true, Hash128{}, 0, limit);
     std::string accepted;
     std::string_view input(reinterpret_cast<const char*>(data), size);
     while (!input.empty()) {
@@ -63,7 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::string_view rest = record.substr(1);
         if (record.front() == 'H') {
             std::string line(rest);
-            if (WebRequest::OnHeader(line.data(), 1, line.size(), request) != line.size())
+            const size_t taken = WebRequest::OnHeader(line.data(), 1, line.size(), request);
+            const bool refused = limit != WebRequest::NoResponseLimit && taken == 0 && RefusedForTheLimit(request);
+            if (taken != line.size() && !refused)
                 std::abort();
         } else if (record.front() == 'B') {
             if (!rest.empty() && rest.back() == '\n')
@@ -84,7 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
 
-    if (request->Size() != accepted.size() || request->Capacity() > WebRequest::ReservationCap + size ||
+    const bool overLimit = limit != WebRequest::NoResponseLimit && request->Size() > limit;
+    if (request->Size() != accepted.size() || overLimit || request->Capacity() > WebRequest::ReservationCap + size ||
         (request->Size() != 0 && std::memcmp(request->Data(), accepted.data(), accepted.size()) != 0))
         std::abort();
     const std::string& streamed = RecordingArchiveStream::Record().bytes;
@@ -100,5 +106,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     request->GetError();
     request->Release();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool prepared = [] {
+        FuzzLog::Capture();
+        WebRequest::SetArchiveStreamFactory(&RecordingArchiveStream::Make);
+        return true;
+    }();
+    (void)prepared;
+    Replay(data, size, WebRequest::NoResponseLimit);
+    Replay(data, size, ResponseLimit);
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "core/startup/module_callbacks.h"
 #include "core/threads/job_queue.h"
 #include "modules/web/bindings/script_download_bindings.h"
+#include "modules/web/bindings/web_download_bindings.h"
 #include "modules/web/bindings/web_request_bindings.h"
 #include "modules/web/http_request.h"
 #include "modules/web/http_startup.h"
@@ -125,6 +126,7 @@ void RegisterStatics()
         return;
     callbacks->Register<ModuleList::NativeBindingRegistration>(&WebRequestBindings::Register);
     callbacks->Register<ModuleList::NativeBindingRegistration>(&ScriptDownloadBindings::Register);
+    callbacks->Register<ModuleList::NativeBindingRegistration>(&WebDownloadBindings::Register);
     callbacks->Register<ModuleList::ModuleInitialise>(&Initialise);
     callbacks->Register<ModuleList::ModuleShutdown>(&Shutdown);
 }

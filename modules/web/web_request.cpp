@@ -117,19 +117,23 @@ WebRequest* WebRequest::Make(const char* url, bool cacheFlag, const Hash128& con
 }
 
 WebRequest* WebRequest::Create(const char* url, const void* body, int64_t bodyLength, const WebRequestHeaders& headers,
-                               bool cacheFlag, const Hash128& contentHash, uint32_t crc)
+                               bool cacheFlag, const Hash128& contentHash, uint32_t crc, uint64_t responseLimit)
 {
     WebRequestHeaders sent = headers;
     if (url != nullptr && std::strlen(url) > 3 && std::strncmp(url, ClientHeaderUrlPrefix, 4) == 0)
         sent.Set(ClientHeaderName, ClientHeaderValue);
     WebRequest* request = Make(url, cacheFlag, contentHash, crc);
+    request->responseLimit = responseLimit;
     request->Start(body, bodyLength, sent);
     return request;
 }
 
-WebRequest* WebRequest::CreateUnstarted(const char* url, bool cacheFlag, const Hash128& contentHash, uint32_t crc)
+WebRequest* WebRequest::CreateUnstarted(const char* url, bool cacheFlag, const Hash128& contentHash, uint32_t crc,
+                                        uint64_t responseLimit)
 {
-    return Make(url, cacheFlag, contentHash, crc);
+    WebRequest* request = Make(url, cacheFlag, contentHash, crc);
+    request->responseLimit = responseLimit;
+    return request;
 }
 
 bool WebRequest::Start(const void* requestBody, int64_t requestBodyLength, const WebRequestHeaders& requestHeaders)
@@ -231,8 +235,10 @@ int32_t WebRequest::Perform()
     downloadProgress.store(1.0f, std::memory_order_relaxed);
     uploadProgress.store(1.0f, std::memory_order_relaxed);
     secondsRemaining.store(0.0, std::memory_order_relaxed);
+    // A refused response keeps its own text over libcurl's "failed writing".
     if (code != CURLE_OK)
-        SetError(curl_easy_strerror(static_cast<CURLcode>(code)));
+        SetError(responseRefused.load() != 0 ? ResponseTooLargeText().c_str()
+                                             : curl_easy_strerror(static_cast<CURLcode>(code)));
     return code;
 }
 
@@ -277,6 +283,8 @@ size_t WebRequest::AppendData(const char* data, size_t n)
     if (n > std::numeric_limits<uint64_t>::max() - had)
         return 0;
     const uint64_t needed = had + n;
+    if (RefuseAboveLimit(needed))
+        return 0;
     if (needed > bufferCapacity) {
         uint64_t target = expectedLength.load(std::memory_order_relaxed);
         if (target == 0) {
@@ -322,6 +330,21 @@ bool WebRequest::GrowLocked(uint64_t capacity)
     buffer = static_cast<uint8_t*>(grown);
     bufferCapacity = capacity;
     return true;
+}
+
+bool WebRequest::RefuseAboveLimit(uint64_t size)
+{
+    if (responseLimit == NoResponseLimit || size <= responseLimit)
+        return false;
+    responseRefused.store(1);
+    SetError(ResponseTooLargeText().c_str());
+    return true;
+}
+
+CoreString WebRequest::ResponseTooLargeText() const
+{
+    return FormatString(ResponseTooLargeFormat, UrlForLog::Cut(url).c_str(),
+                        static_cast<unsigned long long>(responseLimit));
 }
 
 void WebRequest::FeedArchiveStream(bool final)
@@ -420,6 +443,9 @@ size_t WebRequest::OnHeader(char* line, size_t size, size_t count, void* userDat
 
     uint64_t announced = 0;
     if (ParseContentLength(line, length, announced)) {
+        // Refused before anything is reserved: the announcement alone is enough.
+        if (request->RefuseAboveLimit(announced))
+            return 0;
         MutexLock hold(request->bufferLock);
         if (announced > request->bufferCapacity) {
             request->expectedLength.store(announced, std::memory_order_relaxed);

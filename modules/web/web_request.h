@@ -74,6 +74,10 @@ public:
     static constexpr float CallWhenDoneInterval = 0.05f;
     // The number of a transfer that never started because the body arguments disagree.
     static constexpr int32_t BodyErrorResult = -1;
+    // A response limit of 0 accepts any size.
+    static constexpr uint64_t NoResponseLimit = 0;
+    static constexpr const char* ResponseTooLargeFormat =
+        "The response of the web request for '%s' is larger than its limit of %llu bytes";
 
     // ---- Replaceable services ---------------------------------------------------------
     // Makes the archive stream of a request (allocated with NewLabelled, Label54; the
@@ -88,12 +92,14 @@ public:
     // ---- Creation ----------------------------------------------------------------------
     // body null and bodyLength >= 1, or body present and bodyLength 0: done at once with
     // BodyErrorResult. body present and bodyLength >= 1: a POST of those bytes (copied).
-    // Otherwise a GET. Returns one reference.
+    // Otherwise a GET. A response (announced or received) above responseLimit bytes ends the
+    // transfer with ResponseTooLargeFormat's error. Returns one reference.
     static WebRequest* Create(const char* url, const void* body, int64_t bodyLength, const WebRequestHeaders& headers,
-                              bool cacheFlag = false, const Hash128& contentHash = Hash128{}, uint32_t crc = 0);
+                              bool cacheFlag = false, const Hash128& contentHash = Hash128{}, uint32_t crc = 0,
+                              uint64_t responseLimit = NoResponseLimit);
     // A request whose worker never starts, for driving the response readers directly.
     static WebRequest* CreateUnstarted(const char* url, bool cacheFlag = false, const Hash128& contentHash = Hash128{},
-                                       uint32_t crc = 0);
+                                       uint32_t crc = 0, uint64_t responseLimit = NoResponseLimit);
 
     // Calls done(context, userData) once, at the first scheduler pass after the request is
     // done, and cancels itself. Cancelling, a dead context or the scheduler's teardown runs
@@ -132,6 +138,7 @@ public:
 
     int32_t Result() const { return result.load(); }
     uint64_t ExpectedLength() const { return expectedLength.load(std::memory_order_relaxed); }
+    uint64_t ResponseLimit() const { return responseLimit; }
     uint64_t Capacity() const { return bufferCapacity; }
     // Bytes written into the buffer, and bytes moved by growths that changed its address.
     uint64_t BytesWritten() const { return bytesWritten.load(std::memory_order_acquire); }
@@ -169,9 +176,14 @@ private:
     bool GrowLocked(uint64_t capacity);
     void FeedArchiveStream(bool final);
     void CheckStatusLine(const char* line, size_t length);
+    // Stores the limit's error and answers true when size exceeds the response limit.
+    bool RefuseAboveLimit(uint64_t size);
+    CoreString ResponseTooLargeText() const;
     void Join();
 
     uint64_t bufferCapacity = 0;
+    uint64_t responseLimit = NoResponseLimit;  // set before the worker starts
+    std::atomic<uint8_t> responseRefused{0};
     curl_slist* headerList = nullptr;
     mutable Mutex bufferLock;
     // The bytes of the buffer that are written. Changed under bufferLock after the bytes are

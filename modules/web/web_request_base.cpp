@@ -80,6 +80,8 @@ bool WebRequestBase::IsCachedToDisk() const
 
 int32_t WebRequestBase::ResultInstanceId() const
 {
+    if (const int32_t stored = resultObject.load(); stored != 0)
+        return stored;
     const ArchiveStream* stream = GetArchiveStream();
     return stream != nullptr ? stream->ArchiveObjectId() : 0;
 }

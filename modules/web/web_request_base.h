@@ -73,8 +73,11 @@ public:
     // ---- As an archive request --------------------------------------------------------
     // Waits for the request (and integrates its archive on the main thread).
     void Finish() override { Wait(); }
-    // The archive object of the archive stream; 0 without one.
+    // The result object stored for the request, else the archive object of the archive
+    // stream; 0 without either.
     int32_t ResultInstanceId() const override;
+    // The engine object made from the request's data (an archive a script opened from it).
+    void SetResultObject(int32_t instanceId) { resultObject.store(instanceId); }
 
     bool CacheFlag() const { return cacheFlag; }
     const Hash128& ContentHash() const { return contentHash; }
@@ -101,4 +104,5 @@ protected:
     std::atomic<int32_t> priority{DefaultPriority};
     CoreString responseHeaderText;  // guarded by the derived request's buffer lock
     std::atomic<int32_t> refCount{1};
+    std::atomic<int32_t> resultObject{0};
 };

@@ -11,105 +11,19 @@
 #include <string>
 #include <vector>
 
-#include "core/containers/dynamic_array.h"
-#include "graphics/graphics_device_access.h"
-#include "graphics/image/image_encoding.h"
-#include "graphics/null_graphics_device.h"
 #include "graphics/texture/texture2d.h"
-#include "graphics/texture/texture_classes.h"
 #include "objects/object_ref.h"
-#include "tests/modules/web/web_module_test_scope.h"
-#include "tests/support/engine_test_libraries.h"
+#include "tests/modules/web/served_picture_fixture.h"
 #include "tests/support/report_capture.h"
 
 namespace {
 
 using HttpTest::Route;
+using ServedPictures::Picture;
+using ServedPictures::Served;
+using ServedPictures::WithClaimedSize;
 
-// A picture of width x height pixels in one of the two file kinds.
-std::string Picture(bool png, int32_t width, int32_t height)
-{
-    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 3);
-    for (size_t i = 0; i < pixels.size(); ++i)
-        pixels[i] = uint8_t(i * 37);
-    DynamicArray<uint8_t> out(LabelNewDelete);
-    const bool encoded = png ? EncodePngRows(pixels.data(), width, height, width * 3, 3, &out, &AppendToByteArray)
-                             : EncodeJpegRows(pixels.data(), width, height, width * 3, 90, &out, &AppendToByteArray);
-    EXPECT_TRUE(encoded);
-    return std::string(reinterpret_cast<const char*>(out.Data()), out.Size());
-}
-
-// The IEEE CRC-32 of a PNG chunk's type and data.
-uint32_t ChunkCrc(const std::string& bytes)
-{
-    uint32_t crc = 0xFFFFFFFFu;
-    for (const char byte : bytes) {
-        crc ^= uint8_t(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-// The PNG with its header's sides replaced (and the header's CRC made to match).
-std::string WithClaimedSize(std::string png, uint32_t width, uint32_t height)
-{
-    auto put = [&](size_t at, uint32_t value) {
-        for (int index = 0; index < 4; ++index)
-            png[at + size_t(index)] = char(value >> (8 * (3 - index)));
-    };
-    // Signature (8), then the header chunk: length (4), "IHDR", width, height, 5 more bytes.
-    put(16, width);
-    put(20, height);
-    put(29, ChunkCrc(png.substr(12, 17)));
-    return png;
-}
-
-Route Served(std::string body)
-{
-    Route route;
-    route.body = std::make_shared<const std::string>(std::move(body));
-    route.pieceSize = 700;
-    return route;
-}
-
-class TextureDownloadHandlerTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        EngineTestStartupOptions options;
-        EngineTestLibrary graphics;
-        graphics.registerClasses = &RegisterGraphicsClasses;
-        graphics.registerTransfers = &RegisterGraphicsClassTransfers;
-        options.libraries = {SerializeTestLibrary(), graphics};
-        startup.Start(EngineTestStage::ClassTransfers, std::move(options));
-        device = CreateNullGraphicsDevice();
-        SetRealGraphicsDevice(device);
-        // The decoded texture is finished by a main-thread job while the request's job thread
-        // waits.
-        if (JobQueue::Get() == nullptr) {
-            CreateMainJobQueue();
-            mainQueueMadeHere = true;
-        }
-        web.Start();
-        ASSERT_TRUE(server.Started());
-    }
-    void TearDown() override
-    {
-        web.Stop();
-        if (mainQueueMadeHere)
-            DestroyMainJobQueue();
-        startup.Stop();
-        SetRealGraphicsDevice(nullptr);
-        DestroyGraphicsDevice(device);
-    }
-
-    EngineTestStartup startup;
-    GraphicsDevice* device = nullptr;
-    bool mainQueueMadeHere = false;
-    WebModuleTestScope web;
-    HttpTest::Server server;
-};
+using TextureDownloadHandlerTest = ServedPictureTest;
 
 }  // namespace
 

@@ -38,6 +38,7 @@
 #include "modules/web/analytics/analytics_session.h"
 #include "modules/web/bindings/analytics_bindings.h"
 #include "modules/web/bindings/script_download_bindings.h"
+#include "modules/web/bindings/web_download_bindings.h"
 #include "modules/web/bindings/web_request_bindings.h"
 #include "objects/native_object.h"
 #include "platform/script_runtime/script_native_call.h"
@@ -134,6 +135,7 @@ protected:
             if (ModuleCallbacks* callbacks = ModuleCallbacks::Get()) {
                 callbacks->Register<ModuleList::NativeBindingRegistration>(&WebRequestBindings::Register);
                 callbacks->Register<ModuleList::NativeBindingRegistration>(&ScriptDownloadBindings::Register);
+                callbacks->Register<ModuleList::NativeBindingRegistration>(&WebDownloadBindings::Register);
             }
         });
         // And the navigation module's calls, without its classes.
