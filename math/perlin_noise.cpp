@@ -60,18 +60,24 @@ float Gradient(uint32_t hash, float x, float y)
 
 float PerlinNoise::Noise2(float x, float y)
 {
+    // Mirrored about both axes: the value depends on |x| and |y| only.
+    x = std::fabs(x);
+    y = std::fabs(y);
     const float cellX = std::floor(x);
     const float cellY = std::floor(y);
     const uint32_t ix = LatticeIndex(cellX);
     const uint32_t iy = LatticeIndex(cellY);
-    const float fx = x - cellX;
-    const float fy = y - cellY;
+    // Bounded by 1: only a coordinate past a 32-bit integer part could leave more.
+    const float fx = std::fmin(x - cellX, 1.0f);
+    const float fy = std::fmin(y - cellY, 1.0f);
     const float u = Fade(fx);
     const float v = Fade(fy);
     const uint32_t a = Permutation[ix] + iy;
     const uint32_t b = Permutation[ix + 1] + iy;
-    const float bottom = Lerp(u, Gradient(Permutation[a], fx, fy), Gradient(Permutation[b], fx - 1.0f, fy));
-    const float top =
-        Lerp(u, Gradient(Permutation[a + 1], fx, fy - 1.0f), Gradient(Permutation[b + 1], fx - 1.0f, fy - 1.0f));
+    // Each corner hashed once more, as the three-dimensional form does for its z = 0 layer.
+    const float bottom = Lerp(u, Gradient(Permutation[Permutation[a]], fx, fy),
+                              Gradient(Permutation[Permutation[b]], fx - 1.0f, fy));
+    const float top = Lerp(u, Gradient(Permutation[Permutation[a + 1]], fx, fy - 1.0f),
+                           Gradient(Permutation[Permutation[b + 1]], fx - 1.0f, fy - 1.0f));
     return Lerp(v, bottom, top);
 }
