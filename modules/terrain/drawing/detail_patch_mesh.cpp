@@ -1,0 +1,384 @@
+#include "modules/terrain/drawing/detail_patch_mesh.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+#include "core/log/report.h"
+#include "core/memory/memory_manager.h"
+#include "graphics/graphics_caps.h"
+#include "graphics/mesh/mesh.h"
+#include "graphics/mesh/mesh_vertex_utilities.h"
+#include "math/aabb.h"
+#include "math/perlin_noise.h"
+#include "math/random.h"
+#include "modules/terrain/data/heightmap.h"
+#include "objects/load_mode.h"
+
+namespace {
+
+// The 8 x 8 ordered-dither (Bayer) matrix; a threshold is its entry / 63.
+constexpr uint8_t BayerMatrix[8][8] = {
+    {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26}, {12, 44, 4, 36, 14, 46, 6, 38},
+    {60, 28, 52, 20, 62, 30, 54, 22}, {3, 35, 11, 43, 1, 33, 9, 41},   {51, 19, 59, 27, 49, 17, 57, 25},
+    {15, 47, 7, 39, 13, 45, 5, 37},  {63, 31, 55, 23, 61, 29, 53, 21}};
+constexpr float BayerScale = 1.0f / 63.0f;
+
+// Below this many bytes (with alignment slack) the build's buffers live on the stack.
+constexpr size_t StackBufferBytes = 2000;
+constexpr size_t BufferAlignment = 16;
+
+// One layer of a patch as the generator reads it: its prototype, the prototype's instance mesh
+// and the layer's block of densities.
+struct LayerSource {
+    const DetailPrototype* prototype = nullptr;
+    const DetailPrototypeMesh* mesh = nullptr;
+    const uint8_t* densities = nullptr;
+    uint32_t vertices = 0;
+    uint32_t indices = 0;
+};
+
+// False for a layer that draws nothing in this mode: an index past the prototypes, another
+// mode, a prototype without an instance mesh (or one whose arrays disagree), or a densities
+// block the patch does not hold.
+bool GetLayerSource(const DetailDatabase& database, const DetailPatch& patch, uint32_t layer, DetailRenderMode mode,
+                    LayerSource& out)
+{
+    const uint32_t prototypeIndex = patch.layers[layer];
+    if (prototypeIndex >= database.Prototypes().size() || prototypeIndex >= database.PrototypeMeshes().size())
+        return false;
+    const DetailPrototype& prototype = database.Prototypes()[prototypeIndex];
+    const DetailPrototypeMesh& mesh = database.PrototypeMeshes()[prototypeIndex];
+    const size_t vertexCount = mesh.vertices.size();
+    if (prototype.renderMode != int32_t(mode) || vertexCount == 0 || mesh.uvs.size() != vertexCount ||
+        mesh.colors.size() != vertexCount)
+        return false;
+    const size_t cells = size_t(database.PatchResolution()) * size_t(database.PatchResolution());
+    if ((size_t(layer) + 1) * cells > patch.densities.Size())
+        return false;
+    out.prototype = &prototype;
+    out.mesh = &mesh;
+    out.densities = patch.densities.Data() + size_t(layer) * cells;
+    out.vertices = uint32_t(vertexCount);
+    out.indices = uint32_t(mesh.triangles.size());
+    return true;
+}
+
+bool ValidPatch(const DetailDatabase& database, int32_t px, int32_t pz)
+{
+    const int32_t count = database.PatchCount();
+    return count > 0 && px >= 0 && pz >= 0 && px < count && pz < count && database.PatchResolution() > 0;
+}
+
+// The build's arrays in one block: on the stack when small, else from the temporary
+// allocator, freed with the builder.
+class PatchBuffers {
+public:
+    PatchBuffers(DetailPatchGeometry capacity, bool tangents)
+    {
+        const size_t v = capacity.vertices;
+        size_t offset = 0;
+        auto place = [&](size_t bytes) {
+            const size_t at = offset;
+            offset += (bytes + BufferAlignment - 1) & ~(BufferAlignment - 1);
+            return at;
+        };
+        const size_t positionsAt = place(v * sizeof(Vector3f));
+        const size_t normalsAt = place(v * sizeof(Vector3f));
+        const size_t uv0At = place(v * sizeof(Vector2f));
+        const size_t uv1At = place(v * sizeof(Vector2f));
+        const size_t colorsAt = place(v * sizeof(ColorRGBA32));
+        const size_t tangentsAt = place(tangents ? v * sizeof(Vector4f) : 0);
+        const size_t indicesAt = place(size_t(capacity.indices) * sizeof(uint16_t));
+        if (offset + BufferAlignment <= sizeof(local)) {
+            block = local;
+        } else {
+            heap = static_cast<uint8_t*>(MemAlloc(offset, BufferAlignment, LabelTempThread, AllocOptionAllowFailure));
+            block = heap;
+        }
+        if (block == nullptr)
+            return;
+        positions = reinterpret_cast<Vector3f*>(block + positionsAt);
+        normals = reinterpret_cast<Vector3f*>(block + normalsAt);
+        uv0 = reinterpret_cast<Vector2f*>(block + uv0At);
+        uv1 = reinterpret_cast<Vector2f*>(block + uv1At);
+        colors = reinterpret_cast<ColorRGBA32*>(block + colorsAt);
+        this->tangents = tangents ? reinterpret_cast<Vector4f*>(block + tangentsAt) : nullptr;
+        indices = reinterpret_cast<uint16_t*>(block + indicesAt);
+    }
+    ~PatchBuffers()
+    {
+        if (heap != nullptr)
+            MemFree(heap, LabelTempThread);
+    }
+    PatchBuffers(const PatchBuffers&) = delete;
+    PatchBuffers& operator=(const PatchBuffers&) = delete;
+
+    bool Valid() const { return block != nullptr; }
+
+    Vector3f* positions = nullptr;
+    Vector3f* normals = nullptr;
+    Vector2f* uv0 = nullptr;
+    Vector2f* uv1 = nullptr;
+    ColorRGBA32* colors = nullptr;
+    Vector4f* tangents = nullptr;
+    uint16_t* indices = nullptr;
+
+private:
+    alignas(BufferAlignment) uint8_t local[StackBufferBytes];
+    uint8_t* block = nullptr;
+    uint8_t* heap = nullptr;
+};
+
+// The instance colour: the noise blend of the two colours, as bytes in the order the device
+// takes vertex colours.
+ColorRGBA32 InstanceColor(const DetailPrototype& prototype, float t, bool swapped)
+{
+    const ColorRGBAf blended(prototype.noiseHighColor.r * t + prototype.noiseLowColor.r * (1.0f - t),
+                             prototype.noiseHighColor.g * t + prototype.noiseLowColor.g * (1.0f - t),
+                             prototype.noiseHighColor.b * t + prototype.noiseLowColor.b * (1.0f - t),
+                             prototype.noiseHighColor.a * t + prototype.noiseLowColor.a * (1.0f - t));
+    ColorRGBA32 color;
+    ColorRGBAfToColor32(blended, &color.r);
+    if (swapped)
+        std::swap(color.r, color.b);
+    return color;
+}
+
+void ReportVertexLimit(uint32_t layer, int32_t px, int32_t pz)
+{
+    char message[200];
+    std::snprintf(message, sizeof(message),
+                  "Detail patch (%d, %d) asks for more than %u vertices in layer %u: the instances past the limit are "
+                  "not drawn",
+                  int(px), int(pz), unsigned(DetailPatchMesh::MaxVertices), unsigned(layer));
+    ReportAt(message, ReportMode::Warning);
+}
+
+}  // namespace
+
+float DetailPatchMesh::DitherThreshold(int32_t c, int32_t r) { return float(BayerMatrix[c & 7][r & 7]) * BayerScale; }
+
+int32_t DetailPatchMesh::CellInstanceCount(int32_t c, int32_t r, int32_t budget, float factor)
+{
+    const float wanted = std::trunc((DitherThreshold(c, r) - 0.5f) * DitherScale + float(budget) * factor);
+    // The sound form of the count: the dither term reaching 1, or a factor above 1, would ask
+    // for more than the budget that counting sized the buffers for.
+    if (!(wanted > 0.0f))
+        return 0;
+    return wanted >= float(budget) ? budget : int32_t(wanted);
+}
+
+DetailPatchGeometry DetailPatchMesh::CountPatchGeometry(const DetailDatabase& database, int32_t px, int32_t pz,
+                                                        DetailRenderMode mode, float densityFactor)
+{
+    DetailPatchGeometry geometry;
+    if (!ValidPatch(database, px, pz))
+        return geometry;
+    const DetailPatch& patch = database.Patch(px, pz);
+    const int32_t resolution = database.PatchResolution();
+    for (uint32_t layer = 0; layer < patch.layers.Size(); ++layer) {
+        LayerSource source;
+        if (!GetLayerSource(database, patch, layer, mode, source))
+            continue;
+        uint64_t instances = 0;
+        for (int32_t r = 0; r < resolution; ++r)
+            for (int32_t c = 0; c < resolution; ++c)
+                if (const uint8_t density = source.densities[r * resolution + c])
+                    instances += uint64_t(CellInstanceCount(c, r, density, densityFactor));
+        const uint32_t fit = (MaxVertices - geometry.vertices) / source.vertices;
+        if (instances > fit) {
+            ReportVertexLimit(layer, px, pz);
+            instances = fit;
+        }
+        geometry.vertices += uint32_t(instances) * source.vertices;
+        geometry.indices += uint32_t(instances) * source.indices;
+    }
+    return geometry;
+}
+
+Mesh* DetailPatchMesh::CreatePatchMesh(const DetailDatabase& database, const Heightmap& heightmap, int32_t px,
+                                       int32_t pz, const Vector3f& terrainSize, DetailRenderMode mode,
+                                       float densityFactor)
+{
+    const DetailPatchGeometry geometry = CountPatchGeometry(database, px, pz, mode, densityFactor);
+    if (geometry.vertices == 0 || geometry.indices == 0)
+        return nullptr;
+    auto* mesh = static_cast<Mesh*>(ProduceObject(&Mesh::typeRecord, 0, Label50, CreateMode::Normal));
+    if (mesh == nullptr)
+        return nullptr;
+    mesh->Reset();
+    mesh->OnLoaded(LoadMode::MadeByCode);
+    mesh->SetHideFlags(NativeObject::EngineMadeHideFlags);
+    BuildMesh(*mesh, database, heightmap, px, pz, terrainSize, mode, densityFactor, geometry);
+    return mesh;
+}
+
+void DetailPatchMesh::BuildMesh(Mesh& mesh, const DetailDatabase& database, const Heightmap& heightmap, int32_t px,
+                                int32_t pz, const Vector3f& terrainSize, DetailRenderMode mode, float densityFactor,
+                                DetailPatchGeometry capacity)
+{
+    const bool quads = mode == DetailRenderMode::CameraFacingQuad;
+    capacity.vertices = std::min(capacity.vertices, MaxVertices);
+    PatchBuffers buffers(capacity, quads);
+    if (!ValidPatch(database, px, pz) || !buffers.Valid())
+        return;
+    const DetailPatch& patch = database.Patch(px, pz);
+    const int32_t patchCount = database.PatchCount();
+    const int32_t resolution = database.PatchResolution();
+    const float cellsAcross = float(patchCount) * float(resolution);
+    const float cellSize = 1.0f / cellsAcross;
+    const bool swapped = GetGraphicsCaps().needsSwappedVertexColors != 0;
+    uint32_t vertices = 0, indices = 0;
+    float largestHalfWidth = 0.0f, largestHeight = 0.0f;
+
+    for (uint32_t layer = 0; layer < patch.layers.Size(); ++layer) {
+        LayerSource source;
+        if (!GetLayerSource(database, patch, layer, mode, source))
+            continue;
+        const DetailPrototype& prototype = *source.prototype;
+        const DetailPrototypeMesh& prototypeMesh = *source.mesh;
+        const bool ownNormals = prototypeMesh.normals.size() >= source.vertices;
+        for (int32_t r = 0; r < resolution; ++r) {
+            for (int32_t c = 0; c < resolution; ++c) {
+                const int32_t density = source.densities[r * resolution + c];
+                if (density == 0)
+                    continue;
+                const uint32_t cell = layer * uint32_t(resolution * resolution) + uint32_t(r * resolution + c);
+                RandomState random{};
+                // Patch coordinates enter as x * patchCount + z, the other way round from storage.
+                Random::InitState(random, (uint32_t(px) * uint32_t(patchCount) + uint32_t(pz)) * ReseedStride + cell);
+                const float cu = float(c) / cellsAcross + float(px) / float(patchCount);
+                const float cv = float(r) / cellsAcross + float(pz) / float(patchCount);
+                const int32_t budget = std::min(density, int32_t((MaxVertices - vertices) / source.vertices));
+                int32_t count = CellInstanceCount(c, r, budget, densityFactor);
+                // Never past what counting sized, whatever the earlier layers left unused.
+                count = std::min(count, int32_t((capacity.vertices - vertices) / source.vertices));
+                if (source.indices != 0)
+                    count = std::min(count, int32_t((capacity.indices - indices) / source.indices));
+                for (int32_t instance = 0; instance < count; ++instance) {
+                    const float u = cu + Random::NextFloat(random) * cellSize;
+                    const float v = cv + Random::NextFloat(random) * cellSize;
+                    const Vector3f root(u * terrainSize.x, heightmap.GetInterpolatedHeight(u, v), v * terrainSize.z);
+                    const float noise = PerlinNoise::Noise2(root.x * prototype.noiseSpread, root.z * prototype.noiseSpread);
+                    const float t = (noise + NoiseOffset) / NoiseRange;
+                    const ColorRGBA32 tint = InstanceColor(prototype, t, swapped);
+                    for (uint32_t k = 0; k < source.vertices; ++k)
+                        buffers.uv1[vertices + k] = Vector2f(u, v);
+                    std::memcpy(buffers.uv0 + vertices, prototypeMesh.uvs.data(), source.vertices * sizeof(Vector2f));
+                    TintColors(prototypeMesh.colors.data(), buffers.colors, tint, vertices, source.vertices);
+                    if (quads) {
+                        const float halfWidth = (prototype.minWidth + (prototype.maxWidth - prototype.minWidth) * t) / 2.0f;
+                        const float height = prototype.minHeight + (prototype.maxHeight - prototype.minHeight) * t;
+                        largestHalfWidth = std::max(largestHalfWidth, halfWidth);
+                        largestHeight = std::max(largestHeight, height);
+                        const Vector2f corners[4] = {
+                            {-halfWidth, 0.0f}, {-halfWidth, height}, {halfWidth, height}, {halfWidth, 0.0f}};
+                        WriteCornerOffsets(corners, buffers.tangents, vertices, source.vertices);
+                        const Vector3f normal = heightmap.GetInterpolatedNormal(u, v);
+                        for (uint32_t k = 0; k < source.vertices; ++k) {
+                            buffers.positions[vertices + k] = root;
+                            buffers.normals[vertices + k] = normal;
+                        }
+                    } else {
+                        const float angle = Random::NextFloat(random) * FullTurn;
+                        const Quaternionf rotation(0.0f, std::sin(angle / 2.0f), 0.0f, std::cos(angle / 2.0f));
+                        const float width = prototype.minWidth * (1.0f - t) + prototype.maxWidth * t;
+                        const float height = prototype.minHeight * (1.0f - t) + prototype.maxHeight * t;
+                        Matrix4x4f placement;
+                        placement.SetTRS(root, rotation, Vector3f(width, height, width));
+                        TransformPositions(placement, prototypeMesh.vertices.data(), buffers.positions, vertices,
+                                           source.vertices);
+                        if (mode == DetailRenderMode::MeshOwnNormals && ownNormals) {
+                            RotateNormals(rotation, prototypeMesh.normals.data(), buffers.normals, vertices,
+                                          source.vertices);
+                        } else {
+                            // A prototype without normals of its own stands up like the terrain's flat.
+                            const Vector3f normal = mode == DetailRenderMode::MeshOwnNormals
+                                                        ? Vector3f(0.0f, 1.0f, 0.0f)
+                                                        : heightmap.GetInterpolatedNormal(u, v);
+                            for (uint32_t k = 0; k < source.vertices; ++k)
+                                buffers.normals[vertices + k] = normal;
+                        }
+                    }
+                    for (uint32_t i = 0; i < source.indices; ++i)
+                        buffers.indices[indices + i] = uint16_t(prototypeMesh.triangles[i] + vertices);
+                    vertices += source.vertices;
+                    indices += source.indices;
+                }
+            }
+        }
+    }
+
+    const uint32_t channels = quads ? QuadChannels : MeshChannels;
+    mesh.Clear(true);
+    mesh.ResizeVertices(vertices, channels);
+    // The colours are in the device's order already: only the flag follows it.
+    mesh.SwizzleColorsForDevice(false);
+    const StridedView positionView = mesh.GetPositionView();
+    const StridedView normalView = mesh.GetNormalView();
+    const StridedView colorView = mesh.GetColor32View();
+    const StridedView uv0View = mesh.GetTexCoordView(0);
+    const StridedView uv1View = mesh.GetTexCoordView(1);
+    if (positionView.IsValid())
+        CopyToStrided(buffers.positions, vertices, sizeof(Vector3f), positionView);
+    if (normalView.IsValid())
+        CopyToStrided(buffers.normals, vertices, sizeof(Vector3f), normalView);
+    if (colorView.IsValid())
+        CopyToStrided(buffers.colors, vertices, sizeof(ColorRGBA32), colorView);
+    if (uv0View.IsValid())
+        CopyToStrided(buffers.uv0, vertices, sizeof(Vector2f), uv0View);
+    if (uv1View.IsValid())
+        CopyToStrided(buffers.uv1, vertices, sizeof(Vector2f), uv1View);
+    if (quads) {
+        const StridedView tangentView = mesh.GetTangentView();
+        if (tangentView.IsValid())
+            CopyToStrided(buffers.tangents, vertices, sizeof(Vector4f), tangentView);
+    }
+    mesh.SetIndices(buffers.indices, indices, 0, MeshTopology::Triangles, Mesh::SetIndicesOptions::Indices16);
+    mesh.SetDirtyFlags(channels, true);
+    mesh.RecalculateBounds();
+    if (quads) {
+        // Every quad vertex sits on its root; the material spreads it by the corner offsets.
+        AABB box = mesh.GetBounds();
+        const float spread = std::max(largestHalfWidth, largestHeight);
+        box.center.y += largestHeight / 2.0f;
+        box.extents.x += spread;
+        box.extents.y += largestHeight / 2.0f;
+        box.extents.z += spread;
+        mesh.SetBounds(box);
+    }
+}
+
+void DetailPatchMesh::TransformPositions(const Matrix4x4f& matrix, const Vector3f* source, Vector3f* destination,
+                                         uint32_t first, uint32_t count)
+{
+    matrix.TransformPointsStrided(source, sizeof(Vector3f), destination + first, sizeof(Vector3f), count);
+}
+
+void DetailPatchMesh::RotateNormals(const Quaternionf& rotation, const Vector3f* source, Vector3f* destination,
+                                    uint32_t first, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        destination[first + i] = Quaternionf::RotateVector(rotation, source[i]);
+}
+
+void DetailPatchMesh::WriteCornerOffsets(const Vector2f (&corners)[4], Vector4f* tangents, uint32_t first,
+                                         uint32_t count)
+{
+    for (uint32_t k = 0; k < count; ++k)
+        tangents[first + k] = Vector4f(corners[k & 3].x, corners[k & 3].y, 0.0f, 0.0f);
+}
+
+void DetailPatchMesh::TintColors(const ColorRGBA32* source, ColorRGBA32* destination, ColorRGBA32 tint, uint32_t first,
+                                 uint32_t count)
+{
+    auto scale = [](uint8_t value, uint8_t by) { return uint8_t((uint32_t(value) * (uint32_t(by) + 1u)) >> 8); };
+    for (uint32_t i = 0; i < count; ++i) {
+        const ColorRGBA32 in = source[i];
+        destination[first + i] = ColorRGBA32(scale(in.r, tint.r), scale(in.g, tint.g), scale(in.b, tint.b),
+                                             scale(in.a, tint.a));
+    }
+}
