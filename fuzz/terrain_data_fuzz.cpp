@@ -13,8 +13,9 @@
 // With bit 0x40 the data is a terrain component's instead, read the same ways (3: by name
 // against its tree at node version 2, whose material kind comes from the custom material).
 // Its references (file 0, local id 1) and (0, 2) name a fixed terrain data asset of five
-// layers and a material. The read component then joins the terrain manager, gets a renderer
-// set for a camera, applies its changes and samples its bounds, and leaves.
+// layers and a material. The read component then joins the terrain manager, goes through one
+// pass of the manager for a camera (renderer set, changes, patch choice and balance) and its
+// bounds and quad mesh, and leaves.
 
 #include <cstddef>
 #include <cstdint>
@@ -84,6 +85,7 @@ void MakeComponentWorld()
     world.material = Material::CreateNew();
     Entity* eye = Entity::CreateWithComponents("camera", {"Transform", "Camera"});
     world.camera = static_cast<Camera*>(eye->QueryComponentByTypeRange(Camera::typeRecord));
+    world.camera->SetCullingMask(~0u);
     GetObjectStoreSlots().ResolveFileReference = &ResolveFuzzReference;
     SetTerrainManagerSlot(&world.manager);
 }
@@ -129,10 +131,9 @@ void Read(NativeObject& object, uint8_t options, const uint8_t* data, size_t siz
 void UseComponent(Terrain& terrain)
 {
     terrain.AddToManager();
-    if (terrain.GetRendererSet(*World().camera, true) != nullptr && terrain.RendererSets().Empty())
+    World().manager.RenderAll(*World().camera, ~0u);
+    if (terrain.GetTerrainData() != nullptr && terrain.RendererSets().Empty())
         __builtin_trap();
-    terrain.UpdateRenderers();
-    terrain.CollectUnusedRendererSets();
     terrain.GetWorldBounds();
     terrain.GetQuadMesh();
     terrain.RemoveFromManager();

@@ -48,6 +48,16 @@ public:
     Terrain* GetFirstTerrain() const { return terrains.Empty() ? nullptr : terrains[0]; }
     const DynamicArray<Terrain*>& GetTerrains() const { return terrains; }
 
+    // ---- The per-camera pass
+    // For every active terrain whose layer is in cullingMask: renderer sets dropped when it
+    // moved or they idled, its changes applied, its set for the camera made, its base maps
+    // refreshed and its patches chosen; then every chosen tree meets its neighbours' trees and
+    // all of them are balanced. A terrain without data, without a set or with a heightmap of
+    // zero width or depth is skipped.
+    void RenderAll(Camera& camera, uint32_t cullingMask);
+    // The camera's culling runs the pass.
+    void CullForCamera(Camera* camera, CullingParameters& parameters) override;
+
     // ---- Lightmap indices
     // Every active terrain's baked index at or above bakedFrom, and its realtime index at or
     // above realtimeFrom, grows by the delta (16-bit wrap); 0xFFFE and 0xFFFF stay.

@@ -1,0 +1,123 @@
+#include <cstdio>
+#include <limits>
+
+#include "core/log/report.h"
+#include "core/log/report_once.h"
+#include "modules/terrain/data/terrain_data.h"
+#include "modules/terrain/drawing/terrain_component.h"
+#include "modules/terrain/manager/terrain_manager.h"
+#include "modules/terrain/quadtree/terrain_quad_tree.h"
+#include "objects/entity.h"
+#include "objects/transform/transform.h"
+#include "render/camera/camera.h"
+#include "render/camera/culling_parameters.h"
+
+namespace {
+
+struct CollectedTerrain {
+    Terrain* terrain;
+    TerrainQuadTree* quadTree;
+};
+
+bool DrawsHeightmap(const Terrain& terrain)
+{
+    return (terrain.drawFlags & Terrain::DrawHeightmap) != 0 && terrain.drawsHeightField != 0;
+}
+
+uint32_t LayerBit(const Terrain& terrain)
+{
+    const Entity* entity = terrain.GetEntity();
+    return 1u << (uint32_t(entity != nullptr ? entity->GetLayer() : 0) & 31);
+}
+
+TerrainLodView ViewOf(Camera& camera)
+{
+    TerrainLodView view;
+    const Entity* entity = camera.GetEntity();
+    if (Transform* transform = entity != nullptr ? entity->GetTransform() : nullptr)
+        view.position = transform->GetPosition();
+    view.verticalFieldOfViewDegrees = camera.GetFieldOfView();
+    view.pixelHeight = float(camera.GetPixelHeight());
+    return view;
+}
+
+// The quadtree of the neighbour of id for this camera, when it draws its heightmap; null for
+// none and for one of another resolution (one warning per side and terrain).
+TerrainQuadTree* NeighbourTree(const Terrain& terrain, const TerrainQuadTree& tree, int32_t id, const char* side,
+                               Camera& camera)
+{
+    NativeObject* object = ObjectRef::Dereference(id);
+    if (object == nullptr || !object->IsDerivedFrom(Terrain::typeRecord))
+        return nullptr;
+    auto* neighbour = static_cast<Terrain*>(object);
+    if (!DrawsHeightmap(*neighbour))
+        return nullptr;
+    TerrainRendererSet* set = neighbour->GetRendererSet(camera, false);
+    if (set == nullptr)
+        return nullptr;
+    if (set->quadTree->MaxLevel() != tree.MaxLevel()) {
+        char message[160];
+        std::snprintf(message, sizeof(message),
+                      "the %s neighbour of the terrain is not connected: its heightmap resolution differs", side);
+        ReportOnce(message, ReportMode::Warning, terrain.GetInstanceId());
+        return nullptr;
+    }
+    return set->quadTree;
+}
+
+}  // namespace
+
+void TerrainManager::CullForCamera(Camera* camera, CullingParameters& parameters)
+{
+    if (camera != nullptr)
+        RenderAll(*camera, parameters.layerMask);
+}
+
+void TerrainManager::RenderAll(Camera& camera, uint32_t cullingMask)
+{
+    DynamicArray<CollectedTerrain> collected(LabelTempThread);
+    collected.Reserve(terrains.Size());
+    const TerrainLodView view = ViewOf(camera);
+    for (Terrain* terrain : terrains) {
+        if ((cullingMask & LayerBit(*terrain)) == 0)
+            continue;
+        const Vector3f position = terrain->GetPosition();
+        Vector3f& cached = terrain->CachedPosition();
+        if (position.x != cached.x || position.y != cached.y || position.z != cached.z) {
+            cached = position;
+            terrain->DestroyRendererSets();
+        }
+        terrain->CollectUnusedRendererSets();
+        terrain->UpdateRenderers();
+        TerrainRendererSet* set = terrain->GetRendererSet(camera, true);
+        TerrainData* data = terrain->GetTerrainData();
+        if (set == nullptr || data == nullptr)
+            continue;
+        const Vector3f size = data->heightmap.GetSize();
+        if (size.x == 0.0f || size.z == 0.0f)
+            continue;
+        collected.PushBack({terrain, set->quadTree});
+        data->splatMaps.UpdateBaseMapsIfDirty();
+        if (DrawsHeightmap(*terrain)) {
+            // Heightmap only: every patch counts as near and takes the splat materials.
+            const float baseMapDistance = terrain->drawFlags == Terrain::DrawHeightmap
+                                              ? std::numeric_limits<float>::max()
+                                              : terrain->baseMapDistance;
+            set->quadTree->UpdateLOD(view, terrain->lodLevelLimit, terrain->screenErrorTolerance, baseMapDistance);
+        }
+    }
+    static constexpr const char* SideNames[4] = {"left", "top", "right", "bottom"};
+    for (const CollectedTerrain& entry : collected) {
+        if (!DrawsHeightmap(*entry.terrain))
+            continue;
+        TerrainQuadTree* sides[4];
+        for (int32_t side = 0; side < 4; ++side)
+            sides[side] = NeighbourTree(*entry.terrain, *entry.quadTree, entry.terrain->GetNeighbourIds()[side],
+                                        SideNames[side], camera);
+        entry.quadTree->SetNeighbors(sides[0], sides[1], sides[2], sides[3]);
+    }
+    for (const CollectedTerrain& entry : collected) {
+        if (DrawsHeightmap(*entry.terrain))
+            entry.quadTree->BalanceAll();
+    }
+}

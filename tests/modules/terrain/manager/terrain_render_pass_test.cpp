@@ -1,0 +1,125 @@
+// The terrain manager's per-camera pass: moved terrains rebuild their sets, heightmap-only
+// terrains draw every patch near, neighbours of another resolution stay open with one warning
+// per side, and terrains with a flat-sized heightmap or outside the mask are skipped.
+
+#include <gtest/gtest.h>
+
+#include "core/log/report_once.h"
+#include "modules/terrain/quadtree/terrain_quad_tree.h"
+#include "tests/modules/terrain/drawing/terrain_drawing_test_support.h"
+#include "tests/support/report_capture.h"
+
+namespace {
+
+class TerrainRenderPassTest : public TerrainDrawingTest {
+protected:
+    void SetUp() override
+    {
+        TerrainDrawingTest::SetUp();
+        MakeLitShaders();
+        data = MakeData();
+        camera = MakeCamera();
+        camera->GetEntity()->GetTransform()->SetPosition(Vector3f(32.0f, 20.0f, 16.0f));
+    }
+    void TearDown() override
+    {
+        NativeObject::Destroy(data);
+        TerrainDrawingTest::TearDown();
+    }
+    static TerrainQuadTree* Tree(Terrain& terrain)
+    {
+        return terrain.RendererSets().Empty() ? nullptr : terrain.RendererSets()[0].quadTree;
+    }
+    static uint32_t Leaves(const TerrainQuadTree& tree, bool nearOnly)
+    {
+        uint32_t count = 0;
+        for (const TerrainQuadTreeNode& node : tree.Nodes()) {
+            if (node.state == TerrainQuadTreeNode::Leaf && (!nearOnly || (node.flags & TerrainQuadTreeNode::NearFlag) != 0))
+                ++count;
+        }
+        return count;
+    }
+
+    TerrainData* data = nullptr;
+    Camera* camera = nullptr;
+};
+
+TEST_F(TerrainRenderPassTest, AMovedTerrainRebuildsItsSetAtTheNewPosition)
+{
+    Terrain* terrain = MakeTerrain(data);
+    manager.RenderAll(*camera, ~0u);
+    ASSERT_NE(Tree(*terrain), nullptr);
+    const float before = Tree(*terrain)->Nodes().back().bounds.center.x;
+    EXPECT_FLOAT_EQ(before, 32.0f);
+    manager.RenderAll(*camera, ~0u);
+    EXPECT_EQ(terrain->RendererSets().Size(), 1u);
+
+    terrain->GetEntity()->GetTransform()->SetPosition(Vector3f(100.0f, 0.0f, 0.0f));
+    EXPECT_FLOAT_EQ(Tree(*terrain)->Nodes().back().bounds.center.x, before) << "nothing before the next pass";
+    manager.RenderAll(*camera, ~0u);
+    ASSERT_EQ(terrain->RendererSets().Size(), 1u);
+    EXPECT_FLOAT_EQ(Tree(*terrain)->Nodes().back().bounds.center.x, 132.0f);
+    EXPECT_EQ(terrain->CachedPosition().x, 100.0f);
+}
+
+TEST_F(TerrainRenderPassTest, HeightmapOnlyTerrainsDrawEveryPatchNearWhateverTheBaseMapDistance)
+{
+    Terrain* terrain = MakeTerrain(data);
+    terrain->baseMapDistance = 0.0f;
+    struct Case {
+        int32_t drawFlags;
+        bool allNear;
+    };
+    for (const Case& c : {Case{Terrain::DrawAll, false}, Case{Terrain::DrawHeightmap, true}}) {
+        SCOPED_TRACE(c.drawFlags);
+        terrain->drawFlags = c.drawFlags;
+        manager.RenderAll(*camera, ~0u);
+        const TerrainQuadTree& tree = *Tree(*terrain);
+        ASSERT_GT(Leaves(tree, false), 0u);
+        EXPECT_EQ(Leaves(tree, true), c.allNear ? Leaves(tree, false) : 0u);
+    }
+}
+
+TEST_F(TerrainRenderPassTest, NeighboursOfAnotherResolutionStayOpenWithOneWarningPerSide)
+{
+    TerrainData* wider = MakeData();
+    wider->heightmap.SetResolution(65);
+    wider->heightmap.SetSize(Vector3f(64.0f, 8.0f, 32.0f));
+    TerrainData* same = MakeData();
+    Terrain* middle = MakeTerrain(data);
+    Terrain* right = MakeTerrain(same, Vector3f(64.0f, 0.0f, 0.0f));
+    Terrain* top = MakeTerrain(wider, Vector3f(0.0f, 0.0f, 32.0f));
+    middle->SetNeighbours(nullptr, top, right, nullptr);
+    // Another test's terrain may have had this instance id and warned already.
+    ReportOnce::Clear();
+    ReportCapture reports;
+    for (int frame = 0; frame < 2; ++frame)
+        manager.RenderAll(*camera, ~0u);
+    EXPECT_EQ(reports.CountContaining({"top", "resolution"}), 1u) << "once per side and terrain";
+    EXPECT_EQ(reports.Count(), 1u);
+    const TerrainQuadTree& tree = *Tree(*middle);
+    EXPECT_EQ(tree.Neighbour(HeightmapNeighbourhood::TowardPositiveX), Tree(*right));
+    EXPECT_EQ(tree.Neighbour(HeightmapNeighbourhood::TowardPositiveZ), nullptr);
+
+    // A neighbour that stops drawing its heightmap is no neighbour.
+    right->drawsHeightField = 0;
+    manager.RenderAll(*camera, ~0u);
+    EXPECT_EQ(tree.Neighbour(HeightmapNeighbourhood::TowardPositiveX), nullptr);
+    NativeObject::Destroy(wider);
+    NativeObject::Destroy(same);
+}
+
+TEST_F(TerrainRenderPassTest, TerrainsOutsideTheMaskOrWithAFlatSizedHeightmapAreSkipped)
+{
+    Terrain* hidden = MakeTerrain(data, Vector3f(), 4);
+    TerrainData* flat = MakeData();
+    flat->heightmap.SetSize(Vector3f(0.0f, 8.0f, 32.0f));
+    Terrain* thin = MakeTerrain(flat);
+    manager.RenderAll(*camera, ~(1u << 4));
+    EXPECT_TRUE(hidden->RendererSets().Empty());
+    ASSERT_NE(Tree(*thin), nullptr) << "the set is made before the size is looked at";
+    EXPECT_EQ(Leaves(*Tree(*thin), false), 0u) << "no patch chosen";
+    NativeObject::Destroy(flat);
+}
+
+}  // namespace
