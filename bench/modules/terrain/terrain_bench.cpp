@@ -20,61 +20,24 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdarg>
 #include <cstdint>
 #include <cstring>
 #include <random>
 #include <vector>
 
-#include "core/containers/common_string_set.h"
-#include "core/log/log.h"
+#include "bench/modules/terrain/terrain_bench_startup.h"
 #include "graphics/graphics_device_access.h"
 #include "graphics/texture/texture2d.h"
 #include "graphics/texture/texture_classes.h"
 #include "graphics/texture/texture_image_data.h"
 #include "modules/terrain/data/base_map_blend.h"
 #include "modules/terrain/data/terrain_data.h"
-#include "objects/core_classes/register_core_classes.h"
-#include "objects/object_system.h"
-#include "objects/type_registry.h"
-#include "serialize/class_transfer_registration.h"
 #include "modules/terrain/data/heightmap.h"
 #include "modules/terrain/quadtree/terrain_quad_tree.h"
 
 namespace {
 
 constexpr int32_t Resolution = 4097;
-
-// ---- start-up: the core and graphics classes and the terrain data, without a device
-
-bool QuietPrint(int32_t, const char*, va_list) { return false; }
-void IgnoreReport(const char*, int32_t, const char*, int32_t, uint32_t, int32_t, uint32_t, uint32_t) {}
-
-void StartOnce()
-{
-    static const bool started = [] {
-        Log::SetPrintHook(&QuietPrint);
-        Log::SetReportHook(&IgnoreReport);
-        CommonStringSet::Create();
-        ObjectSystem::Startup();
-        RegisterCoreClasses();
-        RegisterGraphicsClasses();
-        TerrainData::RegisterClass();
-        TypeRegistry::Finalise();
-        TypeRegistry::RunInitialise();
-        RegisterClassTransfers();
-        RegisterGraphicsClassTransfers();
-        TerrainData::RegisterTransfers();
-        return true;
-    }();
-    (void)started;
-}
-
-TerrainData* NewAsset()
-{
-    StartOnce();
-    return static_cast<TerrainData*>(ProduceObject(&TerrainData::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
-}
 
 void FillRough(Heightmap& map)
 {
@@ -135,7 +98,7 @@ struct Terrains {
     {
         const Vector3f offsets[5] = {{0, 0, 0}, {-4096, 0, 0}, {0, 0, 4096}, {4096, 0, 0}, {0, 0, -4096}};
         for (const Vector3f& offset : offsets) {
-            TerrainData* asset = NewAsset();
+            TerrainData* asset = NewTerrainBenchAsset();
             FillRough(asset->heightmap);
             data.push_back(asset);
             trees.push_back(new TerrainQuadTree(ObjectRef{asset->GetInstanceId()}, offset));
@@ -251,7 +214,7 @@ TerrainData& SplatTerrain()
 {
     static TerrainData* terrain = [] {
         BlendInputs& in = Inputs();
-        TerrainData* made = NewAsset();
+        TerrainData* made = NewTerrainBenchAsset();
         made->heightmap.SetResolution(33);
         made->heightmap.SetSize(Vector3f(BlendTerrainSide, 100.0f, BlendTerrainSide));
         SplatMaps& maps = made->splatMaps;
