@@ -268,6 +268,30 @@ TEST_F(DetailRendererTest, BuiltPatchesKeepTheirFactorAndOnlyDirtyPatchesRebuild
     EXPECT_EQ(rebuilt->GetVertexCount(), 14u);
 }
 
+TEST_F(DetailRendererTest, ADensityFactorIsHeldToZeroThroughOne)
+{
+    AddDetailShaders();
+    // A cell whose threshold is 0 places its one instance only at a factor above 1.
+    Fill(OwnNormalsPrototype, 8 * PatchCells, 8 * PatchCells, 1, 1, 1);
+    struct Case {
+        float factor;
+        uint32_t vertices;
+    };
+    for (const Case& c : {Case{5.0f, 7u}, Case{1.0f, 7u}, Case{std::numeric_limits<float>::infinity(), 7u}}) {
+        DetailRenderer& renderer = MakeRenderer();
+        renderer.Render(*CameraOver(8, 8), 10.0f, 0, c.factor, true);
+        const Mesh* mesh = MeshOf(renderer, DetailRenderMode::MeshOwnNormals, 8, 8);
+        ASSERT_NE(mesh, nullptr) << c.factor;
+        EXPECT_EQ(mesh->GetVertexCount(), c.vertices) << c.factor;
+    }
+    for (float factor : {0.0f, -2.0f, std::nanf("")}) {
+        DetailRenderer& renderer = MakeRenderer();
+        renderer.Render(*CameraOver(8, 8), 10.0f, 0, factor, true);
+        EXPECT_EQ(MeshOf(renderer, DetailRenderMode::MeshOwnNormals, 8, 8), nullptr) << factor;
+        EXPECT_EQ(Visible(renderer, DetailRenderMode::MeshOwnNormals), 0u) << factor;
+    }
+}
+
 TEST_F(DetailRendererTest, APatchWithinTheDistanceButOutsideTheFrustumStaysCachedAndUndrawn)
 {
     AddDetailShaders();
