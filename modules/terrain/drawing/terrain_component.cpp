@@ -10,6 +10,7 @@
 #include "graphics/shaders/property_sheet.h"
 #include "modules/terrain/data/terrain_component_hooks.h"
 #include "modules/terrain/data/terrain_data.h"
+#include "modules/terrain/drawing/detail_renderer.h"
 #include "modules/terrain/drawing/terrain_material.h"
 #include "modules/terrain/drawing/terrain_shader_names.h"
 #include "modules/terrain/manager/terrain_manager.h"
@@ -164,7 +165,10 @@ void Terrain::WillDestroy()
 
 void Terrain::HandleTerrainDataChange(uint32_t mask)
 {
-    // The detail renderers drop their dirty patches here once they exist in the sets.
+    if ((mask & TerrainChangeFlags::DetailsChanged) != 0) {
+        for (TerrainRendererSet& set : rendererSets)
+            set.detailRenderer->ReleaseDirtyPatches();
+    }
     if ((mask & TerrainChangeFlags::AllChanged) != 0)
         DestroyRendererSets();
     else
@@ -179,8 +183,10 @@ void Terrain::UpdateRenderers()
     for (TerrainRendererSet& set : rendererSets) {
         if ((mask & TerrainChangeFlags::DelayedHeightsChanged) != 0)
             set.quadTree->RefreshErrors();
-        if ((mask & TerrainChangeFlags::HeightsChanged) != 0)
+        if ((mask & TerrainChangeFlags::HeightsChanged) != 0) {
+            set.detailRenderer->ReleaseAllPatches();
             set.quadTree->Rebuild();
+        }
     }
     if (material != nullptr)
         material->Update();
@@ -281,6 +287,8 @@ void Terrain::PushLightmapSlots()
     for (TerrainRendererSet& set : rendererSets) {
         set.quadTree->lightmapSlots[0] = lightmapSlots[0];
         set.quadTree->lightmapSlots[1] = lightmapSlots[1];
+        set.detailRenderer->lightmapIndices[0] = lightmapSlots[0];
+        set.detailRenderer->lightmapIndices[1] = lightmapSlots[1];
     }
 }
 
@@ -306,6 +314,8 @@ void Terrain::PushLightmapTransforms()
     for (TerrainRendererSet& set : rendererSets) {
         set.quadTree->lightmapTransforms[0] = lightmapTransform;
         set.quadTree->lightmapTransforms[1] = realtime;
+        set.detailRenderer->lightmapScaleOffset = lightmapTransform;
+        set.detailRenderer->realtimeLightmapScaleOffset = realtime;
     }
 }
 
@@ -316,7 +326,8 @@ void Terrain::SetDetailDensity(float value)
     if (clamped == detailDensity)
         return;
     detailDensity = clamped;
-    // Every detail renderer drops its patches here once they exist in the sets.
+    for (TerrainRendererSet& set : rendererSets)
+        set.detailRenderer->ReleaseAllPatches();
 }
 
 void Terrain::SetTreeRendererFactor(float value)
@@ -389,6 +400,11 @@ TerrainRendererSet* Terrain::GetRendererSet(Camera& camera, bool create)
     set.quadTree->lightmapSlots[1] = lightmapSlots[1];
     set.quadTree->lightmapTransforms[0] = lightmapTransform;
     set.quadTree->lightmapTransforms[1] = RealtimeLightmapTransformForRenderers();
+    set.detailRenderer = NewLabelled<DetailRenderer>(Label62, terrainData, GetPosition());
+    set.detailRenderer->lightmapIndices[0] = lightmapSlots[0];
+    set.detailRenderer->lightmapIndices[1] = lightmapSlots[1];
+    set.detailRenderer->lightmapScaleOffset = lightmapTransform;
+    set.detailRenderer->realtimeLightmapScaleOffset = set.quadTree->lightmapTransforms[1];
     set.lastUsedFrame = frame;
     rendererSets.PushBack(set);
     return &rendererSets[rendererSets.Size() - 1];
@@ -398,6 +414,8 @@ void Terrain::DestroyRendererSet(TerrainRendererSet& set)
 {
     DeleteLabelled(set.quadTree, Label62);
     set.quadTree = nullptr;
+    DeleteLabelled(set.detailRenderer, Label62);
+    set.detailRenderer = nullptr;
 }
 
 void Terrain::DestroyRendererSets()
@@ -469,6 +487,7 @@ void Terrain::ApplyDelayedHeightmapModification()
     for (TerrainRendererSet& set : rendererSets) {
         set.quadTree->RefreshErrors();
         set.quadTree->RefreshBounds();
+        set.detailRenderer->ReleaseAllPatches();
     }
 }
 

@@ -7,8 +7,8 @@
 // with a TerrainChangeFlags mask (HandleTerrainDataChange), applied at the next
 // UpdateRenderers.
 //
-// The tree and detail renderers of a set stay null until those renderers exist in this
-// module; the tree operations then edit the database and reach no renderer.
+// The tree renderer of a set stays null until tree renderers exist in this module; the tree
+// operations then edit the database and reach no renderer.
 //
 // Stored form, version 3, one list for every context (rows in stream order; the lightmap
 // rows carry meta flag 0x800001). Reads set the terrain data and the custom material through

@@ -4,6 +4,7 @@
 #include "core/log/report.h"
 #include "core/log/report_once.h"
 #include "modules/terrain/data/terrain_data.h"
+#include "modules/terrain/drawing/detail_renderer.h"
 #include "modules/terrain/drawing/terrain_component.h"
 #include "modules/terrain/manager/terrain_manager.h"
 #include "modules/terrain/quadtree/terrain_quad_tree.h"
@@ -17,6 +18,7 @@ namespace {
 struct CollectedTerrain {
     Terrain* terrain;
     TerrainQuadTree* quadTree;
+    DetailRenderer* detailRenderer;
 };
 
 bool DrawsHeightmap(const Terrain& terrain)
@@ -96,7 +98,7 @@ void TerrainManager::RenderAll(Camera& camera, uint32_t cullingMask)
         const Vector3f size = data->heightmap.GetSize();
         if (size.x == 0.0f || size.z == 0.0f)
             continue;
-        collected.PushBack({terrain, set->quadTree});
+        collected.PushBack({terrain, set->quadTree, set->detailRenderer});
         data->splatMaps.UpdateBaseMapsIfDirty();
         if (DrawsHeightmap(*terrain)) {
             // Heightmap only: every patch counts as near and takes the splat materials.
@@ -119,5 +121,15 @@ void TerrainManager::RenderAll(Camera& camera, uint32_t cullingMask)
     for (const CollectedTerrain& entry : collected) {
         if (DrawsHeightmap(*entry.terrain))
             entry.quadTree->BalanceAll();
+    }
+    for (const CollectedTerrain& entry : collected) {
+        const Terrain& terrain = *entry.terrain;
+        // A distance that is not a number fails the comparison and draws nothing.
+        if ((terrain.drawFlags & Terrain::DrawDetails) != 0 && terrain.drawsVegetation != 0 &&
+            terrain.detailDrawDistance > Terrain::MinimumDrawDistance) {
+            const Entity* entity = terrain.GetEntity();
+            entry.detailRenderer->Render(camera, terrain.detailDrawDistance, entity != nullptr ? entity->GetLayer() : 0,
+                                         terrain.GetDetailDensity(), terrain.detailRenderFlag != 0);
+        }
     }
 }

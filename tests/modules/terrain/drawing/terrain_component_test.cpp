@@ -13,6 +13,7 @@
 
 #include "graphics/mesh/mesh.h"
 #include "graphics/shaders/shader_name_lookup.h"
+#include "modules/terrain/drawing/detail_renderer.h"
 #include "modules/terrain/drawing/terrain_material.h"
 #include "modules/terrain/quadtree/terrain_quad_tree.h"
 #include "objects/object_destruction.h"
@@ -123,9 +124,47 @@ TEST_F(TerrainComponentTest, ChangeFlagsWaitForUpdateRenderersUnlessEverythingCh
     EXPECT_EQ(tree->MaxLevel(), levels + 1) << "rebuilt";
     EXPECT_EQ(terrain->PendingChanges(), 0u);
 
+    // Details: the dirty patches' entries go at once, the others stay.
+    data->detailDatabase.SetResolution(2, 8);
+    DetailRenderer& details = *terrain->RendererSets()[0].detailRenderer;
+    details.GetRenderPatch(0, 0, DetailRenderMode::CameraFacingQuad, 1.0f);
+    details.GetRenderPatch(1, 0, DetailRenderMode::CameraFacingQuad, 1.0f);
+    data->detailDatabase.patches[1].dirty = 1;
+    terrain->HandleTerrainDataChange(TerrainChangeFlags::DetailsChanged);
+    EXPECT_EQ(details.GetPatchMap(DetailRenderMode::CameraFacingQuad).size(), 1u);
+    EXPECT_EQ(terrain->PendingChanges(), TerrainChangeFlags::DetailsChanged);
+    terrain->UpdateRenderers();
+
     terrain->HandleTerrainDataChange(TerrainChangeFlags::DetailsChanged | TerrainChangeFlags::AllChanged);
     EXPECT_TRUE(terrain->RendererSets().Empty()) << "destroyed at once";
     EXPECT_EQ(terrain->PendingChanges(), 0u);
+}
+
+TEST_F(TerrainComponentTest, ADensityChangeDropsEveryDetailPatchOnceAndSetsPassTheirLightmaps)
+{
+    Terrain* terrain = MakeTerrain(data);
+    terrain->SetLightmapSlots(0x00040003u);
+    terrain->SetLightmapTransform(Vector4f(2.0f, 2.0f, 0.0f, 0.0f), 0);
+    Camera* camera = MakeCamera();
+    DetailRenderer& details = *terrain->GetRendererSet(*camera, true)->detailRenderer;
+    EXPECT_EQ(details.lightmapIndices[0], 3);
+    EXPECT_EQ(details.lightmapIndices[1], 4);
+    EXPECT_EQ(details.lightmapScaleOffset.x, 2.0f);
+    terrain->SetLightmapSlot(9, 1);
+    EXPECT_EQ(details.lightmapIndices[1], 9) << "pushed";
+
+    data->detailDatabase.SetResolution(2, 8);
+    const auto entries = [&] { return details.GetPatchMap(DetailRenderMode::CameraFacingQuad).size(); };
+    details.GetRenderPatch(0, 0, DetailRenderMode::CameraFacingQuad, 1.0f);
+    terrain->SetDetailDensity(0.5f);
+    EXPECT_EQ(entries(), 0u);
+    details.GetRenderPatch(0, 0, DetailRenderMode::CameraFacingQuad, 0.5f);
+    terrain->SetDetailDensity(0.5f);
+    EXPECT_EQ(entries(), 1u) << "the same value refreshes nothing";
+    terrain->HandleTerrainDataChange(TerrainChangeFlags::HeightsChanged);
+    EXPECT_EQ(entries(), 1u) << "heights wait for UpdateRenderers";
+    terrain->UpdateRenderers();
+    EXPECT_EQ(entries(), 0u);
 }
 
 TEST_F(TerrainComponentTest, SettersClampStoreAndPushAsTheirRulesSay)

@@ -27,12 +27,14 @@
 #include "math/color_space.h"
 #include "modules/terrain/data/terrain_component_hooks.h"
 #include "modules/terrain/data/terrain_data.h"
+#include "modules/terrain/drawing/detail_renderer.h"
 #include "modules/terrain/drawing/terrain_component.h"
 #include "modules/terrain/drawing/terrain_material_properties.h"
 #include "modules/terrain/drawing/terrain_shader_names.h"
 #include "modules/terrain/manager/terrain_manager.h"
 #include "objects/entity.h"
 #include "objects/global_manager_table.h"
+#include "objects/instance_id_map.h"
 #include "objects/transform/transform.h"
 #include "render/camera/camera.h"
 #include "runtime/time_manager.h"
@@ -77,6 +79,12 @@ protected:
     }
     void TearDown() override
     {
+        // Every terrain's renderer sets go first: a detail renderer holds its materials and
+        // meshes by pointer, and the teardown below may destroy those before the terrain.
+        DynamicArray<NativeObject*> terrains(LabelTempThread);
+        InstanceIdMap::FindObjectsOfType(Terrain::typeRecord, terrains, false);
+        for (NativeObject* terrain : terrains)
+            static_cast<Terrain*>(terrain)->DestroyRendererSets();
         Terrain::UninstallHooks();
         SetTerrainManagerSlot(previousManager);
         SetGlobalManager(TimeManager::GlobalManagerSlot, previousTime);
@@ -136,12 +144,14 @@ protected:
         return shader;
     }
 
-    // The lit set's three shaders and the fallback, without properties: terrains of kind 0
-    // find every shader they look for.
+    // The lit set's three shaders, the fallback and the detail shaders, without properties:
+    // terrains of kind 0 and their detail renderers find every shader they look for.
     void MakeLitShaders()
     {
         for (const char* name : {TerrainShaderSets::Lit.firstPass, TerrainShaderSets::Lit.addPass,
-                                 TerrainShaderSets::Lit.baseMap, TerrainShaderSets::FallbackShader})
+                                 TerrainShaderSets::Lit.baseMap, TerrainShaderSets::FallbackShader,
+                                 DetailRendererNames::QuadShader, DetailRendererNames::OwnNormalsShader,
+                                 DetailRendererNames::TerrainNormalsShader})
             MakeShader(name, {});
     }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "core/log/report_once.h"
 #include "modules/terrain/quadtree/terrain_quad_tree.h"
 #include "tests/modules/terrain/drawing/terrain_drawing_test_support.h"
@@ -120,6 +122,35 @@ TEST_F(TerrainRenderPassTest, TerrainsOutsideTheMaskOrWithAFlatSizedHeightmapAre
     ASSERT_NE(Tree(*thin), nullptr) << "the set is made before the size is looked at";
     EXPECT_EQ(Leaves(*Tree(*thin), false), 0u) << "no patch chosen";
     NativeObject::Destroy(flat);
+}
+
+TEST_F(TerrainRenderPassTest, TheDetailPassRunsOnlyBeyondTheMinimumDistanceWithVegetationDrawn)
+{
+    struct Case {
+        float distance;
+        uint8_t drawsVegetation;
+        int32_t drawFlags;
+        int32_t renders;
+    };
+    const Case cases[] = {
+        {80.0f, 1, Terrain::DrawAll, 1},
+        {Terrain::MinimumDrawDistance, 1, Terrain::DrawAll, 0},
+        {-5.0f, 1, Terrain::DrawAll, 0},
+        {std::numeric_limits<float>::quiet_NaN(), 1, Terrain::DrawAll, 0},
+        {80.0f, 0, Terrain::DrawAll, 0},
+        {80.0f, 1, Terrain::DrawHeightmap | Terrain::DrawTrees, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.distance);
+        Terrain* terrain = MakeTerrain(data);
+        terrain->detailDrawDistance = c.distance;
+        terrain->drawsVegetation = c.drawsVegetation;
+        terrain->drawFlags = c.drawFlags;
+        manager.RenderAll(*camera, ~0u);
+        ASSERT_EQ(terrain->RendererSets().Size(), 1u);
+        EXPECT_EQ(terrain->RendererSets()[0].detailRenderer->GetFrameCounter(), c.renders);
+        terrain->SetEnabled(false);
+    }
 }
 
 }  // namespace
