@@ -337,7 +337,9 @@ void DetailPatchMesh::BuildMesh(Mesh& mesh, const DetailDatabase& database, cons
         if (tangentView.IsValid())
             CopyToStrided(buffers.tangents, vertices, sizeof(Vector4f), tangentView);
     }
-    mesh.SetIndices(buffers.indices, indices, 0, MeshTopology::Triangles, Mesh::SetIndicesOptions::Indices16);
+    // The bounds are recomputed, submesh included, just below: the index set need not.
+    mesh.SetIndices(buffers.indices, indices, 0, MeshTopology::Triangles,
+                    Mesh::SetIndicesOptions::Indices16 | Mesh::SetIndicesOptions::KeepSubMeshBounds);
     mesh.SetDirtyFlags(channels, true);
     mesh.RecalculateBounds();
     if (quads) {
