@@ -148,7 +148,7 @@ public:
     bool Feed(const void* data, uint64_t length);
     bool Finalize();
     bool TryLoadFromCache();
-    void SetPriority(int32_t priority);
+    void SetPriority(int32_t priority) override;
     uint64_t ArchiveSize() const;
     float Progress() const;
 

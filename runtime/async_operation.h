@@ -80,6 +80,10 @@ public:
     // False: the worker thread waits for this operation's activation before its next job.
     virtual bool WorkerMayContinue() const { return true; }
     virtual CoreString Describe() const { return CoreString("AsyncOperation"); }
+    // What scripts may change of a running operation; kinds without a priority or an
+    // activation switch keep nothing.
+    virtual void SetPriority(int32_t priority) { (void)priority; }
+    virtual void SetAllowActivation(bool value) { (void)value; }
 
     // ---- Plain operations -----------------------------------------------------------------
     void AddReference() { referenceCount.fetch_add(1); }

@@ -33,9 +33,9 @@ public:
 
     int32_t GetPriority() const override { return priority; }
     bool AllowsActivation() const override { return allowActivation != 0; }
-    void SetAllowActivation(bool value) { allowActivation = value ? 1 : 0; }
+    void SetAllowActivation(bool value) override { allowActivation = value ? 1 : 0; }
     bool GetFlag() const { return synchronous != 0; }
-    void SetPriority(int32_t value) { priority = value; }
+    void SetPriority(int32_t value) override { priority = value; }
     int32_t Mode() const { return mode; }
     Scene* GetScene() const { return scene; }
 

@@ -41,6 +41,11 @@ constexpr CoreBindingRegistration Registrations[] = {
     &SphericalHarmonicsL2Bindings::Register,
     &SplashScreenBindings::Register,
     &TextAssetBindings::Register,
+    &AsyncOperationBindings::Register,
+    &AssetArchiveStaticBindings::Register,
+    &AssetArchiveBindings::Register,
+    &AssetArchiveRequestBindings::Register,
+    &ArchiveManifestBindings::Register,
     nullptr,
 };
 constexpr size_t RegistrationCount = sizeof(Registrations) / sizeof(Registrations[0]) - 1;

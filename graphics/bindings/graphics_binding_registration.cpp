@@ -13,7 +13,7 @@ uint32_t GraphicsBindings::RegisterAll()
     uint32_t count = 0;
     for (auto table : {ShaderGlobalEntries(), ShaderEntries(), QualitySettingsEntries(), MaterialPropertyBlockEntries(),
                         MeshEntries(), MeshCombineEntries(), MaterialEntries(),
-                        ShaderVariantSetEntries(), ScreenEntries()})
+                        ShaderVariantSetEntries(), ScreenEntries(), SystemInfoEntries()})
         count += RegisterNativeCallTable(table);
     return count;
 }

@@ -41,6 +41,9 @@ std::span<const NativeCallBinding> MeshCombineEntries();
 // Engine.Core.Screen (static): the screen manager's resolution, modes, orientations and sleep
 // setting.
 std::span<const NativeCallBinding> ScreenEntries();
+// Engine.Core.SystemInfo (static): the capabilities record, format support, the graphics tier
+// and the machine's own answers.
+std::span<const NativeCallBinding> SystemInfoEntries();
 
 // The tables in the order above; answers how many entries were registered.
 uint32_t RegisterAll();

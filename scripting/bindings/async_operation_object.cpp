@@ -12,6 +12,19 @@ namespace {
 
 constexpr const char* NativePointerFieldName = "nativePointer";
 
+ScriptClassPtr CoreClass()
+{
+    const CoreScriptClasses* classes = CoreScriptClasses::Current();
+    return classes != nullptr ? classes->AsyncOperation() : nullptr;
+}
+
+// Derived classes keep the base's field where the base has it.
+ScriptFieldPtr NativePointerField()
+{
+    ScriptClassPtr klass = CoreClass();
+    return klass != nullptr ? ScriptClass::FieldByName(klass, NativePointerFieldName) : nullptr;
+}
+
 void ReleaseOperation(void* operation)
 {
     if (operation != nullptr)
@@ -25,14 +38,15 @@ const NativeCallBinding Calls[] = {
 
 }  // namespace
 
-ScriptObjectPtr AsyncOperationObject::New(AsyncOperation* operation)
+ScriptObjectPtr AsyncOperationObject::New(AsyncOperation* operation) { return NewOfClass(nullptr, operation); }
+
+ScriptObjectPtr AsyncOperationObject::NewOfClass(ScriptClassPtr derived, AsyncOperation* operation)
 {
     if (operation == nullptr)
         return nullptr;
-    const CoreScriptClasses* classes = CoreScriptClasses::Current();
-    ScriptClassPtr klass = classes != nullptr ? classes->AsyncOperation() : nullptr;
-    ScriptFieldPtr field = klass != nullptr ? ScriptClass::FieldByName(klass, NativePointerFieldName) : nullptr;
-    ScriptObjectPtr object = field != nullptr ? ScriptObject::New(klass) : nullptr;
+    ScriptFieldPtr field = NativePointerField();
+    ScriptClassPtr klass = derived != nullptr ? derived : CoreClass();
+    ScriptObjectPtr object = field != nullptr && klass != nullptr ? ScriptObject::New(klass) : nullptr;
     if (object == nullptr) {
         operation->Release();
         return nullptr;
@@ -41,6 +55,16 @@ ScriptObjectPtr AsyncOperationObject::New(AsyncOperation* operation)
     void* word = operation;
     std::memcpy(reinterpret_cast<char*>(object) + ScriptField::Offset(field), &word, sizeof(word));
     return object;
+}
+
+AsyncOperation* AsyncOperationObject::OperationOf(ScriptObjectPtr object)
+{
+    ScriptFieldPtr field = object != nullptr ? NativePointerField() : nullptr;
+    if (field == nullptr)
+        return nullptr;
+    void* word = nullptr;
+    std::memcpy(&word, reinterpret_cast<const char*>(object) + ScriptField::Offset(field), sizeof(word));
+    return static_cast<AsyncOperation*>(word);
 }
 
 void AsyncOperationObject::Register() { RegisterNativeCallTable(Calls); }

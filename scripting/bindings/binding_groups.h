@@ -80,3 +80,18 @@ void Register();
 namespace TextAssetBindings {
 void Register();
 }
+namespace AsyncOperationBindings {
+void Register();
+}
+namespace AssetArchiveStaticBindings {
+void Register();
+}
+namespace AssetArchiveBindings {
+void Register();
+}
+namespace AssetArchiveRequestBindings {
+void Register();
+}
+namespace ArchiveManifestBindings {
+void Register();
+}

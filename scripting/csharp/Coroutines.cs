@@ -27,6 +27,21 @@ namespace Engine.Core
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         private static extern void ReleaseOperation(IntPtr operation);
+
+        public bool isDone { get { return IsDone(); } }
+        // From 0 to 1.
+        public float progress { get { return GetProgress(); } }
+        // Larger runs first; a negative priority is reported and 0 is used.
+        public int priority { get { return GetPriority(); } set { SetPriority(value); } }
+        // False holds the operation before its last step until it is set again.
+        public bool allowSceneActivation { get { return GetAllowActivation(); } set { SetAllowActivation(value); } }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool IsDone();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetProgress();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern int GetPriority();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetPriority(int priority);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool GetAllowActivation();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetAllowActivation(bool allow);
     }
 
     // A running coroutine; the engine keeps its coroutine record in the object's third word.
