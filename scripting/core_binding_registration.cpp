@@ -46,6 +46,7 @@ constexpr CoreBindingRegistration Registrations[] = {
     &AssetArchiveBindings::Register,
     &AssetArchiveRequestBindings::Register,
     &ArchiveManifestBindings::Register,
+    &FileCacheBindings::Register,
     nullptr,
 };
 constexpr size_t RegistrationCount = sizeof(Registrations) / sizeof(Registrations[0]) - 1;

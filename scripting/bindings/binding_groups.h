@@ -95,3 +95,6 @@ void Register();
 namespace ArchiveManifestBindings {
 void Register();
 }
+namespace FileCacheBindings {
+void Register();
+}
