@@ -47,6 +47,10 @@ constexpr CoreBindingRegistration Registrations[] = {
     &AssetArchiveRequestBindings::Register,
     &ArchiveManifestBindings::Register,
     &FileCacheBindings::Register,
+    &DebugLogBindings::Register,
+    &ColorParseBindings::Register,
+    &ScriptDataObjectBindings::Register,
+    &EnabledComponentBindings::Register,
     nullptr,
 };
 constexpr size_t RegistrationCount = sizeof(Registrations) / sizeof(Registrations[0]) - 1;

@@ -98,3 +98,15 @@ void Register();
 namespace FileCacheBindings {
 void Register();
 }
+namespace DebugLogBindings {
+void Register();
+}
+namespace ColorParseBindings {
+void Register();
+}
+namespace ScriptDataObjectBindings {
+void Register();
+}
+namespace EnabledComponentBindings {
+void Register();
+}

@@ -24,12 +24,20 @@ namespace Engine.Core
     // A component whose script class the engine calls every frame (execution order, messages).
     public class Behaviour : Component
     {
+        // Enabled, and its entity active.
+        public bool isActiveAndEnabled { get { return IsActiveAndEnabled(); } }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool IsActiveAndEnabled();
     }
 
     // The base of script-defined assets that are not components: a class derived from it is the
     // second kind of script class.
     public class ScriptableAsset : EngineObject
     {
+        // Null when the type is no script class.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern ScriptableAsset CreateInstance(Type type);
+        // Null, with an error, when no script asset holds a data-object class of the name.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern ScriptableAsset CreateInstanceByName(string className);
     }
 
     // The exception native calls raise for engine faults.
