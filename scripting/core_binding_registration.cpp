@@ -51,6 +51,11 @@ constexpr CoreBindingRegistration Registrations[] = {
     &ColorParseBindings::Register,
     &ScriptDataObjectBindings::Register,
     &EnabledComponentBindings::Register,
+    &MemoryStatsBindings::Register,
+    &UnsupportedFeatureBindings::Register,
+    &ExternalServiceBindings::Register,
+    &ExternalObjectBindings::Register,
+    &PlatformCallBindings::Register,
     nullptr,
 };
 constexpr size_t RegistrationCount = sizeof(Registrations) / sizeof(Registrations[0]) - 1;

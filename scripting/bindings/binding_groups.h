@@ -110,3 +110,18 @@ void Register();
 namespace EnabledComponentBindings {
 void Register();
 }
+namespace MemoryStatsBindings {
+void Register();
+}
+namespace UnsupportedFeatureBindings {
+void Register();
+}
+namespace ExternalServiceBindings {
+void Register();
+}
+namespace ExternalObjectBindings {
+void Register();
+}
+namespace PlatformCallBindings {
+void Register();
+}
