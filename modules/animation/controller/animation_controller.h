@@ -289,6 +289,8 @@ public:
     // skipped), then the bound transform curves but the controller's own transform. Optimised:
     // the rig pose through its global matrices to the exposed transforms.
     void WriteBackJob() override;
+    // The tree of the entity's transform.
+    const void* GetTargetTree() override;
     // The tree of the active entity that the last write-back wrote, collectable without
     // property writes.
     WrittenTree GetWrittenTree() override;

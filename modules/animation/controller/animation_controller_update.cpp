@@ -323,6 +323,13 @@ void AnimationController::WriteBackJob()
     writtenTree = own != nullptr && owner->IsActive() ? own->GetNodeRef().hierarchy : nullptr;
 }
 
+const void* AnimationController::GetTargetTree()
+{
+    Entity* owner = GetEntity();
+    const Transform* own = owner != nullptr ? owner->GetTransform() : nullptr;
+    return own != nullptr ? own->GetNodeRef().hierarchy : nullptr;
+}
+
 BatchedController::WrittenTree AnimationController::GetWrittenTree()
 {
     return WrittenTree{writtenTree, mainSet.writesProperties == 0};

@@ -5,6 +5,7 @@
 
 #include "core/threads/job_fence.h"
 #include "core/threads/job_queue.h"
+#include "core/threads/job_ranges.h"
 #include "modules/animation/playback/graph_frame_data.h"
 #include "modules/animation/playback/playback_graph.h"
 #include "modules/animation/playback/playback_output.h"
@@ -16,37 +17,63 @@ namespace {
 using ControllerList = DynamicArray<BatchedController*>;
 using ControllerStep = void (*)(BatchedController& controller);
 
+// Controllers grouped by the tree they write: group g is controllers[starts[g]] up to
+// controllers[starts[g + 1]], in batch order.
+struct TreeGroups {
+    ControllerList controllers{LabelTempThread};
+    DynamicArray<uint32_t> starts{LabelTempThread};
+
+    uint32_t Count() const { return starts.Empty() ? 0 : starts.Size() - 1; }
+    uint32_t Size(uint32_t group) const { return starts[group + 1] - starts[group]; }
+};
+
 BatchedHumanoid& Humanoid(BatchedController& controller)
 {
     return *controller.AsHumanoid();
 }
 
-struct StepJob {
-    ControllerList* controllers;
-    ControllerStep step;
-};
+// Jobs per thread (the workers and the helping main thread): enough runs that a thread held
+// up elsewhere leaves its share to the others.
+constexpr int32_t JobsPerThread = 16;
 
-void RunStepJob(void* userData, uint32_t index)
+// A run of items per job; step(item) for each. The main thread runs them all alone when there
+// are no workers.
+template <class Step>
+void RunJobs(uint32_t itemCount, const Step& step)
 {
-    StepJob& job = *static_cast<StepJob*>(userData);
-    job.step(*(*job.controllers)[index]);
-}
-
-// One job per controller and a wait; the main thread runs them alone when there are no workers.
-void RunJobs(ControllerList& controllers, ControllerStep step)
-{
-    if (controllers.Empty())
+    if (itemCount == 0)
         return;
-    StepJob job{&controllers, step};
     JobQueue* queue = JobQueue::Get();
-    if (queue != nullptr && JobQueue::GetWorkerCount() > 0) {
-        JobFence fence;
-        queue->ScheduleJobForEach(fence, RunStepJob, &job, static_cast<int32_t>(controllers.Size()), nullptr, 0);
-        fence.Sync();
+    const int32_t workers = JobQueue::GetWorkerCount();
+    if (queue == nullptr || workers <= 0) {
+        for (uint32_t i = 0; i < itemCount; ++i)
+            step(i);
         return;
     }
-    for (uint32_t i = 0; i < controllers.Size(); ++i)
-        RunStepJob(&job, i);
+    struct Runs {
+        const Step* step;
+        DynamicArray<JobRange> ranges{LabelTempThread};
+    } runs;
+    runs.step = &step;
+    runs.ranges.Resize(static_cast<uint32_t>((workers + 1) * JobsPerThread));
+    const int32_t jobCount =
+        ComputeJobRanges(runs.ranges.Data(), static_cast<int32_t>(itemCount), static_cast<int32_t>(runs.ranges.Size()));
+    JobFence fence;
+    queue->ScheduleJobForEach(
+        fence,
+        [](void* userData, uint32_t job) {
+            const Runs& jobRuns = *static_cast<const Runs*>(userData);
+            const JobRange range = jobRuns.ranges[job];
+            for (int32_t i = range.startIndex; i < range.startIndex + range.count; ++i)
+                (*jobRuns.step)(static_cast<uint32_t>(i));
+        },
+        &runs, jobCount, nullptr, 0);
+    fence.Sync();
+}
+
+void RunJobs(ControllerList& controllers, ControllerStep step)
+{
+    RunJobs(controllers.Size(), [&controllers, step](uint32_t i) { step(*controllers[i]); });
 }
 
 // Objects that scripts destroy meanwhile wait until the guard is restored.
@@ -127,9 +154,53 @@ void EvaluateStage(const DynamicArray<StageEntry>& entries, ControllerBatchUpdat
     }
 }
 
+TreeGroups GroupByTargetTree(const ControllerList& controllers)
+{
+    struct Member {
+        const void* tree;
+        uint32_t order;
+    };
+    DynamicArray<Member> members(LabelTempThread);
+    members.Resize(controllers.Size());
+    for (uint32_t i = 0; i < controllers.Size(); ++i)
+        members[i] = Member{controllers[i]->GetTargetTree(), i};
+    std::sort(members.begin(), members.end(), [](const Member& a, const Member& b) {
+        if (a.tree != b.tree)
+            return std::less<const void*>()(a.tree, b.tree);
+        return a.order < b.order;
+    });
+    TreeGroups groups;
+    groups.controllers.Resize(controllers.Size());
+    for (uint32_t i = 0; i < members.Size(); ++i) {
+        // Controllers that write no tree share nothing: each is a group of its own.
+        if (i == 0 || members[i].tree == nullptr || members[i].tree != members[i - 1].tree)
+            groups.starts.PushBack(i);
+        groups.controllers[i] = controllers[members[i].order];
+    }
+    groups.starts.PushBack(members.Size());
+    return groups;
+}
+
+// One job per run of groups; a group's write-backs one after the other in one job. A tree that
+// one controller alone writes is collected right after its write-back, in the same job.
+void RunWriteBackJobs(const TreeGroups& groups, bool collect)
+{
+    RunJobs(groups.Count(), [&groups, collect](uint32_t group) {
+        const uint32_t first = groups.starts[group];
+        for (uint32_t i = first; i < groups.starts[group + 1]; ++i)
+            groups.controllers[i]->WriteBackJob();
+        if (!collect || groups.Size(group) != 1)
+            return;
+        BatchedController& controller = *groups.controllers[first];
+        const BatchedController::WrittenTree written = controller.GetWrittenTree();
+        if (written.tree != nullptr && written.collectable)
+            controller.CollectChangesJob();
+    });
+}
+
 // The IK passes of the layers: a humanoid whose nodes switch IK on for a layer gets that
 // layer's callback, then is solved and written again.
-void RunLayerIKPasses(ControllerList& humanoids, uint32_t maxLayers)
+void RunLayerIKPasses(ControllerList& humanoids, const TreeGroups& humanoidTrees, uint32_t maxLayers)
 {
     for (uint32_t pass = 0; pass < maxLayers; ++pass) {
         for (uint32_t i = 0; i < humanoids.Size(); ++i) {
@@ -144,35 +215,8 @@ void RunLayerIKPasses(ControllerList& humanoids, uint32_t maxLayers)
             }
         }
         RunJobs(humanoids, [](BatchedController& controller) { Humanoid(controller).IKJob(); });
-        RunJobs(humanoids, [](BatchedController& controller) { controller.WriteBackJob(); });
+        RunWriteBackJobs(humanoidTrees, false);
     }
-}
-
-// The collectable written controllers whose tree no other one of them writes.
-ControllerList SoleWritersOfTheirTrees(const ControllerList& written)
-{
-    struct Writer {
-        BatchedController::WrittenTree written;
-        BatchedController* controller;
-    };
-    DynamicArray<Writer> writers(LabelTempThread);
-    for (uint32_t i = 0; i < written.Size(); ++i) {
-        const BatchedController::WrittenTree tree = written[i]->GetWrittenTree();
-        if (tree.tree != nullptr)
-            writers.PushBack(Writer{tree, written[i]});
-    }
-    std::sort(writers.begin(), writers.end(), [](const Writer& a, const Writer& b) {
-        return std::less<const void*>()(a.written.tree, b.written.tree);
-    });
-    ControllerList sole(LabelTempThread);
-    for (uint32_t i = 0; i < writers.Size(); ++i) {
-        const void* tree = writers[i].written.tree;
-        const bool sharedBefore = i > 0 && writers[i - 1].written.tree == tree;
-        const bool sharedAfter = i + 1 < writers.Size() && writers[i + 1].written.tree == tree;
-        if (writers[i].written.collectable && !sharedBefore && !sharedAfter)
-            sole.PushBack(writers[i].controller);
-    }
-    return sole;
 }
 
 void WriteStage(const DynamicArray<StageEntry>& entries, ControllerBatchUpdate::ResolveController resolve,
@@ -201,14 +245,13 @@ void WriteStage(const DynamicArray<StageEntry>& entries, ControllerBatchUpdate::
     }
 
     if (!humanoids.Empty()) {
+        const TreeGroups humanoidTrees = GroupByTargetTree(humanoids);
         RunJobs(humanoids, [](BatchedController& controller) { Humanoid(controller).RetargetJob(); });
         RunJobs(humanoids, [](BatchedController& controller) { Humanoid(controller).IKJob(); });
-        RunJobs(humanoids, [](BatchedController& controller) { controller.WriteBackJob(); });
-        RunLayerIKPasses(humanoids, maxLayers);
+        RunWriteBackJobs(humanoidTrees, false);
+        RunLayerIKPasses(humanoids, humanoidTrees, maxLayers);
     }
-    RunJobs(written, [](BatchedController& controller) { controller.WriteBackJob(); });
-    ControllerList collectors = SoleWritersOfTheirTrees(written);
-    RunJobs(collectors, [](BatchedController& controller) { controller.CollectChangesJob(); });
+    RunWriteBackJobs(GroupByTargetTree(written), true);
 
     DeferredDestroyScope guard;
     for (uint32_t i = 0; i < written.Size(); ++i)

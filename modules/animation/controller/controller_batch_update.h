@@ -1,17 +1,20 @@
 #pragma once
 // The batched frame update of animation controllers: the evaluate stage and the write stage
 // over every controller of a stage list. The heavy per-controller work (evaluation, retarget,
-// inverse kinematics, write-back) runs as one job per controller, each set waited for before
-// the next step; everything that may reach scripts (events, behaviours, the IK callbacks, the
+// inverse kinematics, write-back) runs in jobs over the controllers, each set waited for
+// before the next step; everything that may reach scripts (events, behaviours, the IK callbacks, the
 // end-frame property writes) runs on the main thread between the job sets, the event and
 // behaviour dispatch and the end frame behind callback guard bit 1.
 //
 // BatchedController is what one controller offers the batch; the animation controller
 // implements it over its evaluation records, tests over fakes.
 //
-// Main thread. The job entry points run on workers and touch only their own controller.
-// The written trees' changes are marked in jobs too, except in a tree two controllers of the
-// batch write (one inside the other), whose changes their end frames send as before.
+// Main thread. The job entry points run on workers and touch only their own controller, but
+// for the write-backs, which touch the written transform tree: the controllers of one tree
+// (one inside the other) are written in one job. The written trees' changes are marked in
+// jobs too, except in a tree two controllers of the batch write, whose changes their end
+// frames send as before. A job takes a run of controllers: one job each cost more in
+// scheduling (a job record, a pop and the shared counters) than the lighter steps do.
 
 #include <cstdint>
 
@@ -71,6 +74,10 @@ public:
     // The write-back job writes only while it is set, and clears it.
     virtual void SetWritePending(bool pending) = 0;
     virtual void WriteBackJob() = 0;
+    // The transform tree the write-back writes into, asked before it writes (compared only;
+    // null when none). The write-backs of the controllers of one tree run in one job, in batch
+    // order: each marks the whole tree's pending change bits.
+    virtual const void* GetTargetTree() = 0;
     // The transform tree the write-back writes into (compared only; null when none), and
     // whether its changes may be collected in a job: not when the end frame writes properties
     // first, whose receivers may still move transforms before the changes go out.
@@ -79,7 +86,7 @@ public:
         bool collectable;
     };
     virtual WrittenTree GetWrittenTree() = 0;
-    // Job, after every write-back: marks the tree's written changes and keeps their messages
+    // Job, after the last write-back: marks the tree's written changes and keeps their messages
     // for the end frame to send. Run only for a tree no other controller of the batch writes.
     virtual void CollectChangesJob() = 0;
     // Behind the guard: the property and object-reference writes, recording.

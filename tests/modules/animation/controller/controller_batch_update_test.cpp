@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/threads/job_queue.h"
@@ -18,6 +20,9 @@
 #include "objects/native_object.h"
 
 namespace {
+
+// The order of the write-backs across every fake and thread.
+std::atomic<uint64_t> writeSequence{0};
 
 // One controller whose answers the test sets and whose steps land in a log.
 class FakeController : public PlaybackOutput, public BatchedController, public BatchedHumanoid {
@@ -100,8 +105,10 @@ public:
             return;
         writePending = false;
         ++writes;
+        writtenBy.push_back(WrittenBy{std::this_thread::get_id(), writeSequence.fetch_add(1)});
         Log("write");
     }
+    const void* GetTargetTree() override { return tree; }
     WrittenTree GetWrittenTree() override { return WrittenTree{tree, collectable}; }
     void CollectChangesJob() override { Log("collect"); }
     void EndFrame(float graphDelta, float) override
@@ -145,6 +152,11 @@ public:
     uint32_t guardDuringEvents = 0;
     uint32_t guardDuringRootMotion = 0;
     uint32_t guardDuringEndFrame = 0;
+    struct WrittenBy {
+        std::thread::id thread;
+        uint64_t sequence;
+    };
+    std::vector<WrittenBy> writtenBy;
     std::mutex logMutex;
     std::vector<std::string> log;
 };
@@ -400,6 +412,51 @@ TEST_F(ControllerBatchUpdateTest, WorkerThreadsDoWhatTheMainThreadAloneDoes)
     const auto alone = runAll(0);
     const auto parallel = runAll(4);
     EXPECT_EQ(alone, parallel);
+}
+
+TEST_F(ControllerBatchUpdateTest, ControllersOfOneTreeAreWrittenOneAfterTheOtherOnOneThread)
+{
+    // Each write-back marks its whole tree's pending bits, so two in one tree must not run at
+    // once. Trees 0-7 have generic writers, 8-15 humanoids written again in a layer's IK pass;
+    // a tree's four writers lie far apart in the batch.
+    constexpr int32_t TreeCount = 16;
+    const bool ownQueue = JobQueue::Get() == nullptr;
+    if (ownQueue)
+        JobQueue::CreateMain("controller batch test", 4);
+    struct QueueGuard {
+        bool own;
+        ~QueueGuard()
+        {
+            if (own)
+                DestroyMainJobQueue();
+        }
+    } queueGuard{ownQueue};
+    const int trees[TreeCount] = {};
+    SetGraphDelta(0.1);
+    for (int32_t i = 0; i < 4 * TreeCount; ++i) {
+        FakeController& controller = Add();
+        const int32_t tree = i % TreeCount;
+        controller.tree = &trees[tree];
+        controller.humanoid = tree >= TreeCount / 2;
+        controller.layerCount = 2;
+        controller.ikLayers = {1};
+    }
+    Run(false, true);
+    for (int32_t tree = 0; tree < TreeCount; ++tree) {
+        SCOPED_TRACE(tree);
+        const FakeController& first = *controllers[tree];
+        ASSERT_EQ(first.writtenBy.size(), first.humanoid ? 2u : 1u);
+        for (size_t round = 0; round < first.writtenBy.size(); ++round) {
+            for (int32_t writer = 1; writer < 4; ++writer) {
+                const FakeController& later = *controllers[tree + writer * TreeCount];
+                ASSERT_EQ(later.writtenBy.size(), first.writtenBy.size());
+                EXPECT_EQ(later.writtenBy[round].thread, first.writtenBy[round].thread) << "round " << round;
+                const FakeController& before = *controllers[tree + (writer - 1) * TreeCount];
+                EXPECT_GT(later.writtenBy[round].sequence, before.writtenBy[round].sequence)
+                    << "batch order, round " << round;
+            }
+        }
+    }
 }
 
 }  // namespace
