@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <map>
 #include <set>
 #include <sstream>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "core/startup/global_callbacks.h"
+#include "files/local_cache/file_cache.h"
 #include "core/startup/module_callbacks.h"
 #include "core/startup/module_static_initialisers.h"
 #include "core/threads/thread_identity.h"
@@ -315,6 +318,43 @@ TEST_F(CoreBindingsMonoTest, AnalyticsCallsWithoutTheirManagersAnswerOneAndTheir
 TEST_F(CoreBindingsMonoTest, CanvasVertexListsAreTheRuntimesOwnLists)
 {
     EXPECT_EQ(RunText("CanvasVertexLists"), "3 3 5 8|0|IndexOutOfRangeException 0|3 3 4|0 1");
+}
+
+TEST_F(CoreBindingsMonoTest, SmallCoreCallsAnswerAsCSharpSeesThem)
+{
+    EXPECT_EQ(RunText("SmallCoreCalls"),
+              "True 255,0,0,128|False 255,255|ArgumentException|PC True|Int64|False|"
+              "EngineException: This feature is not available: its module is not part of this program|null|no archive");
+}
+
+// The cache folder record's layout matches the core assembly's struct: the folders come back
+// with their paths and delays, in the cache's own order.
+TEST_F(CoreBindingsMonoTest, CacheFoldersReadAsTheirStructInTheCachesOrder)
+{
+    char pattern[] = "/tmp/cache_folders_mono_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string home = pattern;
+    setenv("XDG_CACHE_HOME", home.c_str(), 1);
+    GetFileCacheSlots().DefaultFolderName = [] { return CoreString("Studio_Game"); };
+    const std::string root = home + "/" + FileCache::RootParentName + "/" + FileCache::PreferredCacheName;
+    std::filesystem::create_directories(root + "/Other_Game");
+    std::filesystem::create_directories(root + "/Studio_Game");
+    FileCache::Get().Init();
+    ASSERT_NE(FileCache::Get().CurrentFolder(), nullptr);
+    FileCache::Get().CurrentFolder()->WaitForScan();
+    std::string expected;
+    for (const std::unique_ptr<CacheFolder>& folder : FileCache::Get().GetFolderList()) {
+        folder->WaitForScan();
+        expected += std::string(FileCache::GetCachePath(folder->Name(), false).c_str()) + " " +
+                    std::to_string(folder->ExpirationDelay()) + " 1;";
+    }
+    EXPECT_NE(expected.find("Other_Game"), std::string::npos);
+    EXPECT_NE(expected.find("Studio_Game"), std::string::npos);
+    EXPECT_EQ(RunText("CacheFolders"), expected);
+    FileCache::Get().Reset();
+    GetFileCacheSlots() = FileCacheSlots{};
+    unsetenv("XDG_CACHE_HOME");
+    std::filesystem::remove_all(home);
 }
 
 TEST_F(CoreBindingsMonoTest, StringAndArrayResultsAreNeverNull)

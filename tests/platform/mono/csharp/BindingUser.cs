@@ -152,6 +152,47 @@ namespace EngineTests.Bindings
                    Layers.NameToLayer("General");
         }
 
+        // The small core calls as C# sees them: colour texts into their struct, a texture format
+        // out of range, the machine's model, 64-bit memory totals, the outside module absent,
+        // a data object of an unknown class, a null archive array, and two log lines that
+        // return normally.
+        public static string SmallCoreCalls()
+        {
+            List<string> seen = new List<string>();
+            ColorRGBA32 colour;
+            bool parsed = ColorUtility.TryParseHtmlString("#FF000080", out colour);
+            seen.Add(parsed + " " + colour.r + "," + colour.g + "," + colour.b + "," + colour.a);
+            parsed = ColorUtility.TryParseHtmlString("#GG0000", out colour);
+            seen.Add(parsed + " " + colour.r + "," + colour.a);
+            try { SystemInfo.SupportsTextureFormat(62); } catch (Exception e) { seen.Add(e.GetType().Name); }
+            seen.Add(SystemInfo.deviceModel + " " + (SystemInfo.processorCount > 0));
+            seen.Add(Engine.Core.Profiling.MemoryStats.GetTotalReservedMemory().GetType().Name);
+            seen.Add(Engine.Core.Internal.ExternalService.IsAvailable().ToString());
+            try {
+                IntPtr made;
+                Engine.Core.Internal.ExternalObjects.Create(1, 2, 3, out made);
+            } catch (EngineException e) {
+                seen.Add(Describe(e));
+            }
+            seen.Add(ScriptableAsset.CreateInstanceByName("NoSuchData") == null ? "null" : "made");
+            seen.Add(AssetArchive.OpenFromMemory(null, 0) == null ? "no archive" : "archive");
+            Debug.LogWarning("a warning from C#");
+            Debug.Log(42);
+            return string.Join("|", seen.ToArray());
+        }
+
+        // The cache folders as the engine lists them: path and expiration delay of each.
+        public static string CacheFolders()
+        {
+            CacheFolderInfo[] folders = Caching.cacheFolders;
+            if (folders == null)
+                return "null";
+            StringBuilder text = new StringBuilder();
+            foreach (CacheFolderInfo folder in folders)
+                text.Append(folder.path).Append(' ').Append(folder.expirationDelay).Append(' ').Append(folder.ready).Append(';');
+            return text.ToString();
+        }
+
         // The exceptions native calls raise, as C# catches them.
         public static string Exceptions()
         {
