@@ -4,7 +4,8 @@
 // finds the root entity by its tag, counts the runs of the sample in a preference and tints the
 // lit scene's cube through the cube renderer's own material; each update turns the turntable
 // about its up axis, which turns the cube on top of its own animation, and shows whether the
-// space key is held and the angle reached.
+// space key is held and the angle reached. Its start also logs a warning and an error through
+// the engine's log.
 using System;
 using Engine.Core;
 using Engine.Core.Scenes;
@@ -43,6 +44,9 @@ namespace Sample
             Preferences.SetInt(RunCounterKey, runs);
             Console.WriteLine("Spinner: run " + runs);
             TintCube();
+            // One line of each kind through the engine's log, so that a run shows both.
+            Debug.LogWarning("Spinner warning: a sample warning from the start step");
+            Debug.LogError("Spinner error: a sample error from the start step", entity);
         }
 
         // Reading the renderer's material gives it a copy of its own, so the shared material

@@ -5,7 +5,8 @@
 # default and quad shaders prepared from the resources beside the player, the script
 # assemblies loaded between phase 2 and the first scene, the root entity's script printing its
 # awake, start (with the active scene, the entity found by its tag and the run counter it keeps
-# in the preferences, one higher on a second run) and one line per frame, no service slot left
+# in the preferences, one higher on a second run, then a warning and an error through the
+# engine's log) and one line per frame, no service slot left
 # empty), beside (no folder: the sample beside
 # the player), no-script-core (the sample written without its script core, as SAMPLE_FOLDER:
 # it plays as before and loads no assemblies), no-managers (a folder without the global
@@ -125,7 +126,8 @@ case "$case" in
       "player: script assemblies loaded (result 0)" "Spinner: awake" \
       "player: first scene Assets/first.scene loaded (5 roots)" "Spinner: start" \
       "Spinner: active scene first with 5 roots" "Spinner: found by tag Target" "Spinner: run " \
-      "Spinner: tinted the cube, its shared material unchanged" "Spinner: update 1, space held False" \
+      "Spinner: tinted the cube, its shared material unchanged" "Spinner warning: a sample warning from the start step" \
+      "Spinner error: a sample error from the start step" "Spinner: update 1, space held False" \
       "Spinner: update 2, space held False" "Spinner: update 3, space held False" "player: 3 frames run" \
       "player: quit accepted" "player: shut down"
     ! grep -q "failed!" "$work/out" || fail "an assembly did not load"
