@@ -52,6 +52,16 @@ namespace EngineBench.Bindings
             return found;
         }
 
+        // count plain log lines through the engine's script log call; answers count.
+        public static int LogLines(int count)
+        {
+            for (int i = 0; i < count; ++i)
+                Debug.LogFromScript(3, LogMessage, null);
+            return count;
+        }
+
+        const string LogMessage = "a benchmark log line";
+
         // The world position of the deep transform, read count times; answers count when every
         // read gave a number.
         public static int ReadDeepPositions(int count)

@@ -9,13 +9,21 @@
 // - 1M world-position reads of a transform four levels deep from C# through the transform's
 //   native call, beside the same 1M Transform::GetPosition calls in a C++ loop. Target: at most
 //   1.3 times the C++ loop.
+// - 100k plain log lines from C# through the script log call into a memory sink (a print hook
+//   that keeps the lines' length and prints nothing), beside 100k Report calls of the same
+//   line and mode from C++ into the same sink. Target: at most 1.3 times the C++ loop.
 // Mono starts once, for the whole binary.
 #include <benchmark/benchmark.h>
 
+#include <cstdarg>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "bench/mono_bench_scripts.h"
 #include "core/containers/common_string_set.h"
+#include "core/log/log.h"
+#include "core/log/report.h"
 #include "core/startup/module_callbacks.h"
 #include "objects/core_classes/register_core_classes.h"
 #include "objects/entity.h"
@@ -43,6 +51,10 @@ namespace {
 constexpr int32_t ReadCount = 10000000;
 constexpr int32_t QueryCount = 1000000;
 constexpr int32_t PositionReadCount = 1000000;
+constexpr int32_t LogLineCount = 100000;
+// The script log call's line, file and mode for a plain line (kind 3).
+constexpr const char* LogLineText = "a benchmark log line";
+constexpr uint32_t ScriptPlainLogMode = 0x400u | 0x4000u;
 // The deep transform's depth below the benchmark's entity.
 constexpr int32_t DeepLevels = 4;
 
@@ -203,5 +215,40 @@ void BM_Baseline_GetPositionInCpp1M(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * PositionReadCount);
 }
 BENCHMARK(BM_Baseline_GetPositionInCpp1M)->Unit(benchmark::kMillisecond);
+
+// The memory sink: every printed line's format is measured and dropped.
+uint64_t sunkBytes = 0;
+bool SinkLine(int32_t, const char* format, va_list)
+{
+    sunkBytes += std::strlen(format);
+    return false;
+}
+
+struct SinkScope {
+    SinkScope() { Log::SetPrintHook(&SinkLine); }
+    ~SinkScope() { Log::SetPrintHook(nullptr); }
+};
+
+void BM_ScriptLogLines100k(benchmark::State& state)
+{
+    SinkScope sink;
+    RunCountedLoop(state, "LogLines", LogLineCount);
+}
+BENCHMARK(BM_ScriptLogLines100k)->Unit(benchmark::kMillisecond);
+
+void BM_Baseline_ReportInCpp100k(benchmark::State& state)
+{
+    BindingScene& scene = TheScene();
+    if (!scene.ready) {
+        state.SkipWithError(scene.failure);
+        return;
+    }
+    SinkScope sink;
+    for (auto _ : state)
+        for (int32_t i = 0; i < LogLineCount; ++i)
+            Report(LogLineText, 0, "script", 0, ScriptPlainLogMode, 0, 0, 0);
+    state.SetItemsProcessed(int64_t(state.iterations()) * LogLineCount);
+}
+BENCHMARK(BM_Baseline_ReportInCpp100k)->Unit(benchmark::kMillisecond);
 
 }  // namespace
