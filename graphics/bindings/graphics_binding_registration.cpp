@@ -13,7 +13,8 @@ uint32_t GraphicsBindings::RegisterAll()
     uint32_t count = 0;
     for (auto table : {ShaderGlobalEntries(), ShaderEntries(), QualitySettingsEntries(), MaterialPropertyBlockEntries(),
                         MeshEntries(), MeshCombineEntries(), MaterialEntries(),
-                        ShaderVariantSetEntries(), ScreenEntries(), SystemInfoEntries()})
+                        ShaderVariantSetEntries(), ScreenEntries(), SystemInfoEntries(), ComputeShaderEntries(),
+                        GraphicsBufferEntries(), GeneratedMaterialEntries()})
         count += RegisterNativeCallTable(table);
     return count;
 }

@@ -44,6 +44,13 @@ std::span<const NativeCallBinding> ScreenEntries();
 // Engine.Core.SystemInfo (static): the capabilities record, format support, the graphics tier
 // and the machine's own answers.
 std::span<const NativeCallBinding> SystemInfoEntries();
+// Engine.Core.ComputeShader: kernels, values, buffers and dispatch.
+std::span<const NativeCallBinding> ComputeShaderEntries();
+// Engine.Core.ComputeBuffer: a handle-style GPU buffer filled and read from managed arrays.
+std::span<const NativeCallBinding> GraphicsBufferEntries();
+// Engine.Core.GeneratedMaterial (inputs, regeneration, outputs, the frozen state and the job
+// manager's static entries) and Engine.Core.GeneratedTexture's pixels.
+std::span<const NativeCallBinding> GeneratedMaterialEntries();
 
 // The tables in the order above; answers how many entries were registered.
 uint32_t RegisterAll();

@@ -12,6 +12,7 @@
 #include "core/text/format_string.h"
 #include "core/text/string_utilities.h"
 #include "graphics/bindings/graphics_bindings.h"
+#include "graphics/compute/compute_buffer.h"
 #include "graphics/bindings/script_graphics_properties.h"
 #include "graphics/materials/material.h"
 #include "graphics/materials/material_shared_data.h"
@@ -168,6 +169,11 @@ void SetTexture(ScriptObjectPtr self, int32_t id, ScriptObjectPtr texture)
     MaterialOf(self).SetTexture(id, Binding::ObjectOrNull<Texture>(texture));
 }
 ScriptObjectPtr GetTexture(ScriptObjectPtr self, int32_t id) { return Binding::WrapperOf(MaterialOf(self).GetTexture(id)); }
+void SetBuffer(ScriptObjectPtr self, int32_t id, ScriptObjectPtr buffer)
+{
+    Material& material = MaterialOf(self);
+    material.SetBuffer(id, HandleStyle::RecordOrThrow<ComputeBuffer>(buffer).GetHandle());
+}
 void GetTextureScaleOffset(ScriptObjectPtr self, ScriptStringArg name, float (*out)[4])
 {
     Vector2f scale;
@@ -299,6 +305,7 @@ const NativeCallBinding Calls[] = {
     MATERIAL_CALL(SetMatrix),
     MATERIAL_CALL(GetMatrix),
     MATERIAL_CALL(SetTexture),
+    MATERIAL_CALL(SetBuffer),
     MATERIAL_CALL(GetTexture),
     MATERIAL_CALL(GetTextureScaleOffset),
     MATERIAL_CALL(SetTextureOffset),

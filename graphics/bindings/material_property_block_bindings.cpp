@@ -8,6 +8,7 @@
 
 #include "graphics/bindings/graphics_bindings.h"
 #include "graphics/bindings/script_graphics_properties.h"
+#include "graphics/compute/compute_buffer.h"
 #include "graphics/texture/texture.h"
 #include "math/color.h"
 #include "math/matrix4x4.h"
@@ -58,6 +59,12 @@ void SetTexture(ScriptObjectPtr self, int32_t id, ScriptObjectPtr texture)
     if (native == nullptr)
         ScriptException::ThrowC("The texture is null");
     SheetOf(self).SetTexture(id, native);
+}
+
+void SetBuffer(ScriptObjectPtr self, int32_t id, ScriptObjectPtr buffer)
+{
+    PropertySheet& sheet = SheetOf(self);
+    sheet.SetBuffer(id, HandleStyle::RecordOrThrow<ComputeBuffer>(buffer).GetHandle());
 }
 
 // The entry of the kind's range, or -1: an id stored under another kind is not found.
@@ -149,6 +156,7 @@ const NativeCallBinding Calls[] = {
     BindNativeCall<&SetColor>("Engine.Core.MaterialPropertyBlock::SetColor"),
     BindNativeCall<&SetMatrix>("Engine.Core.MaterialPropertyBlock::SetMatrix"),
     BindNativeCall<&SetTexture>("Engine.Core.MaterialPropertyBlock::SetTexture"),
+    BindNativeCall<&SetBuffer>("Engine.Core.MaterialPropertyBlock::SetBuffer"),
     BindNativeCall<&GetFloat>("Engine.Core.MaterialPropertyBlock::GetFloat"),
     BindNativeCall<&GetVector>("Engine.Core.MaterialPropertyBlock::GetVector"),
     BindNativeCall<&GetMatrix>("Engine.Core.MaterialPropertyBlock::GetMatrix"),

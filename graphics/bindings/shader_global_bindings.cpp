@@ -9,6 +9,7 @@
 
 #include "graphics/bindings/graphics_bindings.h"
 #include "graphics/bindings/script_graphics_properties.h"
+#include "graphics/compute/compute_buffer.h"
 #include "graphics/graphics_utilities.h"
 #include "graphics/shaders/global_shader_properties.h"
 #include "graphics/shaders/shader_name_table.h"
@@ -32,6 +33,13 @@ void SetGlobalMatrix(int32_t id, const Matrix4x4f* value) { Graphics::SetGlobalM
 void SetGlobalTexture(int32_t id, ScriptObjectPtr texture)
 {
     Graphics::SetGlobalTexture(id, Binding::ObjectOrNull<Texture>(texture));
+}
+
+void SetGlobalBuffer(int32_t id, ScriptObjectPtr buffer)
+{
+    const uint32_t handle = HandleStyle::RecordOrThrow<ComputeBuffer>(buffer).GetHandle();
+    if (GlobalShaderProperties* globals = Globals())
+        globals->sheet.SetBuffer(id, handle);
 }
 
 float GetGlobalFloat(int32_t id) { return ScriptGraphics::GetGlobalFloat(id); }
@@ -147,6 +155,7 @@ const NativeCallBinding Calls[] = {
     BindNativeCall<&SetGlobalVector>("Engine.Core.Shader::SetGlobalVector"),
     BindNativeCall<&SetGlobalMatrix>("Engine.Core.Shader::SetGlobalMatrix"),
     BindNativeCall<&SetGlobalTexture>("Engine.Core.Shader::SetGlobalTexture"),
+    BindNativeCall<&SetGlobalBuffer>("Engine.Core.Shader::SetGlobalBuffer"),
     BindNativeCall<&SetArray<&ScriptGraphics::SetSheetFloatArray>>("Engine.Core.Shader::SetGlobalFloatArray"),
     BindNativeCall<&SetArray<&ScriptGraphics::SetSheetVectorArray>>("Engine.Core.Shader::SetGlobalVectorArray"),
     BindNativeCall<&SetArray<&ScriptGraphics::SetSheetMatrixArray>>("Engine.Core.Shader::SetGlobalMatrixArray"),

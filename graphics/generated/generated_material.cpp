@@ -190,6 +190,14 @@ void GeneratedMaterial::DropLink()
     state.flags |= GeneratorStateFlags::RegenerateAll;
 }
 
+void GeneratedMaterial::FreezeAndReleaseSourceData()
+{
+    if ((state.flags & GeneratorStateFlags::Released) != 0)
+        return;
+    DropLink();
+    state.flags = (state.flags & ~GeneratorStateFlags::RegenerateAll) | GeneratorStateFlags::Released;
+}
+
 // ======== Inputs ========
 
 GeneratorInput* GeneratedMaterial::FindInput(const char* name) { return FindGeneratorInput(state.inputs, name); }

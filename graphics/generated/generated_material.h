@@ -78,6 +78,10 @@ public:
     void ApplyInputValue(GeneratorInput* input, const InputValue& value);
     // Detaches the material from its linked package: the next run links it again.
     void DropLink();
+    // Lets the generator data go for good: the link and the archive content are released and
+    // the material is marked released (flag 0x40000), so every input setter refuses from then
+    // on; the output textures keep what they show. A second call does nothing.
+    void FreezeAndReleaseSourceData();
     // The inputs' values as a text (GeneratedMaterialText), and back: lines of unknown or
     // system inputs, a wrong type, an image or a wrong number of values are skipped; false when
     // the text is no such description. A successful import queues a regeneration.

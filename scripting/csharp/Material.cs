@@ -36,6 +36,7 @@ namespace Engine.Core
         public Matrix4x4f GetMatrix(int id) { Matrix4x4f value; GetMatrix(id, out value); return value; }
         public void SetFloat(string name, float value) { SetFloat(Shader.PropertyToId(name), value); }
         public float GetFloat(string name) { return GetFloat(Shader.PropertyToId(name)); }
+        public void SetBuffer(string name, ComputeBuffer buffer) { SetBuffer(Shader.PropertyToId(name), buffer); }
         public string GetTag(string tag, bool searchFallbacks) { return GetTag(tag, searchFallbacks, ""); }
         public Vector2f GetTextureOffset(string name)
         {
@@ -87,6 +88,7 @@ namespace Engine.Core
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetMatrix(int id, ref Matrix4x4f value);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void GetMatrix(int id, out Matrix4x4f value);
         [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetTexture(int id, EngineObject texture);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetBuffer(int id, ComputeBuffer buffer);
         [MethodImpl(MethodImplOptions.InternalCall)] public extern EngineObject GetTexture(int id);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void GetTextureScaleOffset(string name, out Vector4f scaleOffset);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetTextureOffset(string name, float x, float y);

@@ -40,6 +40,7 @@ namespace Engine.Core
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetColor(int id, ref ColorRGBAf value);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetMatrix(int id, ref Matrix4x4f value);
         [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetTexture(int id, EngineObject texture);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetBuffer(int id, ComputeBuffer buffer);
         [MethodImpl(MethodImplOptions.InternalCall)] public extern float GetFloat(int id);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void GetVector(int id, out Vector4f value);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void GetMatrix(int id, out Matrix4x4f value);

@@ -45,6 +45,7 @@ namespace Engine.Core
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetGlobalVector(int id, ref Vector4f value);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetGlobalMatrix(int id, ref Matrix4x4f value);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetGlobalTexture(int id, EngineObject texture);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetGlobalBuffer(int id, ComputeBuffer buffer);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetGlobalFloatArray(int id, float[] values);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetGlobalVectorArray(int id, Vector4f[] values);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetGlobalMatrixArray(int id, Matrix4x4f[] values);

@@ -1,0 +1,151 @@
+// The generated material's script calls on the fake runtime, over a material of three inputs:
+// lookups by name and then by label, the defaults of a missing input (four zeros, enumeration
+// -1), an enumeration index equal to the count changing nothing, and a frozen material that
+// refuses every changing entry with the invalid-operation exception, its values kept, while
+// the reading entries go on answering.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "graphics/generated/generated_material.h"
+#include "math/color.h"
+#include "scripting/bindings/binding_glue.h"
+#include "tests/graphics/bindings/graphics_bindings_fixture.h"
+
+namespace {
+
+#define GENERATED "Engine.Core.GeneratedMaterial::"
+
+GeneratorInput Input(const char* name, const char* label, int32_t valueType, float value)
+{
+    GeneratorInput input;
+    input.name = name;
+    input.label = label;
+    input.valueType = valueType;
+    input.value.components[0] = value;
+    return input;
+}
+
+class GeneratedMaterialBindingsTest : public GraphicsBindingsTest {
+protected:
+    void SetUp() override
+    {
+        GraphicsBindingsTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ScriptClassPtr materialClass = EngineClass("Material", engineObject);
+        EngineClass("GeneratedMaterial", materialClass);
+        core->RebuildNativeClassIndex();
+        material = static_cast<GeneratedMaterial*>(
+            ProduceObject(&GeneratedMaterial::typeRecord, 0, Label20, CreateMode::Normal));
+        ASSERT_NE(material, nullptr);
+        material->SetName("Moss");
+        GeneratorInputList& inputs = material->State().inputs;
+        inputs.push_back(Input("roughness", "Roughness", InputValueType::Float1, 0.25f));
+        GeneratorInput tint = Input("tint", "Tint", InputValueType::Float4, 0.5f);
+        tint.value.components[3] = 1.0f;
+        inputs.push_back(tint);
+        GeneratorInput style = Input("style", "Style", InputValueType::Integer1, 20.0f);
+        style.widgetKind = InputWidget::Enumeration;
+        style.entries.resize(2);
+        style.entries[0].value = 10;
+        style.entries[1].value = 20;
+        inputs.push_back(style);
+        self = WrapperOf(material);
+    }
+    void TearDown() override
+    {
+        if (material != nullptr)
+            NativeObject::Destroy(material);
+        GraphicsBindingsTest::TearDown();
+    }
+
+    GeneratedMaterial* material = nullptr;
+    ScriptObjectPtr self = nullptr;
+};
+
+TEST_F(GeneratedMaterialBindingsTest, InputsAreFoundByNameThenLabelAndMissingOnesReadAsDefaults)
+{
+    EXPECT_TRUE(Call<bool>(GENERATED "HasProperty", self, Text("Roughness")));
+    EXPECT_EQ(Call<float>(GENERATED "GetFloat", self, Text("roughness")), 0.25f);
+    Call<void>(GENERATED "SetFloat", self, Text("Roughness"), 0.75f);
+    EXPECT_EQ(material->GetFloat("roughness"), 0.75f);
+
+    ColorRGBAf colour(9, 9, 9, 9);
+    Call<void>(GENERATED "GetColor", self, Text("tint"), &colour);
+    EXPECT_EQ(colour.r + colour.a, 1.5f);
+    Call<void>(GENERATED "GetColor", self, Text("absent"), &colour);
+    EXPECT_EQ(colour.r + colour.g + colour.b + colour.a, 0.0f);
+    float vector[4] = {9, 9, 9, 9};
+    Call<void>(GENERATED "GetVector", self, Text("absent"), &vector);
+    EXPECT_EQ(vector[0] + vector[1] + vector[2] + vector[3], 0.0f);
+    EXPECT_EQ(Call<float>(GENERATED "GetFloat", self, Text("absent")), 0.0f);
+    EXPECT_FALSE(Call<bool>(GENERATED "GetBoolean", self, Text("absent")));
+
+    EXPECT_EQ(Call<int32_t>(GENERATED "GetEnum", self, Text("style")), 1);
+    EXPECT_EQ(Call<int32_t>(GENERATED "GetEnum", self, Text("absent")), -1);
+    Call<void>(GENERATED "SetEnum", self, Text("style"), int32_t(0));
+    EXPECT_EQ(Call<int32_t>(GENERATED "GetEnum", self, Text("style")), 0);
+    // An index equal to the count is past the entries: nothing changes.
+    Call<void>(GENERATED "SetEnum", self, Text("style"), int32_t(2));
+    EXPECT_EQ(Call<int32_t>(GENERATED "GetEnum", self, Text("style")), 0);
+    EXPECT_EQ(Raised(), "");
+}
+
+TEST_F(GeneratedMaterialBindingsTest, AFrozenMaterialRefusesEveryChangeAndStillAnswersReads)
+{
+    EXPECT_FALSE(Call<bool>(GENERATED "GetIsFrozen", self));
+    Call<void>(GENERATED "FreezeAndReleaseSourceData", self);
+    EXPECT_TRUE(Call<bool>(GENERATED "GetIsFrozen", self));
+    Call<void>(GENERATED "FreezeAndReleaseSourceData", self);
+    EXPECT_EQ(Raised(), "");
+
+    const ColorRGBAf red(1, 0, 0, 1);
+    const float vector[4] = {1, 2, 3, 4};
+    struct Case {
+        const char* entry;
+        std::function<void()> call;
+    };
+    const Case cases[] = {
+        {"SetBoolean", [&] { Call<void>(GENERATED "SetBoolean", self, Text("roughness"), int32_t(1)); }},
+        {"SetFloat", [&] { Call<void>(GENERATED "SetFloat", self, Text("roughness"), 1.0f); }},
+        {"SetColor", [&] { Call<void>(GENERATED "SetColor", self, Text("tint"), &red); }},
+        {"SetVector", [&] { Call<void>(GENERATED "SetVector", self, Text("tint"), &vector); }},
+        {"SetEnum", [&] { Call<void>(GENERATED "SetEnum", self, Text("style"), int32_t(0)); }},
+        {"SetTexture", [&] { Call<void>(GENERATED "SetTexture", self, Text("image"), ScriptObjectPtr{}); }},
+        {"CacheProperty", [&] { Call<void>(GENERATED "CacheProperty", self, Text("roughness"), int32_t(1)); }},
+        {"ClearCache", [&] { Call<void>(GENERATED "ClearCache", self); }},
+        {"SetAnimationUpdateRate", [&] { Call<void>(GENERATED "SetAnimationUpdateRate", self, int32_t(5)); }},
+        {"RebuildTextures", [&] { Call<void>(GENERATED "RebuildTextures", self); }},
+        {"RebuildTexturesImmediately", [&] { Call<void>(GENERATED "RebuildTexturesImmediately", self); }},
+        {"SetLoadTimeGenerated", [&] { Call<void>(GENERATED "SetLoadTimeGenerated", self, int32_t(0)); }},
+        {"SetPreset", [&] { Call<void>(GENERATED "SetPreset", self, Text("")); }},
+        {"SetIsReadable", [&] { Call<void>(GENERATED "SetIsReadable", self, int32_t(1)); }},
+    };
+    const uint32_t flags = material->State().flags;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        c.call();
+        const std::string raised = Raised();
+        EXPECT_EQ(raised.rfind("InvalidOperationException: ", 0), 0u) << raised;
+        EXPECT_NE(raised.find(c.entry), std::string::npos) << raised;
+        EXPECT_NE(raised.find("Moss"), std::string::npos) << raised;
+    }
+    EXPECT_EQ(material->State().flags, flags);
+    EXPECT_EQ(material->UpdateInterval(), GeneratedMaterial::DefaultUpdateInterval);
+    EXPECT_EQ(material->FlagSetting(), 1);
+    EXPECT_FALSE(material->IsInputHinted("roughness"));
+
+    // Reading goes on.
+    EXPECT_EQ(Call<float>(GENERATED "GetFloat", self, Text("roughness")), 0.25f);
+    EXPECT_EQ(Call<int32_t>(GENERATED "GetEnum", self, Text("style")), 1);
+    EXPECT_TRUE(Call<bool>(GENERATED "HasProperty", self, Text("Tint")));
+    EXPECT_EQ(Call<int32_t>(GENERATED "GetAnimationUpdateRate", self), GeneratedMaterial::DefaultUpdateInterval);
+    EXPECT_FALSE(Call<bool>(GENERATED "IsProcessing", self));
+    EXPECT_EQ(Raised(), "");
+}
+
+}  // namespace
