@@ -14,7 +14,8 @@ uint32_t RenderBindings::RegisterAll()
     for (auto table : {LightEntries(), LightingSettingsEntries(), LightProbeVolumeEntries(), VisibilityGroupEntries(),
                         BuiltinShaderSettingsEntries(), RendererEntries(), RendererPlacementEntries(),
                         MeshHolderEntries(), SkinnedMeshRendererEntries(), PrimitiveEntries(), LodGroupEntries(),
-                        RenderSettingsEntries(), ScreenCaptureEntries(), RealtimeGIEntries(), GIDebugViewEntries()})
+                        RenderSettingsEntries(), ScreenCaptureEntries(), RealtimeGIEntries(), GIDebugViewEntries(),
+                        CardAssetEntries()})
         count += RegisterNativeCallTable(table);
     return count;
 }

@@ -54,6 +54,8 @@ std::span<const NativeCallBinding> RendererPlacementEntries();
 std::span<const NativeCallBinding> LodGroupEntries();
 // Engine.Core.EntityLookup::CreatePrimitive, which needs the render classes.
 std::span<const NativeCallBinding> PrimitiveEntries();
+// Engine.Core.BillboardAsset (the card assets) and the asset of Engine.Core.BillboardRenderer.
+std::span<const NativeCallBinding> CardAssetEntries();
 // Engine.Core.RenderSettings (static): the render settings of the scene (slot 25).
 std::span<const NativeCallBinding> RenderSettingsEntries();
 // Engine.Core.ApplicationInfo::CaptureScreen, which needs the screen capture.

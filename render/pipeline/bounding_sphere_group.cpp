@@ -252,24 +252,38 @@ void BoundingSphereGroup::SetScriptTarget(ScriptObjectRecord* target)
 
 void BoundingSphereGroup::SetSpheres(ScriptArrayRecord* array)
 {
-    auto* elements =
-        array != nullptr ? reinterpret_cast<Vector4f*>(ScriptArray::ElementAddress(array, 0, sizeof(Vector4f))) : nullptr;
-    if (elements != spheres) {
+    const ScriptObjectPtr pinned = arrayHandle != 0 ? ScriptGCHandles::Target(arrayHandle) : nullptr;
+    if (array == nullptr || array != pinned) {
         if (arrayHandle != 0)
             ScriptGCHandles::Free(arrayHandle);
+        arrayHandle = 0;
+        nativeSpheres = nullptr;
         const ScriptGCHandle handle = array != nullptr ? ScriptGCHandles::NewPinned(array) : 0;
         arrayHandle = handle == InvalidScriptGCHandle ? 0 : handle;
-        spheres = elements;
     }
-    sphereCapacity = array != nullptr ? int32_t(std::min<uint32_t>(ScriptArray::Length(array), INT32_MAX)) : 0;
+    sphereCapacity =
+        arrayHandle != 0 ? int32_t(std::min<uint32_t>(ScriptArray::Length(array), INT32_MAX)) : 0;
     SetSphereCount(sphereCapacity);
 }
 
 void BoundingSphereGroup::SetSphereStorage(Vector4f* storage, int32_t capacity)
 {
-    spheres = storage;
+    if (arrayHandle != 0)
+        ScriptGCHandles::Free(arrayHandle);
+    arrayHandle = 0;
+    nativeSpheres = storage;
     sphereCapacity = storage != nullptr ? std::max(capacity, 0) : 0;
     SetSphereCount(sphereCapacity);
+}
+
+Vector4f* BoundingSphereGroup::SphereData() const
+{
+    if (arrayHandle == 0)
+        return nativeSpheres;
+    auto* array = static_cast<ScriptArrayPtr>(ScriptGCHandles::Target(arrayHandle));
+    if (array == nullptr || ScriptArray::Length(array) == 0)
+        return nullptr;
+    return reinterpret_cast<Vector4f*>(ScriptArray::ElementAddress(array, 0, sizeof(Vector4f)));
 }
 
 void BoundingSphereGroup::SetSphereCount(int32_t count)
@@ -373,7 +387,7 @@ void BoundingSphereGroup::EraseSwapBack(int32_t index)
     }
     const uint32_t last = uint32_t(sphereCount - 1);
     const uint32_t slot = uint32_t(index);
-    if (spheres != nullptr)
+    if (Vector4f* spheres = SphereData())
         spheres[slot] = spheres[last];
     currentStates[slot] = currentStates[last];
     deliveredStates[slot] = deliveredStates[last];

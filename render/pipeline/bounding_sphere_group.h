@@ -64,7 +64,9 @@ public:
     // The object that hears of changes; null clears it.
     void SetScriptTarget(ScriptObjectRecord* target);
     ScriptGCHandle GetScriptTargetHandle() const { return scriptTarget; }
-    // The group reads the array in place (length elements of four floats); null clears it.
+    // The group reads the array in place (length elements of four floats), always through the
+    // target of its pinned handle, so no address outlives the pin; null clears it. An array that
+    // cannot be pinned is not read at all.
     void SetSpheres(ScriptArrayRecord* array);
     // Native callers (and tests) hand their own storage of capacity spheres.
     void SetSphereStorage(Vector4f* spheres, int32_t capacity);
@@ -100,7 +102,7 @@ public:
                          int32_t first, int32_t max) const;
 
     // The jobs' side: the spheres, the reference point for this frame and the states.
-    const Vector4f* Spheres() const { return spheres; }
+    const Vector4f* Spheres() const { return SphereData(); }
     Vector3f ResolveReferencePoint() const;
     const Vector4f* Bands() const { return bands.Data(); }
     bool LastBandInfinite() const { return lastBandInfinite != 0; }
@@ -113,11 +115,14 @@ private:
     BoundingSphereGroup() = default;
     ~BoundingSphereGroup();
     void Deliver(DynamicArray<SphereGroupStateChange>& entries);
+    // The pinned array's elements, or the native storage.
+    Vector4f* SphereData() const;
 
     ScriptGCHandle scriptTarget = 0;
     int32_t registryIndex = -1;
     ObjectRef targetCamera;
-    Vector4f* spheres = nullptr;
+    // The storage a native caller handed; script arrays are reached through arrayHandle.
+    Vector4f* nativeSpheres = nullptr;
     int32_t sphereCapacity = 0;
     int32_t sphereCount = 0;
     DynamicArray<uint8_t> currentStates{Label68};

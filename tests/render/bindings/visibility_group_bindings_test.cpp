@@ -197,6 +197,43 @@ TEST_F(VisibilityGroupBindingsTest, IndicesAndCountsAreCheckedBeforeAnythingChan
     EXPECT_EQ(Raised(), "");
 }
 
+// The group reads the script's array only through the target of the pin it holds from the set
+// until the dispose, so a collector that moves unpinned objects never leaves it a stale address.
+TEST_F(VisibilityGroupBindingsTest, TheSphereArrayIsPinnedFromItsSetUntilTheDispose)
+{
+    ScriptObjectPtr wrapper = NewGroup();
+    BoundingSphereGroup* group = GroupOf(wrapper);
+    ScriptArrayPtr first = Spheres({Vector4f(1, 2, 3, 4), Vector4f(5, 6, 7, 8)});
+    const uint32_t pinsBefore = fake.Calls(ScriptRuntimeEntry::NewHandle);
+    const uint32_t freesBefore = fake.Calls(ScriptRuntimeEntry::FreeHandle);
+    Group("SetBoundingSpheres", wrapper, first);
+    EXPECT_EQ(fake.Calls(ScriptRuntimeEntry::NewHandle), pinsBefore + 1);
+    EXPECT_EQ(group->Spheres(), reinterpret_cast<Vector4f*>(ScriptArray::ElementAddress(first, 0, sizeof(Vector4f))));
+    // The same array again keeps its one pin.
+    Group("SetBoundingSpheres", wrapper, first);
+    EXPECT_EQ(fake.Calls(ScriptRuntimeEntry::NewHandle), pinsBefore + 1);
+    EXPECT_EQ(fake.Calls(ScriptRuntimeEntry::FreeHandle), freesBefore);
+
+    ScriptArrayPtr second = Spheres({Vector4f(9, 9, 9, 1)});
+    Group("SetBoundingSpheres", wrapper, second);
+    EXPECT_EQ(fake.Calls(ScriptRuntimeEntry::FreeHandle), freesBefore + 1);
+    EXPECT_EQ(fake.Calls(ScriptRuntimeEntry::NewHandle), pinsBefore + 2);
+    ASSERT_NE(group->Spheres(), nullptr);
+    EXPECT_EQ(group->Spheres()[0].x, 9.0f);
+    EXPECT_EQ(group->GetSphereCount(), 1);
+    Group("SetBoundingSpheres", wrapper, ScriptArrayPtr{});
+    EXPECT_EQ(fake.Calls(ScriptRuntimeEntry::FreeHandle), freesBefore + 2);
+    EXPECT_EQ(group->Spheres(), nullptr);
+    EXPECT_EQ(group->GetSphereCount(), 0);
+
+    // Disposing frees the array's pin and the wrapper's.
+    Group("SetBoundingSpheres", wrapper, first);
+    const uint32_t freesBeforeDispose = fake.Calls(ScriptRuntimeEntry::FreeHandle);
+    Group("Release", wrapper);
+    EXPECT_EQ(fake.Calls(ScriptRuntimeEntry::FreeHandle), freesBeforeDispose + 2);
+    EXPECT_EQ(Raised(), "");
+}
+
 TEST_F(VisibilityGroupBindingsTest, TheCamerasCullingCallsTheScriptWithTheChanges)
 {
     struct Delivery {
