@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/startup/global_run_flag.h"
 #include "graphics/bindings/graphics_bindings.h"
@@ -115,6 +116,37 @@ TEST_F(GraphicsBindingsMonoTest, CombineRecordsAreReadInTheScriptsLayout)
 TEST_F(GraphicsBindingsMonoTest, BlockArraysKeepTheirElementsAndListsReuseTheirItems)
 {
     EXPECT_EQ(RunText("BlockArraysAndLists"), "3 3 30 1 3 8 2.5 stale");
+}
+
+TEST_F(GraphicsBindingsMonoTest, ComputeBufferTransfersUseTheRuntimesElementSizes)
+{
+    // Buffers take their ids from the real device, for this case only.
+    struct RealDevice {
+        explicit RealDevice(GraphicsDevice* device) : device(device) { SetRealGraphicsDevice(device); }
+        ~RealDevice()
+        {
+            SetRealGraphicsDevice(nullptr);
+            SetThreadGraphicsDevice(device);
+        }
+        GraphicsDevice* device;
+    } real(device);
+    auto* recording = static_cast<RecordingGraphicsDevice*>(device);
+    const size_t first = recording->calls.size();
+    EXPECT_EQ(RunText("ComputeBuffers"), "16 ArgumentException ArgumentException NullReferenceException");
+    std::vector<std::string> transfers;
+    for (size_t i = first; i < recording->calls.size(); ++i)
+        if (recording->calls[i].slot == 187 || recording->calls[i].slot == 188) {
+            const std::string& arguments = recording->calls[i].arguments;
+            transfers.push_back(arguments.substr(arguments.rfind(", ") + 2));
+        }
+    // Six 16-byte vectors pass the buffer's 64 bytes; ten floats are 40 bytes, two whole
+    // elements; two vectors read back 32.
+    EXPECT_EQ(transfers, (std::vector<std::string>{"64", "32", "32"}));
+}
+
+TEST_F(GraphicsBindingsMonoTest, ACardAssetsListsReadBackAndARendererTakesIt)
+{
+    EXPECT_EQ(RunText("BillboardLists"), "2 3 8 1 3 2 True");
 }
 
 TEST_F(GraphicsBindingsMonoTest, ARendererOnANewEntityTakesItsBlockAndMakesItsOwnMaterialOnce)

@@ -126,6 +126,56 @@ namespace EngineTests.Graphics
             return result;
         }
 
+        // A compute buffer as a script uses it: transfers sized by the runtime's own element
+        // sizes (a 16-byte struct, floats), a differing size refused, a size past a device buffer
+        // refused, a second Dispose doing nothing and a disposed buffer raising.
+        public static string ComputeBuffers()
+        {
+            StringBuilder text = new StringBuilder();
+            ComputeBuffer buffer = new ComputeBuffer(4, 16);
+            text.Append(buffer.stride);
+            buffer.SetData(new Vector4f[6]);
+            buffer.SetData(new float[10]);
+            buffer.GetData(new Vector4f[2]);
+            try {
+                buffer.SetData(new bool[4]);
+            } catch (Exception e) {
+                text.Append(" " + Describe(e));
+            }
+            try {
+                new ComputeBuffer(65536, 65536);
+            } catch (Exception e) {
+                text.Append(" " + Describe(e));
+            }
+            buffer.Dispose();
+            buffer.Dispose();
+            try {
+                buffer.GetData(new float[4]);
+            } catch (Exception e) {
+                text.Append(" " + Describe(e));
+            }
+            return text.ToString();
+        }
+
+        // A card asset's lists as a script reads them: a list with room keeps its array, the
+        // indices come back as 16-bit values, and a renderer takes the asset.
+        public static string BillboardLists()
+        {
+            BillboardAsset asset = new BillboardAsset();
+            asset.width = 2;
+            asset.SetVertices(new List<Vector2f> { new Vector2f(0, 0), new Vector2f(1, 0), new Vector2f(1, 1) });
+            asset.SetIndices(new List<ushort> { 0, 1, 2 });
+            List<Vector2f> vertices = new List<Vector2f>(8);
+            asset.GetVertices(vertices);
+            List<ushort> indices = new List<ushort>();
+            asset.GetIndices(indices);
+            Entity entity = new Entity("card");
+            BillboardRenderer renderer = entity.AddComponent<BillboardRenderer>();
+            renderer.billboard = asset;
+            return F(asset.width) + " " + vertices.Count + " " + vertices.Capacity + " " + F(vertices[2].y) + " " +
+                   indices.Count + " " + indices[2] + " " + (renderer.billboard == asset);
+        }
+
         // A new entity drawn with a mesh and a material, its colour set through a block; the
         // renderer's own material is a copy made once.
         public static string RendererOnANewEntity(Shader shader)
