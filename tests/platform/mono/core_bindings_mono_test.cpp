@@ -461,6 +461,18 @@ TEST_F(CoreBindingsMonoTest, RecordsCopiedWholeHaveTheEnginesFieldOffsets)
     }
 }
 
+// The download wrapper's layout passes the load-time check on the real runtime, its escapes
+// round-trip every character, and a wrapper without its request raises from every member.
+TEST_F(CoreBindingsMonoTest, DownloadsAsScriptsSeeThem)
+{
+    EXPECT_TRUE(WebDownloadBindings::CheckClassLayout());
+    const std::string gone = "NullReferenceException";
+    std::string expected = "True True|";
+    for (int call = 0; call < 10; ++call)
+        expected += (call == 0 ? "" : " ") + gone;
+    EXPECT_EQ(RunText("WebDownloads"), expected + "|disposed");
+}
+
 TEST_F(CoreBindingsMonoTest, RenderSettingsWithoutSettingsAnswerTheDefaults)
 {
     ASSERT_EQ(RenderSettings::Get(), nullptr);

@@ -458,5 +458,41 @@ namespace EngineTests.Bindings
             SplashScreenState state = SplashScreen.Draw();
             return finishedBefore + " " + state;
         }
+
+        // URL escaping of every character up to 255 and back, and every member of a download
+        // whose request is gone (made without a constructor, as after Dispose).
+        public static string WebDownloads()
+        {
+            var all = new StringBuilder();
+            for (int value = 0; value < 256; ++value)
+                all.Append((char)value);
+            string escaped = Engine.Networking.WebDownload.Escape(all.ToString());
+            bool ascii = true;
+            foreach (char c in escaped)
+                ascii = ascii && c < 127 && c != '+' && c != ' ';
+            bool back = Engine.Networking.WebDownload.Unescape(escaped) == all.ToString();
+
+            var gone = (Engine.Networking.WebDownload)System.Runtime.Serialization.FormatterServices.GetUninitializedObject(
+                typeof(Engine.Networking.WebDownload));
+            GC.SuppressFinalize(gone);
+            Action[] calls = {
+                () => { string t = gone.text; },
+                () => { byte[] b = gone.bytes; },
+                () => { bool d = gone.isDone; },
+                () => { string e = gone.error; },
+                () => { string u = gone.url; },
+                () => { float p = gone.progress; },
+                () => { ulong n = gone.bytesDownloaded; },
+                () => gone.priority = 1,
+                () => { object t = gone.texture; },
+                () => { object a = gone.assetArchive; },
+            };
+            var seen = new List<string>();
+            foreach (Action call in calls) {
+                try { call(); seen.Add("none"); } catch (Exception e) { seen.Add(e.GetType().Name); }
+            }
+            gone.Dispose();
+            return ascii + " " + back + "|" + string.Join(" ", seen.ToArray()) + "|disposed";
+        }
     }
 }
