@@ -186,6 +186,11 @@ struct GraphicsCaps {
     float videoMemoryMB = 0.0f;
     // The back buffer cannot be multisampled (cameras then draw it with one sample).
     uint8_t multisampleUnusableForBackBuffer = 0;
+    // The single-pass stereo mode the device draws both eyes with when a target asks for it: 0
+    // none, 1 side by side in one target, 2 instanced into the slices of an array target.
+    int32_t singlePassStereoMode = 0;
+    // Every blit binds its destination again, even one already bound.
+    uint8_t alwaysRebindsTargets = 0;
     // Intermediate targets of image effects may be multisampled.
     uint8_t supportsMultisampledIntermediates = 0;
     // Rendering path 3 may render into an HDR target.

@@ -23,7 +23,7 @@
 #include "graphics/shaders/shader_draw_passes.h"
 #include "objects/object_ref.h"
 #include "render/batched_node_draw.h"
-#include "render/blit.h"
+#include "render/effects/blit.h"
 #include "render/camera/camera.h"
 #include "graphics/device_matrix_scope.h"
 #include "render/instancing_batch.h"
@@ -46,9 +46,6 @@ constexpr int32_t ProceduralTransformType = 1;
 constexpr int32_t TransformUniformScale = 1;
 constexpr int32_t TransformNonUniformScale = 2;
 constexpr int32_t TransformMirrored = 4;
-// The blit flags: always 1, 2 when the material reads the main texture.
-constexpr uint32_t BlitFlagBase = 1;
-constexpr uint32_t BlitFlagMainTexture = 2;
 
 // A requested side below 1 divides the reference side by its magnitude (0 counts as 1).
 int32_t TemporarySide(int32_t requested, int32_t reference)
@@ -759,9 +756,9 @@ void CommandBuffer::PrepareCommand(CommandType type, uint32_t offset, RenderNode
         if (source == nullptr && command.sourceKind != RenderTargetIdentifier::ActiveTarget)
             ResolveTarget(command.sourceKind, command.sourceNameId, ContextBlitSource, source);
         Material* material = Material::FromInstanceId(command.materialId);
-        command.blitFlags = BlitFlagBase;
+        command.blitFlags = BlitFlag::SetTarget;
         if (source != nullptr && material != nullptr && material->HasProperty(BlitMainTextureId()))
-            command.blitFlags |= BlitFlagMainTexture;
+            command.blitFlags |= BlitFlag::MainTexture;
         command.source = source;
         command.destination = RenderTexture::FromInstanceId(command.destinationId);
         command.materialData = HoldMaterialData(material);
@@ -1161,7 +1158,7 @@ void CommandBuffer::ExecuteBlit(uint32_t offset, ExecutionState& state)
         return;
     if (command.materialData != nullptr)
         Graphics::BlitPasses(state.globals, source, destination, command.materialData, name.c_str(), command.shader,
-                             int16_t(command.shaderPass), command.blitFlags, AllPasses, BlitDefaultScale,
+                             int16_t(command.shaderPass), command.blitFlags, BlitAllSlices, BlitDefaultScale,
                              BlitDefaultOffset);
     else
         Graphics::Blit(state.globals, source, destination);

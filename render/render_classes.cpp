@@ -1,6 +1,7 @@
 #include "render/render_classes.h"
 
 #include "graphics/texture/texture_classes.h"
+#include "render/effects/blit.h"
 #include "render/effects/builtin_shader_settings.h"
 #include "render/effects/flare_asset.h"
 #include "render/effects/flare_source.h"
@@ -104,10 +105,12 @@ void StartRender()
     InstallRenderEngineSlots();
     LightingSettings::RegisterSceneListeners();
     LightingDataManager::Create();
+    RegisterBlitMaterials();
 }
 
 void StopRender()
 {
+    UnregisterBlitMaterials();
     LightingDataManager::Destroy();
     LightingSettings::UnregisterSceneListeners();
     ReleaseSkyboxMeshes();

@@ -81,6 +81,7 @@
 #include "graphics/shaders/builtin_shaders.h"
 #include "runtime/builtin_resources.h"
 #include "shell/application_shell.h"
+#include "tools/blit_shaders.h"
 #include "tools/builtin_shader_writer.h"
 #include "tools/canvas_shader_writer.h"
 #include "tools/cube_filter_shaders.h"
@@ -456,11 +457,12 @@ bool WriteWebArchive(const std::string& folder)
     return true;
 }
 
-// The deferred path's built-in shaders (tools/deferred_shaders.h) and the cube-map filtering
-// passes' (tools/cube_filter_shaders.h), stored in the built-in resources file after its other
-// shaders. The global managers name them there: the shading and reflections shaders fill slots
-// 0 and 1 of the built-in shader settings, and the shader name registry finds each by name, so
-// that a camera of the deferred path and a realtime probe's filtering draw through them.
+// The deferred path's built-in shaders (tools/deferred_shaders.h), the cube-map filtering
+// passes' (tools/cube_filter_shaders.h) and the blits' (tools/blit_shaders.h), stored in the
+// built-in resources file after its other shaders. The global managers name them there: the
+// shading and reflections shaders fill slots 0 and 1 of the built-in shader settings, and the
+// shader name registry finds each by name, so that a camera of the deferred path, a realtime
+// probe's filtering and a blit draw through them.
 constexpr int32_t NoSettingsSlot = -1;
 struct BuiltinDeferredShaderRow {
     int64_t localId;
@@ -478,6 +480,8 @@ const BuiltinDeferredShaderRow BuiltinDeferredShaders[] = {
     {73, NoSettingsSlot, &CubeFilterShaders::BlendShaderDescription, &CubeFilterShaders::BlendProgramData},
     {74, NoSettingsSlot, &CubeFilterShaders::ConvolutionShaderDescription, &CubeFilterShaders::ConvolutionProgramData},
     {75, NoSettingsSlot, &CubeFilterShaders::CopyShaderDescription, &CubeFilterShaders::CopyProgramData},
+    {76, NoSettingsSlot, &BlitShaders::CopyShaderDescription, &BlitShaders::CopyProgramData},
+    {77, NoSettingsSlot, &BlitShaders::CopyArrayShaderDescription, &BlitShaders::CopyArrayProgramData},
 };
 
 int32_t BuiltinResourceInstanceId(int64_t localId)

@@ -36,6 +36,10 @@ static_assert(sizeof(ShaderKeywordSet) == 32, "a keyword set is eight 32-bit wor
 
 // Bit 24 of the first keyword word: drawn with instancing.
 constexpr uint32_t InstancingKeywordBit = 1u << 24;
+// The keywords (bit numbers of the set) that stereo rendering keeps on while it draws both eyes
+// in one pass, side by side or instanced.
+constexpr uint32_t SinglePassStereoKeyword = 25;
+constexpr uint32_t StereoInstancingKeyword = 27;
 
 // The names in list order, separated by single spaces.
 std::string JoinWithSpaces(const std::vector<std::string>& names);

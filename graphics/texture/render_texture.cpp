@@ -117,6 +117,7 @@ void RenderTexture::Reset()
     createdFromScript = 0;
     depthSurfaceOption = 0;
     projectionFlip = 1;
+    stereoEyeMode = 0;
     UpdateTexelSizeAndMips(false);
 }
 

@@ -170,6 +170,9 @@ public:
     uint8_t createdFromScript = 0;
     uint8_t depthSurfaceOption = 0;
     uint8_t projectionFlip = 1;
+    // 2: the texture holds both eyes of a stereo picture, which blits into it draw in one pass;
+    // 0: a plain target. Not stored: the VR output sets it on the eye textures it makes.
+    int32_t stereoEyeMode = 0;
 
 private:
     // One report naming the property when a surface exists.

@@ -52,6 +52,13 @@ public:
     // shaders sample in their second way, 0 for every other. No texture class answers 1 yet.
     virtual int32_t GetCanvasTextureKind() const { return 0; }
     virtual bool IsReloadable() const;
+    // Blits read a texture of array slices through a second built-in material, whose program
+    // samples an array.
+    virtual bool UsesSecondBlitMaterial() const { return GetDimension() == TextureDimension::Tex2DArray; }
+    // The texture's picture fills only its lower-left GetDataWidth x GetDataHeight texels of the
+    // GetGLWidth x GetGLHeight it holds on the device (a picture padded to the size the device
+    // takes): blits then read only that rectangle.
+    virtual bool HasPaddedPicture() const { return false; }
     virtual int32_t GetDataWidth() const = 0;
     virtual int32_t GetDataHeight() const = 0;
     virtual int32_t GetImageCount() const = 0;

@@ -123,6 +123,8 @@ public:
     bool IsReloadable() const override;
     int32_t GetDataWidth() const override { return width; }
     int32_t GetDataHeight() const override { return height; }
+    // An image kept in larger (power-of-two) storage fills its lower-left corner.
+    bool HasPaddedPicture() const override { return width != glWidth || height != glHeight; }
     int32_t GetImageCount() const override;
     TextureDimension GetDimension() const override { return TextureDimension::Tex2D; }
     void UnloadFromGfxDevice(bool forceUnloadAll) override;

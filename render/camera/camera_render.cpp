@@ -34,9 +34,6 @@ namespace {
 constexpr uint32_t InPreRenderHandlingBit = 0x40;
 // The camera command-buffer event raised after everything else of a render.
 constexpr int32_t AfterEverythingEvent = 20;
-// Keyword bits the stereo modes leave set until the render ends.
-constexpr uint32_t SinglePassStereoKeywordBit = 25;
-constexpr uint32_t StereoInstancingKeywordBit = 27;
 
 const char* NameOf(const Camera& camera)
 {
@@ -152,10 +149,10 @@ void Camera::PostRender(uint32_t flags)
     if (device != nullptr && globals != nullptr) {
         if ((flags & CameraRenderFlag::SinglePassStereo) != 0) {
             device->SetStereoRenderingMode(0);
-            globals->keywords.Disable(SinglePassStereoKeywordBit);
+            globals->keywords.Disable(SinglePassStereoKeyword);
         } else if ((flags & CameraRenderFlag::StereoInstancing) != 0) {
             device->SetStereoRenderingMode(0);
-            globals->keywords.Disable(StereoInstancingKeywordBit);
+            globals->keywords.Disable(StereoInstancingKeyword);
         }
     }
     if (device != nullptr)

@@ -7,7 +7,7 @@
 #include "graphics/shaders/global_shader_properties.h"
 #include "graphics/shaders/shader_property_id.h"
 #include "graphics/texture/render_texture.h"
-#include "render/blit.h"
+#include "render/effects/blit.h"
 #include "render/camera/camera.h"
 #include "render/effects/named_builtin_material.h"
 #include "render/pipeline/camera_pass_state.h"
@@ -42,7 +42,7 @@ RenderTexture* RenderDeferredDepthNormals(CameraRenderLoop& loop, GlobalShaderPr
     device->Clear(ClearColorOnly, &clear, FarClearDepth, 0);
     if (MaterialSharedData* shared = material->AcquireSharedData()) {
         Graphics::BlitPasses(globals, nullptr, texture, shared, "deferred depth normals", material->GetShader(),
-                             DepthNormalsPass, 0, BlitAllPasses, BlitDefaultScale, BlitDefaultOffset);
+                             DepthNormalsPass, 0, BlitAllSlices, BlitDefaultScale, BlitDefaultOffset);
         shared->Release();
     }
     if (loop.passState != nullptr)

@@ -15,7 +15,7 @@
 #include "graphics/shaders/shader_property_id.h"
 #include "graphics/texture/render_texture.h"
 #include "math/minmax_aabb.h"
-#include "render/blit.h"
+#include "render/effects/blit.h"
 #include "render/camera/camera.h"
 #include "render/camera/camera_culling_results.h"
 #include "render/camera/camera_events.h"
@@ -145,7 +145,7 @@ void ComposeDeferredLighting(DeferredShadingData& data, RenderTexture* target, R
     MaterialSharedData* shared = material->AcquireSharedData();
     if (shared != nullptr) {
         Graphics::BlitPasses(*globals, lightingBuffer, target, shared, "deferred composition", material->GetShader(),
-                             int32_t(CompositionPass), 0, BlitAllPasses, BlitDefaultScale, BlitDefaultOffset);
+                             int32_t(CompositionPass), 0, BlitAllSlices, BlitDefaultScale, BlitDefaultOffset);
         shared->Release();
     }
     RunCameraEvent(camera, DeferredEvent::AfterComposition, data.renderLoop->eventNodeQueue);

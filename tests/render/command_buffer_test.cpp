@@ -14,8 +14,10 @@
 #include "graphics/graphics_device_operations.h"
 #include "graphics/mesh/mesh_render_data.h"
 #include "graphics/shaders/property_sheet.h"
+#include "graphics/shaders/shader_name_registry.h"
 #include "graphics/shaders/shader_runtime.h"
-#include "render/blit.h"
+#include "objects/global_manager_table.h"
+#include "render/effects/blit.h"
 #include "render/camera/camera.h"
 #include "render/render_node.h"
 #include "tests/render/command_buffer_fixture.h"
@@ -467,7 +469,7 @@ TEST_F(CommandBufferTest, TemporariesRefuseBadAntialiasingAndNonSquareCubes)
 TEST_F(CommandBufferTest, BlitsDrawOneQuadPerPassIntoTheDestination)
 {
     constexpr int32_t SlotImmediateEnd = 153;
-    constexpr int32_t SlotBindTextures = 52;
+    constexpr int32_t SlotApplyPropertySheet = 55;
     RenderTexture* source = MakeTexture();
     RenderTexture* destination = MakeTexture();
     // The material's shader declares the main texture (a runtime without sub-shaders, so the
@@ -483,17 +485,28 @@ TEST_F(CommandBufferTest, BlitsDrawOneQuadPerPassIntoTheDestination)
     shader.SetRuntime(&declaring);
     material->SetShader(&shader);
     ASSERT_TRUE(material->HasProperty(BlitMainTextureId()));
+    // A blit without a material copies through the built-in copy shader, of one pass here.
+    Shader* copy = Produce<Shader>();
+    copy->SetName(BlitCopyShaderName);
+    copy->AddPass(&passes[0]);
+    RestoreRuntime restoreCopy{*copy, copy->GetRuntime()};
+    copy->SetRuntime(&declaring);
+    ShaderNameRegistry* names = Produce<ShaderNameRegistry>();
+    names->Add(copy->GetInstanceId(), BlitCopyShaderName);
+    SetGlobalManager(ShaderNameRegistry::Slot, names);
+    struct ForgetNames {
+        ~ForgetNames() { SetGlobalManager(ShaderNameRegistry::Slot, nullptr); }
+    } forgetNames;
     const struct {
         const Material* material;
         int32_t pass;
         size_t quads;
-        size_t bindings;
-    } cases[] = {{nullptr, 0, 1, 1}, {material, -1, PassCount, 0}, {material, 1, 1, 0}};
+    } cases[] = {{nullptr, 0, 1}, {material, -1, PassCount}, {material, 1, 1}};
     for (const auto& test : cases) {
         buffer->Clear();
         ASSERT_TRUE(buffer->Blit(Object(source), Object(destination), test.material, test.pass));
         const size_t quads = device->CountOf(SlotImmediateEnd);
-        const size_t bindings = device->CountOf(SlotBindTextures);
+        const size_t sheets = device->CountOf(SlotApplyPropertySheet);
         RenderNodeQueue queue;
         buffer->Prepare(globals, queue);
         const auto command = ReadPayload<BlitCommand>(buffer->GetStream().Data(), 4);
@@ -501,15 +514,15 @@ TEST_F(CommandBufferTest, BlitsDrawOneQuadPerPassIntoTheDestination)
         buffer->Execute(globals, queue);
         buffer->FinishExecution();
         EXPECT_EQ(device->CountOf(SlotImmediateEnd) - quads, test.quads) << "pass " << test.pass;
-        EXPECT_EQ(device->CountOf(SlotBindTextures) - bindings, test.bindings) << "pass " << test.pass;
+        // The source reaches each pass through the blit's own sheet.
+        EXPECT_EQ(device->CountOf(SlotApplyPropertySheet) - sheets, test.quads) << "pass " << test.pass;
     }
-    // The material's main texture is the source.
+    // The material's own main texture is left as it was: the blit only bound the source.
     MaterialSharedData* data = material->AcquireSharedData();
     uint32_t count = 0;
     const auto* entry = static_cast<const PropertyTextureEntry*>(
         data->sheet.GetArrayValues(PropertyKind::Texture, BlitMainTextureId(), &count));
-    ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(entry->textureId, source->GetTextureId());
+    EXPECT_TRUE(entry == nullptr || entry->textureId != source->GetTextureId());
     data->Release();
     // The destination was bound and the targets put back after each replay.
     EXPECT_EQ(RenderTexture::GetActive(0), nullptr);
