@@ -9,6 +9,7 @@
 #include "graphics/texture/texture_service_slots.h"
 #include "render/camera/camera.h"
 #include "render/camera/camera_registry.h"
+#include "objects/entity.h"
 #include "render/lighting/light_probe_volume_manager.h"
 #include "render/lighting/light_shader_setup.h"
 #include "render/effects/builtin_shader_settings.h"
@@ -25,6 +26,7 @@
 #include "runtime/engine_sequence.h"
 #include "runtime/runtime_service_slots.h"
 #include "runtime/splash_screen.h"
+#include "scripting/render_behaviour_slots.h"
 
 namespace {
 
@@ -111,6 +113,22 @@ void SetLodMaximumLevel(int32_t level)
         manager->SetMaximumLodLevel(uint32_t(level < 0 ? 0 : level));
 }
 
+// Script behaviours reach their camera's image-effect chain through these.
+void* CameraOfEntity(Entity* entity)
+{
+    return entity != nullptr ? entity->QueryComponentByTypeRange(Camera::typeRecord) : nullptr;
+}
+
+void AddImageEffect(void* camera, const ImageEffectRecord& record)
+{
+    static_cast<Camera*>(camera)->AddImageEffect(record);
+}
+
+void RemoveImageEffect(void* camera, const ImageEffectRecord& record)
+{
+    static_cast<Camera*>(camera)->RemoveImageEffect(record);
+}
+
 void FindEmptyRenderFrameSlots(EmptySlotList& list)
 {
     const RenderFrameSlots& slots = GetRenderFrameSlots();
@@ -171,6 +189,10 @@ void InstallRenderEngineSlots()
     runtime.SetLodBias = &SetLodBias;
     runtime.SetLodMaximumLevel = &SetLodMaximumLevel;
     GetFrameServiceSlots().RunSkinningWork = &RunFrameSkinning;
+    RenderBehaviourSlots& behaviours = GetRenderBehaviourSlots();
+    behaviours.CameraOfEntity = &CameraOfEntity;
+    behaviours.AddImageEffect = &AddImageEffect;
+    behaviours.RemoveImageEffect = &RemoveImageEffect;
     InstallSkinnedClothRenderers();
 }
 
@@ -194,6 +216,10 @@ void UninstallRenderEngineSlots()
     runtime.SetLodBias = nullptr;
     runtime.SetLodMaximumLevel = nullptr;
     GetFrameServiceSlots().RunSkinningWork = nullptr;
+    RenderBehaviourSlots& behaviours = GetRenderBehaviourSlots();
+    behaviours.CameraOfEntity = nullptr;
+    behaviours.AddImageEffect = nullptr;
+    behaviours.RemoveImageEffect = nullptr;
     UninstallSkinnedClothRenderers();
     ReleaseGrabTextures();
     ScreenCapture::WaitForWriter();

@@ -136,6 +136,18 @@ struct CameraProjectionParams {
     uint8_t fieldOfViewFromDevice = 1;
 };
 
+// Which surface of a render texture a script buffer names.
+enum class CameraBufferSurface : int32_t {
+    Color = 0,
+    Depth = 1,
+    Resolve = 2,
+};
+// One buffer of a script's buffer set: textureId 0 is the screen's surface of that kind.
+struct CameraBufferReference {
+    int32_t textureId = 0;
+    CameraBufferSurface surface = CameraBufferSurface::Color;
+};
+
 class Camera : public EnabledComponent {
 public:
     static constexpr int32_t PersistentId = 20;
@@ -340,6 +352,13 @@ public:
     // registered camera re-enters the registry, and stays current if it was.
     void SetTargetBuffers(RenderTexture* texture, int32_t count, RenderSurface* const* colors, RenderSurface* depth,
                           RenderTexture* const* colorTextures);
+    // A script's buffer set: count (1..8) colour references and a depth reference, each a render
+    // texture's surface or the screen's. Each reference names its texture by instance id and
+    // which surface, never by handle: the surfaces are taken from the live textures. Refused with
+    // one error, every target field unchanged, when a reference does not resolve, when the
+    // screen and textures mix, or when the sizes differ; otherwise SetTargetBuffers without a
+    // target texture, marked as explicit buffers.
+    bool SetTargetBuffersChecked(const CameraBufferReference* colors, int32_t count, const CameraBufferReference& depth);
     // Whether the target came from explicit buffers rather than a target texture.
     bool AreTargetBuffersSet() const { return targetBuffersSet != 0; }
     void SetTargetBuffersSet(bool value) { targetBuffersSet = value ? 1 : 0; }
@@ -368,6 +387,10 @@ public:
     RenderTexture* GetPassTarget(int32_t index) const;
     CameraPassState& GetPassState() { return passState; }
     const CameraPassState& GetPassState() const { return passState; }
+    // A script behaviour's image effect joins or leaves the pass state's chain; the record's
+    // first flag is the entry's opaque byte, its second the converts-to-LDR byte.
+    void AddImageEffect(const ImageEffectRecord& record);
+    void RemoveImageEffect(const ImageEffectRecord& record);
     // ---- Per-camera lists, never stored or copied ---------------------------------------------
     static constexpr int32_t CommandBufferEventCount = 23;
     // The command buffers attached to the camera's numbered events, each list holding one

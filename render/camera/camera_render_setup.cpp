@@ -12,6 +12,7 @@
 #include "graphics/shaders/shader_property_id.h"
 #include "graphics/shaders/shader_time_values.h"
 #include "graphics/texture/render_texture.h"
+#include "render/effects/blit.h"
 #include "render/effects/builtin_shader_settings.h"
 #include "render/camera/camera.h"
 #include "render/camera/camera_registry.h"
@@ -154,11 +155,10 @@ bool Camera::NeedsIntermediateTarget()
     const int32_t path = GetEffectiveRenderingPath();
     if (path == LightPrePassPath || path == DeferredPath)
         return true;
-    // The image-effect chain is not kept yet: both of its lists are empty.
-    constexpr bool hasImageEffects = false;
+    const ImageEffectChain& effects = passState.GetImageEffects();
     if (MultisamplingApplies())
-        return GetGraphicsCaps().supportsMultisampledIntermediates != 0 && hasImageEffects;
-    return hasImageEffects;
+        return GetGraphicsCaps().supportsMultisampledIntermediates != 0 && !effects.IsEmpty();
+    return !effects.GetOpaqueList().empty();
 }
 
 int32_t Camera::GetAntiAliasingSamples() const
@@ -220,12 +220,27 @@ void Camera::SetupRender(GlobalShaderProperties& globals, const CameraTargetSetu
     else
         globals.keywords.Disable(HdrKeywordBit);
     const bool intermediate = NeedsIntermediateTarget();
-    // With the image-effect chain empty there is no effect target to prepare (flag 8) and no
-    // temporary to draw into: a camera that does not draw to the screen draws into its target
-    // texture.
+    ImageEffectChain& effects = passState.GetImageEffects();
+    // Paths 2 and 3 need an intermediate target of their own; until it is kept, a camera without
+    // effects draws straight into its target.
+    if ((flags & CameraRenderFlag::PrepareImageEffects) != 0 && !effects.IsEmpty())
+        effects.PrepareTargets(intermediate, hdrOn, GetAntiAliasingSamples());
     SetCurrentRenderTarget(nullptr);
-    if (!RendersDirectlyToScreen(intermediate))
-        SetCurrentRenderTarget(GetTargetTexture());
+    if (!RendersDirectlyToScreen(intermediate)) {
+        RenderTexture* targetTexture = GetTargetTexture();
+        if ((flags & CameraRenderFlag::TargetFromImageEffects) != 0) {
+            RenderTexture* current = ImageEffectChain::GetCurrentDestination();
+            SetCurrentRenderTarget(current != nullptr ? current : targetTexture);
+        } else if (RenderTexture* temporary = effects.GetTemporaryA()) {
+            // A camera that does not clear keeps what its target texture held before.
+            const bool keepsContent = clearFlags == 3 || clearFlags == 4;
+            if (targetTexture != nullptr && keepsContent && (flags & CameraRenderFlag::NoTargetCopy) == 0)
+                Graphics::Blit(globals, targetTexture, temporary);
+            SetCurrentRenderTarget(temporary);
+        } else {
+            SetCurrentRenderTarget(targetTexture);
+        }
+    }
 
     GraphicsDevice* device = GetThreadGraphicsDevice();
     if ((flags & CameraRenderFlag::SetViewport) != 0) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/log/report.h"
+#include "core/text/format_string.h"
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
 #include "graphics/texture/render_texture.h"
@@ -27,6 +28,49 @@ BackBufferSurfaces GetBackBufferSurfaces()
         device->GetBackBufferDepthSurface(&surfaces.depth);
     }
     return surfaces;
+}
+
+struct ResolvedBuffer {
+    RenderTexture* texture = nullptr;
+    RenderSurface* surface = nullptr;
+};
+
+// The live surface a script's reference names; false, with an error, when it names none. The
+// screen's surface is its colour or depth surface by the kind asked for.
+bool ResolveBuffer(const CameraBufferReference& reference, bool depth, ResolvedBuffer& out)
+{
+    if (reference.textureId == 0) {
+        const BackBufferSurfaces backBuffer = GetBackBufferSurfaces();
+        out.surface = depth ? backBuffer.depth : backBuffer.color;
+        return true;
+    }
+    out.texture = RenderTexture::EnsureCreated(RenderTexture::FromInstanceId(reference.textureId));
+    if (out.texture != nullptr) {
+        switch (reference.surface) {
+        case CameraBufferSurface::Color:
+            out.surface = out.texture->GetColorSurface();
+            break;
+        case CameraBufferSurface::Depth:
+            out.surface = out.texture->GetDepthSurface();
+            break;
+        case CameraBufferSurface::Resolve:
+            out.surface = out.texture->GetResolvedSurface();
+            break;
+        }
+    }
+    if (out.surface != nullptr)
+        return true;
+    ReportAt(FormatString("Camera target buffers: object %d does not name a render texture with that surface; the "
+                          "camera's target is unchanged",
+                          reference.textureId)
+                 .c_str(),
+             ReportMode::Error);
+    return false;
+}
+
+bool SameSize(const RenderSurface* a, const RenderSurface* b)
+{
+    return a != nullptr && b != nullptr && a->width == b->width && a->height == b->height;
 }
 
 }  // namespace
@@ -99,6 +143,52 @@ void Camera::SetTargetBuffers(RenderTexture* texture, int32_t count, RenderSurfa
         if (wasCurrent)
             registry->SetCurrentCamera(this);
     }
+}
+
+bool Camera::SetTargetBuffersChecked(const CameraBufferReference* colors, int32_t count,
+                                     const CameraBufferReference& depth)
+{
+    if (colors == nullptr || count < 1 || count > MaximumColorSurfaces) {
+        ReportAt("Camera target buffers: between 1 and 8 colour buffers are needed; the camera's target is unchanged",
+                 ReportMode::Error);
+        return false;
+    }
+    ResolvedBuffer resolved[MaximumColorSurfaces];
+    for (int32_t index = 0; index < count; ++index)
+        if (!ResolveBuffer(colors[index], false, resolved[index]))
+            return false;
+    ResolvedBuffer depthBuffer;
+    if (!ResolveBuffer(depth, true, depthBuffer))
+        return false;
+    const bool screen = resolved[0].texture == nullptr;
+    bool mixed = (depthBuffer.texture == nullptr) != screen;
+    for (int32_t index = 1; index < count; ++index)
+        mixed = mixed || (resolved[index].texture == nullptr) != screen;
+    if (mixed) {
+        ReportAt("Camera target buffers: screen buffers and render texture buffers cannot be mixed",
+                 ReportMode::Error);
+        return false;
+    }
+    for (int32_t index = 1; index < count; ++index) {
+        if (!SameSize(resolved[index].surface, resolved[0].surface)) {
+            ReportAt("Camera target buffers: every colour buffer must have the same size", ReportMode::Error);
+            return false;
+        }
+    }
+    if (!SameSize(depthBuffer.surface, resolved[0].surface)) {
+        ReportAt("Camera target buffers: the depth buffer must have the size of the colour buffers",
+                 ReportMode::Error);
+        return false;
+    }
+    RenderSurface* surfaces[MaximumColorSurfaces] = {};
+    RenderTexture* textures[MaximumColorSurfaces] = {};
+    for (int32_t index = 0; index < count; ++index) {
+        surfaces[index] = resolved[index].surface;
+        textures[index] = resolved[index].texture;
+    }
+    SetTargetBuffers(nullptr, count, surfaces, depthBuffer.surface, textures);
+    targetBuffersSet = 1;
+    return true;
 }
 
 void Camera::OnSurfaceReleased(const RenderSurface* surface, const RenderTexture* texture)

@@ -6,6 +6,7 @@
 #include "graphics/texture/render_texture.h"
 #include "graphics/texture/screen_manager.h"
 #include "math/matrix4x4.h"
+#include "render/effects/image_effect_chain.h"
 
 void SetViewportFromRect(const Rectf& rect)
 {
@@ -45,6 +46,15 @@ bool GetTargetSurfaces(RenderTexture* texture, RenderSurface*& color, RenderSurf
             return false;
         color = texture->GetColorSurface();
         depth = texture->GetDepthSurface();
+        // An effect drawing into a destination of its source's size keeps the depth the camera
+        // rendered into the source.
+        RenderTexture* source = ImageEffectChain::GetCurrentSource();
+        if (ImageEffectChain::IsInsideEffect() && source != nullptr &&
+            texture == ImageEffectChain::GetCurrentDestination() && texture->GetWidth() == source->GetWidth() &&
+            texture->GetHeight() == source->GetHeight()) {
+            RenderTexture::EnsureCreated(source);
+            depth = source->GetDepthSurface();
+        }
         return true;
     }
     GraphicsDevice* device = GetThreadGraphicsDevice();

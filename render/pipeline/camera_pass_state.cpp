@@ -28,6 +28,8 @@ void CameraPassState::ReleaseTargets()
             pool->ReleaseTemporary(texture);
         id = 0;
     }
+    // A render that ended before its final effects still gives the chain's temporaries back.
+    imageEffects.ReleaseTemporaries();
     SetCurrentLoop(nullptr);
 }
 

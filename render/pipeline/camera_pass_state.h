@@ -10,9 +10,12 @@
 // thread.
 //
 // The state also holds the render loop of the render in progress (camera_render_loop.h): one
-// reference from CameraRenderLoop::Create until ReleaseTargets.
+// reference from CameraRenderLoop::Create until ReleaseTargets, and the camera's image-effect
+// chain.
 
 #include <cstdint>
+
+#include "render/effects/image_effect_chain.h"
 
 class CameraRenderLoop;
 class RenderTexture;
@@ -46,6 +49,9 @@ public:
     CameraRenderLoop* GetCurrentLoop() const { return currentLoop; }
     void SetCurrentLoop(CameraRenderLoop* loop);
 
+    ImageEffectChain& GetImageEffects() { return imageEffects; }
+    const ImageEffectChain& GetImageEffects() const { return imageEffects; }
+
     CameraPassState() = default;
     ~CameraPassState();
     CameraPassState(const CameraPassState&) = delete;
@@ -54,4 +60,5 @@ public:
 private:
     int32_t targetIds[TargetCount] = {};
     CameraRenderLoop* currentLoop = nullptr;
+    ImageEffectChain imageEffects;
 };

@@ -3,6 +3,7 @@
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
 #include "graphics/shaders/global_shader_properties.h"
+#include "graphics/texture/render_texture.h"
 #include "math/color_space.h"
 #include "render/camera/camera.h"
 #include "render/camera/camera_events.h"
@@ -85,15 +86,50 @@ void RenderForwardLeftovers(CameraRenderLoop& loop, const DynamicArray<RenderPas
         settings->SetFogEnabled(fog);
 }
 
-void RunCameraImageEffects(CameraPassState& passState, RenderTexture*, bool opaqueOnly)
+RenderTexture* PrepareImageEffectSource(CameraPassState& passState, bool intermediate, bool opaqueOnly)
+{
+    const ImageEffectChain& effects = passState.GetImageEffects();
+    CameraRenderLoop* loop = passState.GetCurrentLoop();
+    // A camera with an intermediate target rendered into the source itself; one that drew into
+    // the screen or its target texture has its picture copied into the source.
+    if (effects.IsEmpty() || intermediate || loop == nullptr)
+        return nullptr;
+    const auto& list = opaqueOnly ? effects.GetOpaqueList() : effects.GetFinalList();
+    RenderTexture* source = list.empty() ? nullptr : effects.GetSource(!opaqueOnly, false);
+    // A camera that drew into the source already (it does not clear into the screen) has
+    // nothing to copy.
+    if (source == nullptr || source == loop->camera->GetCurrentRenderTarget())
+        return source;
+    if (GraphicsDevice* device = GetThreadGraphicsDevice())
+        device->Flush();
+    const RectInt rect = loop->camera->GetRoundedPixelRect();
+    source->GrabScreenRect(rect.x, rect.y, rect.width, rect.height);
+    source->SetTexelHeightSign(false);
+    return source;
+}
+
+void RunCameraImageEffects(CameraPassState& passState, RenderTexture* finalTarget, bool opaqueOnly)
 {
     CameraRenderLoop* loop = passState.GetCurrentLoop();
-    if (loop == nullptr)
+    GlobalShaderProperties* globals = GlobalShaderProperties::Get();
+    if (loop == nullptr || globals == nullptr)
         return;
-    // The chain runs between its two events; it holds no effects until the effect chain lands.
+    Camera& camera = *loop->camera;
     RenderNodeQueue queue(LabelTempThread);
-    RunCameraEvent(*loop->camera, opaqueOnly ? PassEvent::BeforeOpaqueEffects : PassEvent::BeforeFinalEffects, &queue);
-    RunCameraEvent(*loop->camera, opaqueOnly ? PassEvent::AfterOpaqueEffects : PassEvent::AfterFinalEffects, &queue);
+    RunCameraEvent(camera, opaqueOnly ? PassEvent::BeforeOpaqueEffects : PassEvent::BeforeFinalEffects, &queue);
+    ImageEffectChain& effects = passState.GetImageEffects();
+    // A camera without effects drew straight into its target (its intermediate temporaries are
+    // not made either): nothing to run or copy.
+    if (!effects.IsEmpty()) {
+        const bool intermediate = camera.NeedsIntermediateTarget();
+        PrepareImageEffectSource(passState, intermediate, opaqueOnly);
+        // The picture is on the target, not in a temporary: the chain copies it.
+        const bool needsCopy = !intermediate;
+        effects.Run(*globals, finalTarget, intermediate, opaqueOnly, needsCopy, camera.IsHDRInEffect());
+        if (opaqueOnly && !needsCopy)
+            camera.SetCurrentRenderTarget(effects.GetLastDestination());
+    }
+    RunCameraEvent(camera, opaqueOnly ? PassEvent::AfterOpaqueEffects : PassEvent::AfterFinalEffects, &queue);
 }
 
 void LoadCameraViewProjection(Camera& camera, bool useProjection)

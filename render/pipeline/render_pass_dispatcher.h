@@ -9,7 +9,7 @@
 // forward. Path 2 (light pre-pass) and the replacement draws into the depth textures of the
 // transparent items are built with their own passes; until then the capability flag of path 2
 // is clear, so the camera's path choice never gives it and every other path takes the forward
-// opaque pass. The image-effect chain is empty and the motion pass draws nothing. Main thread.
+// opaque pass. The motion pass draws nothing. Main thread.
 
 #include <cstdint>
 
@@ -39,8 +39,13 @@ void RenderCameraPasses(CameraPassState& passState, int32_t renderingPath, Camer
 void RenderForwardLeftovers(CameraRenderLoop& loop, const DynamicArray<RenderPassItem>& leftovers, int32_t renderingPath,
                             CameraCullingResults& cullResults);
 
-// Camera events 12/13 (opaqueOnly) or 18/19 around the camera's image-effect chain.
+// Camera events 12/13 (opaqueOnly) or 18/19 around a run of the camera's image-effect chain
+// into finalTarget.
 void RunCameraImageEffects(CameraPassState& passState, RenderTexture* finalTarget, bool opaqueOnly);
+// For a camera without an intermediate target whose chain has effects of the phase: the phase's
+// source temporary, holding the camera's picture (a copy of its pixel rect of the current target,
+// rows flipped, when the camera drew elsewhere). Null otherwise.
+RenderTexture* PrepareImageEffectSource(CameraPassState& passState, bool intermediate, bool opaqueOnly);
 
 // The camera's projection (useProjection) or its alternate projection, then its view, loaded
 // into the device.

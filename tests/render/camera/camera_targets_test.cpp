@@ -232,3 +232,69 @@ TEST_F(CameraTargetsTest, ReleaseTargetsGivesEveryTemporaryBackToThePool)
 }
 
 }  // namespace
+
+TEST_F(CameraTargetsTest, ScriptBufferSetsAreResolvedFromLiveTexturesAndRefusedWhenTheyDoNotFit)
+{
+    RenderTexture* first = MakeCreatedTexture(64, 32);
+    RenderTexture* second = MakeCreatedTexture(64, 32);
+    RenderTexture* smaller = MakeCreatedTexture(32, 32);
+    using Surface = CameraBufferSurface;
+    const CameraBufferReference screenColor{0, Surface::Color};
+    const CameraBufferReference screenDepth{0, Surface::Depth};
+    const int32_t missing = second->GetInstanceId() + 1000;
+    const struct {
+        const char* what;
+        std::vector<CameraBufferReference> colors;
+        CameraBufferReference depth;
+        const char* error;
+    } refused[] = {
+        {"colours of two sizes",
+         {{first->GetInstanceId(), Surface::Color}, {smaller->GetInstanceId(), Surface::Color}},
+         {first->GetInstanceId(), Surface::Depth},
+         "same size"},
+        {"screen colour with texture colour", {screenColor, {first->GetInstanceId(), Surface::Color}}, screenDepth,
+         "mixed"},
+        {"screen colour with texture depth", {screenColor}, {first->GetInstanceId(), Surface::Depth}, "mixed"},
+        {"depth of another size",
+         {{first->GetInstanceId(), Surface::Color}},
+         {smaller->GetInstanceId(), Surface::Depth},
+         "size of the colour"},
+        {"an id that names no render texture", {{missing, Surface::Color}}, screenDepth, "does not name"},
+        {"a surface the texture lacks",
+         {{first->GetInstanceId(), Surface::Resolve}},
+         {first->GetInstanceId(), Surface::Depth},
+         "does not name"},
+    };
+    Camera* camera = MakeEntityCamera();
+    camera->SetTargetTexture(second);
+    RenderSurface* const color = camera->GetCurrentColorSurface(0);
+    RenderSurface* const depth = camera->GetCurrentDepthSurface();
+    for (const auto& test : refused) {
+        ReportCapture reports;
+        EXPECT_FALSE(camera->SetTargetBuffersChecked(test.colors.data(), int32_t(test.colors.size()), test.depth))
+            << test.what;
+        EXPECT_EQ(reports.Count(), 1u) << test.what;
+        EXPECT_EQ(reports.CountContaining({test.error}), 1u) << test.what;
+        EXPECT_EQ(camera->GetTargetTexture(), second) << test.what;
+        EXPECT_EQ(camera->GetCurrentColorSurface(0), color) << test.what;
+        EXPECT_EQ(camera->GetCurrentDepthSurface(), depth) << test.what;
+        EXPECT_FALSE(camera->AreTargetBuffersSet()) << test.what;
+    }
+
+    // Two colour buffers of one size and a depth of the same size: the surfaces of the live
+    // textures, no target texture, the camera back on the screen list.
+    const CameraBufferReference colors[2] = {{first->GetInstanceId(), Surface::Color},
+                                             {second->GetInstanceId(), Surface::Color}};
+    ReportCapture reports;
+    ASSERT_TRUE(camera->SetTargetBuffersChecked(colors, 2, {second->GetInstanceId(), Surface::Depth}));
+    EXPECT_EQ(reports.Count(), 0u);
+    EXPECT_EQ(camera->GetTargetTexture(), nullptr);
+    EXPECT_TRUE(camera->AreTargetBuffersSet());
+    EXPECT_EQ(camera->GetCurrentColorSurface(0), first->GetColorSurface());
+    EXPECT_EQ(camera->GetCurrentColorSurface(1), second->GetColorSurface());
+    EXPECT_EQ(camera->GetCurrentDepthSurface(), second->GetDepthSurface());
+    EXPECT_EQ(GetCameraRegistry()->GetOnscreenCameras(), Ids({camera}));
+    // The screen's own buffers.
+    ASSERT_TRUE(camera->SetTargetBuffersChecked(&screenColor, 1, screenDepth));
+    EXPECT_EQ(camera->GetCurrentColorSurface(0), BackBufferColor());
+}
