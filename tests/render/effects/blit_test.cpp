@@ -34,12 +34,15 @@ protected:
     void SetUp() override
     {
         SkyTest::SetUp();
+        savedKeywords = globals->keywords;
         names = Produce<ShaderNameRegistry>();
         SetGlobalManager(ShaderNameRegistry::Slot, names);
     }
     void TearDown() override
     {
         SetGlobalManager(ShaderNameRegistry::Slot, nullptr);
+        // The global properties may outlive the test: the keywords the cases set go.
+        globals->keywords = savedKeywords;
         SkyTest::TearDown();
     }
 
@@ -100,6 +103,7 @@ protected:
     }
 
     ShaderNameRegistry* names = nullptr;
+    ShaderKeywordSet savedKeywords;
 };
 
 TEST_F(BlitTest, PassesEyesAndTheRefusedPassFollowTheTable)
