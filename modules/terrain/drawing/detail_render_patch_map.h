@@ -2,7 +2,8 @@
 // The detail renderer's cache of one render mode: patch key (x + z * patchCount) to the cached
 // patch. The map's tree nodes come from one process-wide BlockPool (32 KB blocks, Label72, one
 // node per element), made on first use and registered for release at shut-down; an entry's
-// mesh belongs to the renderer that holds the map. Main thread.
+// mesh belongs to the renderer that holds the map, which follows it by instance id: the object
+// teardown may destroy it before the renderer. Main thread.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,11 +13,10 @@
 
 #include "core/containers/block_pool.h"
 #include "core/memory/labelled_new.h"
-
-class Mesh;
+#include "objects/object_ref.h"
 
 struct DetailRenderPatch {
-    Mesh* mesh = nullptr;  // owned by the renderer, null when empty or unbuilt
+    ObjectRef mesh;        // owned by the renderer, none when empty or unbuilt
     bool visible = false;  // drawn in the current render
     bool empty = false;    // the build gave no mesh
     bool built = false;

@@ -27,6 +27,7 @@
 #include "render/instancing_batch.h"
 #include "render/pipeline/one_frame_renderer_list.h"
 #include "runtime/time_manager.h"
+#include "serialize/object_ref_transfer.h"
 
 namespace {
 
@@ -51,9 +52,7 @@ constexpr MemoryLabel SheetLabel = Label20;
 
 TerrainData* ResolveTerrainData(const ObjectRef& reference)
 {
-    NativeObject* object = reference.Dereference();
-    return object != nullptr && object->IsDerivedFrom(TerrainData::typeRecord) ? static_cast<TerrainData*>(object)
-                                                                              : nullptr;
+    return ObjectRefTransfer::ReferencedAs<TerrainData>(reference.Dereference());
 }
 
 // A patch index from a float, held to 0..last before the conversion (a camera far away, or at
@@ -120,9 +119,10 @@ DetailRenderer::DetailRenderer(const ObjectRef& data, const Vector3f& position)
             shader = GetDefaultShader();
             missing = true;
         }
-        materials[mode] = Material::CreateWithShader(shader, NativeObject::EngineMadeHideFlags);
-        if (materials[mode] != nullptr)
-            materials[mode]->SetFloat(MaterialFloatProperty, MaterialFloatValue);
+        Material* material = Material::CreateWithShader(shader, NativeObject::EngineMadeHideFlags);
+        if (material != nullptr)
+            material->SetFloat(MaterialFloatProperty, MaterialFloatValue);
+        materials[mode] = ObjectRef{NativeObject::InstanceIdOrZero(material)};
     }
     if (missing)
         ReportAt("A terrain detail shader is missing: its details draw with the default shader", ReportMode::Error,
@@ -136,17 +136,28 @@ DetailRenderer::~DetailRenderer()
         map.clear();
 }
 
+Material* DetailRenderer::GetMaterial(DetailRenderMode mode) const
+{
+    return ObjectRefTransfer::ReferencedAs<Material>(materials[int32_t(mode)].Dereference());
+}
+
+Mesh* DetailRenderer::GetMesh(const DetailRenderPatch& entry)
+{
+    return ObjectRefTransfer::ReferencedAs<Mesh>(entry.mesh.Dereference());
+}
+
 DetailRenderPatch& DetailRenderer::GetRenderPatch(int32_t x, int32_t z, DetailRenderMode mode, float densityFactor)
 {
     TerrainData* data = ResolveTerrainData(terrainData);
     const int32_t patchCount = data != nullptr ? data->detailDatabase.PatchCount() : 0;
     const uint32_t key = uint32_t(x) + uint32_t(z) * uint32_t(patchCount);
     DetailRenderPatch& entry = patchMaps[int32_t(mode)][key];
-    if (!entry.built) {
-        entry.mesh = data != nullptr ? DetailPatchMesh::CreatePatchMesh(data->detailDatabase, data->heightmap, x, z,
+    if (!entry.built || (!entry.empty && GetMesh(entry) == nullptr)) {
+        Mesh* mesh = data != nullptr ? DetailPatchMesh::CreatePatchMesh(data->detailDatabase, data->heightmap, x, z,
                                                                         terrainSize, mode, densityFactor)
                                      : nullptr;
-        entry.empty = entry.mesh == nullptr;
+        entry.mesh = ObjectRef{NativeObject::InstanceIdOrZero(mesh)};
+        entry.empty = mesh == nullptr;
         entry.x = x;
         entry.z = z;
         entry.built = true;
@@ -157,8 +168,7 @@ DetailRenderPatch& DetailRenderer::GetRenderPatch(int32_t x, int32_t z, DetailRe
 
 void DetailRenderer::DropEntry(DetailRenderPatchMap& map, DetailRenderPatchMap::iterator entry)
 {
-    if (entry->second.mesh != nullptr)
-        NativeObject::Destroy(entry->second.mesh);
+    NativeObject::Destroy(GetMesh(entry->second));
     map.erase(entry);
 }
 
@@ -188,14 +198,14 @@ void DetailRenderer::ReleaseAllPatches()
 
 void DetailRenderer::ReleaseResources()
 {
-    for (Material*& material : materials) {
-        NativeObject::Destroy(material);
-        material = nullptr;
+    for (int32_t mode = 0; mode < ModeCount; ++mode) {
+        NativeObject::Destroy(GetMaterial(DetailRenderMode(mode)));
+        materials[mode] = ObjectRef{};
     }
     for (DetailRenderPatchMap& map : patchMaps) {
         for (auto& [key, entry] : map) {
-            NativeObject::Destroy(entry.mesh);
-            entry.mesh = nullptr;
+            NativeObject::Destroy(GetMesh(entry));
+            entry.mesh = ObjectRef{};
             entry.built = false;
             entry.visible = false;
         }
@@ -224,9 +234,10 @@ void DetailRenderer::CullPatch(int32_t x, int32_t z, int32_t mode, bool inWindow
 {
     DetailRenderPatch& entry = GetRenderPatch(x, z, DetailRenderMode(mode), densityFactor);
     entry.visible = false;
-    if (entry.empty || entry.mesh == nullptr || !inWindow)
+    const Mesh* mesh = GetMesh(entry);
+    if (entry.empty || mesh == nullptr || !inWindow)
         return;
-    const AABB& box = entry.mesh->GetBounds();
+    const AABB& box = mesh->GetBounds();
     if (AABB::SqrDistanceToPoint(cameraLocal, box) > distanceSq)
         return;
     entry.visible = IntersectAABBPlanes(AABB(box.center + terrainPosition, box.extents), planes, 6);
@@ -234,14 +245,16 @@ void DetailRenderer::CullPatch(int32_t x, int32_t z, int32_t mode, bool inWindow
 
 void DetailRenderer::QueueVisiblePatches(Camera& camera, int32_t mode, int32_t layer, const PropertySheet& values) const
 {
-    Material* material = materials[mode];
+    Material* material = GetMaterial(DetailRenderMode(mode));
     if (material == nullptr)
         return;
     const Vector4f scaleOffsets[2] = {lightmapScaleOffset, realtimeLightmapScaleOffset};
-    for (const auto& [key, entry] : patchMaps[mode])
-        if (entry.visible && entry.mesh != nullptr)
-            QueuePatchDraw(camera, *entry.mesh, *material, terrainPosition, layer, values, lightmapIndices,
+    for (const auto& [key, entry] : patchMaps[mode]) {
+        Mesh* mesh = entry.visible ? GetMesh(entry) : nullptr;
+        if (mesh != nullptr)
+            QueuePatchDraw(camera, *mesh, *material, terrainPosition, layer, values, lightmapIndices,
                            scaleOffsets);
+    }
 }
 
 void DetailRenderer::Render(Camera& camera, float distance, int32_t layer, float densityFactor, bool nearbyOnly)
@@ -264,9 +277,12 @@ void DetailRenderer::Render(Camera& camera, float distance, int32_t layer, float
     if (patchCount == 0 || !(terrainSize.x > 0.0f) || !(terrainSize.z > 0.0f))
         return;
     database.RefreshIfDirty();
-    for (Material* material : materials)
-        if (material != nullptr && material->HasProperty(AtlasProperty))
-            material->SetTexture(AtlasProperty, database.GetAtlas());
+    Material* modeMaterials[ModeCount];
+    for (int32_t mode = 0; mode < ModeCount; ++mode) {
+        modeMaterials[mode] = GetMaterial(DetailRenderMode(mode));
+        if (modeMaterials[mode] != nullptr && modeMaterials[mode]->HasProperty(AtlasProperty))
+            modeMaterials[mode]->SetTexture(AtlasProperty, database.GetAtlas());
+    }
 
     const Vector3f cameraLocal = camera.GetPosition() - terrainPosition;
     const PatchWindow window = ComputeWindow(patchCount, cameraLocal, distance);
@@ -275,8 +291,8 @@ void DetailRenderer::Render(Camera& camera, float distance, int32_t layer, float
     ExtractFrustumPlanes(camera.GetWorldToClipMatrix(), planes);
     bool takesPart[ModeCount];
     for (int32_t mode = 0; mode < ModeCount; ++mode)
-        takesPart[mode] = materials[mode] != nullptr;
-    const Shader* quadShader = materials[0] != nullptr ? materials[0]->GetShader() : nullptr;
+        takesPart[mode] = modeMaterials[mode] != nullptr;
+    const Shader* quadShader = modeMaterials[0] != nullptr ? modeMaterials[0]->GetShader() : nullptr;
     takesPart[0] = takesPart[0] && quadShader != nullptr && quadShader->IsSupported();
 
     // An entry left from an earlier render is drawn only when this one looks at it again.

@@ -10,7 +10,10 @@
 //
 // An entry lives from its first lookup until it is dropped: not looked up in a nearby-only
 // render, its patch dirty (ReleaseDirtyPatches), every patch released, or the renderer gone.
-// A patch mesh keeps the density factor it was built with until then.
+// A patch mesh keeps the density factor it was built with until then. The materials and patch
+// meshes are held by instance id and looked up on each use: the object teardown may destroy
+// them before the renderer, and a destroyed one is neither drawn nor destroyed again (a
+// destroyed mesh is built anew on the next lookup of its entry).
 //
 // Main thread, inside the per-camera render pass.
 
@@ -24,6 +27,7 @@
 
 class Camera;
 class Material;
+class Mesh;
 class PropertySheet;
 struct Plane;
 
@@ -73,7 +77,10 @@ public:
     // The materials destroyed, the meshes too, every entry left unbuilt.
     void ReleaseResources();
 
-    Material* GetMaterial(DetailRenderMode mode) const { return materials[int32_t(mode)]; }
+    // Null once the material is destroyed.
+    Material* GetMaterial(DetailRenderMode mode) const;
+    // The entry's mesh, null when it has none or it is destroyed.
+    static Mesh* GetMesh(const DetailRenderPatch& entry);
     const DetailRenderPatchMap& GetPatchMap(DetailRenderMode mode) const { return patchMaps[int32_t(mode)]; }
     int32_t GetFrameCounter() const { return frameCounter; }
     float GetWavingTime() const { return wavingTime; }
@@ -96,7 +103,7 @@ private:
     void QueueVisiblePatches(Camera& camera, int32_t mode, int32_t layer, const PropertySheet& values) const;
     void DropEntry(DetailRenderPatchMap& map, DetailRenderPatchMap::iterator entry);
 
-    Material* materials[ModeCount] = {};
+    ObjectRef materials[ModeCount];
     ObjectRef terrainData;
     Vector3f terrainSize;
     DetailRenderPatchMap patchMaps[ModeCount];

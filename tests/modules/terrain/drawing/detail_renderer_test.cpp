@@ -16,6 +16,7 @@
 #include "graphics/shaders/shader_name_registry.h"
 #include "modules/terrain/data/terrain_component_hooks.h"
 #include "objects/global_manager_table.h"
+#include "objects/instance_id_map.h"
 #include "objects/native_class_registration.h"
 #include "render/instanced_mesh_renderer.h"
 #include "render/pipeline/one_frame_renderer_list.h"
@@ -130,7 +131,7 @@ protected:
     {
         const auto& map = renderer.GetPatchMap(mode);
         const auto found = map.find(uint32_t(x + z * PatchCount));
-        return found != map.end() ? found->second.mesh : nullptr;
+        return found != map.end() ? DetailRenderer::GetMesh(found->second) : nullptr;
     }
 
     ShaderNameRegistry* names = nullptr;
@@ -196,7 +197,8 @@ TEST_F(DetailRendererTest, AnUnsupportedQuadShaderLeavesModeZeroOutAndTheMeshMod
     EXPECT_EQ(camera->GetOneFrameRenderers().Count(), 2 * Visible(renderer, DetailRenderMode::MeshOwnNormals));
 
     // The patches do hold quads: asked for, the entry is built.
-    EXPECT_NE(renderer.GetRenderPatch(8, 8, DetailRenderMode::CameraFacingQuad, 1.0f).mesh, nullptr);
+    EXPECT_NE(DetailRenderer::GetMesh(renderer.GetRenderPatch(8, 8, DetailRenderMode::CameraFacingQuad, 1.0f)),
+              nullptr);
 }
 
 TEST_F(DetailRendererTest, MissingShadersFallBackWithOneErrorPerRenderer)
@@ -266,6 +268,51 @@ TEST_F(DetailRendererTest, BuiltPatchesKeepTheirFactorAndOnlyDirtyPatchesRebuild
     const Mesh* rebuilt = MeshOf(renderer, DetailRenderMode::MeshOwnNormals, 3, 4);
     ASSERT_NE(rebuilt, nullptr);
     EXPECT_EQ(rebuilt->GetVertexCount(), 14u);
+}
+
+// The object teardown may destroy the renderer's materials and patch meshes before the renderer:
+// a destroyed one is not drawn, not destroyed again when its entry goes, and a destroyed mesh
+// is built anew when its entry is looked up again.
+TEST_F(DetailRendererTest, MaterialsAndMeshesDestroyedBeforeTheRendererAreNeitherDrawnNorDestroyedAgain)
+{
+    AddDetailShaders();
+    DetailRenderer& renderer = MakeRenderer();
+    renderer.Render(*CameraOver(8, 8), 10.0f, 0, 1.0f, true);
+    const size_t visible = Visible(renderer, DetailRenderMode::MeshOwnNormals);
+    ASSERT_GT(visible, 0u);
+    auto destroyMesh = [&](int32_t x, int32_t z) {
+        Mesh* mesh = const_cast<Mesh*>(MeshOf(renderer, DetailRenderMode::MeshOwnNormals, x, z));
+        ASSERT_NE(mesh, nullptr);
+        NativeObject::Destroy(mesh);
+        EXPECT_EQ(MeshOf(renderer, DetailRenderMode::MeshOwnNormals, x, z), nullptr);
+    };
+    destroyMesh(8, 8);
+    NativeObject::Destroy(renderer.GetMaterial(DetailRenderMode::MeshTerrainNormals));
+    EXPECT_EQ(renderer.GetMaterial(DetailRenderMode::MeshTerrainNormals), nullptr);
+
+    Camera* again = CameraOver(8, 8);
+    renderer.Render(*again, 10.0f, 0, 1.0f, true);
+    EXPECT_NE(MeshOf(renderer, DetailRenderMode::MeshOwnNormals, 8, 8), nullptr);
+    EXPECT_EQ(Visible(renderer, DetailRenderMode::MeshOwnNormals), visible);
+    EXPECT_EQ(Built(renderer, DetailRenderMode::MeshTerrainNormals), 0u);
+    EXPECT_EQ(again->GetOneFrameRenderers().Count(), visible) << "only the mode with a material draws";
+
+    // An entry whose mesh is gone is dropped all the same when a nearby-only render passes it by.
+    destroyMesh(8, 8);
+    renderer.Render(*CameraOver(1, 1), 10.0f, 0, 1.0f, true);
+    EXPECT_EQ(renderer.GetPatchMap(DetailRenderMode::MeshOwnNormals).count(uint32_t(8 + 8 * PatchCount)), 0u);
+
+    // The renderer goes with a mesh and a material destroyed and the rest alive: it destroys
+    // only the live ones.
+    destroyMesh(1, 1);
+    NativeObject::Destroy(renderer.GetMaterial(DetailRenderMode::CameraFacingQuad));
+    const int32_t liveMaterial = NativeObject::InstanceIdOrZero(renderer.GetMaterial(DetailRenderMode::MeshOwnNormals));
+    const int32_t liveMesh = NativeObject::InstanceIdOrZero(MeshOf(renderer, DetailRenderMode::MeshOwnNormals, 2, 1));
+    ASSERT_NE(liveMaterial, 0);
+    ASSERT_NE(liveMesh, 0);
+    renderers.clear();
+    EXPECT_EQ(InstanceIdMap::Get()->Find(liveMaterial), nullptr);
+    EXPECT_EQ(InstanceIdMap::Get()->Find(liveMesh), nullptr);
 }
 
 TEST_F(DetailRendererTest, ADensityFactorIsHeldToZeroThroughOne)

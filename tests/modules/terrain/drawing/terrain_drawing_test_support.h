@@ -34,7 +34,6 @@
 #include "modules/terrain/manager/terrain_manager.h"
 #include "objects/entity.h"
 #include "objects/global_manager_table.h"
-#include "objects/instance_id_map.h"
 #include "objects/transform/transform.h"
 #include "render/camera/camera.h"
 #include "runtime/time_manager.h"
@@ -79,12 +78,6 @@ protected:
     }
     void TearDown() override
     {
-        // Every terrain's renderer sets go first: a detail renderer holds its materials and
-        // meshes by pointer, and the teardown below may destroy those before the terrain.
-        DynamicArray<NativeObject*> terrains(LabelTempThread);
-        InstanceIdMap::FindObjectsOfType(Terrain::typeRecord, terrains, false);
-        for (NativeObject* terrain : terrains)
-            static_cast<Terrain*>(terrain)->DestroyRendererSets();
         Terrain::UninstallHooks();
         SetTerrainManagerSlot(previousManager);
         SetGlobalManager(TimeManager::GlobalManagerSlot, previousTime);

@@ -1,13 +1,17 @@
 // The terrain manager's per-camera pass: moved terrains rebuild their sets, heightmap-only
 // terrains draw every patch near, neighbours of another resolution stay open with one warning
-// per side, and terrains with a flat-sized heightmap or outside the mask are skipped.
+// per side, terrains with a flat-sized heightmap or outside the mask are skipped, and a terrain
+// outlives the materials and meshes of its detail renderers.
 
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <vector>
 
 #include "core/log/report_once.h"
+#include "graphics/mesh/mesh.h"
 #include "modules/terrain/quadtree/terrain_quad_tree.h"
+#include "objects/object_destruction.h"
 #include "tests/modules/terrain/drawing/terrain_drawing_test_support.h"
 #include "tests/support/report_capture.h"
 
@@ -151,6 +155,36 @@ TEST_F(TerrainRenderPassTest, TheDetailPassRunsOnlyBeyondTheMinimumDistanceWithV
         EXPECT_EQ(terrain->RendererSets()[0].detailRenderer->GetFrameCounter(), c.renders);
         terrain->SetEnabled(false);
     }
+}
+
+// The object teardown destroys the detail renderer's materials and patch meshes in its own
+// order, the terrain perhaps last: the terrain and its renderer sets go without touching them.
+TEST_F(TerrainRenderPassTest, ATerrainDestroyedAfterItsDetailMaterialsAndMeshesLeavesThemAlone)
+{
+    constexpr int32_t PatchCount = 4, PatchCells = 8;
+    DetailPrototype quad;
+    quad.prototypeTexture = Ref(MakeTexture(3));
+    quad.renderMode = int32_t(DetailRenderMode::CameraFacingQuad);
+    data->detailDatabase.SetResolution(PatchCount, PatchCells);
+    data->detailDatabase.SetPrototypes(&quad, 1);
+    const std::vector<int32_t> densities(size_t(PatchCount * PatchCells) * size_t(PatchCount * PatchCells), 8);
+    data->detailDatabase.SetDensities(0, 0, PatchCount * PatchCells, PatchCount * PatchCells, 0, densities.data());
+    Terrain* terrain = MakeTerrain(data);
+    manager.RenderAll(*camera, ~0u);
+    ASSERT_EQ(terrain->RendererSets().Size(), 1u);
+    DetailRenderer& renderer = *terrain->RendererSets()[0].detailRenderer;
+    ASSERT_GT(renderer.GetFrameCounter(), 0) << "the detail pass ran";
+    Mesh* mesh = DetailRenderer::GetMesh(renderer.GetRenderPatch(1, 1, DetailRenderMode::CameraFacingQuad, 1.0f));
+    ASSERT_NE(mesh, nullptr);
+
+    NativeObject::Destroy(mesh);
+    for (DetailRenderMode mode :
+         {DetailRenderMode::CameraFacingQuad, DetailRenderMode::MeshOwnNormals, DetailRenderMode::MeshTerrainNormals}) {
+        ASSERT_NE(renderer.GetMaterial(mode), nullptr);
+        NativeObject::Destroy(renderer.GetMaterial(mode));
+    }
+    DestroyObjectChecked(terrain->GetEntity(), true);
+    EXPECT_TRUE(manager.GetTerrains().Empty());
 }
 
 }  // namespace
