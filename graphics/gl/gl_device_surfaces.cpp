@@ -52,11 +52,14 @@ bool MakeTexture(GLSurface* surface, GLenum format, int32_t levels, GLDeviceText
 }
 
 // The colour format of a render-texture format: one float channel for RFloat (point lights'
-// distance cubes), else 8-bit RGBA, sRGB-encoded when asked.
+// distance cubes), two half floats for RGHalf (motion vectors), else 8-bit RGBA, sRGB-encoded
+// when asked.
 GLenum ColorFormatOf(const RenderSurface* record, int32_t renderTextureFormat)
 {
     if (renderTextureFormat == static_cast<int32_t>(RenderTextureFormat::RFloat))
         return GL_R32F;
+    if (renderTextureFormat == static_cast<int32_t>(RenderTextureFormat::RGHalf))
+        return GL_RG16F;
     return (record->flags & ColorSurfaceFlag::SRGB) != 0 ? GL_SRGB8_ALPHA8 : GL_RGBA8;
 }
 

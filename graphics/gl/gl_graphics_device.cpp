@@ -177,8 +177,8 @@ public:
         caps.versionText = text(GL_VERSION);
     }
 
-    // Render textures are framebuffer objects: RGBA8 colour (also sRGB, and 32-bit float for
-    // RFloat; 2D or cube) and 24-bit depth,
+    // Render textures are framebuffer objects: RGBA8 colour (also sRGB, 32-bit float for RFloat
+    // and two half floats for RGHalf; 2D or cube) and 24-bit depth,
     // multisampled up to the device's sample count and then resolved into a texture before they
     // are sampled; the depth of a single-sampled texture is sampled under its second id. Textures
     // and the back buffer share GL's lower-left origin, so what is drawn into a texture samples
@@ -207,7 +207,7 @@ public:
             samples |= 1u << count;
         for (RenderTextureFormat format : {RenderTextureFormat::ARGB32, RenderTextureFormat::Default,
                                            RenderTextureFormat::Depth, RenderTextureFormat::Shadowmap,
-                                           RenderTextureFormat::RFloat}) {
+                                           RenderTextureFormat::RFloat, RenderTextureFormat::RGHalf}) {
             const int32_t code = static_cast<int32_t>(format);
             rt.supportsFormat[code] = 1;
             rt.colorSampleMasks[code] = samples;

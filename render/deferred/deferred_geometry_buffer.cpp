@@ -45,30 +45,7 @@ constexpr uint32_t LoadFlagsAll = 12;
 constexpr uint32_t LoadFlagHighDynamicRange = 1;
 constexpr float FarClearDepth = 1.0f;
 
-bool HasLightmap(const RenderNode& node) { return !HasNoLightmap(node.lightmapIndices[0]); }
-
-bool UsesProbes(const RenderNode& node) { return NodeUsesLightProbes(node, true, true); }
-
-uint32_t NodeLayer(const RenderNode& node)
-{
-    if (node.rendererNode == nullptr)
-        return 0;
-    const Entity* entity = node.rendererNode->GetRenderer().GetEntity();
-    return entity != nullptr ? uint32_t(entity->GetLayer()) : 0u;
-}
-
 int32_t FadeSign(float fade) { return fade > 0.0f ? 1 : (fade < 0.0f ? -1 : 0); }
-
-// Within unless both the item's depth and its box's nearest depth lie past the distance.
-bool WithinDistance(const DeferredShadingData& data, const RenderPassItem& item, const RenderNode& node)
-{
-    const float distance = data.classificationDistance;
-    const Matrix4x4f& view = data.renderLoop->worldToCamera;
-    const Vector3f& extents = node.worldAABB.extents;
-    const float reach = std::fabs(view.data[2]) * extents.x + std::fabs(view.data[6]) * extents.y +
-                        std::fabs(view.data[10]) * extents.z;
-    return !(item.viewDepth > distance && item.viewDepth - reach > distance);
-}
 
 RenderTexture* TakeTarget(int32_t index)
 {
@@ -80,6 +57,27 @@ RenderTexture* TakeTarget(int32_t index)
 }
 
 }  // namespace
+
+bool HasLightmap(const RenderNode& node) { return !HasNoLightmap(node.lightmapIndices[0]); }
+
+bool UsesProbes(const RenderNode& node) { return NodeUsesLightProbes(node, true, true); }
+
+bool ItemWithinDistance(float distance, const Matrix4x4f& view, const RenderPassItem& item, const RenderNode& node)
+{
+    const Vector3f& extents = node.worldAABB.extents;
+    const float reach = std::fabs(view.data[2]) * extents.x + std::fabs(view.data[6]) * extents.y +
+                        std::fabs(view.data[10]) * extents.z;
+    return !(item.viewDepth > distance && item.viewDepth - reach > distance);
+}
+
+uint32_t NodeGeometryStencilBits(const RenderNode& node, bool withinDistance, const LayerStencilSlots& slots)
+{
+    uint32_t layer = 0;
+    if (node.rendererNode != nullptr)
+        if (const Entity* entity = node.rendererNode->GetRenderer().GetEntity())
+            layer = uint32_t(entity->GetLayer());
+    return GeometryStencilBits(!HasLightmap(node) && !UsesProbes(node), !withinDistance, slots.BitForLayer(layer));
+}
 
 uint32_t ComputeDeferredChunks(uint32_t itemCount, uint32_t chunks, DeferredChunkRange* out, uint32_t room)
 {
@@ -111,7 +109,7 @@ void ClassifyDeferredItems(void* data)
         const RenderPassItem& item = shading.items[shading.order[position]];
         const RenderNode& node = nodes[item.nodeIndex];
         uint8_t& flags = shading.itemFlags[position];
-        const bool within = WithinDistance(shading, item, node);
+        const bool within = ItemWithinDistance(shading.classificationDistance, shading.renderLoop->worldToCamera, item, node);
         bool nearReceiver = false;
         if (within) {
             flags |= DeferredItemFlag::WithinDistance;
@@ -253,8 +251,7 @@ void DeferredGeometryJob(DeviceCallbackValue* value, void* userData)
         uint32_t batchWord = node.batchWord;
         if (lightmapped || probes)
             batchWord &= ~RenderNodeBatchWord::Instanceable;
-        const uint32_t bits =
-            GeometryStencilBits(!lightmapped && !probes, !within, data.layerSlots.BitForLayer(NodeLayer(node)));
+        const uint32_t bits = NodeGeometryStencilBits(node, within, data.layerSlots);
         const SubShaderRuntime& sub = *runtime->subShaders[size_t(subShader)];
         for (uint32_t pass = 0; pass < sub.passes.size(); ++pass) {
             if (sub.passes[pass] == nullptr || sub.passes[pass]->passType != GeometryBufferPassType ||

@@ -11,7 +11,11 @@
 #include "core/threads/job_fence.h"
 #include "render/deferred/deferred_shading_data.h"
 
+struct Matrix4x4f;
 class RenderTexture;
+struct LayerStencilSlots;
+struct RenderNode;
+struct RenderPassItem;
 
 // The geometry-buffer targets, their pass-state slots and formats.
 namespace GeometryBuffer {
@@ -50,3 +54,15 @@ int32_t RenderDeferredGeometryBuffer(DeferredShadingData& data, RenderTexture* c
 
 // The chunk job the device runs for each range; userData is the DeferredShadingData.
 void DeferredGeometryJob(DeviceCallbackValue* chunk, void* data);
+
+// Whether the node has a baked lightmap, and whether it is lit by light probes.
+bool HasLightmap(const RenderNode& node);
+bool UsesProbes(const RenderNode& node);
+
+// Within unless both the item's view depth and its box's nearest depth along the view lie past
+// the distance.
+bool ItemWithinDistance(float distance, const Matrix4x4f& view, const RenderPassItem& item, const RenderNode& node);
+
+// The stencil bits the node's geometry writes (GeometryStencilBits): from its lightmap and
+// probes, the distance, and its layer's slot.
+uint32_t NodeGeometryStencilBits(const RenderNode& node, bool withinDistance, const LayerStencilSlots& slots);

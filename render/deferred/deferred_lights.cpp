@@ -43,7 +43,6 @@ constexpr const char* LightColorName = "_DeferredLightColor";
 constexpr const char* BlendSourceName = "_DeferredLightBlendSource";
 constexpr const char* BlendDestinationName = "_DeferredLightBlendDestination";
 
-constexpr uint32_t LightingPass = 0;
 constexpr uint32_t QuadChannels = (1u << VertexChannel::Position) | (1u << VertexChannel::Color) |
                                   (1u << VertexChannel::TexCoord0);
 // The light quads lie on the near plane, a little inside it.
@@ -167,6 +166,20 @@ bool DrawDeferredFullScreenPass(GraphicsDevice& device, Camera& camera, Material
     return true;
 }
 
+void SplitShadowFadeValues(const float (&fade)[4], float strength, int32_t lightingMode, int32_t pass,
+                           float (&shadowFade)[4], float (&shadow)[4])
+{
+    const bool secondOfBaked = lightingMode == DeferredLightingMode::Baked && pass == 1;
+    shadowFade[0] = fade[0];
+    shadowFade[1] = fade[1];
+    shadowFade[2] = secondOfBaked ? fade[2] : 0.0f;
+    shadowFade[3] = secondOfBaked ? fade[3] : 0.0f;
+    shadow[0] = 1.0f - strength;
+    shadow[1] = fade[1];
+    shadow[2] = secondOfBaked ? 0.0f : fade[2];
+    shadow[3] = secondOfBaked ? 0.0f : fade[3];
+}
+
 int32_t DeferredLightingModeOf(const ActiveLight& light)
 {
     if (light.type == int32_t(LightType::Area))
@@ -262,9 +275,17 @@ bool RenderDeferredLight(const DeferredLightPassInputs& inputs, const ActiveLigh
 
     // Every stencil pass draws with the same material pass: it is bound once.
     ShaderPassBoundState bound;
-    if (!BindDeferredMaterialPass(*device, *inputs.material, LightingPass, *globals, bound))
+    if (!BindDeferredMaterialPass(*device, *inputs.material, inputs.lightingPass, *globals, bound))
         return false;
+    // Without a map the fade values are those of no shadow: full strength, no fade band.
+    static constexpr float noShadow[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    const float(&fade)[4] = shadow != nullptr ? shadow->fade : noShadow;
     for (int32_t pass = 0; pass < passCount; ++pass) {
+        if (inputs.splitShadowFade) {
+            BuiltinValueBlock& block = device->GetBuiltinValues();
+            SplitShadowFadeValues(fade, shared.shadows.strength, mode, pass, block.vectors[ShadowBuiltin::ShadowFadeCentre],
+                                  block.vectors[ShadowBuiltin::ShadowStrength]);
+        }
         device->SetStencilState(device->CreateStencilState(&passes[pass].state), int32_t(passes[pass].reference));
         device->SetRasterState(rasterHandle);
         device->SetDepthState(depthHandle);

@@ -42,7 +42,19 @@ struct DeferredLightPassInputs {
     // The lights' shadow maps; null draws every light unshadowed.
     const DeferredLightList* lightList = nullptr;
     bool highDynamicRange = false;
+    // The material pass the lights draw with.
+    uint32_t lightingPass = 0;
+    // Each stencil pass stores its own shadow-fade and shadow values (SplitShadowFadeValues).
+    bool splitShadowFade = false;
 };
+
+// The shadow-fade (built-in vector 80) and shadow (81) values of stencil pass `pass` of a light of
+// the lighting mode, from the fade values p of its shadow map (1 - strength, far / distance,
+// 1 / band, -start / band): shadow-fade p, shadow (1 - strength, p.y, p.z, p.w); the second
+// pass of mode 2 zeroes the last two components of the shadow value, every other pass those of
+// the shadow-fade value.
+void SplitShadowFadeValues(const float (&fade)[4], float strength, int32_t lightingMode, int32_t pass,
+                           float (&shadowFade)[4], float (&shadow)[4]);
 
 // Events 6 and 7 around the lights, every visible light drawn, then the main light; the material's
 // blend factors are set once for all lights, and afterwards the stencil state is disabled again

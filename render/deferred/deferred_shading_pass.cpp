@@ -82,8 +82,8 @@ bool MainLightLitForward(const ActiveLightList& lights)
     return main.type != int32_t(LightType::Area) && main.lightmapState == int32_t(LightmapState::RealtimeAndBaked);
 }
 
-// The depth the lights and reflections sample: the copy when one was made, else the target's own
-// depth texture; with its size.
+}  // namespace
+
 void PublishDeferredDepth(GlobalShaderProperties& globals, const DeferredDepthCopy& copy, const RenderTexture* target)
 {
     const RenderTexture* source = copy.made ? copy.texture : target;
@@ -108,13 +108,11 @@ bool MainLightCastsDirectionalShadows(const ActiveLightList& lights)
     return lights[0].type == int32_t(LightType::Directional) && lights[0].sharedData->shadows.shadowType != 0;
 }
 
-float ClassificationDistance()
+float DeferredClassificationDistance()
 {
     const QualitySettings* settings = QualitySettings::Get();
     return settings != nullptr ? settings->GetShadowDistance() : 0.0f;
 }
-
-}  // namespace
 
 bool AssignRenderPassItems(DynamicArray<RenderPassItem>& array, const RenderPassItem* first,
                            const RenderPassItem* end)
@@ -172,7 +170,7 @@ bool RenderDeferredShading(CameraRenderLoop& loop, const DynamicArray<RenderPass
     data->renderLoop = &loop;
     if (globals->parallelRendering != 0)
         data->flags &= uint8_t(~DeferredDataFlag::DynamicBatching);
-    data->classificationDistance = ClassificationDistance();
+    data->classificationDistance = DeferredClassificationDistance();
     const uint32_t count = opaqueItems.Size();
     if (!AssignRenderPassItems(data->items, opaqueItems.begin(), opaqueItems.end()) || !data->order.Resize(count)) {
         data->Release();

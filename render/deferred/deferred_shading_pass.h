@@ -15,7 +15,10 @@
 #include "core/containers/dynamic_array.h"
 #include "render/pipeline/camera_render_loop.h"
 
+class ActiveLightList;
 class CameraCullingResults;
+class GlobalShaderProperties;
+struct DeferredDepthCopy;
 class DeferredShadingData;
 class RenderTexture;
 
@@ -61,3 +64,16 @@ void ComposeDeferredLighting(DeferredShadingData& data, RenderTexture* target, R
 // size. False (the array as it was) when memory runs out.
 bool AssignRenderPassItems(DynamicArray<RenderPassItem>& array, const RenderPassItem* first,
                            const RenderPassItem* end);
+
+// The depth the lights and reflections sample, under the camera depth texture's name and the
+// pass's own, with its texel size: the copy when one was made, else the target's own depth
+// texture; nothing without either.
+void PublishDeferredDepth(GlobalShaderProperties& globals, const DeferredDepthCopy& copy, const RenderTexture* target);
+
+// The visible main light is directional and casts shadows: the lights then read the depth of the
+// leftovers too.
+bool MainLightCastsDirectionalShadows(const ActiveLightList& lights);
+
+// Nodes past this view distance get no shadows and stencil bit 5: the quality level's shadow
+// distance (0 without quality settings).
+float DeferredClassificationDistance();

@@ -31,6 +31,10 @@ public:
     static constexpr int32_t DeferredDepthNormalsSlot = 4;
     static constexpr int32_t DeferredDepthCopySlot = 5;
     static constexpr int32_t PrePassDepthSlot = 6;
+    // The light pre-pass's normals target and light buffer, and the motion pass's target.
+    static constexpr int32_t PrePassNormalsSlot = 7;
+    static constexpr int32_t LightBufferSlot = 8;
+    static constexpr int32_t MotionTargetSlot = 15;
     static constexpr int32_t FirstGeometryBufferSlot = 10;
     static constexpr int32_t DeferredReflectionsSlot = 14;
 

@@ -9,8 +9,10 @@
 #include "render/camera/camera_events.h"
 #include "render/camera/camera_culling_results.h"
 #include "render/deferred/deferred_shading_pass.h"
+#include "render/deferred/light_prepass.h"
 #include "render/pipeline/camera_pass_state.h"
 #include "render/pipeline/forward_render_loop.h"
+#include "render/pipeline/motion_pass.h"
 #include "render/render_node.h"
 #include "render/render_settings.h"
 
@@ -48,8 +50,7 @@ void RenderCameraPasses(CameraPassState& passState, int32_t renderingPath, Camer
     device->SetLinearWrite(ColorSpace::GetActive() == ColorSpace::Linear);
 
     // Without the built-in deferred shading shader the deferred path cannot light anything, so
-    // its camera draws forward rather than losing its opaque objects. The light pre-pass is not
-    // drawn yet; its cameras draw forward too.
+    // its camera draws forward rather than losing its opaque objects.
     bool drawnDeferred = false;
     if (renderingPath == RenderingPathValue::Deferred) {
         DynamicArray<RenderPassItem> leftovers(LabelTempShared);
@@ -57,12 +58,18 @@ void RenderCameraPasses(CameraPassState& passState, int32_t renderingPath, Camer
         drawnDeferred = RenderDeferredShading(*loop, loop->opaqueItems, leftovers, cullResults, outputs);
         if (drawnDeferred)
             RenderForwardLeftovers(*loop, leftovers, renderingPath, cullResults);
+    } else if (renderingPath == RenderingPathValue::LightPrePass) {
+        DynamicArray<RenderPassItem> leftovers(LabelTempShared);
+        LightPrePassOutputs outputs;
+        drawnDeferred = RenderLightPrePass(*loop, loop->opaqueItems, leftovers, cullResults, outputs);
+        if (drawnDeferred)
+            RenderForwardLeftovers(*loop, leftovers, renderingPath, cullResults);
     }
     if (!drawnDeferred)
         RenderForward(*loop, loop->opaqueItems, cullResults, true, false, true, 0);
 
     camera.RenderSkyWithEvents();
-    // The motion pass comes with the motion vectors; until then it draws nothing.
+    RenderMotionPass(*loop);
     RunCameraImageEffects(passState, camera.GetTargetTexture(), true);
     LoadCameraViewProjection(camera, true);
     RenderForward(*loop, loop->transparentItems, cullResults, false, false, false, 0);

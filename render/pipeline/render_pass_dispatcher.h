@@ -2,14 +2,14 @@
 // The render-pass dispatcher: after culling and node preparation the camera's render sequence
 // makes the render loop (CameraRenderLoop::Create) and calls RenderCameraPasses once, which
 // runs the camera's passes in one fixed order: the opaque pass of its rendering path, the
-// forward leftovers, the sky, the opaque image effects, the transparent forward pass and its
-// depth steps; then the device gets the camera's matrices back and keeps its full-screen flag.
+// forward leftovers, the sky, the motion pass (motion_pass.h), the opaque image effects, the
+// transparent forward pass and its depth steps; then the device gets the camera's matrices back
+// and keeps its full-screen flag.
 //
-// Path 3 (deferred) draws its opaque items through the deferred shading pass and its leftovers
-// forward. Path 2 (light pre-pass) and the replacement draws into the depth textures of the
-// transparent items are built with their own passes; until then the capability flag of path 2
-// is clear, so the camera's path choice never gives it and every other path takes the forward
-// opaque pass. The motion pass draws nothing. Main thread.
+// Path 3 (deferred) draws its opaque items through the deferred shading pass and path 2 through
+// the light pre-pass (render/deferred/light_prepass.h), each its leftovers forward; every other
+// path takes the forward opaque pass. The replacement draws into the depth textures of the
+// transparent items are built with their own passes. Main thread.
 
 #include <cstdint>
 

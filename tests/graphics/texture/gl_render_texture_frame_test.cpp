@@ -358,3 +358,24 @@ TEST_F(GLRenderTextureFrameTest, EachFaceAndLevelOfACubeTargetIsDrawnOnItsOwn)
     gl->PresentFrame();
     EXPECT_EQ(reports.Count(), 0u) << (reports.Count() != 0 ? reports.Reports()[0].text : "");
 }
+
+// A half-float pair target (the motion vectors') keeps red and green only: blue reads 0 and alpha 1.
+TEST_F(GLRenderTextureFrameTest, AHalfFloatPairTargetHoldsTwoChannels)
+{
+    ReportCapture reports;
+    EXPECT_NE(GetGraphicsCaps().renderTextures.supportsFormat[int32_t(RenderTextureFormat::RGHalf)], 0);
+    RenderTexture* target = MakeTarget(1);
+    target->SetColorFormat(int32_t(RenderTextureFormat::RGHalf));
+    ASSERT_TRUE(target->Create());
+    gl->BeginFrameRendering();
+    ASSERT_TRUE(RenderTexture::SetActive(target, 0, -1, 0, 0));
+    Graphics::ClearTarget(ClearFlag::Color, ColorRGBAf{0.25f, 0.75f, 0.5f, 0.5f}, 1.0f, 0, nullptr);
+    uint8_t pixel[4] = {};
+    ASSERT_TRUE(gl->ReadPixels(0, 0, 1, 1, pixel));
+    const int32_t expected[4] = {64, 191, 0, 255};
+    for (int32_t channel = 0; channel < 4; ++channel)
+        EXPECT_NEAR(pixel[channel], expected[channel], 1) << channel;
+    ASSERT_TRUE(RenderTexture::SetActive(nullptr, 0, -1, 0, 0));
+    gl->PresentFrame();
+    EXPECT_EQ(reports.Count(), 0u) << (reports.Count() != 0 ? reports.Reports()[0].text : "");
+}

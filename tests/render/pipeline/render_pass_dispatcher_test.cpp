@@ -118,7 +118,8 @@ TEST_F(DispatcherTest, EveryPathDrawsTheForwardOpaquePassAndTheWireframeSwitchCo
         const size_t from = device->calls.size();
         RenderCameraPasses(camera->GetPassState(), path, results, false);
         // The vertex-lit path has no forward sub-shader to draw this shader with; the deferred
-        // path, without its deferred shading shader, draws the opaque objects forward.
+        // path, without its deferred shading shader, draws the opaque objects forward, as the
+        // pre-pass path does without a normals target (no temporary pool here).
         EXPECT_EQ(drawn.size(), path == 0 ? 0u : 1u);
         // The device answered false when the dispatcher read the switch; that value is set last.
         std::string lastSet;
