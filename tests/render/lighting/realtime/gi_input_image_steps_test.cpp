@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 namespace {
@@ -79,6 +80,128 @@ TEST(GIInputImageStepsTest, WithChartIdsABorderTexelIsFilledOnlyFromItsOwnChart)
     EXPECT_EQ(out[4], 0);
     EXPECT_EQ(out[5], 255);
     EXPECT_EQ(out[7], 255);
+}
+
+// Uncovered texels at the image's corners and edges, among eight covered neighbours, in a
+// one-texel-wide column, beyond the last whole group of four, and among neighbours of another
+// chart. The values are those of a plain 3 x 3 gather summing row by row, left to right: the
+// float sums depend on that order (the two corners differ by one in alpha).
+TEST(GIInputImageStepsTest, UncoveredTexelsAreFilledFromTheirNeighboursInOneOrder)
+{
+    struct Texel {
+        int32_t x, y;
+        std::array<uint8_t, 4> value;
+    };
+    struct Case {
+        const char* name;
+        int32_t width, height;
+        std::vector<Texel> texels;
+        std::vector<int32_t> charts;
+        int32_t x, y;
+        std::array<uint8_t, 4> expected;
+    };
+    std::vector<Texel> ring;
+    for (int32_t i = 0, k = 0; i < 9; ++i)
+        if (i != 4) {
+            ring.push_back({i % 3, i / 3,
+                            {uint8_t(k * 31), uint8_t(255 - k * 29), uint8_t(k * k * 3), uint8_t(17 + k * 30)}});
+            ++k;
+        }
+    ring.push_back({1, 1, {5, 6, 7, 0}});
+    std::vector<Texel> sameColour;
+    for (int32_t i = 0; i < 9; ++i)
+        sameColour.push_back({i % 3, i / 3, {100, 150, 200, uint8_t(i == 4 ? 0 : 255)}});
+    sameColour[4].value = {9, 8, 7, 0};
+    std::vector<Texel> run;
+    for (int32_t x = 0; x < 5; ++x)
+        run.push_back({x, 0, {uint8_t(x * 50), 60, 70, uint8_t(255 - x * 40)}});
+    run.push_back({5, 0, {1, 1, 1, 0}});
+    const Case cases[] = {
+        {"top-left corner", 3, 3,
+         {{1, 0, {200, 10, 30, 255}}, {0, 1, {20, 220, 40, 128}}, {1, 1, {90, 90, 250, 64}}, {2, 2, {1, 2, 3, 255}}},
+         {}, 0, 0, {132, 81, 64, 148}},
+        {"bottom-right corner", 3, 3,
+         {{1, 2, {200, 10, 30, 255}}, {2, 1, {20, 220, 40, 128}}, {1, 1, {90, 90, 250, 64}}, {0, 0, {1, 2, 3, 255}}},
+         {}, 2, 2, {132, 81, 64, 149}},
+        {"eight covered neighbours", 3, 3, ring, {}, 1, 1, {148, 116, 79, 122}},
+        {"neighbours of another chart", 3, 3, sameColour, {1, 1, 1, 1, 2, 1, 1, 1, 1}, 1, 1, {9, 8, 7, 0}},
+        {"one-texel-wide column", 1, 3, {{0, 0, {10, 20, 30, 40}}, {0, 2, {250, 240, 230, 220}}}, {}, 0, 1,
+         {213, 206, 199, 130}},
+        {"after the last group of four", 6, 2, run, {}, 5, 0, {200, 59, 70, 95}},
+        {"below it", 6, 2, run, {}, 5, 1, {200, 59, 70, 95}},
+    };
+    for (const Case& test : cases) {
+        Image image = Blank(test.width, test.height);
+        for (const Texel& texel : test.texels)
+            Put(image, test.width, texel.x, texel.y, {texel.value[0], texel.value[1], texel.value[2], texel.value[3]});
+        Image out(image.size(), 0xEE);
+        DilateOnce(image.data(), out.data(), test.width, test.height, test.charts.empty() ? nullptr : test.charts.data());
+        const size_t at = size_t((test.y * test.width + test.x) * 4);
+        EXPECT_EQ((std::array<uint8_t, 4>{out[at], out[at + 1], out[at + 2], out[at + 3]}), test.expected) << test.name;
+    }
+}
+
+// Scattered coverage over sizes that are not multiples of four, with and without charts: the
+// digests are those of the plain 3 x 3 gather and the per-byte reduction, so any texel that
+// comes out different, anywhere, shows.
+TEST(GIInputImageStepsTest, ScatteredImagesKeepTheirDigestsThroughDilationAndReduction)
+{
+    auto scattered = [](int32_t width, int32_t height, uint32_t seed) {
+        Image image = Blank(width, height);
+        auto next = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return seed >> 8;
+        };
+        for (int32_t i = 0; i < width * height; ++i) {
+            const bool covered = next() % 5 < 2;
+            for (int32_t c = 0; c < 3; ++c)
+                image[size_t(i * 4 + c)] = uint8_t(next());
+            image[size_t(i * 4 + 3)] = covered ? uint8_t(1 + next() % 255) : 0;
+        }
+        return image;
+    };
+    auto digest = [](const Image& bytes) {
+        uint64_t hash = 1469598103934665603ull;
+        for (uint8_t byte : bytes)
+            hash = (hash ^ byte) * 1099511628211ull;
+        return hash;
+    };
+    constexpr int32_t Width = 37;
+    constexpr int32_t Height = 23;
+    const Image image = scattered(Width, Height, 88);
+    std::vector<int32_t> charts(size_t(Width * Height));
+    for (int32_t y = 0; y < Height; ++y)
+        for (int32_t x = 0; x < Width; ++x)
+            charts[size_t(y * Width + x)] = (x / 6 + y / 5) % 3;
+    struct Run {
+        const int32_t* charts;
+        uint64_t once, twice;
+    };
+    for (const Run& run : {Run{nullptr, 0x734736057cb0669full, 0x5662d422daea432eull},
+                           Run{charts.data(), 0x5e892c4df43bdbf7ull, 0x59a4f9426e37bcecull}}) {
+        Image once(image.size()), twice(image.size());
+        DilateOnce(image.data(), once.data(), Width, Height, run.charts);
+        DilateOnce(once.data(), twice.data(), Width, Height, run.charts);
+        EXPECT_EQ(digest(once), run.once) << (run.charts != nullptr ? "charts" : "no charts");
+        EXPECT_EQ(digest(twice), run.twice) << (run.charts != nullptr ? "charts" : "no charts");
+    }
+    Image reduced = scattered(38, 22, 7);
+    DownsampleBox2x2(reduced.data(), 38, 22);
+    reduced.resize(19 * 11 * 4);
+    EXPECT_EQ(digest(reduced), 0x5d5a3828f63f9bf8ull);
+
+    // The chained steps, whichever of them read the image itself and which write out.
+    const Image source = scattered(40, 24, 5);
+    struct Chain {
+        int32_t passes, levels;
+        uint64_t digest;
+    };
+    for (const Chain& chain : {Chain{0, 1, 0x54d2b58ef39f0620ull}, Chain{2, 0, 0x074e6face0d3e823ull},
+                               Chain{3, 2, 0x4c6715aeef572980ull}, Chain{0, 3, 0x2082921595395a32ull}}) {
+        Image out(size_t((40 >> chain.levels) * (24 >> chain.levels) * 4));
+        PostProcessGIInput(source.data(), 40, 24, out.data(), chain.levels, chain.passes, true, nullptr);
+        EXPECT_EQ(digest(out), chain.digest) << chain.passes << " passes, " << chain.levels << " levels";
+    }
 }
 
 TEST(GIInputImageStepsTest, TheReductionIsTheFloorOfTheMeanWithPackedRows)
