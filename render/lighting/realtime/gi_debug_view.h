@@ -4,7 +4,9 @@
 // Scripts switch it on and step it from renderer to renderer; on its own it steps on every
 // cyclePeriod seconds unless frozen. It changes nothing in the lighting.
 //
-// The view is made with the lighting data manager and goes with it. Main thread only.
+// The view is made on first use, which is the lighting data manager's creation: the script
+// entries and the cameras only act on a view that already exists, so one made later would
+// never be made at all. It goes with the manager. Main thread only.
 
 #include <cstdint>
 #include <vector>
@@ -33,7 +35,7 @@ public:
     static constexpr float DefaultCyclePeriod = 2.0f;
 
     static bool Exists();
-    // Made on first use.
+    // Made on first use (see above).
     static GIDebugView& Get();
     static void Destroy();
 

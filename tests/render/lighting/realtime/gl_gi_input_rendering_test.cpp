@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/log/report_once.h"
@@ -122,7 +123,9 @@ protected:
         return object;
     }
 
-    Material* MakeMetaMaterial(const ColorRGBAf& albedo, const ColorRGBAf& emission, int32_t giFlags, bool withMetaPass)
+    // Without programs the meta pass is found but cannot be bound.
+    Material* MakeMetaMaterial(const ColorRGBAf& albedo, const ColorRGBAf& emission, int32_t giFlags, bool withMetaPass,
+                               bool withPrograms = true)
     {
         Shader* shader = Keep(Produce<Shader>());
         ShaderPassDescription pass = GlslPassDescription(1, false);
@@ -133,9 +136,11 @@ protected:
         ShaderDescription& description = shader->EditDescription();
         description.name = "Test/Meta";
         description.subShaders = {subShader};
-        const std::vector<uint8_t> data = MetaProgramData();
-        shader->GetProgramData().Resize(uint32_t(data.size()));
-        std::memcpy(shader->GetProgramData().Data(), data.data(), data.size());
+        if (withPrograms) {
+            const std::vector<uint8_t> data = MetaProgramData();
+            shader->GetProgramData().Resize(uint32_t(data.size()));
+            std::memcpy(shader->GetProgramData().Data(), data.data(), data.size());
+        }
         shader->OnLoaded(LoadMode::AfterRead);
         Material* material = Keep(Produce<Material>());
         material->Reset();
@@ -147,8 +152,9 @@ protected:
     }
 
     // A unit quad whose positions are its lightmap coordinates, drawn by a renderer with the
-    // material.
-    MeshRenderer* MakeQuadRenderer(Material& material)
+    // material, or with one submesh of the quad for each material.
+    MeshRenderer* MakeQuadRenderer(Material& material) { return MakeQuadRenderer(std::vector<Material*>{&material}); }
+    MeshRenderer* MakeQuadRenderer(const std::vector<Material*>& materials)
     {
         auto* mesh = Keep(Produce<Mesh>());
         const float vertices[] = {0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 1, 1, 0, 1, 1, 0, 1, 0, 0, 1};
@@ -157,7 +163,8 @@ protected:
         layout[VertexChannel::Position] = {0, 0, VertexChannelFormat::Float32, 3};
         layout[VertexChannel::TexCoord1] = {0, 12, VertexChannelFormat::Float32, 2};
         EXPECT_TRUE(mesh->SetVertexData(layout, vertices, 4));
-        EXPECT_TRUE(mesh->AddSubMesh(GeometryTopology::Triangles, indices, 6));
+        for (size_t slot = 0; slot < materials.size(); ++slot)
+            EXPECT_TRUE(mesh->AddSubMesh(GeometryTopology::Triangles, indices, 6));
         mesh->RecalculateBounds();
         Entity* entity = Keep(Produce<Entity>());
         auto* transform = Produce<Transform>();
@@ -168,8 +175,9 @@ protected:
         entity->AddComponentInternal(holder);
         auto* renderer = Produce<MeshRenderer>();
         renderer->Reset();
-        renderer->SetMaterialCount(1);
-        renderer->SetMaterialRefAt(material.GetInstanceId(), 0);
+        renderer->SetMaterialCount(uint32_t(materials.size()));
+        for (size_t slot = 0; slot < materials.size(); ++slot)
+            renderer->SetMaterialRefAt(materials[slot]->GetInstanceId(), uint32_t(slot));
         entity->AddComponentInternal(renderer);
         holder->SetMeshObject(mesh);
         Renderer::ProcessPendingUpdates(true);
@@ -254,4 +262,31 @@ TEST_F(GLGIInputRenderingTest, AMaterialWithoutAMetaPassDrawsNothingAndTheOthers
     ExpectQuarter(image, {ToByte(albedo.r), ToByte(albedo.g), ToByte(albedo.b), 255}, "the object with a meta pass");
     // The other object's place, right of it, stays clear.
     EXPECT_EQ(image[size_t(1 * Size + 6) * 4 + 3], 0);
+}
+
+TEST_F(GLGIInputRenderingTest, AMetaPassThatCannotBeBoundIsReportedAndTheRenderersOtherSubmeshesStillDraw)
+{
+    ReportCapture reports;
+    const ColorRGBAf albedo{0.6f, 0.2f, 1.0f, 1.0f};
+    Material* broken = MakeMetaMaterial(ColorRGBAf{1.0f, 0.0f, 0.0f, 1.0f}, albedo, 1, true, false);
+    broken->SetName("Unbindable");
+    ASSERT_EQ(GetMetaPassIndex(broken), 0) << "the pass is found, only its binding fails";
+    Material* meta = MakeMetaMaterial(albedo, albedo, 1, true);
+    MeshRenderer* renderer = MakeQuadRenderer({broken, meta});
+    renderer->GetEntity()->SetName("Two-slot quad");
+    GIRenderItem item;
+    item.instanceId = renderer->GetInstanceId();
+    item.atlasScaleOffset[0] = item.atlasScaleOffset[1] = 0.5f;
+    std::vector<uint8_t> image(Size * Size * 4, 0xEE);
+    ASSERT_TRUE(RenderAlbedo(Size, Size, {item}, image.data(), 0, 0, GIRenderFlag::Albedo, false, nullptr));
+    ExpectQuarter(image, {ToByte(albedo.r), ToByte(albedo.g), ToByte(albedo.b), 255}, "the second submesh");
+    // Once for each of the two draws, filled and wireframe.
+    ASSERT_EQ(reports.CountContaining({"could not be bound", "'Unbindable'", "'Two-slot quad'"}), 2u)
+        << (reports.Count() != 0 ? reports.Reports()[0].text : "");
+    for (const ReportCapture::Entry& report : reports.Reports()) {
+        if (report.text.find("could not be bound") == std::string::npos)
+            continue;
+        EXPECT_EQ(report.mode, ReportMode::Error);
+        EXPECT_EQ(report.context, renderer->GetInstanceId());
+    }
 }
