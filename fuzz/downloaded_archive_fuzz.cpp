@@ -12,27 +12,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/containers/common_string_set.h"
-#include "core/startup/module_callbacks.h"
 #include "core/threads/thread_identity.h"
 #include "files/assets/asset_archive.h"
 #include "files/assets/asset_archive_manager.h"
-#include "files/file_classes.h"
-#include "files/file_read_thread.h"
-#include "files/file_system.h"
-#include "fuzz/fuzz_log_capture.h"
-#include "fuzz/fuzz_run_folder.h"
-#include "objects/core_classes/register_core_classes.h"
-#include "objects/global_manager_table.h"
+#include "fuzz/runtime_classes_startup.h"
 #include "objects/instance_id_map.h"
-#include "objects/message_table.h"
 #include "objects/native_object.h"
-#include "objects/object_system.h"
-#include "objects/type_registry.h"
 #include "runtime/archive_operation.h"
 #include "runtime/asset_archive_unload.h"
-#include "runtime/runtime_classes.h"
-#include "serialize/class_transfer_registration.h"
 #include "serialize/object_store.h"
 
 namespace {
@@ -40,33 +27,13 @@ namespace {
 // A checksum no seed's data has.
 constexpr uint32_t WrongCrc = 0x5EED5EEDu;
 
-// Once per process, kept for the run: the start-up of the object store fuzz target (file
-// system, read thread, store, object system with the core, file and runtime classes), the
-// archive manager, and this thread as the main thread, where archives are integrated.
+// Once per process, kept for the run: the shared start-up, the archive manager, and this
+// thread as the main thread, where archives are integrated.
 void Prepare()
 {
     static const bool prepared = [] {
-        FuzzLog::Capture();
-        FileSystem::Create();
-        FileSystem::SetDataFolder(FuzzRunFolder::Get("downloaded_archive_fuzz").c_str());
-        FileReadThread::Create();
-        ObjectStore::Create();
-        CommonStringSet::Create();
-        ObjectSystem::Startup();
-        RegisterCoreClasses();
-        RegisterFileClasses();
-        RegisterRuntimeClasses();
-        TypeRegistry::Finalise();
-        MessageTable::Get().Initialise(NativeObject::typeRecord);
-        GlobalManagerTable::InitialiseSlotTypes();
-        ModuleCallbacks::RunStaticInitialisersOnce(ModuleCallbacks::Get());
-        if (ModuleCallbacks* moduleCallbacks = ModuleCallbacks::Get())
-            moduleCallbacks->Invoke<ModuleList::ModuleInitialise>();
-        TypeRegistry::RunInitialise();
-        RegisterClassTransfers();
-        RegisterRuntimeClassTransfers();
-        TypeRegistry::RunPostInitialise();
-        MessageTable::Get().BuildMatrix();
+        std::string dataFolder;
+        StartRuntimeClasses("downloaded_archive_fuzz", dataFolder);
         AssetArchiveManager::Create();
         SetMainThreadIdentity(GetCurrentThreadIdentity());
         return true;

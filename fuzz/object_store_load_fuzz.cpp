@@ -20,24 +20,13 @@
 #include <string>
 #include <vector>
 
-#include "core/containers/common_string_set.h"
-#include "core/startup/module_callbacks.h"
-#include "files/file_classes.h"
-#include "files/file_read_thread.h"
 #include "files/file_system.h"
-#include "fuzz/fuzz_log_capture.h"
 #include "fuzz/fuzz_run_folder.h"
-#include "objects/core_classes/register_core_classes.h"
-#include "objects/global_manager_table.h"
+#include "fuzz/runtime_classes_startup.h"
 #include "objects/instance_id_map.h"
 #include "objects/load_queue.h"
-#include "objects/message_table.h"
 #include "objects/native_object.h"
 #include "objects/native_object_internal.h"
-#include "objects/object_system.h"
-#include "objects/type_registry.h"
-#include "runtime/runtime_classes.h"
-#include "serialize/class_transfer_registration.h"
 #include "serialize/object_store.h"
 
 namespace {
@@ -45,34 +34,12 @@ namespace {
 constexpr const char* LevelName = "level";
 constexpr const char* AliasName = "alias";
 
-// Once per process, kept for the run: the file system over the data folder, the file read
-// thread and the store (start-up phase 1), then the object system with every class, the
-// message ids, the manager slots, the class callbacks and the class transfers.
+// Once per process, kept for the run: the shared start-up, and the store's path remaps.
 ObjectStore& Store()
 {
     static ObjectStore* store = [] {
-        FuzzLog::Capture();
-        const std::string& data = FuzzRunFolder::Get("object_store_load_fuzz");
-        FileSystem::Create();
-        FileSystem::SetDataFolder(data.c_str());
-        FileReadThread::Create();
-        ObjectStore* created = ObjectStore::Create();
-        CommonStringSet::Create();
-        ObjectSystem::Startup();
-        RegisterCoreClasses();
-        RegisterFileClasses();
-        RegisterRuntimeClasses();
-        TypeRegistry::Finalise();
-        MessageTable::Get().Initialise(NativeObject::typeRecord);
-        GlobalManagerTable::InitialiseSlotTypes();
-        ModuleCallbacks::RunStaticInitialisersOnce(ModuleCallbacks::Get());
-        if (ModuleCallbacks* moduleCallbacks = ModuleCallbacks::Get())
-            moduleCallbacks->Invoke<ModuleList::ModuleInitialise>();
-        TypeRegistry::RunInitialise();
-        RegisterClassTransfers();
-        RegisterRuntimeClassTransfers();
-        TypeRegistry::RunPostInitialise();
-        MessageTable::Get().BuildMatrix();
+        std::string data;
+        ObjectStore* created = StartRuntimeClasses("object_store_load_fuzz", data);
         const std::string level = data + "/" + LevelName;
         created->SetPathRemap(AliasName, level);
         created->SetPathRemap(data + "/" + AliasName, level);

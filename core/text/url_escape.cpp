@@ -1,5 +1,9 @@
 #include "core/text/url_escape.h"
 
+#include <cctype>
+
+#include "core/text/hex_text.h"
+
 namespace Url {
 
 namespace {
@@ -10,18 +14,6 @@ bool PassesUnescaped(unsigned char byte)
 {
     return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
            byte == '-' || byte == '_' || byte == '.' || byte == '~';
-}
-
-// The value of a hexadecimal digit, -1 for any other character.
-int DigitValue(char digit)
-{
-    if (digit >= '0' && digit <= '9')
-        return digit - '0';
-    if (digit >= 'a' && digit <= 'f')
-        return digit - 'a' + 10;
-    if (digit >= 'A' && digit <= 'F')
-        return digit - 'A' + 10;
-    return -1;
 }
 
 }  // namespace
@@ -58,10 +50,10 @@ CoreString Unescape(const char* text, size_t length)
             continue;
         }
         if (character == '%' && index + 2 < length) {
-            const int high = DigitValue(text[index + 1]);
-            const int low = DigitValue(text[index + 2]);
-            if (high >= 0 && low >= 0) {
-                unescaped.push_back(char((high << 4) | low));
+            const char high = text[index + 1];
+            const char low = text[index + 2];
+            if (std::isxdigit(static_cast<unsigned char>(high)) && std::isxdigit(static_cast<unsigned char>(low))) {
+                unescaped.push_back(char(HexDigitValue(high) << 4 | HexDigitValue(low)));
                 index += 2;
                 continue;
             }
