@@ -6,6 +6,7 @@
 #include "graphics/shaders/global_shader_properties.h"
 #include "graphics/shaders/shader_property_id.h"
 #include "graphics/texture/render_texture.h"
+#include "graphics/texture/render_texture_format.h"
 #include "render/camera/camera.h"
 #include "render/camera/prepared_render_nodes.h"
 #include "render/deferred/deferred_lights.h"
@@ -22,8 +23,8 @@ constexpr const char* LightBufferName = "PrePassLightBuffer";
 constexpr const char* EmptyLightBufferName = "PrePassEmptyLightBuffer";
 constexpr uint32_t ByteBufferPass = 0;
 constexpr uint32_t HighDynamicRangePass = 1;
-constexpr int32_t DefaultFormat = 7;
-constexpr int32_t DefaultHighDynamicRangeFormat = 9;
+constexpr int32_t DefaultFormat = int32_t(RenderTextureFormat::Default);
+constexpr int32_t DefaultHighDynamicRangeFormat = int32_t(RenderTextureFormat::DefaultHDR);
 constexpr uint32_t ClearColorOnly = 1;
 constexpr uint32_t ClearColorDepthStencil = 7;
 constexpr uint32_t LoadColorOnly = 4;

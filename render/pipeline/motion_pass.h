@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "graphics/texture/render_texture_format.h"
 #include "math/matrix4x4.h"
 #include "render/pipeline/motion_job.h"
 
@@ -22,7 +23,7 @@ inline constexpr int32_t MotionMaterialPasses = 3;
 // The pass type of motion passes ("MotionVectors").
 inline constexpr int32_t MotionPassType = 9;
 // Two half-float channels.
-inline constexpr int32_t MotionTargetFormat = 13;
+inline constexpr int32_t MotionTargetFormat = int32_t(RenderTextureFormat::RGHalf);
 inline constexpr const char* MotionTextureName = "_CameraMotionVectorsTexture";
 // The camera-motion passes of the motion material.
 inline constexpr uint32_t CameraMotionSharedDepthPass = 1;
