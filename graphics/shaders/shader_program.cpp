@@ -121,9 +121,9 @@ ShaderProgram::ShaderProgram(const CoreString& shaderName, int32_t type, const D
 
 ShaderProgram::~ShaderProgram()
 {
-    if (deviceProgram != nullptr) {
+    if (GpuProgram* program = deviceProgram.load(std::memory_order_acquire)) {
         if (GraphicsDevice* device = GetThreadOrRealGraphicsDevice())
-            device->DestroyGpuProgram(deviceProgram);
+            device->DestroyGpuProgram(program);
     }
 }
 
@@ -173,7 +173,7 @@ ShaderProgram* ShaderProgram::CreateFromDescription(const SubProgramDescription&
         return program.release();
     if (kind == int32_t(GraphicsDeviceType::Type13)) {
         program->EnsureDeviceProgram();
-        if (program->deviceProgram != nullptr && !program->deviceProgram->IsValid())
+        if (program->GetDeviceProgram() != nullptr && !program->HasValidDeviceProgram())
             return nullptr;
     }
 
@@ -258,7 +258,7 @@ bool ShaderProgram::AddConstantBuffers(const SubProgramDescription& description,
 
 void ShaderProgram::EnsureDeviceProgram()
 {
-    if (deviceProgram == nullptr)
+    if (GetDeviceProgram() == nullptr)
         CreateDeviceProgram();
 }
 
@@ -269,7 +269,7 @@ void ShaderProgram::CreateDeviceProgram()
     DynamicArray<uint8_t> codeCopy(Label68);
     {
         ReadSpinLockScope scope(lock);
-        if (deviceProgram != nullptr)
+        if (GetDeviceProgram() != nullptr)
             return;
         type = programType;
         result.name = name;
@@ -290,8 +290,7 @@ void ShaderProgram::CreateDeviceProgram()
     bool stored = false;
     {
         WriteSpinLockScope scope(lock);
-        if (deviceProgram == nullptr) {
-            deviceProgram = created;
+        if (GetDeviceProgram() == nullptr) {
             stored = true;
             name = result.name;
             if (passPropertyIds != nullptr)
@@ -306,10 +305,12 @@ void ShaderProgram::CreateDeviceProgram()
             }
             if (result.hasChannelMask)
                 channelMask = result.channelMask;
-            if (deviceProgram != nullptr) {
+            if (created != nullptr) {
                 code.Resize(0);
                 name = CoreString();
             }
+            // Published last: a draw job that sees the program also sees what came with it.
+            deviceProgram.store(created, std::memory_order_release);
         }
     }
     if (!stored && created != nullptr)

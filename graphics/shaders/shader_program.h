@@ -68,8 +68,12 @@ public:
     // The reflected table, or the one the device gave in its place.
     const ShaderProgramParameters& GetParameters() const { return *readParameters.load(std::memory_order_acquire); }
     uint32_t GetChannelMask() const { return channelMask; }
-    const GpuProgram* GetDeviceProgram() const { return deviceProgram; }
-    bool HasValidDeviceProgram() const { return deviceProgram != nullptr && deviceProgram->IsValid(); }
+    const GpuProgram* GetDeviceProgram() const { return deviceProgram.load(std::memory_order_acquire); }
+    bool HasValidDeviceProgram() const
+    {
+        const GpuProgram* program = GetDeviceProgram();
+        return program != nullptr && program->IsValid();
+    }
     const int32_t* GetChannelTargets() const { return channelTargets; }
     const ShaderKeywordSet& GetKeywords() const { return keywords; }
     int32_t GetProgramType() const { return programType; }
@@ -87,7 +91,8 @@ private:
     std::unique_ptr<ShaderProgramParameters> replacedParameters;
     std::atomic<const ShaderProgramParameters*> readParameters{nullptr};
     uint32_t channelMask = 0;
-    GpuProgram* deviceProgram = nullptr;
+    // Created once by whichever thread binds the program first (draw jobs included).
+    std::atomic<GpuProgram*> deviceProgram{nullptr};
     int32_t channelTargets[GpuProgramChannelTargetCount] = {-1, -1, -1, -1, -1, -1, -1, -1};
     ShaderKeywordSet keywords;
     int32_t programType = 0;
