@@ -169,8 +169,6 @@ Transform AccumulateCycles(const Transform& x, const Transform& start, const Tra
     return Compose(Power(cycle, n), x);
 }
 
-float Length3(__m128 v) { return std::sqrt(_mm_cvtss_f32(Dot3(v, v))); }
-
 }  // namespace
 
 TrsTransform ClipTransformFromValues(const ClipRuntimeDefinition& definition, const float* values, uint32_t count,

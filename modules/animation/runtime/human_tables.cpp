@@ -144,8 +144,14 @@ constexpr std::array<DefaultBoneAxes, FingerBoneCount> MakeFingerAxes()
 constexpr std::array<DefaultBoneAxes, BodyBoneCount> BodyAxes = MakeBodyAxes();
 constexpr std::array<DefaultBoneAxes, FingerBoneCount> FingerAxes = MakeFingerAxes();
 
-// Feet, then hands. The feet share one offset.
-constexpr int32_t GoalBones[GoalCount] = {LeftFoot, RightFoot, LeftHand, RightHand};
+// Feet, then hands: the bone each goal's rotation drives, then its limb from root to end.
+constexpr int32_t GoalBones[GoalCount][GoalColumnCount] = {
+    {LeftFoot, LeftUpperLeg, LeftLowerLeg, LeftFoot},
+    {RightFoot, RightUpperLeg, RightLowerLeg, RightFoot},
+    {LeftHand, LeftUpperArm, LeftLowerArm, LeftHand},
+    {RightHand, RightUpperArm, RightLowerArm, RightHand},
+};
+// The feet share one offset.
 constexpr float HalfRoot = 0.70710678f;
 constexpr BlobFields::Float4Slot GoalOffsets[GoalCount] = {
     {0.5f, -0.5f, 0.5f, 0.5f},
@@ -189,6 +195,10 @@ const char* FingerName(int32_t finger) { return FingerNames[finger]; }
 const char* PhalanxName(int32_t phalanx) { return PhalanxNames[phalanx]; }
 const char* FingerDofName(int32_t fingerDof) { return FingerDofNames[fingerDof]; }
 BlobFields::Float4Slot GoalRotationOffset(int32_t goal) { return GoalOffsets[goal]; }
-int32_t GoalBone(int32_t goal) { return GoalBones[goal]; }
+int32_t GoalBone(int32_t goal) { return GoalBones[goal][GoalDrivenBone]; }
+int32_t GoalTableBone(int32_t goal, int32_t column)
+{
+    return InRange(goal, GoalCount) && InRange(column, GoalColumnCount) ? GoalBones[goal][column] : N;
+}
 
 }  // namespace HumanTables

@@ -82,7 +82,19 @@ const char* PhalanxName(int32_t phalanx);
 const char* FingerDofName(int32_t fingerDof);
 // The goal's fixed rotation offset (x, y, z, w); goals 0 and 1 share one.
 BlobFields::Float4Slot GoalRotationOffset(int32_t goal);
-// The body bone whose name starts goal k's curve names.
+// The body bone whose name starts goal k's curve names: the goal table's driven bone.
 int32_t GoalBone(int32_t goal);
+
+// The goal table, one row of four body bones per goal: the bone whose rotation the goal drives,
+// then the limb it bends from root through middle to end (the feet and hands end their own legs
+// and arms, so the driven bone is the end).
+enum GoalColumn : int32_t { GoalDrivenBone = 0, GoalLimbRoot, GoalLimbMiddle, GoalLimbEnd };
+inline constexpr int32_t GoalColumnCount = 4;
+// The body bone of goal and column; -1 outside 0-3.
+int32_t GoalTableBone(int32_t goal, int32_t column);
+// How far a knee's hint lies from the knee along the foot frame's y axis, per component and in
+// units of the humanoid's scale: a tenth of it, far enough from the limb axis to choose the
+// bending plane and short enough to stay inside the character's silhouette.
+inline constexpr BlobFields::Float3Slot GoalOffsetK{0.1f, 0.1f, 0.1f, 0.0f};
 
 }  // namespace HumanTables

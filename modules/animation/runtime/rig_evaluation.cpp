@@ -19,8 +19,6 @@ constexpr int32_t SecondLimbGoal = 1;
 constexpr int32_t HumanRootNode = 0;
 constexpr int32_t HumanFirstNode = 1;
 
-float Length3(__m128 v) { return std::sqrt(_mm_cvtss_f32(Dot3(v, v))); }
-
 // X(p) = X.position + rotate(X.rotation, X.scale p).
 __m128 Apply(const Transform& x, __m128 p) { return _mm_add_ps(x.position, Rotate(x.rotation, _mm_mul_ps(x.scale, p))); }
 

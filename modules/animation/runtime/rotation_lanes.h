@@ -77,6 +77,17 @@ inline __m128 Cross(__m128 a, __m128 b)
 
 inline __m128 Dot3(__m128 a, __m128 b) { return QuaternionLanes::Dot(ClearW(a), b); }
 
+// |v| over lanes x, y, z.
+inline float Length3(__m128 v) { return _mm_cvtss_f32(_mm_sqrt_ss(Dot3(v, v))); }
+
+// The unnormalised shortest arc taking from onto to: (from x to, |from||to| + from . to). Zero
+// when either vector is zero or they are opposite; the caller decides what that means.
+inline __m128 ArcBetween(__m128 from, __m128 to)
+{
+    const __m128 lengths = _mm_sqrt_ps(_mm_mul_ps(Dot3(from, from), Dot3(to, to)));
+    return WithW(Cross(from, to), _mm_add_ps(lengths, Dot3(from, to)));
+}
+
 // v (x, y, z) rotated by the unit quaternion q; lane w of the result is 0.
 inline __m128 Rotate(__m128 q, __m128 v)
 {
@@ -197,5 +208,12 @@ inline __m128 ArcTangent(__m128 t)
 inline __m128 AngleFromHalfTangent(__m128 t) { return ClearW(_mm_mul_ps(_mm_set1_ps(2.0f), ArcTangent(t))); }
 
 inline __m128 Normalise(__m128 q) { return QuaternionLanes::Normalise(q); }
+
+// normalise(from + (to - from) t), to taken on from's side (the shorter way).
+inline __m128 Nlerp(__m128 from, __m128 to, float t)
+{
+    const __m128 aligned = QuaternionLanes::Aligned(to, from);
+    return Normalise(_mm_add_ps(from, _mm_mul_ps(_mm_sub_ps(aligned, from), _mm_set1_ps(t))));
+}
 
 }  // namespace RotationLanes

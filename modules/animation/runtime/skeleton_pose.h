@@ -195,6 +195,24 @@ struct SkeletonPose {
     // skipped.
     static void ScatterByIndex(const SkeletonPose& source, SkeletonPose& destination, uint32_t count,
                                const int32_t* indexMap);
+
+    // Limb solvers over a three-node chain root, middle, end (limb_solvers.cpp). They read the
+    // chain's global transforms from globalPose (relative to whatever frame the caller last
+    // refreshed it in) and write local transforms; a degenerate chain (a collapsed limb, a zero
+    // axis or offset) ends the step with the pose unchanged.
+    // Lengthens middle and end (their local positions) so that the limb reaches target, softly
+    // from (1 - stretch) of its length on.
+    static void StretchLimb(int32_t root, int32_t middle, int32_t end, const BlobFields::Float3Slot& target,
+                            float stretch, SkeletonPose& localPose, const SkeletonPose& globalPose);
+    // Bends the middle joint and turns the root so that the end reaches the goal's target,
+    // blended from the current rotations by weight. Leaves the chain's globals stale.
+    static void SolveTwoBoneLimb(const Skeleton& skeleton, int32_t root, int32_t middle, int32_t end,
+                                 const HumanoidGoal& goal, float weight, SkeletonPose& localPose,
+                                 SkeletonPose& globalPose);
+    // Turns the root about the limb axis so that the middle joint bends toward the hint.
+    static void RotateLimbTowardHint(const Skeleton& skeleton, int32_t root, int32_t middle, int32_t end,
+                                     const BlobFields::Float3Slot& hintPosition, float hintWeight,
+                                     SkeletonPose& localPose, SkeletonPose& globalPose, float bendFactor);
 };
 static_assert(sizeof(SkeletonPose) == 8);
 
