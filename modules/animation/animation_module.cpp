@@ -15,6 +15,7 @@
 #include "modules/animation/rig/human_index.h"
 #include "modules/animation/rig/rig_asset.h"
 #include "modules/animation/runtime/animation_controller_asset.h"
+#include "modules/animation/runtime/humanoid_solver_slots.h"
 
 namespace AnimationModule {
 
@@ -63,10 +64,12 @@ void Initialise()
     BindingCache::Create();
     SetAnimationInterface(BindingCache::Get());
     HumanIndex::InitNameLists();
+    InstallHumanoidSolver(GetHumanoidSolverSlots());
 }
 
 void Shutdown()
 {
+    GetHumanoidSolverSlots() = HumanoidSolverSlots{};
     HumanIndex::ReleaseNameLists();
     SetAnimationInterface(nullptr);
     BindingCache::Shutdown();

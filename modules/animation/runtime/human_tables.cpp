@@ -50,6 +50,7 @@ constexpr std::array<int32_t, BodyDofCount> DofToBone = InvertBodyDofMap();
 
 constexpr int32_t TranslationDofBones[TranslationDofCount] = {LeftUpperLeg, RightUpperLeg, Spine,        Chest,
                                                               Neck,         LeftShoulder,  RightShoulder};
+constexpr int32_t TranslationDofParents[TranslationDofCount] = {Hips, Hips, Hips, Spine, Chest, Chest, Chest};
 
 // Phalanx by phalanx: the finger DoF of axes x, y and z (0 the first stretch, 1 the spread,
 // 2 and 3 the second and third stretch).
@@ -113,32 +114,39 @@ constexpr const char* FingerNames[FingerCount] = {"Thumb", "Index", "Middle", "R
 constexpr const char* PhalanxNames[PhalanxCount] = {"Proximal", "Intermediate", "Distal"};
 constexpr const char* FingerDofNames[FingerDofCount] = {"1 Stretched", "Spread", "2 Stretched", "3 Stretched"};
 
-// A bone's default axes: identity frame along x, and limits of +-40 degrees on each axis that
-// carries a DoF (none elsewhere).
-constexpr DefaultBoneAxes AxesFor(const int32_t (&dofs)[3])
+// A bone's default axes: identity template rotation, limits of +-40 degrees on each axis that
+// carries a DoF (none elsewhere), no fixed axis. The frame is built around the forward axis z,
+// which no bone of the reference posture points along except the toes, built around x.
+constexpr DefaultBoneAxes AxesFor(const int32_t (&dofs)[3], const BlobFields::Float3Slot& mainAxis)
 {
     DefaultBoneAxes axes{};
     axes.rotation = {0.0f, 0.0f, 0.0f, 1.0f};
-    axes.axis = {1.0f, 0.0f, 0.0f, 0.0f};
+    axes.axis = mainAxis;
     axes.limitMin = {dofs[0] != N ? -40.0f : 0.0f, dofs[1] != N ? -40.0f : 0.0f, dofs[2] != N ? -40.0f : 0.0f, 0.0f};
     axes.limitMax = {dofs[0] != N ? 40.0f : 0.0f, dofs[1] != N ? 40.0f : 0.0f, dofs[2] != N ? 40.0f : 0.0f, 0.0f};
     axes.sign = {1.0f, 1.0f, 1.0f, 0.0f};
     axes.type = 1;
+    axes.axisCode = 0;
     return axes;
 }
+
+constexpr BlobFields::Float3Slot ForwardAxis{0.0f, 0.0f, 1.0f, 0.0f};
+constexpr BlobFields::Float3Slot SideAxis{1.0f, 0.0f, 0.0f, 0.0f};
 
 constexpr std::array<DefaultBoneAxes, BodyBoneCount> MakeBodyAxes()
 {
     std::array<DefaultBoneAxes, BodyBoneCount> records{};
-    for (int32_t bone = 0; bone < BodyBoneCount; ++bone)
-        records[size_t(bone)] = AxesFor(BodyDofMap[bone]);
+    for (int32_t bone = 0; bone < BodyBoneCount; ++bone) {
+        const bool toes = bone == LeftToes || bone == RightToes;
+        records[size_t(bone)] = AxesFor(BodyDofMap[bone], toes ? SideAxis : ForwardAxis);
+    }
     return records;
 }
 constexpr std::array<DefaultBoneAxes, FingerBoneCount> MakeFingerAxes()
 {
     std::array<DefaultBoneAxes, FingerBoneCount> records{};
     for (int32_t bone = 0; bone < FingerBoneCount; ++bone)
-        records[size_t(bone)] = AxesFor(FingerDofMap[bone % PhalanxCount]);
+        records[size_t(bone)] = AxesFor(FingerDofMap[bone % PhalanxCount], ForwardAxis);
     return records;
 }
 constexpr std::array<DefaultBoneAxes, BodyBoneCount> BodyAxes = MakeBodyAxes();
@@ -172,6 +180,8 @@ int32_t BodyDofIndex(int32_t bone, int32_t axis)
 int32_t BoneIndexFor52(int32_t dof) { return InRange(dof, BodyDofCount) ? DofToBone[size_t(dof)] : N; }
 
 int32_t TranslationDofBone(int32_t k) { return InRange(k, TranslationDofCount) ? TranslationDofBones[k] : N; }
+
+int32_t TranslationDofParent(int32_t k) { return InRange(k, TranslationDofCount) ? TranslationDofParents[k] : N; }
 
 int32_t FingerDofIndex(int32_t fingerBone, int32_t axis)
 {

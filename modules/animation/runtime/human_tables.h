@@ -31,7 +31,9 @@
 
 #include "serialize/blob/blob_fields.h"
 
-// Default joint-axes data of one bone, read when a node's joint axes are set up.
+// Default joint-axes data of one bone (the bone template), read when a node's joint axes are
+// set up: the template rotation, the main axis the bone frame is built around, the limits, the
+// signs, the axes type and the code of a fixed axis that replaces the bone direction (0 none).
 struct DefaultBoneAxes {
     BlobFields::Float4Slot rotation;
     BlobFields::Float3Slot axis;
@@ -39,6 +41,7 @@ struct DefaultBoneAxes {
     BlobFields::Float3Slot limitMax;  // degrees per axis
     BlobFields::Float3Slot sign;
     uint32_t type;
+    int32_t axisCode;
 };
 
 namespace HumanTables {
@@ -66,6 +69,9 @@ int32_t BodyDofIndex(int32_t bone, int32_t axis);
 int32_t BoneIndexFor52(int32_t dof);
 // The bone owning translation DoF k; -1 outside 0-6.
 int32_t TranslationDofBone(int32_t k);
+// The body bone that translation DoF k (the bone offset of TranslationDofBone(k)) is measured
+// from; -1 outside 0-6.
+int32_t TranslationDofParent(int32_t k);
 // The hand DoF (0-19) of finger bone and axis, or -1 (also for arguments out of range).
 int32_t FingerDofIndex(int32_t fingerBone, int32_t axis);
 // The finger bone (0-14) owning hand DoF dof; -1 outside 0-19.

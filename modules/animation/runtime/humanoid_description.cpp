@@ -232,6 +232,6 @@ void HandDescription::SetupAxes(const HandDescription& hand, Skeleton& skeleton,
             reference = hand.boneIndex[bone - 1];
             factor = HumanoidDescriptionConstants::FingerBackwardSign;
         }
-        SetupJointAxes(skeleton, globalPose, *BoneByIndex(bone), node, reference, mirrored, factor);
+        Skeleton::SetupNodeAxes(skeleton, globalPose, *BoneByIndex(bone), node, reference, !mirrored, factor);
     }
 }

@@ -47,3 +47,6 @@ struct HumanoidSolverSlots {
 
 // The module's one record; empty until the solver fills it.
 HumanoidSolverSlots& GetHumanoidSolverSlots();
+// Fills slots with the solver's operations (humanoid_solver_install.cpp): the animation
+// module's initialise installs them into its record and its shut-down empties it.
+void InstallHumanoidSolver(HumanoidSolverSlots& slots);

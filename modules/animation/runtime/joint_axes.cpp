@@ -4,7 +4,6 @@
 
 #include "modules/animation/binding/quaternion_to_euler.h"
 #include "modules/animation/runtime/rotation_lanes.h"
-#include "modules/animation/runtime/value_set_ops.h"
 
 using BlobFields::Float3Slot;
 using BlobFields::Float4Slot;
@@ -12,7 +11,6 @@ using namespace RotationLanes;
 
 namespace {
 
-constexpr float RadiansToDegrees = 57.29577951308232f;
 // A scaling limit is divided through its reciprocal estimate, which needs a normal float.
 constexpr float MinimumLimit = 1.0e-30f;
 
@@ -88,12 +86,8 @@ template <bool Divide>
 [[gnu::always_inline]] inline __m128 DofToRotation(__m128 dof, const JointAxes& axes)
 {
     const __m128 angles = ByLimits<false>(axes.limit, ClearW(dof));
-    if (axes.type == 3) {
-        const Float4Slot a = Store(angles);
-        const Float4Slot q =
-            EulerToQuaternion(a.x * RadiansToDegrees, a.y * RadiansToDegrees, a.z * RadiansToDegrees, 0);
-        return FromAxes(Load(q), axes);
-    }
+    if (axes.type == 3)
+        return FromAxes(RotationLanes::EulerToQuaternionXYZ(angles), axes);
     const __m128 t = ApplySign(ClearW(HalfAngleTangent(angles)), axes);
     __m128 q = t;
     if (axes.type == 1 || axes.type == 2) {
@@ -150,6 +144,11 @@ float HalfAngleTangentScalar(float angle) { return _mm_cvtss_f32(RotationLanes::
 
 Float4Slot AngleFromHalfTangent(const Float4Slot& t) { return Store(RotationLanes::AngleFromHalfTangent(Load(t))); }
 
+Float4Slot EulerToQuaternionXYZ(const Float4Slot& angles)
+{
+    return Store(RotationLanes::EulerToQuaternionXYZ(Load(angles)));
+}
+
 Float4Slot RotationFromAxisVectors(const Float3Slot& x, const Float3Slot& y, const Float3Slot& z)
 {
     // The matrix's columns are the three vectors: m[row][column].
@@ -205,29 +204,45 @@ Float4Slot RemovePostRotation(const Skeleton& skeleton, int32_t node, const Floa
 
 }  // namespace SkeletonAxes
 
+Float4Slot AlignBoneAxis(const Skeleton& skeleton, const Float4Slot& reference, const Float4Slot& rotation,
+                         int32_t node)
+{
+    const int32_t axesIndex = skeleton.nodes[uint32_t(node)].axesIndex;
+    if (axesIndex < 0)
+        return rotation;
+    const __m128 post = Load(skeleton.axes[uint32_t(axesIndex)].postRotation);
+    const __m128 unitX = _mm_setr_ps(1.0f, 0.0f, 0.0f, 0.0f);
+    const __m128 from = Rotate(Normalise(Multiply(Load(rotation), post)), unitX);
+    const __m128 to = Rotate(Normalise(Multiply(Load(reference), post)), unitX);
+    const __m128 arc = ArcBetween(from, to);
+    // Opposite axes name no single turn (the arc is zero): the rotation stays.
+    if (!(_mm_cvtss_f32(QuaternionLanes::Dot(arc, arc)) > JointAxesConstants::SafeNormaliseEpsilon))
+        return rotation;
+    return Store(Normalise(Multiply(arc, Load(rotation))));
+}
+
+void SkeletonPose::AlignNodeAxis(const Skeleton& skeleton, const SkeletonPose& referencePose, SkeletonPose& pose,
+                                 int32_t node)
+{
+    TrsTransform& transform = pose[uint32_t(node)];
+    transform.rotation = AlignBoneAxis(skeleton, referencePose[uint32_t(node)].rotation, transform.rotation, node);
+}
+
 namespace {
 
-// The shortest rotation taking from onto to: (from x to, |from||to| + from . to), normalised;
-// opposite vectors turn half about an axis perpendicular to from.
-__m128 ShortestArc(__m128 from, __m128 to)
+__m128 FixedAxis(int32_t code)
 {
-    const float lengths = std::sqrt(_mm_cvtss_f32(Dot3(from, from)) * _mm_cvtss_f32(Dot3(to, to)));
-    const float dot = _mm_cvtss_f32(Dot3(from, to));
-    if (!(lengths > 0.0f))
-        return _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f);
-    if (lengths + dot <= lengths * 1.0e-6f) {
-        const Float4Slot f = Store(from);
-        const __m128 perpendicular =
-            std::fabs(f.x) < 0.9f ? Cross(from, _mm_setr_ps(1.0f, 0.0f, 0.0f, 0.0f)) : Cross(from, _mm_setr_ps(0.0f, 1.0f, 0.0f, 0.0f));
-        return Normalise(ClearW(perpendicular));
-    }
-    return Normalise(WithW(Cross(from, to), _mm_set1_ps(lengths + dot)));
+    using namespace JointAxesConstants;
+    if (code < FirstAxisCode || code >= FirstAxisCode + int32_t(sizeof(CodeAxes) / sizeof(CodeAxes[0])))
+        return Load3(DefaultAxisX);
+    return Load3(CodeAxes[code - FirstAxisCode]);
 }
 
 }  // namespace
 
-int32_t SetupJointAxes(Skeleton& skeleton, const SkeletonPose& globalPose, const DefaultBoneAxes& record,
-                       int32_t node, int32_t referenceNode, bool mirrored, float signFactor)
+int32_t Skeleton::SetupNodeAxes(Skeleton& skeleton, const SkeletonPose& globalPose,
+                                const DefaultBoneAxes& boneTemplate, int32_t node, int32_t childNode,
+                                bool useFirstSignSet, float lengthFactor)
 {
     using namespace JointAxesConstants;
     const int32_t axesIndex = skeleton.nodes[uint32_t(node)].axesIndex;
@@ -235,27 +250,46 @@ int32_t SetupJointAxes(Skeleton& skeleton, const SkeletonPose& globalPose, const
         return -1;
     JointAxes& axes = skeleton.axes[uint32_t(axesIndex)];
     const __m128 factor = Load3(LimitFactor);
-    _mm_store_ps(&axes.limit.limitMin.x, _mm_mul_ps(Load3(record.limitMin), factor));
-    _mm_store_ps(&axes.limit.limitMax.x, _mm_mul_ps(Load3(record.limitMax), factor));
-    _mm_store_ps(&axes.sign.x, ClearW(_mm_mul_ps(Load3(record.sign), _mm_load_ps(&(mirrored ? MirroredSign : PlainSign).x))));
-    axes.type = record.type;
-    const __m128 frame =
-        Normalise(_mm_mul_ps(Load(record.rotation), Load(mirrored ? MirroredRotation : PlainRotation)));
+    _mm_store_ps(&axes.limit.limitMin.x, _mm_mul_ps(Load3(boneTemplate.limitMin), factor));
+    _mm_store_ps(&axes.limit.limitMax.x, _mm_mul_ps(Load3(boneTemplate.limitMax), factor));
+    const __m128 signSet = Load3(useFirstSignSet ? PlainSign : MirroredSign);
+    _mm_store_ps(&axes.sign.x, ClearW(_mm_mul_ps(Load3(boneTemplate.sign), signSet)));
+    axes.type = boneTemplate.type;
+    float length = DefaultLength;
 
     const TrsTransform& global = globalPose[uint32_t(node)];
+    const __m128 mainAxis = Load3(boneTemplate.axis);
+    __m128 e1 = Load3(DefaultAxisX), e2 = Load3(DefaultAxisY), e3 = Load3(DefaultAxisZ);
+    if (childNode >= 0) {
+        const __m128 toChild = _mm_sub_ps(Load3(globalPose[uint32_t(childNode)].position), Load3(global.position));
+        const __m128 x = _mm_mul_ps(toChild, _mm_set1_ps(lengthFactor));
+        const __m128 side = Cross(mainAxis, x);
+        if (Length3(x) > MinimumLength && Length3(side) > MinimumLength) {
+            length = Length3(x);
+            e1 = NormaliseVector(x);
+            e2 = NormaliseVector(side);
+            e3 = Cross(e1, e2);
+        }
+    }
+    if (boneTemplate.axisCode != 0) {
+        const __m128 a = FixedAxis(boneTemplate.axisCode);
+        const __m128 side = Cross(mainAxis, a);
+        if (Length3(side) > MinimumLength) {
+            e1 = a;
+            e2 = NormaliseVector(side);
+            e3 = Cross(a, e2);
+        }
+    }
+    axes.length = std::fabs(lengthFactor) * length;
+    const __m128 f = Load(RotationFromAxisVectors(Store3(e1), Store3(e2), Store3(e3)));
+    const __m128 templateRotation =
+        _mm_mul_ps(Load(boneTemplate.rotation), _mm_load_ps(&(useFirstSignSet ? PlainRotation : MirroredRotation).x));
     const __m128 globalRotation = Load(global.rotation);
     const int32_t parent = skeleton.nodes[uint32_t(node)].parentIndex;
-    const __m128 localRotation =
-        parent < 0 ? globalRotation : Multiply(Conjugate(Load(globalPose[uint32_t(parent)].rotation)), globalRotation);
-
-    __m128 post = frame;
-    if (referenceNode >= 0) {
-        const __m128 toReference = _mm_sub_ps(Load3(globalPose[uint32_t(referenceNode)].position), Load3(global.position));
-        axes.length = std::sqrt(_mm_cvtss_f32(Dot3(toReference, toReference)));
-        const __m128 direction = Rotate(Conjugate(globalRotation), _mm_mul_ps(toReference, _mm_set1_ps(signFactor)));
-        post = Normalise(Multiply(ShortestArc(Load3(record.axis), direction), frame));
-    }
-    _mm_store_ps(&axes.postRotation.x, post);
-    _mm_store_ps(&axes.preRotation.x, Normalise(Multiply(localRotation, post)));
+    const __m128 parentRotation =
+        parent < 0 ? _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f) : Load(globalPose[uint32_t(parent)].rotation);
+    _mm_store_ps(&axes.postRotation.x, Normalise(Multiply(Conjugate(globalRotation), f)));
+    _mm_store_ps(&axes.preRotation.x,
+                 Normalise(Multiply(Multiply(Conjugate(parentRotation), templateRotation), f)));
     return axesIndex;
 }

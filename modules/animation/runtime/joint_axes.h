@@ -7,12 +7,14 @@
 // - RotationToDof divides by DofWEpsilon (positive whatever the sign of w) when |w| is
 //   below it, and so does a node without axes; QuaternionNormalizeSafe answers the identity
 //   below a squared length of SafeNormaliseEpsilon.
-// - SetupJointAxes turns the record's limits from degrees to radians (LimitFactor per axis).
-//   Its flag marks a bone of the mirrored side: the record's signs are multiplied by
-//   MirroredSign in place of PlainSign, and its rotation lane by lane by MirroredRotation in
-//   place of PlainRotation, the sign pattern of the reflection across the left-right plane
-//   (x, -y, -z, w), so that a mirrored bone's values read as its twin's.
-//
+// - Skeleton::SetupNodeAxes turns the template's limits from degrees to radians (LimitFactor
+//   per axis). The first sign set (the body and the plain hand) multiplies the template's
+//   signs by PlainSign and its rotation by PlainRotation; the second (the mirrored hand) by
+//   MirroredSign and MirroredRotation, the sign pattern of the reflection across the left-right
+//   plane (x, -y, -z, w), so that a mirrored bone's values read as its twin's. A bone frame starts as the unit
+//   axes and a length of DefaultLength; a direction or cross product no longer than
+//   MinimumLength keeps the start. Axis codes -2..3 name CodeAxes (code 0 is none); any other
+//   code stands for the unit x axis.
 // Threads: pure functions of their arguments; the node writers change one transform.
 
 #include <cstdint>
@@ -30,6 +32,16 @@ inline constexpr BlobFields::Float3Slot PlainSign{1.0f, 1.0f, 1.0f, 1.0f};
 inline constexpr BlobFields::Float3Slot MirroredSign{1.0f, -1.0f, -1.0f, 1.0f};
 inline constexpr BlobFields::Float4Slot PlainRotation{1.0f, 1.0f, 1.0f, 1.0f};
 inline constexpr BlobFields::Float4Slot MirroredRotation{1.0f, -1.0f, -1.0f, 1.0f};
+inline constexpr float DefaultLength = 1.0f;
+inline constexpr float MinimumLength = 1.0e-5f;
+inline constexpr BlobFields::Float3Slot DefaultAxisX{1.0f, 0.0f, 0.0f, 0.0f};
+inline constexpr BlobFields::Float3Slot DefaultAxisY{0.0f, 1.0f, 0.0f, 0.0f};
+inline constexpr BlobFields::Float3Slot DefaultAxisZ{0.0f, 0.0f, 1.0f, 0.0f};
+inline constexpr int32_t FirstAxisCode = -2;
+inline constexpr BlobFields::Float3Slot CodeAxes[6] = {
+    {0.0f, -1.0f, 0.0f, 0.0f}, {-1.0f, 0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f, 0.0f},
+    {1.0f, 0.0f, 0.0f, 0.0f},  {0.0f, 1.0f, 0.0f, 0.0f},  {0.0f, 0.0f, 1.0f, 0.0f},
+};
 }  // namespace JointAxesConstants
 
 // q / |q| by the exact square root; the identity when |q|^2 is at most SafeNormaliseEpsilon.
@@ -40,6 +52,8 @@ BlobFields::Float4Slot HalfAngleTangent(const BlobFields::Float4Slot& angles);
 float HalfAngleTangentScalar(float angle);
 // Per lane x, y, z 2 atan(t); lane w 0.
 BlobFields::Float4Slot AngleFromHalfTangent(const BlobFields::Float4Slot& t);
+// The rotation of Euler angles (x, y, z; radians) of order 0, qz qy qx.
+BlobFields::Float4Slot EulerToQuaternionXYZ(const BlobFields::Float4Slot& angles);
 // The unit quaternion of the rotation whose basis vectors are x, y and z.
 BlobFields::Float4Slot RotationFromAxisVectors(const BlobFields::Float3Slot& x, const BlobFields::Float3Slot& y,
                                                const BlobFields::Float3Slot& z);
@@ -52,6 +66,12 @@ void SetNodeRotationFromDof(const Skeleton& skeleton, SkeletonPose& pose, const 
 // without axes (w replaced by DofWEpsilon below it); lane w 0.
 BlobFields::Float4Slot GetNodeDofFromRotation(const Skeleton& skeleton, const SkeletonPose& pose, int32_t node);
 
+// rotation turned so that the node's bone axis (the x axis of its frame, rotation times the
+// post-rotation) points where reference's does; what turns the axis leaves its twist alone. A
+// node without axes, and a bone axis opposite the reference's, keep rotation.
+BlobFields::Float4Slot AlignBoneAxis(const Skeleton& skeleton, const BlobFields::Float4Slot& reference,
+                                     const BlobFields::Float4Slot& rotation, int32_t node);
+
 namespace SkeletonAxes {
 // normalise(q postRotation) and normalise(q conj(postRotation)) of node's axes; the node must
 // have axes.
@@ -59,13 +79,3 @@ BlobFields::Float4Slot ApplyPostRotation(const Skeleton& skeleton, int32_t node,
 BlobFields::Float4Slot RemovePostRotation(const Skeleton& skeleton, int32_t node, const BlobFields::Float4Slot& q);
 }  // namespace SkeletonAxes
 
-// Rebuilds the node's joint axes from a default bone record over a pose of global transforms:
-// limits in radians, signs and the record's rotation by the flag's vectors, the record's type;
-// the post-rotation turns the record's axis onto the direction toward the reference node
-// (times signFactor) in the node's frame and then applies the record's rotation, and the
-// pre-rotation is the node's local rotation followed by the post-rotation, so that the set-up
-// pose reads as zero DoF. Without a reference node the post-rotation is the record's rotation
-// alone and the length is kept; with one the length is the distance to it. Answers the axes
-// index, or -1 when the node has no axes.
-int32_t SetupJointAxes(Skeleton& skeleton, const SkeletonPose& globalPose, const DefaultBoneAxes& record,
-                       int32_t node, int32_t referenceNode, bool mirrored, float signFactor);

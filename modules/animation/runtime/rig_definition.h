@@ -237,6 +237,75 @@ struct HumanoidDescription {
     // Bones 1-23 in order, then the first hand when flagA and the second when flagB.
     static void BodyDofToRotations(const HumanoidDescription& description, const HumanoidPose& pose,
                                    SkeletonPose& skeletonPose);
+
+    // ---- Creation, colliders and body measures -------------------------------------------
+    // A new description (alignment 16, the defaults of Init) over skeleton and its default
+    // pose (either may be null), with handleCount handles {identity, -1, -1} and
+    // colliderCount default colliders; a zero count stores an empty array. Null when the
+    // allocator refuses any of its blocks (humanoid_description_create.cpp).
+    static HumanoidDescription* Create(const Skeleton* skeleton, const SkeletonPose* defaultPose,
+                                       uint32_t handleCount, uint32_t colliderCount, BlobAllocator& allocator);
+    // One collider per present body bone in bone order, sized from its axes length and the hip
+    // and shoulder widths of a global pose; colliderIndex of absent bones -1. Bones past the
+    // collider array keep -1 (humanoid_colliders.cpp).
+    static void BuildColliders(HumanoidDescription& description, const SkeletonPose& globalPose);
+    // The body orientation of a global pose (across, up and forward from the hips and the upper
+    // arms) relative to rootTransform's rotation (humanoid_body_frame.cpp).
+    static BlobFields::Float4Slot BodyRotation(const HumanoidDescription& description, const SkeletonPose& globalPose);
+    // The reference position of goal 0-3 on a global pose: the limb's middle bone, for a foot
+    // goal moved by -scale GoalOffsetK times the y axis of the foot's bone frame. The origin
+    // when a bone it needs is absent.
+    static BlobFields::Float3Slot GoalPosition(const HumanoidDescription& description, const SkeletonPose& globalPose,
+                                               int32_t goal);
+
+    // ---- Set-up from a reference pose (humanoid_reference_setup.cpp) ----------------------
+    // From a global pose of the skeleton at its reference posture: rootTransform at the centre
+    // of mass with the body rotation, scale the centre's height, the default pose that pose in
+    // local form, and the joint axes of every present body bone from its template.
+    static void SetupFromReferencePose(HumanoidDescription& description, const SkeletonPose& referenceGlobalPose);
+
+    // ---- Retargeting between humanoid poses and skeleton poses ----------------------------
+    // Bones are body bones, mapped through boneIndex; an absent bone skips its step. The
+    // global and local poses named as scratch are the caller's, of the humanoid skeleton.
+    // The bone's DoF from its node's local rotation into the pose's body DoF
+    // (humanoid_retarget.cpp).
+    static void BoneValuesFromPose(const HumanoidDescription& description, const SkeletonPose& localPose,
+                                   HumanoidPose& humanPose, int32_t bone);
+    // Bones 1-23, then the finger DoF of the first hand when flagA and the second when flagB.
+    static void BodyValuesFromPose(const HumanoidDescription& description, const SkeletonPose& localPose,
+                                   HumanoidPose& humanPose);
+    // Each bone offset: the child bone's position in its parent bone's frame (inverse scale,
+    // less referenceOffsets[k]) once localPose places the child at its place in
+    // targetGlobalPose, in human lengths; 0 where either bone is absent
+    // (humanoid_bone_offsets.cpp).
+    static void MeasureBoneOffsets(const HumanoidDescription& description, const SkeletonPose& targetGlobalPose,
+                                   const BlobFields::Float3Slot* referenceOffsets, HumanoidPose& humanPose,
+                                   SkeletonPose& localPose, SkeletonPose& globalPose);
+    // Moves each child bone by its offset in its parent bone's frame (times scale).
+    static void ApplyBoneOffsets(const HumanoidDescription& description, const HumanoidPose& humanPose,
+                                 SkeletonPose& localPose, SkeletonPose& globalPose);
+    // The local pose of a humanoid pose placed by rootTransform: goals (from overridePose when
+    // given) and root into workPose at the humanoid's scale, the bones' rotations from the DoF,
+    // the hips in the frame of the centre of mass and the body rotation, the DoF of overridePose
+    // when given, the bone offsets when flagC, and node 0 the placed root; globalPose is left
+    // as scratch (humanoid_pose_to_skeleton.cpp).
+    static void HumanPoseToSkeletonPose(const HumanoidDescription& description, const HumanoidPose& basePose,
+                                        const HumanoidPose* overridePose, const TrsTransform& rootTransform,
+                                        HumanoidPose& workPose, SkeletonPose& localPose, SkeletonPose& globalPose);
+    // The bone reduced to what its DoF express, then turned back onto its bone axis in
+    // referenceGlobalPose; rotations from stopBone down are refreshed in globalPose.
+    static void RetargetBone(const HumanoidDescription& description, const SkeletonPose& referenceGlobalPose,
+                             HumanoidPose& humanPose, SkeletonPose& globalPose, SkeletonPose& localPose, int32_t bone,
+                             int32_t stopBone);
+    // The bone's twist scaled by factor, its direction kept, and the child keeping its global
+    // rotation (so it takes the rest of the twist); globalPose is scratch (humanoid_twist.cpp).
+    static void ShareTwist(const HumanoidDescription& description, SkeletonPose& localPose, SkeletonPose& globalPose,
+                           int32_t bone, int32_t childBone, float factor);
+    // ShareTwist along the arms and legs, lower bones first, by tuningA-tuningD.
+    static void DistributeTwist(const HumanoidDescription& description, SkeletonPose& localPose,
+                                SkeletonPose& globalPose);
+
+    // ---- Body measures of humanoid_description.cpp ---------------------------------------
     // The centre of a body part from the positions of its bone and its neighbours.
     static BlobFields::Float3Slot BodyPartCentre(const HumanoidDescription& description,
                                                  const SkeletonPose& skeletonPose, int32_t bone);

@@ -112,6 +112,22 @@ inline __m128 SafeReciprocal(__m128 v)
     return _mm_div_ps(one, Select(small, one, v));
 }
 
+// Lanes x, y, z as a vector slot, lane w 0.
+inline BlobFields::Float3Slot Store3(__m128 v)
+{
+    BlobFields::Float3Slot slot;
+    _mm_store_ps(&slot.x, ClearW(v));
+    return slot;
+}
+
+// v / |v| on lanes x, y, z (lane w cleared); a zero vector stays zero.
+inline __m128 NormaliseVector(__m128 v)
+{
+    const __m128 squared = Dot3(v, v);
+    const __m128 positive = _mm_cmpgt_ps(squared, _mm_setzero_ps());
+    return _mm_and_ps(positive, ClearW(_mm_div_ps(v, _mm_sqrt_ps(_mm_max_ps(squared, _mm_set1_ps(1e-30f))))));
+}
+
 struct Transform {
     __m128 position;
     __m128 rotation;
@@ -148,32 +164,62 @@ inline Transform InverseCompose(const Transform& a, const Transform& b)
                      Multiply(conjugate, b.rotation), _mm_mul_ps(b.scale, inverseScale)};
 }
 
-// Per lane tan(a / 2): the angle wrapped into one turn keeping its sign, the half angle
-// clamped to +-HalfAngleLimit, then sine over cosine.
-inline __m128 HalfAngleTangent(__m128 angles)
+// Per lane the angle wrapped into (-pi, pi], keeping its sign: truncation toward zero of
+// (|a| + pi) by whole turns, less pi.
+inline __m128 WrapAngle(__m128 angles)
 {
     const __m128 signBits = _mm_and_ps(angles, _mm_set1_ps(-0.0f));
     const __m128 shifted = _mm_add_ps(Abs(angles), _mm_set1_ps(Pi));
     const __m128 turns = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_mul_ps(shifted, _mm_set1_ps(1.0f / TwoPi))));
     const __m128 wrapped = _mm_sub_ps(_mm_sub_ps(shifted, _mm_mul_ps(turns, _mm_set1_ps(TwoPi))), _mm_set1_ps(Pi));
-    __m128 h = _mm_mul_ps(_mm_xor_ps(wrapped, signBits), _mm_set1_ps(0.5f));
-    h = _mm_max_ps(_mm_min_ps(h, _mm_set1_ps(HalfAngleLimit)), _mm_set1_ps(-HalfAngleLimit));
+    return _mm_xor_ps(wrapped, signBits);
+}
+
+// Per lane sin(h) and cos(h) for |h| up to a quarter turn.
+inline void SineCosine(__m128 h, __m128& sine, __m128& cosine)
+{
     const __m128 z = _mm_mul_ps(h, h);
     __m128 s = _mm_set1_ps(-2.5052108e-8f);
     s = _mm_add_ps(_mm_mul_ps(s, z), _mm_set1_ps(2.7557319e-6f));
     s = _mm_add_ps(_mm_mul_ps(s, z), _mm_set1_ps(-1.9841270e-4f));
     s = _mm_add_ps(_mm_mul_ps(s, z), _mm_set1_ps(8.3333333e-3f));
     s = _mm_add_ps(_mm_mul_ps(s, z), _mm_set1_ps(-1.6666667e-1f));
-    s = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(s, z), h), h);
+    sine = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(s, z), h), h);
     __m128 c = _mm_set1_ps(2.0876757e-9f);
     c = _mm_add_ps(_mm_mul_ps(c, z), _mm_set1_ps(-2.7557319e-7f));
     c = _mm_add_ps(_mm_mul_ps(c, z), _mm_set1_ps(2.4801587e-5f));
     c = _mm_add_ps(_mm_mul_ps(c, z), _mm_set1_ps(-1.3888889e-3f));
     c = _mm_add_ps(_mm_mul_ps(c, z), _mm_set1_ps(4.1666667e-2f));
     c = _mm_add_ps(_mm_mul_ps(c, z), _mm_set1_ps(-0.5f));
-    c = _mm_add_ps(_mm_mul_ps(c, z), _mm_set1_ps(1.0f));
+    cosine = _mm_add_ps(_mm_mul_ps(c, z), _mm_set1_ps(1.0f));
+}
+
+// Per lane tan(a / 2): the angle wrapped into one turn keeping its sign, the half angle
+// clamped to +-HalfAngleLimit, then sine over cosine.
+inline __m128 HalfAngleTangent(__m128 angles)
+{
+    __m128 h = _mm_mul_ps(WrapAngle(angles), _mm_set1_ps(0.5f));
+    h = _mm_max_ps(_mm_min_ps(h, _mm_set1_ps(HalfAngleLimit)), _mm_set1_ps(-HalfAngleLimit));
+    __m128 s, c;
+    SineCosine(h, s, c);
     // The cosine stays above cos(HalfAngleLimit).
     return _mm_mul_ps(s, Reciprocal(c));
+}
+
+// The rotation of Euler angles (x, y, z) of order 0, qz qy qx: each half angle taken after
+// wrapping its angle into one turn, so a quarter-turn polynomial serves every angle.
+inline __m128 EulerToQuaternionXYZ(__m128 angles)
+{
+    __m128 s, c;
+    SineCosine(_mm_mul_ps(WrapAngle(angles), _mm_set1_ps(0.5f)), s, c);
+    const __m128 sx = Splat<0>(s), sy = Splat<1>(s), sz = Splat<2>(s);
+    const __m128 cx = Splat<0>(c), cy = Splat<1>(c), cz = Splat<2>(c);
+    // u = (sx cz, sx sz, cx sz, cx cz).
+    const __m128 u = _mm_mul_ps(_mm_shuffle_ps(_mm_unpacklo_ps(sx, sx), _mm_unpacklo_ps(cx, cx), _MM_SHUFFLE(1, 0, 1, 0)),
+                                _mm_shuffle_ps(_mm_unpacklo_ps(cz, sz), _mm_unpacklo_ps(sz, cz), _MM_SHUFFLE(1, 0, 1, 0)));
+    // (cy u0 - sy u2, cy u1 + sy u3, cy u2 - sy u0, cy u3 + sy u1).
+    const __m128 swapped = _mm_shuffle_ps(u, u, _MM_SHUFFLE(1, 0, 3, 2));
+    return _mm_add_ps(_mm_mul_ps(cy, u), _mm_mul_ps(_mm_mul_ps(sy, _mm_setr_ps(-1.0f, 1.0f, -1.0f, 1.0f)), swapped));
 }
 
 // Per lane atan(t) for t in [0, 1]: above tan(pi / 8), atan(t) = pi / 4 + atan((t - 1) /

@@ -102,6 +102,9 @@ struct JointAxes {
 };
 static_assert(sizeof(JointAxes) == 96);
 
+struct DefaultBoneAxes;
+struct SkeletonPose;
+
 struct Skeleton {
     BlobArray<SkeletonNode> nodes;
     // One id per node: its count is the node count.
@@ -129,6 +132,18 @@ struct Skeleton {
     // Nodes, ids and axes into a destination whose arrays hold as many entries (the counts of
     // the smaller side are copied, so a short destination is never overrun).
     static void Copy(const Skeleton& source, Skeleton& destination);
+    // The node's joint axes from a bone template over a pose of global transforms
+    // (joint_axes.cpp): limits in radians, the template's signs by the chosen sign set, its
+    // type; the bone frame's x axis points toward the child node (its offset times
+    // lengthFactor) with its y axis normalise(mainAxis x that direction), or along the
+    // template's fixed axis when it names one, and the length is |lengthFactor| times the
+    // length of that scaled offset (times the default length without a child). The post-rotation is the frame in the
+    // node's global frame, the pre-rotation the template rotation then the frame in the
+    // parent's, so that at this pose the bone reads as its template rotation alone. Answers
+    // the axes index, or -1 when the node has no axes.
+    static int32_t SetupNodeAxes(Skeleton& skeleton, const SkeletonPose& globalPose,
+                                 const DefaultBoneAxes& boneTemplate, int32_t node, int32_t childNode,
+                                 bool useFirstSignSet, float lengthFactor);
 };
 static_assert(sizeof(Skeleton) == 20);
 
@@ -183,6 +198,10 @@ struct SkeletonPose {
     static void GlobalToLocal(const Skeleton& skeleton, const SkeletonPose& global, SkeletonPose& local);
     // Rotations only, from the last node down, so that global and local may be one pose.
     static void GlobalToLocalRotations(const Skeleton& skeleton, const SkeletonPose& global, SkeletonPose& local);
+    // AlignBoneAxis of the node's rotation in pose onto its rotation in referencePose
+    // (joint_axes.cpp).
+    static void AlignNodeAxis(const Skeleton& skeleton, const SkeletonPose& referencePose, SkeletonPose& pose,
+                              int32_t node);
     // The node's rotation in skeleton space from a local pose, where an ancestor whose scale
     // mirrors (an odd count of negative lanes on two axes) flips the rotation's components on
     // the other axes before its own rotation applies. Not normalised.

@@ -200,7 +200,7 @@ TEST(JointAxesTest, NodeConversionsGoThroughTheAxesOrTheHalfTangentFallback)
                        q, 1e-6f, "post-rotation");
 }
 
-TEST(JointAxesTest, SetupJointAxesMakesTheSetUpPoseReadAsZero)
+TEST(JointAxesTest, SetupNodeAxesMakesTheSetUpPoseReadAsTheTemplateRotation)
 {
     TwoNodes nodes;
     // Global transforms of the three nodes.
@@ -209,23 +209,142 @@ TEST(JointAxesTest, SetupJointAxesMakesTheSetUpPoseReadAsZero)
     global[1].position = Float3Slot{1, 0, 0, 0};
     global[2].position = Float3Slot{1, 3, 0, 0};
     DefaultBoneAxes record = *HumanTables::BodyBoneByIndex(HumanTables::LeftUpperArm);
-    EXPECT_EQ(SetupJointAxes(*nodes.skeleton, global, record, 0, -1, false, 1.0f), -1);
-    ASSERT_EQ(SetupJointAxes(*nodes.skeleton, global, record, 1, 2, false, 1.0f), 0);
+    EXPECT_EQ(Skeleton::SetupNodeAxes(*nodes.skeleton, global, record, 0, -1, true, 1.0f), -1);
+    ASSERT_EQ(Skeleton::SetupNodeAxes(*nodes.skeleton, global, record, 1, 2, true, 1.0f), 0);
     const JointAxes& axes = nodes.skeleton->axes[0];
     EXPECT_NEAR(axes.limit.limitMin.x, record.limitMin.x * JointAxesConstants::DegreesToRadians, 1e-7f);
     EXPECT_EQ(axes.type, record.type);
     EXPECT_NEAR(axes.length, 3.0f, 1e-6f);
-    // The local rotation of the set-up pose reads as zero DoF.
-    SkeletonPose& local = global;
-    local[1].rotation = AxisAngle(0, 1, 0, 0.5f);
-    const Float4Slot dof = GetNodeDofFromRotation(*nodes.skeleton, local, 1);
+    // The bone frame's x axis points at the child.
+    const Float4Slot frame = SkeletonAxes::ApplyPostRotation(*nodes.skeleton, 1, global[1].rotation);
+    const Float3Slot x = Rotate(frame, Float3Slot{1, 0, 0, 0});
+    EXPECT_NEAR(x.y, 1.0f, 1e-5f);
+    // The local rotation of the set-up pose reads as zero DoF with an identity template, and
+    // as the template rotation's DoF with another.
+    TrsTransform local = global[1];
+    local.rotation = AxisAngle(0, 1, 0, 0.5f);
+    SkeletonPose& pose = global;
+    const Float4Slot globalRotation = global[1].rotation;
+    pose[1].rotation = local.rotation;
+    Float4Slot dof = GetNodeDofFromRotation(*nodes.skeleton, pose, 1);
     EXPECT_NEAR(dof.x, 0.0f, 1e-5f);
     EXPECT_NEAR(dof.y, 0.0f, 1e-5f);
     EXPECT_NEAR(dof.z, 0.0f, 1e-5f);
-    // The mirrored set-up flips the y and z signs.
-    SetupJointAxes(*nodes.skeleton, global, record, 1, 2, true, 1.0f);
+    pose[1].rotation = globalRotation;
+    record.rotation = AxisAngle(0, 1, 0, 0.3f);
+    Skeleton::SetupNodeAxes(*nodes.skeleton, global, record, 1, 2, true, 1.0f);
+    pose[1].rotation = local.rotation;
+    dof = GetNodeDofFromRotation(*nodes.skeleton, pose, 1);
+    EXPECT_NEAR(dof.x, -0.3f / (40.0f * JointAxesConstants::DegreesToRadians), 1e-4f) << "the template's twist";
+    EXPECT_NEAR(dof.y, 0.0f, 1e-5f);
+    pose[1].rotation = globalRotation;
+    // The second sign set flips the y and z signs; a length factor scales the offset and then
+    // the length by its size, and turns the direction.
+    Skeleton::SetupNodeAxes(*nodes.skeleton, global, record, 1, 2, false, -0.5f);
     EXPECT_EQ(nodes.skeleton->axes[0].sign.y, -record.sign.y);
     EXPECT_EQ(nodes.skeleton->axes[0].sign.x, record.sign.x);
+    EXPECT_NEAR(nodes.skeleton->axes[0].length, 0.75f, 1e-6f);
+    const Float3Slot away =
+        Rotate(SkeletonAxes::ApplyPostRotation(*nodes.skeleton, 1, global[1].rotation), Float3Slot{1, 0, 0, 0});
+    EXPECT_NEAR(away.y, -1.0f, 1e-5f);
+    // Without a child, or with a fixed axis, the frame keeps to the unit axes or that axis.
+    Skeleton::SetupNodeAxes(*nodes.skeleton, global, record, 1, -1, true, 0.1f);
+    EXPECT_NEAR(nodes.skeleton->axes[0].length, 0.1f * JointAxesConstants::DefaultLength, 1e-7f);
+    record.axisCode = 2;
+    Skeleton::SetupNodeAxes(*nodes.skeleton, global, record, 1, 2, true, 1.0f);
+    const Float3Slot coded =
+        Rotate(SkeletonAxes::ApplyPostRotation(*nodes.skeleton, 1, global[1].rotation), Float3Slot{1, 0, 0, 0});
+    EXPECT_NEAR(coded.y, 1.0f, 1e-5f) << "code 2 is +y";
+}
+
+// The edge cases of the half-angle maps, the limits, the signs, the two swing-twist types,
+// the Euler rebuild and the bone-axis alignment in one table; the Euler read-back of every
+// order and its gimbal case are QuaternionToEulerTest's.
+TEST(JointAxesTest, ConversionEdgeCases)
+{
+    {
+        SCOPED_TRACE("half-angle maps");
+        EXPECT_NEAR(HalfAngleTangent(Float4Slot{4.71238898f, 0, 0, 0}).x, -1.0f, 1e-5f) << "3 pi / 2 wraps to -pi / 2";
+        EXPECT_NEAR(AngleFromHalfTangent(Float4Slot{1, 0, 0, 7}).x, 1.57079633f, 1e-6f);
+        EXPECT_EQ(AngleFromHalfTangent(Float4Slot{1, 0, 0, 7}).w, 0.0f);
+    }
+    {
+        SCOPED_TRACE("limits (-1, 2) and a zero limit");
+        AxesLimit limits;
+        limits.limitMin = Float3Slot{-1, -1, 0, 0};
+        limits.limitMax = Float3Slot{2, 2, 0, 0};
+        const Float4Slot values = JointAxes::NormalizeByLimits(limits, Float4Slot{-0.5f, 1.0f, 0.7f, 0});
+        EXPECT_FLOAT_EQ(values.x, -0.5f);
+        EXPECT_FLOAT_EQ(values.y, 0.5f);
+        EXPECT_EQ(values.z, 0.0f) << "a zero limit locks its side";
+        const Float4Slot back = JointAxes::DenormalizeByLimits(limits, values);
+        EXPECT_FLOAT_EQ(back.x, -0.5f);
+        EXPECT_FLOAT_EQ(back.y, 1.0f);
+        EXPECT_EQ(back.z, 0.0f);
+        EXPECT_EQ(JointAxes::DenormalizeByLimits(limits, Float4Slot{0, 0, -0.4f, 0}).z, 0.0f);
+    }
+    {
+        SCOPED_TRACE("types 1 and 2 round-trip values below the half-angle clamp");
+        for (uint32_t type : {1u, 2u}) {
+            const JointAxes axes = Axes(type);
+            for (const Float4Slot& values : {Float4Slot{0.9f, -0.7f, 0.4f, 0}, Float4Slot{-0.95f, 0.95f, -0.95f, 0},
+                                             Float4Slot{0.1f, 0.0f, -0.8f, 0}}) {
+                const Float4Slot back = JointAxes::RotationToDof(JointAxes::DofToRotation(values, axes), axes);
+                EXPECT_NEAR(back.x, values.x, 1e-5f) << type;
+                EXPECT_NEAR(back.y, values.y, 1e-5f) << type;
+                EXPECT_NEAR(back.z, values.z, 1e-5f) << type;
+            }
+        }
+    }
+    {
+        SCOPED_TRACE("EulerToQuaternionXYZ is qz qy qx, for angles past a half turn too");
+        for (const Float4Slot& a : {Float4Slot{0.3f, -1.2f, 2.5f, 0}, Float4Slot{-3.0f, 1.5f, 0.1f, 0},
+                                    Float4Slot{4.0f, -5.0f, 7.0f, 0}, Float4Slot{0, 0, 0, 0}}) {
+            const Float4Slot expected =
+                Product(Product(AxisAngle(0, 0, 1, a.z), AxisAngle(0, 1, 0, a.y)), AxisAngle(1, 0, 0, a.x));
+            ExpectSameRotation(EulerToQuaternionXYZ(a), expected, 2e-6f, "Euler");
+        }
+        // Type 3 joints rebuild through it.
+        const JointAxes axes = Axes(3);
+        const Float4Slot values{0.4f, -0.6f, 0.9f, 0};
+        const Float4Slot back = JointAxes::RotationToDof(JointAxes::DofToRotation(values, axes), axes);
+        EXPECT_NEAR(back.x, values.x, 1e-5f);
+        EXPECT_NEAR(back.y, values.y, 1e-5f);
+        EXPECT_NEAR(back.z, values.z, 1e-5f);
+    }
+    {
+        SCOPED_TRACE("AlignBoneAxis");
+        TwoNodes nodes;
+        nodes.skeleton->axes[0] = Axes(1);
+        const Float4Slot rotation = AxisAngle(0.4f, -1, 0.2f, 0.8f);
+        ExpectSameRotation(AlignBoneAxis(*nodes.skeleton, rotation, rotation, 1), rotation, 1e-6f,
+                           "reference = rotation");
+        // A reference turned about the bone axis only: the bone axis of rotation times the
+        // post-rotation is the x axis of that frame.
+        const Float4Slot frame = Product(rotation, nodes.skeleton->axes[0].postRotation);
+        const Float3Slot boneAxis = Rotate(frame, Float3Slot{1, 0, 0, 0});
+        const Float4Slot twisted = Product(AxisAngle(boneAxis.x, boneAxis.y, boneAxis.z, 1.1f), rotation);
+        ExpectSameRotation(AlignBoneAxis(*nodes.skeleton, twisted, rotation, 1), rotation, 1e-5f,
+                           "twist-only reference");
+        // Another reference: the bone axis moves onto the reference's, and a node without axes
+        // is left alone.
+        const Float4Slot reference = AxisAngle(1, 0.3f, 0, -0.9f);
+        const Float4Slot aligned = AlignBoneAxis(*nodes.skeleton, reference, rotation, 1);
+        const Float3Slot a = Rotate(Product(aligned, nodes.skeleton->axes[0].postRotation), Float3Slot{1, 0, 0, 0});
+        const Float3Slot r = Rotate(Product(reference, nodes.skeleton->axes[0].postRotation), Float3Slot{1, 0, 0, 0});
+        EXPECT_NEAR(a.x, r.x, 1e-5f);
+        EXPECT_NEAR(a.y, r.y, 1e-5f);
+        EXPECT_NEAR(a.z, r.z, 1e-5f);
+        EXPECT_EQ(AlignBoneAxis(*nodes.skeleton, reference, rotation, 0).x, rotation.x);
+        // The node form reads both rotations from their poses.
+        SkeletonPose& pose = *nodes.pose;
+        BlobArena arena;
+        SkeletonPose* referencePose = SkeletonPose::Create(*nodes.skeleton, arena);
+        (*referencePose)[1].rotation = reference;
+        pose[1].rotation = rotation;
+        SkeletonPose::AlignNodeAxis(*nodes.skeleton, *referencePose, pose, 1);
+        ExpectSameRotation(pose[1].rotation, aligned, 1e-6f, "node form");
+    }
 }
 
 }  // namespace
