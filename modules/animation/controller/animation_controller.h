@@ -21,6 +21,7 @@
 #include "modules/animation/controller/clip_node.h"
 #include "modules/animation/controller/controller_batch_update.h"
 #include "modules/animation/controller/controller_evaluation_set.h"
+#include "modules/animation/controller/target_matching.h"
 #include "modules/animation/playback/handle.h"
 #include "modules/animation/playback/playback_graph_owner.h"
 #include "objects/object_ref.h"
@@ -54,6 +55,10 @@ public:
     enum class UpdateMode : int32_t { Normal = 0, FixedStep = 1, UnscaledTime = 2 };
     enum class CullingMode : int32_t { AlwaysAnimate = 0, CullWriteBack = 1, CullCompletely = 2 };
 
+    // The entity flag of a component that takes the root-motion message.
+    static constexpr uint32_t RootMotionReceiverFlag = 1u << 6;
+    // The behaviour kind of the root-motion step.
+    static constexpr uint32_t RootMotionBehaviourMask = 8;
     // The entity flag of a component that takes the layer IK message.
     static constexpr uint32_t LayerIKReceiverFlag = 1u << 7;
     // The behaviour kind of the layer IK callback.
@@ -105,7 +110,6 @@ public:
     // follow the mode.
     void SetUpdateMode(int32_t mode);
     bool GetApplyRootMotion() const { return applyRootMotion != 0; }
-    void SetApplyRootMotion(bool value) { applyRootMotion = value ? 1 : 0; }
     bool GetKeepBlendedVelocity() const { return keepBlendedVelocity != 0; }
     void SetKeepBlendedVelocity(bool value) { keepBlendedVelocity = value ? 1 : 0; }
     bool GetTransformHierarchy() const { return transformHierarchy != 0; }
@@ -125,6 +129,120 @@ public:
     // A mode as the controller keeps it: the value when it is 0, 1 or 2, else 0 after one
     // warning naming the field.
     int32_t CheckedMode(int32_t mode, const char* fieldName) const;
+
+    // ---- Root motion and target matching (animation_controller_root_motion.cpp) -----------
+    // A bound set without a motion record lets go of its bindings when root motion is switched
+    // on, so that the next bind makes one.
+    void SetApplyRootMotion(bool value);
+    // Ignored for a body part above 5, while a match runs, unbound, without a graph node, or
+    // while layer 0 is in a transition; and when a state that does not loop would have to reach
+    // back to its target time. Times are fractions of the current state's loop.
+    void StartTargetMatch(const Vector3f& position, const Quaternionf& rotation, int32_t bodyPart,
+                          const MatchTargetWeightMask& mask, float startTime, float targetTime);
+    // The input's target body part and time, without matching; for a part up to 5 when bound.
+    void SetTarget(int32_t bodyPart, float targetTime);
+    // complete: the next evaluation snaps to the target, then stops; else it stops now.
+    void StopTargetMatch(bool complete);
+    bool IsTargetMatchActive() const { return match.IsActive(); }
+    const TargetMatchState& GetTargetMatch() const { return match; }
+    // The bindings drive the root transform's position or rotation.
+    bool HasRootCurves() const;
+    // The last evaluation's root motion in world space.
+    const Vector3f& GetDeltaPosition() const { return deltaPosition; }
+    const Quaternionf& GetDeltaRotation() const { return deltaRotation; }
+    const Vector3f& GetVelocity() const { return velocity; }
+    const Vector3f& GetAngularVelocity() const { return angularVelocity; }
+    const Vector3f& GetPivotPosition() const { return pivotPosition; }
+    const Vector3f& GetTargetPosition() const { return targetPosition; }
+    // Identity while the main set is not initialised.
+    Quaternionf GetTargetRotation() const;
+    // The output root; zero and identity while the main set is not initialised. The rotation
+    // is normalised, the identity when too short to be.
+    Vector3f GetRootPosition() const;
+    Quaternionf GetRootRotation() const;
+    void SetRootPosition(const Vector3f& position);
+    void SetRootRotation(const Quaternionf& rotation);
+    // The weight the move message carries; 0 without a motion record.
+    float GetRootMotionWeight() const;
+    // The weight of the pivot between the feet; 0 while not initialised.
+    float GetPivotWeight() const;
+    // Inside the root-motion step, outside the recorder modes: the move message, then, unless a
+    // component moved the body itself or nothing moves, the transform placed at the root.
+    void ApplyDefaultMove();
+
+    // ---- Humanoid accessors (animation_controller_humanoid.cpp) -----------------------------
+    // The evaluated humanoid pose of a humanoid controller. Goals are 0-3: setters ignore any
+    // other index and getters answer their defaults for it, as they do for a controller that
+    // is not humanoid (the zero vector, 0, the identity). GetBodyRotation writes only for a
+    // humanoid.
+    Vector3f GetBodyPosition() const;
+    void SetBodyPosition(const Vector3f& position);
+    void GetBodyRotation(Quaternionf& rotation) const;
+    void SetBodyRotation(const Quaternionf& rotation);
+    Vector3f GetGoalPosition(int32_t goal) const;
+    void SetGoalPosition(int32_t goal, const Vector3f& position);
+    Quaternionf GetGoalRotation(int32_t goal) const;
+    void SetGoalRotation(int32_t goal, const Quaternionf& rotation);
+    float GetGoalPositionWeight(int32_t goal) const;
+    void SetGoalPositionWeight(int32_t goal, float weight);
+    float GetGoalRotationWeight(int32_t goal) const;
+    void SetGoalRotationWeight(int32_t goal, float weight);
+    Vector3f GetHintPosition(int32_t goal) const;
+    void SetHintPosition(int32_t goal, const Vector3f& position);
+    float GetHintWeight(int32_t goal) const;
+    void SetHintWeight(int32_t goal, float weight);
+    void SetLookAtPosition(const Vector3f& position);
+    // The pose's look-at weights become (clamp, weight x body, weight x head, weight x eyes).
+    void SetLookAtWeights(float weight, float body, float head, float eyes, float clamp);
+    // The transform bound to the skeleton node of a body bone (0-23); null when the rig does
+    // not map it or nothing is bound to its node.
+    Transform* GetHumanBoneTransform(int32_t humanBone) const;
+    // The bone's rotation in the humanoid skeleton's pose that the IK pass starts from.
+    void SetHumanBoneRotation(int32_t humanBone, const Quaternionf& rotation);
+    // Bound, and the transform is one the skeleton's bindings write.
+    bool IsTransformControlled(const Transform* transform) const;
+    // The evaluation input's settings: no base pose (an initialised set suffices), the
+    // humanoid option and weight (a humanoid).
+    bool GetNoBasePose() const;
+    void SetNoBasePose(bool value);
+    bool GetHumanoidOption() const;
+    void SetHumanoidOption(bool value);
+    float GetHumanoidWeight() const;
+    void SetHumanoidWeight(float weight);
+    // The rig's answers: it resolves with a definition, is humanoid, names a root node.
+    bool HasValidRig() const;
+    bool IsHumanoidRig() const;
+    bool RigHasRootNode() const;
+    // 1 without a rig or a human part.
+    float GetHumanScale() const;
+    // The length of the foot axes of side 1 (left) or 0 (right); 0 without a humanoid rig.
+    float GetSideBoneLength(int32_t side) const;
+
+    // ---- Culling (animation_controller_culling.cpp) ----------------------------------------
+    // The handler of the component-added message.
+    static void RegisterCullingHandlers();
+    // A checked mode that differs from the current one is stored, then RefreshCulling.
+    void SetCullingMode(int32_t mode);
+    // For an active entity the renderer list and the visibility rebuilt (always visible with
+    // cullingMode 0, which listens to no renderer); then the output's play state.
+    void RefreshCulling();
+    // With a valid output: playing while visible or not culled completely, else paused.
+    void SetOutputPlaying();
+    // The listed renderers in the scene of which one is visible.
+    bool AnyRendererVisible() const;
+    const DynamicArray<int32_t>& GetRendererIds() const { return rendererIds; }
+    // What a renderer's listener hears: it became visible (0), invisible (1), or is being
+    // destroyed (2, taken off the list).
+    static void OnRendererEvent(void* controller, NativeObject* renderer, int32_t event);
+    // Stores the visibility. While playing, becoming visible with a graph and a frame of some
+    // length writes the controller at once (evaluating it too when it was culled completely
+    // or must evaluate); then the play state.
+    void SetVisible(bool value);
+    // A renderer added to the active entity rebuilds the list; the play state waits for the
+    // next change of visibility.
+    void OnComponentAdded(Component* component);
+    // The base deactivation, then every renderer listener removed.
+    void Deactivate(DeactivateMode mode) override;
 
     // ---- Binding and lifecycle (animation_controller_binding.cpp) ------------------------
     // The referenced assets, or null when they do not resolve to their kinds.
@@ -274,7 +392,7 @@ public:
     void EvaluateDirect() override;
     void EvaluateJob() override;
     void FireEvents() override;
-    void DispatchBehaviours(uint32_t mask) override;
+    bool DispatchBehaviours(uint32_t mask) override;
     void ApplyRootMotionStep() override;
     void EndFirstFrames() override;
     bool IsActiveAndEnabled() const override { return IsAddedToManager(); }
@@ -337,6 +455,41 @@ protected:
     uint8_t transformHierarchy = 1;
 
 private:
+    // Root motion on: asked for, a humanoid rig or a rig with a root node.
+    bool WantsRootMotion() const;
+    // The recorder replays: the root is not moved by the evaluation.
+    bool InRecorderMode() const;
+    // The evaluation's root-motion steps (animation_controller_root_motion.cpp), in job order.
+    void ResetRootMotion();
+    void CloseRootMotion();
+    void UpdateTargetMatching();
+    void IntegrateRoot();
+    // rotation: the root's before this frame's motion, the frame the motion was made in, so
+    // that a body moved by deltaPosition lands where the built-in move puts the root.
+    void DeriveWorldMotion(const Quaternionf& rotation);
+    // The part's transform relative to the root as the pose holds it (the snap of a completed
+    // match).
+    TrsTransform PosedPartTransform(int32_t bodyPart) const;
+    // Layer 0's current state carries the match's state hash.
+    bool IsMatchStateCurrent() const;
+    // The bound root curves to the transform: scale always, position and rotation unless the
+    // root moves by its motion.
+    void WriteRootCurves(Transform& transform, bool rootMoves);
+    // The workspace's humanoid pose and one of its goals; null when not humanoid or for a
+    // goal index outside 0-3.
+    HumanoidPose* GetHumanPose() const;
+    HumanoidGoal* GetGoal(int32_t goal) const;
+    // The body bone's node of the humanoid skeleton; -1 when not humanoid or not mapped.
+    int32_t HumanBoneToHumanNode(int32_t humanBone) const;
+    // The renderer list rebuilt from the transform's subtree and the visibility from it.
+    void RebuildRendererList();
+    // Each renderer of the subtree, parents first, listed with a listener.
+    void CollectRenderers(Transform& transform);
+    void ClearRenderers();
+    // The renderer's id swapped with the last one and dropped.
+    void RemoveRenderer(const NativeObject* renderer);
+    // The output must evaluate and has not been written.
+    void MarkForceEvaluate();
     // The graph node has not had the speed yet; PushSpeed gives it.
     bool SpeedPending() const;
     void PushSpeed();
@@ -373,6 +526,17 @@ private:
     // only when one of them changed.
     const ControllerGraphNode* speedNode = nullptr;
     float speedPushed = 0.0f;
+    // The renderers below the transform, each with one listener of this controller.
+    DynamicArray<int32_t> rendererIds{MemoryLabel::Label68};
+    // The last evaluation's root motion in world space, and the target matching.
+    Vector3f deltaPosition{0.0f, 0.0f, 0.0f};
+    Quaternionf deltaRotation = Quaternionf::Identity();
+    Vector3f velocity{0.0f, 0.0f, 0.0f};
+    Vector3f angularVelocity{0.0f, 0.0f, 0.0f};
+    Vector3f pivotPosition{0.0f, 0.0f, 0.0f};
+    Vector3f targetPosition{0.0f, 0.0f, 0.0f};
+    Quaternionf targetRotation = Quaternionf::Identity();
+    TargetMatchState match;
     // The tree the last write-back wrote into (null: none, or an inactive owner).
     const TransformHierarchy* writtenTree = nullptr;
     // The changed messages CollectChangesJob kept for the end frame, and the transform whose

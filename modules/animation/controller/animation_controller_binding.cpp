@@ -50,6 +50,7 @@ void AnimationController::InitialiseClass()
     for (const MessageDescriptor* message : {&ControllerChangedMessage, &ClipChangedMessage, &RigChangedMessage})
         table.RegisterHandler(typeRecord, *message, &AnimationController::OnChangeMessage, nullptr);
     table.RegisterHandler(typeRecord, TransformChangedMessage, &AnimationController::OnTransformChanged, nullptr);
+    RegisterCullingHandlers();
     GlobalCallbacks::Get().Register<GlobalList::AssembliesLoaded>(&AnimationController::OnScriptAssembliesLoaded);
 }
 
@@ -222,6 +223,9 @@ void AnimationController::HardRebind(bool writeDefaults)
     ResetState();
     SetOutputNode(nullptr);
     Rebind();
+    Entity* owner = GetEntity();
+    if (owner != nullptr && owner->IsActive())
+        RebuildRendererList();
 }
 
 void AnimationController::BindHumanoid()
@@ -289,7 +293,7 @@ void AnimationController::BuildBindings()
             clip->AddUser(assetUsers);
     }
     if (set != nullptr)
-        mainSet.Bind(*set, *root, definition, transformHierarchy == 0);
+        mainSet.Bind(*set, *root, definition, transformHierarchy == 0, WantsRootMotion());
     FillEvaluationConstant();
 }
 
@@ -432,6 +436,7 @@ void AnimationController::WillDestroy()
     assetUsers.DisconnectAll();
     flags &= ~uint32_t(WritingToScene);
     ResetState();
+    ClearRenderers();
     ReleaseGraphNode();
     SetOutputNode(nullptr);
     OnOwnerDestroyed();

@@ -28,6 +28,7 @@ namespace {
 constexpr uint16_t ForceEvaluateBits = 0x00FF;
 constexpr uint16_t WrittenBits = 0xFF00;
 constexpr uint16_t WrittenValue = 0x0100;
+constexpr uint16_t ForceEvaluateValue = 0x0001;
 
 BatchedController* AsBatched(PlaybackOutput* output)
 {
@@ -110,6 +111,12 @@ void AnimationController::ClearForceEvaluate()
         mainSet.rigInput->flag &= WrittenBits;
 }
 
+void AnimationController::MarkForceEvaluate()
+{
+    if (mainSet.rigInput != nullptr)
+        mainSet.rigInput->flag = ForceEvaluateValue;
+}
+
 bool AnimationController::UsesUnscaledDelta() const
 {
     return GetUpdateMode() == UpdateMode::UnscaledTime && GetFrameActiveFlag();
@@ -168,13 +175,24 @@ void AnimationController::EvaluateJob()
     AnimOutput target{mainSet.workspace.values, mainSet.workspace.mask, mainSet.workspace.motion, nullptr, nullptr};
     if (evaluationConstant.humanoid != 0) {
         target.humanPose = mainSet.rigScratch->targetPose;
-        target.basePose = evaluationConstant.HasBasePose() ? mainSet.rigScratch->sourcePose : nullptr;
+        target.basePose = evaluationConstant.HasBasePose() && mainSet.frame->noBasePose == 0
+                              ? mainSet.rigScratch->sourcePose
+                              : nullptr;
     }
+    ResetRootMotion();
+    if (target.motion != nullptr)
+        RootMotionRecord::Init(*target.motion);
     AnimGraphNode::EvaluateDefaultOutput(evaluationConstant, *mainSet.frame, target);
     EvaluationInput input;
     input.frame = mainSet.frame;
     AnimEvaluationTarget evaluation{&target, 0};
     node->Evaluate(evaluationConstant, input, evaluation);
+    CloseRootMotion();
+    UpdateTargetMatching();
+    match.complete = 0;
+    const Quaternionf motionFrame = GetRootRotation();
+    IntegrateRoot();
+    DeriveWorldMotion(motionFrame);
     if (AnimGraphNode* root = AsAnimationNode(output.Node()); root != nullptr && (flags & FiringEvents) == 0)
         root->CollectEvents(AnimationConstants::kUnitWeight, events);
     for (uint32_t i = 0; i < controllerNodes.Size(); ++i)
@@ -208,15 +226,11 @@ void AnimationController::FireEvents()
     flags &= ~static_cast<uint32_t>(FiringEvents);
 }
 
-void AnimationController::DispatchBehaviours(uint32_t)
+bool AnimationController::DispatchBehaviours(uint32_t)
 {
     // The state messages go to state-machine behaviours, which come with the behaviour
     // surface; until then no controller has any to tell.
-}
-
-void AnimationController::ApplyRootMotionStep()
-{
-    // Root motion and target matching come with their own steps; the root stays where it is.
+    return false;
 }
 
 void AnimationController::EndFirstFrames()
@@ -297,7 +311,7 @@ void AnimationController::RetargetJob()
     bool severalLayers = false;
     for (uint32_t i = 0; i < controllerNodes.Size() && !severalLayers; ++i)
         severalLayers = controllerNodes[i]->IsValid() && controllerNodes[i]->GetLayerCount() > 1;
-    mainSet.RetargetHumanoid(evaluationConstant.noBasePose != 0 || !severalLayers);
+    mainSet.RetargetHumanoid(evaluationConstant.noBasePose != 0 || mainSet.frame->noBasePose != 0 || !severalLayers);
 }
 
 void AnimationController::IKJob() { mainSet.SolveHumanoidIK(); }

@@ -56,7 +56,8 @@ public:
     // Job: evaluates the output and collects the evaluation's animation events.
     virtual void EvaluateJob() = 0;
     virtual void FireEvents() = 0;
-    virtual void DispatchBehaviours(uint32_t mask) = 0;
+    // Whether a behaviour took a message.
+    virtual bool DispatchBehaviours(uint32_t mask) = 0;
     virtual void ApplyRootMotionStep() = 0;
     // Ends the first evaluation of every controller node.
     virtual void EndFirstFrames() = 0;

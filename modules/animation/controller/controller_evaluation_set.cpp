@@ -148,7 +148,7 @@ bool ControllerEvaluationSet::Initialise(const RigDefinition* rigDefinition, Tra
 }
 
 bool ControllerEvaluationSet::Bind(const ClipSet& set, Transform& root, const ControllerDefinition* definition,
-                                   bool throughSkeleton)
+                                   bool throughSkeleton, bool rootMotion)
 {
     bindingArena.Reserve(BindingBlockSize);
     ClipSetBindings* made =
@@ -162,7 +162,7 @@ bool ControllerEvaluationSet::Bind(const ClipSet& set, Transform& root, const Co
         bindingArena.Release();
         return false;
     }
-    if (!ValueBufferSet::Fill(workspace, IsHumanoid(), *made->valueBinding->valueLayout, bindingArena)) {
+    if (!ValueBufferSet::Fill(workspace, rootMotion || IsHumanoid(), *made->valueBinding->valueLayout, bindingArena)) {
         ClipSetBindings::Destroy(made, bindingArena);
         bindingArena.Release();
         return false;
@@ -228,4 +228,5 @@ void ControllerEvaluationSet::FillConstant(EvaluationConstant& constant) const
     constant.defaultValues = bindings->valueBinding->defaultValues;
     constant.clipBindings = clipTable;
     constant.clipBindingCount = clipTableCount;
+    constant.rootMotion = workspace.motion != nullptr ? 1 : 0;
 }

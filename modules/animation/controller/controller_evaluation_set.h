@@ -83,14 +83,17 @@ struct ControllerEvaluationSet {
     // set left empty when a record is refused.
     bool Initialise(const RigDefinition* rigDefinition, Transform& root, Transform& bindingRoot, bool optimisedHierarchy);
     // The set's curves bound below root (by paths, or through the rig's skeleton when
-    // throughSkeleton) into a set without bindings; false (and the binding arena emptied, a
-    // set made in it included) when refused.
-    bool Bind(const ClipSet& set, Transform& root, const ControllerDefinition* definition, bool throughSkeleton);
+    // throughSkeleton) into a set without bindings, with a root motion record when rootMotion
+    // or humanoid; false (and the binding arena emptied, a set made in it included) when
+    // refused.
+    bool Bind(const ClipSet& set, Transform& root, const ControllerDefinition* definition, bool throughSkeleton,
+              bool rootMotion);
     void ReleaseBindings();
     // Bindings and records; the set is empty afterwards.
     void Release();
 
-    // The bound layout, defaults and clip table, the rig and the humanoid byte.
+    // The bound layout, defaults and clip table, the rig, the humanoid byte and, with a motion
+    // record, the root-motion byte.
     void FillConstant(EvaluationConstant& constant) const;
 
     // ---- Humanoid and skeleton write steps (controller_skeleton_steps.cpp; job-safe) ------------

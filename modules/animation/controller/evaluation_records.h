@@ -24,6 +24,10 @@ struct EvaluationFrameState {
     uint16_t wordA = 0;
     // Its low byte set: motion vectors are left as displacements, not turned into velocities.
     uint16_t wordB = 0;
+    // Scripts' humanoid settings: evaluate without the base pose; the per-side option of the
+    // retarget.
+    uint8_t noBasePose = 0;
+    uint8_t humanoidOption = 0;
 
     bool NoVelocity() const { return (wordB & 0xFFu) != 0; }
 

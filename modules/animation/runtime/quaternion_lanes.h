@@ -44,6 +44,7 @@ inline Quaternionf ToQuaternion(const BlobFields::Float4Slot& q) { return Quater
 inline BlobFields::Float4Slot ToSlot(const Quaternionf& q) { return BlobFields::Float4Slot{q.x, q.y, q.z, q.w}; }
 // A position or scale slot: lane w holds nothing.
 inline BlobFields::Float3Slot ToSlot(const Vector3f& v) { return BlobFields::Float3Slot{v.x, v.y, v.z, 0.0f}; }
+inline Vector3f ToVector(const BlobFields::Float3Slot& v) { return Vector3f(v.x, v.y, v.z); }
 inline BlobFields::Float4Slot Multiply(const BlobFields::Float4Slot& a, const BlobFields::Float4Slot& b)
 {
     return ToSlot(ToQuaternion(a) * ToQuaternion(b));

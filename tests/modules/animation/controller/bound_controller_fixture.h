@@ -110,6 +110,8 @@ protected:
             AnimationController::RegisterClass();
         };
         options.libraries = {SerializeTestLibrary(), RenderTestLibrary(), animation};
+        options.registerClasses = [this] { RegisterTestClasses(); };
+        options.registerHandlers = [this] { RegisterTestHandlers(); };
         startup.Start(EngineTestStage::MessageMatrix, std::move(options));
         PlaybackSystem::Create();
         definition = OneLayerDefinition(parts);
@@ -131,6 +133,10 @@ protected:
         PlaybackSystem::DestroyInstance();
         startup.Stop();
     }
+
+    // The test's own classes and their message handlers.
+    virtual void RegisterTestClasses() {}
+    virtual void RegisterTestHandlers() {}
 
     BoundTestAsset* MakeAsset(const char* name, const ControllerDefinition* playing)
     {

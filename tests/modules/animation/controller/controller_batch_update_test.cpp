@@ -68,7 +68,11 @@ public:
         if (unbindInEvents)
             bound = false;
     }
-    void DispatchBehaviours(uint32_t mask) override { Log("behaviours " + std::to_string(mask)); }
+    bool DispatchBehaviours(uint32_t mask) override
+    {
+        Log("behaviours " + std::to_string(mask));
+        return false;
+    }
     void ApplyRootMotionStep() override
     {
         guardDuringRootMotion = GetCallbackGuardFlags();
