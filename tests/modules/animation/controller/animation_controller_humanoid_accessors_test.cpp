@@ -8,10 +8,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "modules/animation/rig/rig_asset.h"
 #include "modules/animation/runtime/human_tables.h"
+#include "modules/animation/runtime/humanoid_pose.h"
 #include "modules/animation/runtime/rig_workspaces.h"
 #include "tests/modules/animation/controller/bound_controller_fixture.h"
 #include "tests/modules/animation/controller/humanoid_controller_fixture.h"
+#include "tests/modules/animation/test_humanoid.h"
 
 namespace {
 
@@ -160,6 +163,50 @@ TEST_F(AnimationControllerGenericAccessorsTest, ANonHumanoidAnswersDefaultsAndLe
     EXPECT_EQ(controller->GetHumanoidWeight(), 0.0f);
     controller->SetNoBasePose(true);
     EXPECT_TRUE(controller->GetNoBasePose()) << "an initialised set suffices";
+}
+
+// The 24-bone test humanoid without its optional bones, rigged by the rig builder, with a
+// controller on its character root.
+class AnimationControllerTestHumanoidTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EngineTestStartupOptions options;
+        options.libraries = {SerializeTestLibrary(), RenderTestLibrary(), TestHumanoid::AnimationLibrary()};
+        startup.Start(EngineTestStage::MessageMatrix, std::move(options));
+        hierarchy = TestHumanoid::MakeHierarchy(TestHumanoid::Options{TestHumanoid::RequiredBones(), false});
+        rig = static_cast<RigAsset*>(ProduceObject(&RigAsset::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+        ASSERT_TRUE(TestHumanoid::BuildRig(*rig, hierarchy, TestHumanoid::MakeSetup(hierarchy)).empty());
+        Entity::AddComponentsByName(hierarchy.root, {"AnimationController"});
+        controller = static_cast<AnimationController*>(
+            hierarchy.root->QueryComponentByTypeRange(AnimationController::typeRecord));
+        controller->SetHumanoidRig(rig);
+        ASSERT_TRUE(controller->GetMainSet().IsInitialised());
+    }
+    void TearDown() override { startup.Stop(); }
+
+    EngineTestStartup startup;
+    TestHumanoid::Hierarchy hierarchy;
+    RigAsset* rig = nullptr;
+    AnimationController* controller = nullptr;
+};
+
+TEST_F(AnimationControllerTestHumanoidTest, EveryMappedBoneFindsItsTransformAndALeftOutOneNone)
+{
+    for (int32_t bone = 0; bone < TestHumanoid::BoneCount; ++bone) {
+        SCOPED_TRACE(HumanTables::BodyBoneName(bone));
+        EXPECT_EQ(controller->GetHumanBoneTransform(bone), hierarchy.bones[bone]);
+    }
+    ASSERT_EQ(hierarchy.bones[HumanTables::BodyBoneCount - 1], nullptr) << "an optional bone is left out";
+    EXPECT_TRUE(controller->IsHumanoidRig());
+    const HumanoidDescription& human = *rig->GetDefinition()->human;
+    EXPECT_EQ(controller->GetSideBoneLength(1), HumanoidDescription::FootAxesLength(human, true));
+    EXPECT_GT(controller->GetSideBoneLength(0), 0.0f);
+
+    controller->SetLookAtWeights(0.5f, 1.0f, 1.0f, 0.0f, 0.3f);
+    const BlobFields::Float4Slot& weights = controller->GetMainSet().rigScratch->targetPose->lookAtWeights;
+    EXPECT_EQ((std::array<float, 4>{weights.x, weights.y, weights.z, weights.w}),
+              (std::array<float, 4>{0.3f, 0.5f, 0.5f, 0.0f}));
 }
 
 }  // namespace

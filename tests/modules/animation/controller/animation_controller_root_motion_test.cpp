@@ -313,13 +313,18 @@ protected:
         mask.rotationWeight = 1.0f;
         controller->StartTargetMatch(target, Quaternionf::Identity(), bodyPart, mask, startTime, targetTime);
     }
+    // One frame through the playback system, which moves the state machine on.
     void RunFrame(float delta)
     {
-        PlaybackGraph* graph = controller->GetGraph();
-        graph->Advance(delta);
-        DynamicArray<StageEntry> entries(LabelTempThread);
-        entries.PushBack(StageEntry{graph, controller, 0, nullptr, 0});
-        AnimationController::UpdateBatch(entries, true, true, false);
+        controller->GetGraph()->Advance(delta);
+        PlaybackSystem::Get()->RunStage(controller->GetEvaluateStage());
+        PlaybackSystem::Get()->RunStage(controller->GetWriteStage());
+    }
+    float StateTime()
+    {
+        StateInfoBlock state;
+        EXPECT_TRUE(controller->GetGraphNode()->GetStateInfoByKind(0, 0, state));
+        return state.normalizedTime;
     }
 
     const Vector3f target{3.0f, 0.0f, 4.0f};
@@ -351,6 +356,65 @@ TEST_F(AnimationControllerTargetMatchTest, ACompletedMatchSnapsAtTheNextEvaluati
     RunFrame(0.25f);
     EXPECT_FALSE(controller->IsTargetMatchActive());
     EXPECT_TRUE(Near(RootPosition(), target));
+}
+
+TEST_F(AnimationControllerTargetMatchTest, EachFrameTakesItsShareAndTheTargetTimeReachesTheTarget)
+{
+    BindAsset();
+    Start(0, 0.0f, 0.9f);
+    RunFrame(0.25f);
+    const Vector3f first = RootPosition();
+    EXPECT_GT(first.x, 0.0f);
+    EXPECT_LT(first.x, target.x) << "a share of the way";
+    EXPECT_NEAR(first.z / first.x, target.z / target.x, Tolerance) << "straight toward the target";
+    int32_t frames = 1;
+    while (controller->IsTargetMatchActive() && frames < 8) {
+        RunFrame(0.25f);
+        ++frames;
+    }
+    EXPECT_FALSE(controller->IsTargetMatchActive());
+    EXPECT_GE(StateTime(), 0.9f) << "stopped at the target time, after " << frames << " frames";
+    EXPECT_TRUE(Near(RootPosition(), target));
+}
+
+// One layer of two states without motion, "A" (the default) and "B".
+ControllerDefinition* TwoStates(BlobAllocator& allocator)
+{
+    auto* machine = BoundControllerTest::New<StateMachineDefinition>(allocator);
+    auto* states = static_cast<OffsetPtr<StateDefinition>*>(
+        OffsetPtrArray::AllocateIndices(RefOf(machine->states, &allocator), 2));
+    const char* names[2] = {"A", "B"};
+    for (uint32_t index = 0; index < 2; ++index) {
+        StateDefinition* state = StateDefinition::New(allocator);
+        state->id = state->idA = state->idB = Crc32OfCString(names[index]);
+        states[index].Set(state);
+    }
+    StateMachineDefinition* machines[1] = {machine};
+    LayerDefinition* layers[1] = {LayerDefinition::Create(0, 0, allocator)};
+    auto* layout = BoundControllerTest::New<ValueSetLayout>(allocator);
+    ValueSet* defaults = ValueSets::Create(*layout, allocator);
+    return ControllerDefinition::Assemble(1, layers, 1, machines, layout, defaults, allocator);
+}
+
+TEST_F(AnimationControllerTargetMatchTest, ATransitionOrANewStateOnLayerZeroSnapsTheMatchAndStopsIt)
+{
+    asset->definition = TwoStates(parts);
+    for (const float duration : {0.5f, 0.0f}) {
+        SCOPED_TRACE(duration);
+        controller->SetController(nullptr);
+        root->GetTransform()->SetPosition(Vector3f(0.0f, 0.0f, 0.0f));
+        BindAsset();
+        Start(0, 0.0f, 0.9f);
+        RunFrame(0.1f);
+        ASSERT_TRUE(controller->IsTargetMatchActive());
+        controller->GetGraphNode()->CrossFade(0, Crc32OfCString("B"), 0.0f, duration, 0.0f);
+        RunFrame(0.1f);
+        StateInfoBlock state;
+        ASSERT_TRUE(controller->GetGraphNode()->GetStateInfoByKind(0, duration > 0.0f ? 1 : 0, state));
+        EXPECT_EQ(state.stateIds[0], Crc32OfCString("B")) << "in the transition, or in the new state";
+        EXPECT_FALSE(controller->IsTargetMatchActive());
+        EXPECT_TRUE(Near(RootPosition(), target));
+    }
 }
 
 TEST_F(AnimationControllerTargetMatchTest, AStopWithoutCompletionLeavesTheRoot)
