@@ -46,7 +46,7 @@ inline constexpr CoreScriptClassEntry Entries[] = {
     {16, M, R, N::Engine, "ClassQuery", "AllowsMultiple"},
     {18, M, R, N::Engine, "CoreMethods18", "Method18"},
     {20, C, R, N::Engine, "CoreEntry20", nullptr},
-    {21, C, S, N::Engine, "CoreEntry21", nullptr},
+    {21, C, S, N::Engine, "SharedStateMachineBehaviour", nullptr},
     {22, C, S, N::Engine, "CoreEntry22", nullptr},
     {23, C, S, N::Engine, "CoreEntry23", nullptr},
     {24, C, S, N::Engine, "CameraEvents", nullptr},

@@ -67,6 +67,9 @@ struct alignas(16) CoreScriptClasses {
     ScriptMethodHandle ClassQueryDefaultExecutionOrder() const { return Method(12); }
     ScriptMethodHandle ClassQueryTypeQuery() const { return Method(14); }
     ScriptMethodHandle ClassQueryObjectQuery() const { return Method(16); }
+    // State-machine behaviours of a class derived from it are shared by every controller that
+    // plays their asset instead of copied for each.
+    ScriptClassPtr SharedStateMachineBehaviour() const { return Class(21); }
     // The base of components (queries by script type).
     ScriptClassPtr ComponentBase() const { return Class(33); }
     // Coroutine objects hold their coroutine record in their first field.

@@ -426,6 +426,13 @@ void ScriptClassInfo::SetSlot(int32_t slot, SlotChecker checker, const char* nam
     fixedSlots[slot] = FixedSlot{name, checker};
 }
 
+void ScriptClassInfo::GetSlot(int32_t slot, SlotChecker& checker, const char*& name)
+{
+    const bool inside = slot >= 0 && slot < FixedSlotCount;
+    checker = inside ? fixedSlots[slot].checker : nullptr;
+    name = inside ? fixedSlots[slot].name : nullptr;
+}
+
 void ScriptClassInfo::SetMethodAttributeHook(MethodAttributeHook hook)
 {
     methodAttributeHook = hook;

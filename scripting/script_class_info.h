@@ -89,6 +89,9 @@ public:
     static CoreString StatusMessage(int32_t status, const char* className);
     // Replaces a fixed slot's checker and method name (start-up).
     static void SetSlot(int32_t slot, SlotChecker checker, const char* name);
+    // A fixed slot's checker and method name, so that a module that replaced them at start-up
+    // can put them back; null and null outside the slots.
+    static void GetSlot(int32_t slot, SlotChecker& checker, const char*& name);
     static void SetMethodAttributeHook(MethodAttributeHook hook);
 
 private:

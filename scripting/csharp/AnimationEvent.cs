@@ -7,10 +7,21 @@ using System.Runtime.InteropServices;
 
 namespace Engine.Core.Animation
 {
+    // A state of a controller layer as scripts see it: its name, path and full path hashes, its
+    // normalised time, length in seconds, speed and speed multiplier, its tag hash and whether
+    // it loops (1) — the layout of the controller's state record.
     [StructLayout(LayoutKind.Sequential)]
     public struct AnimationStateInformation
     {
-        public int word0, word1, word2, word3, word4, word5, word6, word7, word8;
+        public int nameHash;
+        public int pathHash;
+        public int fullPathHash;
+        public float normalizedTime;
+        public float length;
+        public float speed;
+        public float speedMultiplier;
+        public int tagHash;
+        public int loop;
     }
 
     [StructLayout(LayoutKind.Sequential)]

@@ -251,6 +251,18 @@ bool ControllerOverride::GetFlag()
     return base != nullptr && base->GetFlag();
 }
 
+const DynamicArray<ObjectRef>* ControllerOverride::GetBehaviourObjects()
+{
+    ControllerAsset* base = Base();
+    return base != nullptr ? base->GetBehaviourObjects() : nullptr;
+}
+
+const RangeTable* ControllerOverride::GetBehaviourTable()
+{
+    ControllerAsset* base = Base();
+    return base != nullptr ? base->GetBehaviourTable() : nullptr;
+}
+
 CoreString ControllerOverride::GetText(uint32_t hash)
 {
     ControllerAsset* base = Base();

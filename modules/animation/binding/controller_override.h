@@ -105,6 +105,8 @@ public:
     // All but the clips: these are the effective ones, which carry the overrides.
     const DynamicArray<ObjectRef>& GetClips() override;
     bool GetFlag() override;
+    const DynamicArray<ObjectRef>* GetBehaviourObjects() override;
+    const RangeTable* GetBehaviourTable() override;
     CoreString GetText(uint32_t hash) override;
     const ClipSet* GetBindingSet() override { return GetClipSet(); }
 

@@ -99,6 +99,16 @@ bool AnimGraphNode::AnyInputFlagA() const
     return any;
 }
 
+bool AnimGraphNode::SetupBehaviours(AnimationController& owner)
+{
+    bool any = false;
+    for (int32_t slot = 0; slot < GetInputCount(); ++slot) {
+        if (AnimGraphNode* child = FindInputWrapper(slot))
+            any = child->SetupBehaviours(owner) || any;
+    }
+    return any;
+}
+
 bool AnimGraphNode::ConnectInput(AnimGraphNode* source, AnimGraphNode* target, int32_t sourcePort, int32_t targetSlot)
 {
     const bool connected = PlaybackNode::Connect(source, target, sourcePort, targetSlot);

@@ -16,6 +16,7 @@
 #include "modules/animation/playback/playback_node.h"
 
 class AnimationClip;
+class AnimationController;
 struct ClipEventRequestList;
 
 class AnimGraphNode : public PlaybackNode {
@@ -47,6 +48,10 @@ public:
     virtual bool IsChanged() const;
     // Whether a node below overrides root motion; none of the plain nodes does by itself.
     virtual bool AnyInputFlagA() const;
+    // Whether the controller has state-machine behaviours: the controller nodes below make
+    // their behaviour instances for the owner (once) and answer; others ask every reachable
+    // input.
+    virtual bool SetupBehaviours(AnimationController& owner);
     virtual AnimationClip* GetClip() const { return nullptr; }
     virtual void SetEventCode(int32_t) {}
 
@@ -77,3 +82,10 @@ protected:
     uint8_t changed = 0;
     uint8_t bound = 0;
 };
+
+// The node as an animation node, or null for none and for a node of another kind.
+inline AnimGraphNode* AsAnimationNode(PlaybackNode* node)
+{
+    return node != nullptr && node->GetKind() == AnimGraphNode::AnimationKind ? static_cast<AnimGraphNode*>(node)
+                                                                               : nullptr;
+}

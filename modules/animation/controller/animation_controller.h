@@ -21,6 +21,7 @@
 #include "modules/animation/controller/clip_node.h"
 #include "modules/animation/controller/controller_batch_update.h"
 #include "modules/animation/controller/controller_evaluation_set.h"
+#include "modules/animation/controller/controller_graph_node.h"
 #include "modules/animation/controller/target_matching.h"
 #include "modules/animation/playback/handle.h"
 #include "modules/animation/playback/playback_graph_owner.h"
@@ -32,7 +33,6 @@ class AnimGraphNode;
 class AnimationClip;
 struct ClipStatistics;
 class ControllerAsset;
-class ControllerGraphNode;
 class RigAsset;
 
 class AnimationController : public PlaybackGraphOwner, public BatchedController, public BatchedHumanoid {
@@ -316,6 +316,39 @@ public:
     uint32_t ResetTrigger(uint32_t id);
     uint32_t IsParameterCurveDriven(uint32_t id);
 
+    // ---- Layer and state queries (animation_controller_queries.cpp) -------------------------
+    // Answered by the first controller node below the output, or given to every one; without a
+    // valid output or without controller nodes: 0 layers, index -1, the empty name, weight
+    // InvalidTime, false, 0 clips, and requests do nothing. They never bind.
+    int32_t GetLayerCount();
+    int32_t GetLayerIndex(const char* name);
+    CoreString GetLayerName(int32_t layer);
+    float GetLayerWeight(int32_t layer);
+    void SetLayerWeight(int32_t layer, float weight);
+    bool IsInTransition(int32_t layer);
+    // which: 0 the current state, 1 the next one (in a transition), 2 the previous one.
+    bool GetStateInfo(int32_t layer, int32_t which, StateInfoBlock& out);
+    bool GetTransitionInfo(int32_t layer, ControllerGraphNode::TransitionInfo& out);
+    int32_t GetClipInfoCount(int32_t layer, bool next);
+    bool GetClipInfos(int32_t layer, bool next, DynamicArray<ControllerGraphNode::ClipInfo>& out);
+    bool HasState(int32_t layer, uint32_t id);
+    // The own graph node's text for a hash, also when the output is another node; the empty
+    // text without a controller asset or graph node.
+    CoreString ResolveHash(uint32_t hash) const;
+    // Queued on every controller node; nothing at all, not even the collection of the nodes,
+    // without a controller asset or a graph node of its own (an output another graph drives).
+    void CrossFadeFixed(int32_t layer, uint32_t stateId, float offsetSeconds, float duration, float transitionTime);
+    void CrossFadeNormalized(int32_t layer, uint32_t stateId, float normalizedOffset, float duration,
+                             float transitionTime);
+
+    // ---- State-machine behaviours ------------------------------------------------------------
+    // Over controller nodes collected afresh from a valid output: the first behaviour instance
+    // whose script class is klass or derives from it (null without), and the ids of all of
+    // them in node order (empty without).
+    NativeObject* GetBehaviour(ScriptClassPtr klass);
+    DynamicArray<int32_t> GetBehaviours(ScriptClassPtr klass);
+    bool HasStateBehaviours() const { return hasStateBehaviours != 0; }
+
     // The output follows the graph behind it; a changed tree with bindings binds again.
     void OnTopologyChanged(const GraphFrameData& frame, PlaybackNode* source, int32_t port) override;
 
@@ -392,6 +425,9 @@ public:
     void EvaluateDirect() override;
     void EvaluateJob() override;
     void FireEvents() override;
+    // Nothing without a valid output or state behaviours; else, over a copy of the controller
+    // nodes that have evaluated once, each node's state messages of mask while the controller
+    // stays bound. True when a behaviour's method completed.
     bool DispatchBehaviours(uint32_t mask) override;
     void ApplyRootMotionStep() override;
     void EndFirstFrames() override;
@@ -490,6 +526,10 @@ private:
     void RemoveRenderer(const NativeObject* renderer);
     // The output must evaluate and has not been written.
     void MarkForceEvaluate();
+    // The first controller node, or every one, while the output is valid and has some; null
+    // otherwise.
+    ControllerGraphNode* FirstControllerNode();
+    const DynamicArray<ControllerGraphNode*>* ReadyControllerNodes();
     // The graph node has not had the speed yet; PushSpeed gives it.
     bool SpeedPending() const;
     void PushSpeed();

@@ -11,11 +11,14 @@
 #include "modules/animation/binding/clip_set.h"
 #include "modules/animation/binding/clip_set_bindings.h"
 #include "modules/animation/binding/controller_override.h"
+#include "modules/animation/bindings/state_behaviour_method_checkers.h"
+#include "modules/animation/bindings/state_behaviour_script_host.h"
 #include "modules/animation/clips/animation_clip.h"
 #include "modules/animation/clips/animation_messages.h"
 #include "modules/animation/controller/controller_asset.h"
 #include "modules/animation/controller/controller_graph_node.h"
 #include "modules/animation/controller/controller_messages.h"
+#include "modules/animation/controller/state_behaviour_host.h"
 #include "modules/animation/controller/skeleton_root_search.h"
 #include "modules/animation/playback/playback_labels.h"
 #include "modules/animation/playback/playback_system.h"
@@ -36,12 +39,6 @@ T* ResolveAs(int32_t instanceId)
     return object != nullptr && object->IsDerivedFrom(T::typeRecord) ? static_cast<T*>(object) : nullptr;
 }
 
-AnimGraphNode* AsAnimationNode(PlaybackNode* node)
-{
-    return node != nullptr && node->GetKind() == AnimGraphNode::AnimationKind ? static_cast<AnimGraphNode*>(node)
-                                                                              : nullptr;
-}
-
 }  // namespace
 
 void AnimationController::InitialiseClass()
@@ -51,12 +48,17 @@ void AnimationController::InitialiseClass()
         table.RegisterHandler(typeRecord, *message, &AnimationController::OnChangeMessage, nullptr);
     table.RegisterHandler(typeRecord, TransformChangedMessage, &AnimationController::OnTransformChanged, nullptr);
     RegisterCullingHandlers();
+    StateBehaviourMethodCheckers::Install();
+    StateBehaviourHosts::Install(&StateBehaviourScriptHost::Get());
     GlobalCallbacks::Get().Register<GlobalList::AssembliesLoaded>(&AnimationController::OnScriptAssembliesLoaded);
 }
 
 void AnimationController::CleanupClass()
 {
     GlobalCallbacks::Get().Unregister<GlobalList::AssembliesLoaded>(&AnimationController::OnScriptAssembliesLoaded);
+    if (StateBehaviourHosts::Current() == &StateBehaviourScriptHost::Get())
+        StateBehaviourHosts::Install(nullptr);
+    StateBehaviourMethodCheckers::Remove();
 }
 
 void AnimationController::OnChangeMessage(NativeObject* receiver, int32_t, MessageData*)
@@ -188,6 +190,9 @@ void AnimationController::ResetState()
     SendEvent(ResetEvent);
     mainSet.Release();
     clips.ClearAndFree();
+    // Nodes of another graph may outlive this controller: none keeps behaviours made for it.
+    for (ControllerGraphNode* node : GetControllerNodes())
+        node->ReleaseBehavioursOf(*this);
     if (graphNode != nullptr)
         graphNode->SetController(nullptr);
     controllerNodes.Resize(0);
@@ -314,9 +319,13 @@ void AnimationController::BuildGraph()
             speedNode = graphNode;
             speedPushed = speed;
             SetOutputNode(graphNode);
+            if (AnimGraphNode* root = AsAnimationNode(output.Node()))
+                hasStateBehaviours = root->SetupBehaviours(*this) ? 1 : 0;
             if (IsAddedToManager())
                 CreateGraph(output, ScriptObjectPtr{});
         }
+    } else if (AnimGraphNode* root = AsAnimationNode(output.Node())) {
+        hasStateBehaviours = root->SetupBehaviours(*this) ? 1 : 0;
     }
     FillEvaluationConstant();
     if (AnimGraphNode* root = AsAnimationNode(output.Node())) {

@@ -35,12 +35,6 @@ BatchedController* AsBatched(PlaybackOutput* output)
     return static_cast<AnimationController*>(output);
 }
 
-AnimGraphNode* AsAnimationNode(PlaybackNode* node)
-{
-    return node != nullptr && node->GetKind() == AnimGraphNode::AnimationKind ? static_cast<AnimGraphNode*>(node)
-                                                                               : nullptr;
-}
-
 }  // namespace
 
 void AnimationController::GetStageCallbacks(DynamicArray<StageCallbackRequest>& requests)
@@ -226,11 +220,18 @@ void AnimationController::FireEvents()
     flags &= ~static_cast<uint32_t>(FiringEvents);
 }
 
-bool AnimationController::DispatchBehaviours(uint32_t)
+bool AnimationController::DispatchBehaviours(uint32_t mask)
 {
-    // The state messages go to state-machine behaviours, which come with the behaviour
-    // surface; until then no controller has any to tell.
-    return false;
+    if (!output.IsValid() || hasStateBehaviours == 0)
+        return false;
+    // A behaviour may rebind the controller, which empties the list.
+    DynamicArray<ControllerGraphNode*> nodes(LabelTempThread);
+    for (ControllerGraphNode* node : GetControllerNodes())
+        nodes.PushBack(node);
+    bool completed = false;
+    for (ControllerGraphNode* node : nodes)
+        completed = node->DispatchStateMessages(mask, *this) || completed;
+    return completed;
 }
 
 void AnimationController::EndFirstFrames()

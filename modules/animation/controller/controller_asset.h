@@ -43,6 +43,11 @@ public:
     virtual const ClipSet* GetBindingSet() { return nullptr; }
     // The asset's text for a name hash, or the empty text.
     virtual CoreString GetText(uint32_t hash) = 0;
+    // The state-machine behaviours: the behaviour objects, and the table whose entries, sorted
+    // by {path id, layer}, give the ranges of indices into them that a state or state machine of
+    // a layer has. Null for an asset without behaviours.
+    virtual const DynamicArray<ObjectRef>* GetBehaviourObjects() { return nullptr; }
+    virtual const RangeTable* GetBehaviourTable() { return nullptr; }
 
     // Sends the message to every user whose class handles it, the last user first.
     void NotifyUsers(const MessageDescriptor& message);

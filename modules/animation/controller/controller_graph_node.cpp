@@ -79,6 +79,7 @@ Node* ControllerGraphNode::NewBuiltNode()
 
 void ControllerGraphNode::Rebuild()
 {
+    AnimationController* behaviourOwner = behaviours.GetOwner();
     ReleaseData();
     if (controller != nullptr) {
         definition = controller->GetControllerDefinition(false);
@@ -108,6 +109,9 @@ void ControllerGraphNode::Rebuild()
         }
     }
     BuildGraph();
+    // A new definition of the same asset keeps the owner's behaviours going.
+    if (behaviourOwner != nullptr && IsValid())
+        SetupBehaviours(*behaviourOwner);
 }
 
 bool ControllerGraphNode::RecordsComplete() const
@@ -127,6 +131,7 @@ bool ControllerGraphNode::RecordsComplete() const
 
 void ControllerGraphNode::ReleaseData()
 {
+    DestroyBehaviours();
     DestroyBuiltInputs();
     ClearRoots();
     ControllerScratch::Release(workspace, records);
@@ -268,6 +273,7 @@ void ControllerGraphNode::Unbind()
 {
     if (IsBound() && controller != nullptr) {
         controller = nullptr;
+        behaviours.Attach(nullptr, this);
         Rebuild();
     }
     AnimGraphNode::Unbind();
@@ -441,9 +447,11 @@ bool ControllerGraphNode::EvaluateLayers(float deltaTime)
         StateMachineMemory& machineMemory = *memory->stateMachineRunStates[k];
         StateMachine::Evaluate(*definition->stateMachines[k], input, *workspace->stateMachineOutputs[k],
                                machineMemory, machineWorkspace);
-        machineMemory.rebindPending = 0;
-        if (!dispatcher->IsAlive())
+        // A behaviour that destroyed the controller took the records with it (and may have
+        // taken the dispatcher's place too).
+        if (!input.dispatcher->IsAlive() || !IsValid())
             return false;
+        machineMemory.rebindPending = 0;
     }
     ResetConsumedTriggers();
     ApplyLayerWeights();

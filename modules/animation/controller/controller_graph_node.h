@@ -27,10 +27,14 @@
 #include "modules/animation/controller/anim_graph_node.h"
 #include "modules/animation/controller/clip_node.h"
 #include "modules/animation/controller/controller_parameter_slots.h"
+#include "modules/animation/controller/state_behaviour_dispatcher.h"
 #include "modules/animation/runtime/state_machine.h"
+#include "platform/script_runtime/script_runtime_handles.h"
 
 class AnimationClip;
+class AnimationController;
 class ControllerAsset;
+class NativeObject;
 struct ClipRuntimeDefinition;
 class LayerMixerNode;
 class MixerNode;
@@ -198,6 +202,33 @@ public:
     // curve's entry holds in values, when the two have one type.
     void ApplyCurveDrivenParameters(const ValueSetLayout& layout, const ValueSet& values);
 
+    // ---- State-machine behaviours -----------------------------------------------------------
+    // Once per asset, while valid: one instance per entry of the asset's behaviour list, in its
+    // order. A behaviour whose script instance is of the shared class stays itself; any other
+    // with a script instance is copied for this node (hide flags CopyHideFlags; id 0 when
+    // the copy is not of the behaviour's class), and one that does not resolve or has no
+    // instance is kept as listed. The node's dispatcher then sends them their messages. True
+    // when the node has instances, else the inputs' answer.
+    static constexpr uint32_t CopyHideFlags = 61;
+    bool SetupBehaviours(AnimationController& owner) override;
+    // Every instance that resolves and is not shared is destroyed; the list is emptied.
+    void DestroyBehaviours();
+    // DestroyBehaviours and no owner any more, when the instances were made for owner.
+    void ReleaseBehavioursOf(const AnimationController& owner);
+    uint32_t GetBehaviourInstanceCount() const { return behaviourInstances.Size(); }
+    int32_t GetBehaviourInstance(uint32_t index) const { return behaviourInstances[index]; }
+    StateBehaviourDispatcher& GetBehaviourDispatcher() { return behaviours; }
+    // The first instance whose script class is klass or derives from it, or null; every such
+    // instance's id appended to ids.
+    NativeObject* FindBehaviour(ScriptClassPtr klass) const;
+    void GetBehaviours(ScriptClassPtr klass, DynamicArray<int32_t>& ids) const;
+    // The messages of mask to the behaviours of each layer's states, state machine by state
+    // machine and within one layer by layer, while owner stays bound: the current state's
+    // code and the next state's pick the messages, and a transition completed in this
+    // evaluation gives them to the previous and the current state instead. True when a method
+    // completed.
+    bool DispatchStateMessages(uint32_t mask, const AnimationController& owner);
+
     // ---- AnimGraphNode -------------------------------------------------------------------
     // Takes which parameters curves drive from the asset's binding set, then the base bind.
     void Bind(const EvaluationConstant& constant) override;
@@ -237,6 +268,8 @@ private:
     uint32_t packedMemorySize = 0;
     float speed = 1.0f;
     BehaviourDispatcher* dispatcher = nullptr;
+    StateBehaviourDispatcher behaviours;
+    DynamicArray<int32_t> behaviourInstances{MemoryLabel::Label68};
     DynamicArray<PlayRequest> playRequests{MemoryLabel::Label25};
     // The asset's clips at their clip indices, and their runtime data.
     DynamicArray<AnimationClip*> clips{MemoryLabel::Label68};

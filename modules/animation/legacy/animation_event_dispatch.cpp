@@ -7,7 +7,7 @@
 #include "core/log/report.h"
 #include "core/log/report_once.h"
 #include "core/text/format_string.h"
-#include "modules/animation/legacy/animation_script_class_cache.h"
+#include "modules/animation/bindings/animation_script_class_cache.h"
 #include "objects/component.h"
 #include "objects/entity.h"
 #include "objects/native_object.h"

@@ -151,6 +151,9 @@ public:
     ClipSet* GetClipSet() const { return clipSet; }
     const ClipSet* GetBindingSet() override { return EnsureClipSet(); }
     const DynamicArray<ObjectRef>& GetLinkedObjects() const { return linkedObjects; }
+    // The linked objects are the state-machine behaviours, the range table their ranges.
+    const DynamicArray<ObjectRef>* GetBehaviourObjects() override { return &linkedObjects; }
+    const RangeTable* GetBehaviourTable() override { return &rangeTable; }
 
     uint32_t GetControllerSize() const { return controllerSize; }
     const BlobArena& GetArena() const { return arena; }

@@ -107,9 +107,11 @@ bool TryTransitions(Frame& frame, const TransitionList& list, uint32_t limit, fl
         MarkConsumedTriggers(frame, transition->conditions);
         memory.inTransition = 1;
         memory.eventFlags = StateMachineMemory::TransitionStarted;
-        memory.nextState = ResolveDestination(frame, transition->destination);
+        // A behaviour of a selector on the way may destroy the controller and its memory.
+        const int32_t nextState = ResolveDestination(frame, transition->destination);
         if (frame.died)
             return false;
+        memory.nextState = nextState;
         memory.transitionIndex = int32_t(position);
         memory.transitionSource = list.source;
         memory.transitionDuration = transition->duration;

@@ -51,9 +51,13 @@ public:
     bool GetFlag() override { return true; }
     CoreString GetText(uint32_t) override { return CoreString(); }
     const ClipSet* GetBindingSet() override { return definition != nullptr ? set : nullptr; }
+    const DynamicArray<ObjectRef>* GetBehaviourObjects() override { return behaviourObjects; }
+    const RangeTable* GetBehaviourTable() override { return behaviourTable; }
 
     const ControllerDefinition* definition = nullptr;
     const ClipSet* set = nullptr;
+    const DynamicArray<ObjectRef>* behaviourObjects = nullptr;
+    const RangeTable* behaviourTable = nullptr;
 };
 
 template <class T>

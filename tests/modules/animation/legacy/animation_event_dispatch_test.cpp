@@ -12,7 +12,7 @@
 #include "modules/animation/binding/animation_asset.h"
 #include "modules/animation/clips/animation_clip.h"
 #include "modules/animation/legacy/animation_event_dispatch.h"
-#include "modules/animation/legacy/animation_script_class_cache.h"
+#include "modules/animation/bindings/animation_script_class_cache.h"
 #include "core/log/report_once.h"
 #include "platform/script_runtime/script_object_layout.h"
 #include "tests/scripting/script_behaviour_fixture.h"
@@ -49,7 +49,8 @@ protected:
         ScriptFakeClassDeclaration value{.isValueType = true};
         eventClass = fake.AddClass(engine, CoreScriptNamespaces::Animation, AnimationScriptClasses::EventClassName,
                                    nullptr, value);
-        stateInformation = fake.AddClass(engine, CoreScriptNamespaces::Animation, "StateInformation", nullptr,
+        stateInformation = fake.AddClass(engine, CoreScriptNamespaces::Animation,
+                                         AnimationScriptClasses::StateInformationClassName, nullptr,
                                          ScriptFakeClassDeclaration{.isValueType = true, .valueSize = 36});
         clipInformation = fake.AddClass(engine, CoreScriptNamespaces::Animation, "ClipInformation", nullptr,
                                         ScriptFakeClassDeclaration{.isValueType = true, .valueSize = 8});
