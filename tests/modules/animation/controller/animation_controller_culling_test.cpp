@@ -131,6 +131,19 @@ TEST_F(AnimationControllerCullingTest, CullingCompletelyCollectsTheRenderersAtOn
     EXPECT_EQ(PlayState(), Playing);
 }
 
+TEST_F(AnimationControllerCullingTest, DeactivationLetsGoOfTheRenderersAndActivationCollectsThemAgain)
+{
+    Renderer* renderer = AddRenderer(a);
+    controller->SetCullingMode(2);
+    ASSERT_TRUE(Listens(renderer));
+    root->SetActive(false);
+    EXPECT_TRUE(Ids().empty());
+    EXPECT_FALSE(Listens(renderer));
+    root->SetActive(true);
+    EXPECT_EQ(Ids(), (std::vector<int32_t>{renderer->GetInstanceId()})) << "the load callback's rebind";
+    EXPECT_TRUE(Listens(renderer));
+}
+
 TEST_F(AnimationControllerCullingTest, ADestroyedRendererIsSwapRemovedAndTheRestDecide)
 {
     Renderer* own = AddRenderer(root->GetTransform());

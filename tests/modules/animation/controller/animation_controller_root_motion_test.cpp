@@ -285,6 +285,19 @@ TEST_F(AnimationControllerRootMotionTest, AScriptThatTakesTheRootMotionMessageMo
     EXPECT_EQ(controller->GetFlags() & AnimationController::InRootMotionCallback, 0u);
 }
 
+TEST_F(AnimationControllerRootMotionTest, AReplayingRecorderPlacesTheEntityAtTheRootWithoutAMove)
+{
+    Entity::AddComponentsByName(root, {"MoveTaker"});
+    Drive();
+    controller->SetRecorderMode(1);
+    controller->SetRootPosition(Vector3f(2.0f, 0.0f, 0.0f));
+    controller->ApplyRootMotionStep();
+    EXPECT_TRUE(Near(RootPosition(), Vector3f(2.0f, 0.0f, 0.0f)));
+    EXPECT_TRUE(Moves::received.empty());
+    controller->ApplyDefaultMove();
+    EXPECT_TRUE(Moves::received.empty()) << "outside the root-motion step the built-in move does nothing";
+}
+
 TEST_F(AnimationControllerRootMotionTest, WithoutRootMotionTheEntityStaysAndTheRootFollowsIt)
 {
     controller->BindOutput(moving, 0);
