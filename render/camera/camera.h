@@ -37,6 +37,7 @@
 #include "objects/enabled_component.h"
 #include "core/containers/dynamic_array.h"
 #include "objects/object_ref.h"
+#include "render/camera/culling_parameters.h"
 #include "render/command_buffer_event_lists.h"
 #include "render/pipeline/camera_pass_state.h"
 #include "render/pipeline/one_frame_renderer_list.h"
@@ -48,6 +49,7 @@ class PreparedRenderNodes;
 class RenderTexture;
 class Shader;
 class ShadowMapCache;
+class Texture;
 struct CullingParameters;
 struct CullingRequest;
 struct RenderSurface;
@@ -494,6 +496,15 @@ public:
     void RenderNow(uint32_t flags, Shader* replacement, const char* replacementTag);
     // Velocity from the distance moved since the last render over the frame's delta time.
     void UpdateVelocity();
+    // Renders the faces whose bits are set in faceMask (bit i: face i) of a cube map or a cube
+    // render texture from the camera's position, each face through its own cull (the callback
+    // and its data go into each face's culling parameters), at most with path 1. True when the
+    // faces were rendered, a mask of 0 too; false, with an error and the camera unchanged, for a
+    // cube map not uploaded or of a format the device cannot render, a render texture that is
+    // not a cube, any other target, or no temporary; false without an error where the device
+    // renders no cubes or the device frame cannot be used. The projection parameters, the view,
+    // the target texture and the device state are put back.
+    bool RenderToCubemap(Texture* target, uint32_t faceMask, UserCullingCallback callback, void* callbackData);
 
     // The camera's size in pixels: its rounded pixel rect's.
     int32_t GetPixelWidth() const;

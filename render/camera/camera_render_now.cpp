@@ -2,12 +2,11 @@
 // device state put back around it.
 
 #include "core/startup/global_callbacks.h"
-#include "graphics/graphics_device.h"
-#include "graphics/graphics_device_access.h"
 #include "graphics/shaders/global_shader_properties.h"
 #include "render/camera/camera.h"
 #include "render/camera/camera_culling_results.h"
 #include "render/camera/camera_registry.h"
+#include "render/camera/device_frame_scope.h"
 #include "render/camera/saved_render_state.h"
 #include "render/pipeline/renderer_scene.h"
 #include "runtime/frame_hook_table.h"
@@ -47,17 +46,13 @@ void Camera::RenderNow(uint32_t flags, Shader* replacement, const char* replacem
     CameraCullingResults results;
     CullForRender(results, replacement, replacementTag);
 
-    GraphicsDevice* device = GetThreadGraphicsDevice();
-    bool beganFrame = false;
-    if (device != nullptr && !device->IsInsideFrame()) {
-        device->BeginFrameRendering();
-        if (!device->IsDeviceReady()) {
-            // The device refused the frame: the render is skipped, and what the begin opened
-            // ends at once.
-            device->PresentFrame();
-            return;
-        }
-        beganFrame = true;
+    DeviceFrameScope frame;
+    frame.Begin();
+    if (frame.began != 0 && frame.frameUsable == 0) {
+        // The device refused the frame: the render is skipped, and what the begin opened ends
+        // at once.
+        frame.End();
+        return;
     }
 
     if (replacement != nullptr)
@@ -70,6 +65,5 @@ void Camera::RenderNow(uint32_t flags, Shader* replacement, const char* replacem
     ClearRendererList(0);
     if (!keepState)
         saved.Restore(*globals);
-    if (beganFrame)
-        device->PresentFrame();
+    frame.End();
 }
