@@ -341,6 +341,18 @@ public:
     void CrossFadeNormalized(int32_t layer, uint32_t stateId, float normalizedOffset, float duration,
                              float transitionTime);
 
+    // ---- Sampling one clip (animation_controller_sampling.cpp) -------------------------------
+    // 1 when the controller wrote the clip's pose itself, else 0 and the generic sampler writes
+    // the clip's curves. A legacy clip, or a controller without controller asset, declines at
+    // once. Otherwise the sampling set is made afresh from the rig (the previous one released
+    // first) and declines when it cannot be; then a clip without humanoid curves on a humanoid
+    // puts the skeleton in the default human pose (written, the changes sent) and declines. A
+    // clip with humanoid curves declines too: they take an evaluation of the controller, which
+    // sampling does not run.
+    int32_t SampleClip(AnimationClip& clip, float time);
+    void ReleaseSamplingSet() { samplingSet.Release(); }
+    const ControllerEvaluationSet& GetSamplingSet() const { return samplingSet; }
+
     // ---- State-machine behaviours ------------------------------------------------------------
     // Over controller nodes collected afresh from a valid output: the first behaviour instance
     // whose script class is klass or derives from it (null without), and the ids of all of
@@ -548,6 +560,8 @@ private:
 
     EvaluationConstant evaluationConstant;
     ControllerEvaluationSet mainSet;
+    // The records of SampleClip, apart from the main set's.
+    ControllerEvaluationSet samplingSet;
     // Links into the user lists of the controller asset and the clips.
     LinkList assetUsers;
     LinkSlot humanoidLink;

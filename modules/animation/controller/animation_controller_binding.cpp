@@ -445,6 +445,7 @@ void AnimationController::WillDestroy()
     assetUsers.DisconnectAll();
     flags &= ~uint32_t(WritingToScene);
     ResetState();
+    samplingSet.Release();
     ClearRenderers();
     ReleaseGraphNode();
     SetOutputNode(nullptr);

@@ -1,0 +1,149 @@
+// One clip sampled onto a hierarchy: the generic sampler's transforms and float properties (a
+// curve without keys leaves its property), the controller that declines a legacy clip and
+// makes its sampling set afresh each time, the humanoid that takes its default pose for a clip
+// without humanoid curves, and the mapping of skeleton node ids onto the controller's rig.
+
+#include "modules/animation/controller/hierarchy_sampling.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "math/curves/keyframe.h"
+#include "objects/native_class_registration.h"
+#include "serialize/class_transfer_routines.h"
+#include "serialize/class_transfer_table.h"
+#include "tests/modules/animation/controller/humanoid_controller_fixture.h"
+#include "tests/support/report_capture.h"
+
+namespace {
+
+using namespace HumanoidControllerTest;
+
+// A component of two animatable floats, of a free class id inside the native property tables.
+class SampledFields final : public Component {
+public:
+    static constexpr int32_t PersistentId = 362;
+    static inline TypeRecord typeRecord{};
+    static void RegisterClass() { RegisterNativeClass<SampledFields, Component>("SampledFields"); }
+    const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
+    SampledFields(MemoryLabel label, CreateMode mode) : Component(label, mode) {}
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        Component::Fields(visitor);
+        visitor.Float("keyed", keyed);
+        visitor.Float("keyless", keyless);
+    }
+    float keyed = -1.0f;
+    float keyless = -1.0f;
+};
+
+class HierarchySamplingTest : public Fixture {
+protected:
+    void RegisterTestClasses() override
+    {
+        SampledFields::RegisterClass();
+        ClassTransferTable::Register(SampledFields::typeRecord, ClassTransferRoutines<SampledFields>::routines);
+    }
+
+    // prop moves from (0, 0, 0) to (2, 0, 0) over a second; its fields' curves: keyed from 0
+    // to 10, keyless without keys.
+    AnimationClip* MakeGenericClip()
+    {
+        AnimationClip* clip = Make<AnimationClip>("Slide");
+        Vector3CurveRecord position;
+        position.path = NodePaths[Prop];
+        const KeyframeVector3 keys[2] = {{0.0f, Vector3f(0, 0, 0), Vector3f(), Vector3f()},
+                                         {1.0f, Vector3f(2, 0, 0), Vector3f(), Vector3f()}};
+        position.curve.Assign(keys, keys + 2);
+        clip->positionCurves.push_back(position);
+        for (const char* attribute : {"keyed", "keyless"}) {
+            FloatCurveRecord record;
+            record.path = NodePaths[Prop];
+            record.classId = SampledFields::PersistentId;
+            record.attribute = attribute;
+            if (attribute == std::string("keyed")) {
+                record.curve.AddKey(Keyframe(0.0f, 0.0f, 0.0f, 0.0f));
+                record.curve.AddKey(Keyframe(1.0f, 10.0f, 0.0f, 0.0f));
+            }
+            clip->floatCurves.push_back(record);
+        }
+        return clip;
+    }
+    SampledFields* AddFields(Transform& transform)
+    {
+        Entity::AddComponentsByName(transform.GetEntity(), {"SampledFields"});
+        return static_cast<SampledFields*>(transform.GetEntity()->QueryComponentByTypeRange(SampledFields::typeRecord));
+    }
+};
+
+TEST_F(HierarchySamplingTest, TheGenericSamplerSetsTransformsAndKeyedPropertiesOnly)
+{
+    MakeWholeHierarchy();
+    SampledFields* fields = AddFields(*nodes[Prop]);
+    ASSERT_NE(fields, nullptr);
+    HierarchySampling::SampleClipOnHierarchy(*character, *MakeGenericClip(), 0.5f, 0);
+    const Vector3f prop = nodes[Prop]->GetLocalPosition();
+    EXPECT_FLOAT_EQ(prop.x, 1.0f);
+    EXPECT_FLOAT_EQ(prop.y, 0.0f);
+    EXPECT_FLOAT_EQ(fields->keyed, 5.0f);
+    EXPECT_EQ(fields->keyless, -1.0f) << "a curve without keys leaves its property";
+}
+
+TEST_F(HierarchySamplingTest, AControllerDeclinesALegacyClipAndMakesItsSamplingSetAfreshEachTime)
+{
+    MakeWholeHierarchy();
+    Bind(true);
+    AnimationClip* clip = MakeGenericClip();
+    clip->SetLegacy(true);
+    HierarchySampling::SampleClipOnHierarchy(*character, *clip, 0.5f, 0);
+    EXPECT_FALSE(controller->GetSamplingSet().IsInitialised()) << "declined before any record";
+    EXPECT_FLOAT_EQ(nodes[Prop]->GetLocalPosition().x, 1.0f) << "the generic sampler ran";
+
+    clip->SetLegacy(false);
+    EXPECT_EQ(controller->SampleClip(*clip, 0.0f), 0);
+    ASSERT_TRUE(controller->GetSamplingSet().IsInitialised());
+    character->GetTransform()->SetLocalPosition(Vector3f(4.0f, 0.0f, 0.0f));
+    EXPECT_EQ(controller->SampleClip(*clip, 0.0f), 0);
+    EXPECT_EQ(controller->GetSamplingSet().rigInput->transforms[0].position.x, 4.0f)
+        << "the second sampling made its set from the scene again";
+}
+
+TEST_F(HierarchySamplingTest, AHumanoidTakesTheDefaultHumanPoseForAClipWithoutHumanoidCurves)
+{
+    MakeWholeHierarchy();
+    Bind(true);
+    for (int32_t frame = 0; frame < 3; ++frame)
+        RunFrame();
+    ASSERT_GT(std::fabs(nodes[Spine]->GetLocalRotation().x), 1e-3f) << "the clip turned the spine";
+    EXPECT_EQ(controller->SampleClip(*MakeGenericClip(), 0.5f), 0) << "the generic sampler writes the curves";
+    const Quaternionf spine = nodes[Spine]->GetLocalRotation();
+    EXPECT_NEAR(spine.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(spine.w, 1.0f, 1e-6f);
+}
+
+TEST_F(HierarchySamplingTest, SkeletonNodeIdsMapOntoTheRigsNodesOrFailNamingTheRig)
+{
+    MakeWholeHierarchy();
+    Bind(true);
+    const uint32_t ids[2] = {Crc32OfCString(NodePaths[Spine]), Crc32OfCString(NodePaths[Hips])};
+    uint16_t indices[2] = {99, 99};
+    ASSERT_TRUE(HierarchySampling::ResolveSkeletonNodeIds(*controller, ids, 2, indices));
+    EXPECT_EQ(indices[0], Spine);
+    EXPECT_EQ(indices[1], Hips);
+    EXPECT_TRUE(HierarchySampling::ResolveSkeletonNodeIds(*controller, ids, 0, indices));
+
+    ReportCapture reports;
+    const uint32_t missing[2] = {ids[0], Crc32OfCString("hips/tail")};
+    EXPECT_FALSE(HierarchySampling::ResolveSkeletonNodeIds(*controller, missing, 2, indices));
+    ASSERT_EQ(reports.Count(), 1u);
+    EXPECT_EQ(reports.Reports()[0].context, rig->GetInstanceId());
+    EXPECT_NE(reports.Reports()[0].text.find("Rig"), std::string::npos);
+
+    controller->SetTransformHierarchyMode(false);
+    EXPECT_FALSE(HierarchySampling::ResolveSkeletonNodeIds(*controller, ids, 2, indices)) << "optimised away";
+}
+
+}  // namespace
