@@ -10,4 +10,9 @@ void InstallHumanoidSolver(HumanoidSolverSlots& slots)
     slots.setupColliders = &HumanoidDescription::BuildColliders;
     slots.poseToSkeleton = &HumanoidDescription::HumanPoseToSkeletonPose;
     slots.distributeTwists = &HumanoidDescription::DistributeTwist;
+    slots.ikSolve = [](const HumanoidDescription& description, HumanoidPose& pose, SkeletonPose& localPose,
+                       SkeletonPose& globalPose, SkeletonPose& workPose) {
+        HumanoidDescription::SolveGoalsAndLookAt(description, pose, localPose, globalPose, workPose);
+    };
+    slots.goalHint = &HumanoidDescription::GoalPosition;
 }

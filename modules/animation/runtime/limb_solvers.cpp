@@ -58,19 +58,25 @@ Float4Slot TriangleAngle(const Float4Slot& a, const Float4Slot& b, const Float4S
     return Store(TriangleAngle(Load(a), Load(b), Load(c)));
 }
 
+__m128 WeightedAimRotation(__m128 pivot, __m128 point, __m128 frameRotation, __m128 axis, __m128 target,
+                           __m128 weights)
+{
+    const __m128 p = ClearW(point);
+    const __m128 t = ClearW(target);
+    const __m128 o = Rotate(frameRotation, _mm_mul_ps(ClearW(axis), _mm_set1_ps(Length3(_mm_sub_ps(t, p)))));
+    const __m128 u = _mm_sub_ps(_mm_sub_ps(p, o), ClearW(pivot));
+    const __m128 v = _mm_sub_ps(t, ClearW(pivot));
+    const __m128 arc = ArcBetween(u, v);
+    if (!(_mm_cvtss_f32(QuaternionLanes::Dot(arc, arc)) > DegenerateSquaredLength))
+        return _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f);
+    return Normalise(_mm_mul_ps(Normalise(arc), WithW(weights, _mm_set1_ps(1.0f))));
+}
+
 Float4Slot WeightedAimRotation(const Float3Slot& pivot, const Float3Slot& point, const Float4Slot& frameRotation,
                                const Float3Slot& axis, const Float3Slot& target, const Float4Slot& weights)
 {
-    const __m128 p = ClearW(Load(point));
-    const __m128 t = ClearW(Load(target));
-    const __m128 o = Rotate(Load(frameRotation), _mm_mul_ps(ClearW(Load(axis)), _mm_set1_ps(Length3(_mm_sub_ps(t, p)))));
-    const __m128 u = _mm_sub_ps(_mm_sub_ps(p, o), ClearW(Load(pivot)));
-    const __m128 v = _mm_sub_ps(t, ClearW(Load(pivot)));
-    const __m128 arc = ArcBetween(u, v);
-    if (!(_mm_cvtss_f32(QuaternionLanes::Dot(arc, arc)) > DegenerateSquaredLength))
-        return Float4Slot{0.0f, 0.0f, 0.0f, 1.0f};
-    const __m128 q = Normalise(arc);
-    return Store(Normalise(_mm_mul_ps(q, WithW(Load(weights), _mm_set1_ps(1.0f)))));
+    return Store(WeightedAimRotation(Load(pivot), Load(point), Load(frameRotation), Load(axis), Load(target),
+                                     Load(weights)));
 }
 
 void SkeletonPose::StretchLimb(int32_t root, int32_t middle, int32_t end, const Float3Slot& target, float stretch,

@@ -36,6 +36,8 @@ BlobFields::Float4Slot TriangleAngle(const BlobFields::Float4Slot& a, const Blob
 // The rotation about pivot that turns the point seen from point along -axis (in frameRotation's
 // frame, at target's distance) onto target, its x, y, z lanes weighted lane by lane; the
 // identity when the two directions give no arc.
+__m128 WeightedAimRotation(__m128 pivot, __m128 point, __m128 frameRotation, __m128 axis, __m128 target,
+                           __m128 weights);
 BlobFields::Float4Slot WeightedAimRotation(const BlobFields::Float3Slot& pivot, const BlobFields::Float3Slot& point,
                                            const BlobFields::Float4Slot& frameRotation,
                                            const BlobFields::Float3Slot& axis, const BlobFields::Float3Slot& target,

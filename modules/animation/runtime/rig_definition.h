@@ -316,6 +316,28 @@ struct HumanoidDescription {
     // The length of the joint axes of the left foot (bone 5) when left, else the right foot
     // (bone 6); the bone must be present with axes.
     static float FootAxesLength(const HumanoidDescription& description, bool left);
+
+    // The goal solve (humanoid_goal_solver.cpp) over the humanoid skeleton's local pose and a
+    // global pose the caller refreshed from it. Bones are body bones, mapped through
+    // boneIndex; a stage whose bones are absent is skipped.
+    // Moves the child bone's twist (about its bone axis) into bone: the child keeps its global
+    // rotation and bone keeps its bone direction. globalPose is a work pose here (bone's parent
+    // is made the identity). Stops once the twist is below threshold (degrees) or grows again.
+    static void RelaxTwist(const HumanoidDescription& description, SkeletonPose& localPose, SkeletonPose& globalPose,
+                           int32_t bone, int32_t childBone, float threshold, int32_t maxIterations);
+    // The same for the child's side swing (about its frame's y axis), without the rest step.
+    static void RelaxSideSwing(const HumanoidDescription& description, SkeletonPose& localPose,
+                               SkeletonPose& globalPose, int32_t bone, int32_t childBone, float threshold,
+                               int32_t maxIterations);
+    // Turns goal k's driven bone to a global rotation and hands the twist this gives its limb's
+    // end on to the limb's middle bone, through scratchPose.
+    static void SetGoalRotation(const HumanoidDescription& description, const BlobFields::Float4Slot& targetRotation,
+                                int32_t goal, SkeletonPose& localPose, const SkeletonPose& globalPose,
+                                SkeletonPose& scratchPose);
+    // The look-at of the spine, head and eyes, then the four goals' positions and hints, then
+    // their rotations, each weighted by the pose; globalPose is refreshed where a step reads it.
+    static void SolveGoalsAndLookAt(const HumanoidDescription& description, const HumanoidPose& humanPose,
+                                    SkeletonPose& localPose, SkeletonPose& globalPose, SkeletonPose& scratchPose);
 };
 static_assert(sizeof(HumanoidDescription) == 416);
 
