@@ -1,18 +1,17 @@
-// JointAxes::DofToRotation and JointAxes::RotationToDof over 10^6 joints of types 0, 1 and 2
-// in turn, beside the same formulas written with Eigen's Quaternionf and std::atan / std::tan
-// (built when libeigen3-dev is installed). Target: at most 0.5x the baseline, with the same
-// results within 1e-5 (the counter maxDifference holds the largest difference of the run).
+// JointAxes::DofToRotation and JointAxes::RotationToDof over 10^6 joints of types 0, 1, 2 and 3
+// in turn, beside the same formulas in scalar code with the library's std::atan, std::tan,
+// std::atan2, std::asin, std::sin and std::cos. Target: at most 0.5x the baseline, with the
+// same results within 1e-5 (the counter maxDifference holds the largest difference of the run).
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "modules/animation/runtime/joint_axes.h"
+#include "tests/modules/animation/runtime/scalar_joint_axes.h"
 
-#if defined(ENGINE_BENCH_WITH_EIGEN)
-#include <Eigen/Geometry>
-#endif
 
 namespace {
 
@@ -53,7 +52,7 @@ const std::vector<Joint>& Joints()
             joint.axes.limit.limitMin = Float3Slot{-1.2f, -0.9f, -1.0f, 0.0f};
             joint.axes.limit.limitMax = Float3Slot{1.1f, 1.3f, 0.8f, 0.0f};
             joint.axes.sign = Float3Slot{1.0f, i % 2 == 0 ? -1.0f : 1.0f, 1.0f, 0.0f};
-            joint.axes.type = uint32_t(i % 3);
+            joint.axes.type = uint32_t(i % 4);
             joint.rotation = JointAxes::FromAxesSpace(RandomRotation(state, 0.9f * Random(state)), joint.axes);
             joint.dof = Float4Slot{0.8f * Random(state), 0.8f * Random(state), 0.8f * Random(state), 0.0f};
         }
@@ -77,94 +76,39 @@ void BM_JointAxesConversions(benchmark::State& state)
 }
 BENCHMARK(BM_JointAxesConversions)->Unit(benchmark::kMillisecond);
 
-#if defined(ENGINE_BENCH_WITH_EIGEN)
-
-Eigen::Quaternionf ToEigen(const Float4Slot& q) { return Eigen::Quaternionf(q.w, q.x, q.y, q.z); }
-
-float ByLimit(float v, float low, float high, bool divide)
-{
-    if (v < 0.0f)
-        return low < 0.0f ? (divide ? v / -low : v * -low) : (low > 0.0f ? v : 0.0f);
-    return high > 0.0f ? (divide ? v / high : v * high) : (high < 0.0f ? v : 0.0f);
-}
-
-Eigen::Vector3f EigenRotationToDof(const Joint& joint)
-{
-    const JointAxes& axes = joint.axes;
-    const Eigen::Quaternionf qa =
-        (ToEigen(axes.preRotation).conjugate() * ToEigen(joint.rotation) * ToEigen(axes.postRotation)).normalized();
-    const float w = std::fabs(qa.w()) < JointAxesConstants::DofWEpsilon ? JointAxesConstants::DofWEpsilon : qa.w();
-    const Eigen::Vector3f v = qa.vec() / w;
-    Eigen::Vector3f t = v;
-    const float d = 1.0f + v.x() * v.x();
-    if (axes.type == 1)
-        t = Eigen::Vector3f(v.x(), (v.y() - v.x() * v.z()) / d, (v.z() + v.x() * v.y()) / d);
-    else if (axes.type == 2)
-        t = Eigen::Vector3f(v.x(), (v.y() + v.x() * v.z()) / d, (v.z() - v.x() * v.y()) / d);
-    const float signs[3] = {axes.sign.x, axes.sign.y, axes.sign.z};
-    const float lows[3] = {axes.limit.limitMin.x, axes.limit.limitMin.y, axes.limit.limitMin.z};
-    const float highs[3] = {axes.limit.limitMax.x, axes.limit.limitMax.y, axes.limit.limitMax.z};
-    Eigen::Vector3f out;
-    for (int i = 0; i < 3; ++i)
-        out[i] = ByLimit(2.0f * std::atan(signs[i] < 0.0f ? -t[i] : t[i]), lows[i], highs[i], true);
-    return out;
-}
-
-Eigen::Quaternionf EigenDofToRotation(const Joint& joint)
-{
-    const JointAxes& axes = joint.axes;
-    const float values[3] = {joint.dof.x, joint.dof.y, joint.dof.z};
-    const float signs[3] = {axes.sign.x, axes.sign.y, axes.sign.z};
-    const float lows[3] = {axes.limit.limitMin.x, axes.limit.limitMin.y, axes.limit.limitMin.z};
-    const float highs[3] = {axes.limit.limitMax.x, axes.limit.limitMax.y, axes.limit.limitMax.z};
-    float t[3];
-    for (int i = 0; i < 3; ++i) {
-        const float h = std::tan(0.5f * ByLimit(values[i], lows[i], highs[i], false));
-        t[i] = signs[i] < 0.0f ? -h : h;
-    }
-    Eigen::Quaternionf q(1.0f, t[0], t[1], t[2]);
-    if (axes.type == 1)
-        q = Eigen::Quaternionf(1.0f, t[0], t[1] + t[0] * t[2], t[2] - t[0] * t[1]);
-    else if (axes.type == 2)
-        q = Eigen::Quaternionf(1.0f, t[0], t[1] - t[0] * t[2], t[2] + t[0] * t[1]);
-    return (ToEigen(axes.preRotation) * q.normalized() * ToEigen(axes.postRotation).conjugate()).normalized();
-}
-
-// The largest difference between the two implementations over every joint (rotations up to
-// sign).
+// The largest difference between the two implementations over every joint: values (radians
+// at these limits of about one radian) and rotations up to sign.
 float MaxDifference()
 {
     float largest = 0.0f;
     for (const Joint& joint : Joints()) {
         const Float4Slot dof = JointAxes::RotationToDof(joint.rotation, joint.axes);
-        const Eigen::Vector3f eigenDof = EigenRotationToDof(joint);
-        largest = std::max({largest, std::fabs(dof.x - eigenDof.x()), std::fabs(dof.y - eigenDof.y()),
-                            std::fabs(dof.z - eigenDof.z())});
+        const Float4Slot scalarDof = ScalarJointAxes::RotationToDof(joint.rotation, joint.axes);
+        largest = std::max({largest, std::fabs(dof.x - scalarDof.x), std::fabs(dof.y - scalarDof.y),
+                            std::fabs(dof.z - scalarDof.z)});
         const Float4Slot q = JointAxes::DofToRotation(joint.dof, joint.axes);
-        const Eigen::Quaternionf e = EigenDofToRotation(joint);
-        const float sign = q.x * e.x() + q.y * e.y() + q.z * e.z() + q.w * e.w() < 0.0f ? -1.0f : 1.0f;
-        largest = std::max({largest, std::fabs(q.x - sign * e.x()), std::fabs(q.y - sign * e.y()),
-                            std::fabs(q.z - sign * e.z()), std::fabs(q.w - sign * e.w())});
+        const Float4Slot e = ScalarJointAxes::DofToRotation(joint.dof, joint.axes);
+        const float sign = q.x * e.x + q.y * e.y + q.z * e.z + q.w * e.w < 0.0f ? -1.0f : 1.0f;
+        largest = std::max({largest, std::fabs(q.x - sign * e.x), std::fabs(q.y - sign * e.y),
+                            std::fabs(q.z - sign * e.z), std::fabs(q.w - sign * e.w)});
     }
     return largest;
 }
 
-void BM_Baseline_EigenJointConversions(benchmark::State& state)
+void BM_Baseline_ScalarJointConversions(benchmark::State& state)
 {
     const std::vector<Joint>& joints = Joints();
     for (auto _ : state) {
         float sum = 0.0f;
         for (const Joint& joint : joints) {
-            sum += EigenRotationToDof(joint).y();
-            sum += EigenDofToRotation(joint).z();
+            sum += ScalarJointAxes::RotationToDof(joint.rotation, joint.axes).y;
+            sum += ScalarJointAxes::DofToRotation(joint.dof, joint.axes).z;
         }
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * int64_t(JointCount) * 2);
     state.counters["maxDifference"] = MaxDifference();
 }
-BENCHMARK(BM_Baseline_EigenJointConversions)->Unit(benchmark::kMillisecond);
-
-#endif
+BENCHMARK(BM_Baseline_ScalarJointConversions)->Unit(benchmark::kMillisecond);
 
 }  // namespace

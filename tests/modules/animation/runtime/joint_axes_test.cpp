@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "modules/animation/binding/blob_arena.h"
 
 #include "tests/modules/animation/runtime/rotation_test_support.h"
+#include "tests/modules/animation/runtime/scalar_joint_axes.h"
 
 namespace {
 
@@ -345,6 +347,41 @@ TEST(JointAxesTest, ConversionEdgeCases)
         SkeletonPose::AlignNodeAxis(*nodes.skeleton, *referencePose, pose, 1);
         ExpectSameRotation(pose[1].rotation, aligned, 1e-6f, "node form");
     }
+}
+
+// The polynomial arc tangents, tangents and Euler sines of the four-lane kernels against the
+// library's, over joints of every type with random frames, rotations within reach of their
+// limits and values across them: within 1e-5 (radians at these limits of about one radian).
+TEST(JointAxesTest, TheFourTypesAgreeWithTheLibrarysTrigonometry)
+{
+    uint32_t state = 12345;
+    const auto random = [&state]() {
+        state = state * 1664525u + 1013904223u;
+        return float(state >> 8) / float(1 << 24) * 2.0f - 1.0f;
+    };
+    float largest = 0.0f;
+    for (int32_t joint = 0; joint < 4000; ++joint) {
+        JointAxes axes = Axes(uint32_t(joint % 4));
+        axes.preRotation = AxisAngle(random(), random(), random() + 1.5f, 0.8f * random());
+        axes.postRotation = AxisAngle(random() + 1.5f, random(), random(), 0.6f * random());
+        axes.sign = Float3Slot{1.0f, joint % 8 < 4 ? -1.0f : 1.0f, 1.0f, 0};
+        const Float4Slot local = AxisAngle(random(), random(), random() + 1.5f, 0.9f * random());
+        const Float4Slot q = JointAxes::FromAxesSpace(local, axes);
+        const Float4Slot dof = JointAxes::RotationToDof(q, axes);
+        const Float4Slot reference = ScalarJointAxes::RotationToDof(q, axes);
+        largest = std::max({largest, std::fabs(dof.x - reference.x), std::fabs(dof.y - reference.y),
+                            std::fabs(dof.z - reference.z)});
+        const Float4Slot values{0.95f * random(), 0.95f * random(), 0.95f * random(), 0};
+        const Float4Slot rotation = JointAxes::DofToRotation(values, axes);
+        const Float4Slot expected = ScalarJointAxes::DofToRotation(values, axes);
+        const float dot = rotation.x * expected.x + rotation.y * expected.y + rotation.z * expected.z +
+                          rotation.w * expected.w;
+        const float sign = dot < 0.0f ? -1.0f : 1.0f;
+        largest = std::max({largest, std::fabs(rotation.x - sign * expected.x),
+                            std::fabs(rotation.y - sign * expected.y), std::fabs(rotation.z - sign * expected.z),
+                            std::fabs(rotation.w - sign * expected.w)});
+    }
+    EXPECT_LT(largest, 1e-5f);
 }
 
 }  // namespace
