@@ -90,7 +90,8 @@ bool RigPoseConverter::Bind()
     const uint32_t humanNodes = humanSkeleton.NodeCount();
     const uint32_t poseBytes = uint32_t(std::size(rigPoses)) * (PoseNodeBytes * rigNodes + RecordSlack) +
                                uint32_t(std::size(humanPoses)) * (PoseNodeBytes * humanNodes + RecordSlack);
-    const uint32_t bindingBytes = uint32_t(sizeof(Transform*)) * rigNodes + 2 * RecordSlack;
+    // The binding holds a rig pose of its own besides its node table.
+    const uint32_t bindingBytes = uint32_t(sizeof(Transform*)) * rigNodes + PoseNodeBytes * rigNodes + 3 * RecordSlack;
     arena.Reserve(poseBytes + bindingBytes);
     binding = ClipSetBinding::BindSkeletonTransforms(*rootTransform, *definition, arena);
     if (binding == nullptr)

@@ -8,6 +8,11 @@ void InstallHumanoidSolver(HumanoidSolverSlots& slots)
     };
     slots.setupBodyAxes = &HumanoidDescription::SetupFromReferencePose;
     slots.setupColliders = &HumanoidDescription::BuildColliders;
+    slots.skeletonToPose = [](const HumanoidDescription& description, const SkeletonPose& localPose,
+                              HumanoidPose& out, SkeletonPose* const (&workPoses)[SkeletonToPoseWorkPoseCount]) {
+        HumanoidDescription::SkeletonPoseToHumanPose(description, localPose, out, *workPoses[0], *workPoses[1],
+                                                     *workPoses[2], *workPoses[3], nullptr);
+    };
     slots.poseToSkeleton = &HumanoidDescription::HumanPoseToSkeletonPose;
     slots.distributeTwists = &HumanoidDescription::DistributeTwist;
     slots.ikSolve = [](const HumanoidDescription& description, HumanoidPose& pose, SkeletonPose& localPose,

@@ -297,6 +297,21 @@ struct HumanoidDescription {
     static void RetargetBone(const HumanoidDescription& description, const SkeletonPose& referenceGlobalPose,
                              HumanoidPose& humanPose, SkeletonPose& globalPose, SkeletonPose& localPose, int32_t bone,
                              int32_t stopBone);
+    // Turns bone so that childBone lies in the direction it has in targetGlobalPose, then
+    // refreshes childBone; a collapsed bone or a target straight behind it leaves both alone
+    // (skeleton_to_humanoid_pose.cpp).
+    static void AimBone(const HumanoidDescription& description, const SkeletonPose& targetGlobalPose,
+                        SkeletonPose& globalPose, SkeletonPose& localPose, int32_t childBone, int32_t bone);
+    // The humanoid pose of a local pose of the skeleton: the limbs cleaned into what their DoF
+    // express (aligned to the source, side swing and twist relaxed into the parent bones), the
+    // DoF read, the pose rebuilt from them, and the root, the goals and (with flagC and
+    // referenceOffsets) the bone offsets measured against the source. The root is in the
+    // source's frame at the humanoid's scale, the goals relative to it; goal weights, hints and
+    // the look-at are not written. The four poses after humanPose are scratch.
+    static void SkeletonPoseToHumanPose(const HumanoidDescription& description, const SkeletonPose& sourceLocalPose,
+                                        HumanoidPose& humanPose, SkeletonPose& sourceGlobalPose,
+                                        SkeletonPose& globalPose, SkeletonPose& localPose, SkeletonPose& scratchPose,
+                                        const BlobFields::Float3Slot* referenceOffsets);
     // The bone's twist scaled by factor, its direction kept, and the child keeping its global
     // rotation (so it takes the rest of the twist); globalPose is scratch (humanoid_twist.cpp).
     static void ShareTwist(const HumanoidDescription& description, SkeletonPose& localPose, SkeletonPose& globalPose,

@@ -6,6 +6,7 @@
 
 #include "modules/animation/animation_module.h"
 #include "modules/animation/rig/rig_asset.h"
+#include "modules/animation/rig/rig_pose_converter.h"
 #include "modules/animation/rig/rig_setup_validation.h"
 #include "modules/animation/runtime/joint_axes.h"
 #include "tests/modules/animation/test_humanoid.h"
@@ -106,6 +107,42 @@ TEST_F(HumanoidRigBuildTest, AHumanoidRigGetsAxesCollidersAndScaleFromTheSolver)
         EXPECT_NEAR(HumanoidDescription::BoneAxes(description, HumanTables::LeftFoot).length, 0.1f, 1e-5f);
         EXPECT_NEAR(description.colliders[0].transform.scale.y, 0.2f, 1e-5f) << "the hips are as wide as the legs";
     }
+}
+
+TEST_F(HumanoidRigBuildTest, ThePoseConverterRoundTripsAPoseThroughTheSolver)
+{
+    const TestHumanoid::Hierarchy hierarchy =
+        TestHumanoid::MakeHierarchy(TestHumanoid::Options{TestHumanoid::AllBones, true});
+    RigAsset* rig = MakeRig();
+    ASSERT_TRUE(TestHumanoid::BuildRig(*rig, hierarchy, TestHumanoid::MakeSetup(hierarchy)).empty());
+    RigPoseConverter* converter = RigPoseConverter::Create(*rig, *hierarchy.root->GetTransform());
+    ASSERT_NE(converter, nullptr);
+    float values[RigPoseConverter::ValueCount] = {};
+    for (int32_t dof = 0; dof < HumanTables::BodyDofCount; ++dof)
+        values[dof] = 0.5f * std::sin(1.7f * float(dof));
+    // The converter hands the limbs' twist down to the next bones and reads it back up again
+    // only approximately, so this pose keeps its arms and legs untwisted.
+    using namespace HumanTables;
+    for (int32_t bone : {LeftUpperLeg, RightUpperLeg, LeftLowerLeg, RightLowerLeg, LeftFoot, RightFoot, LeftUpperArm,
+                         RightUpperArm, LeftLowerArm, RightLowerArm})
+        values[BodyDofIndex(bone, 0)] = 0.0f;
+    const BlobFields::Float3Slot position{0.1f, 1.05f, -0.2f, 0.0f};
+    const float half = 0.15f;
+    const BlobFields::Float4Slot rotation{0.0f, std::sin(half), 0.0f, std::cos(half)};
+    ASSERT_TRUE(converter->SetHumanoidPose(position, rotation, values));
+    BlobFields::Float3Slot readPosition;
+    BlobFields::Float4Slot readRotation;
+    float read[RigPoseConverter::ValueCount] = {};
+    ASSERT_TRUE(converter->GetHumanoidPose(readPosition, readRotation, read));
+    for (int32_t dof = 0; dof < HumanTables::BodyDofCount; ++dof)
+        EXPECT_NEAR(read[dof], values[dof], 1e-3f) << HumanTables::BodyDofName(dof);
+    EXPECT_NEAR(readPosition.x, position.x, 1e-4f);
+    EXPECT_NEAR(readPosition.y, position.y, 1e-4f);
+    EXPECT_NEAR(readPosition.z, position.z, 1e-4f);
+    EXPECT_NEAR(std::fabs(readRotation.x * rotation.x + readRotation.y * rotation.y + readRotation.z * rotation.z +
+                          readRotation.w * rotation.w),
+                1.0f, 1e-5f);
+    RigPoseConverter::Destroy(converter);
 }
 
 }  // namespace
