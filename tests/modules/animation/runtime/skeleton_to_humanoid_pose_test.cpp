@@ -65,8 +65,8 @@ TEST(SkeletonToHumanoidPoseTest, TheDefaultPoseReadsAsTheNeutralPoseAtItsBodyFra
         const int32_t bone = GoalBone(goal);
         Float3Slot expected = global[BlobHumanoid::Node(bone)].position;
         if (goal < 2) {
-            const Float4Slot frame =
-                Product(global[BlobHumanoid::Node(bone)].rotation, HumanoidDescription::BoneAxes(description, bone).postRotation);
+            const Float4Slot frame = Product(global[BlobHumanoid::Node(bone)].rotation,
+                                             HumanoidDescription::BoneAxes(description, bone).postRotation);
             const Float3Slot ahead =
                 Rotate(frame, Float3Slot{HumanoidDescription::BoneAxes(description, bone).length, 0, 0, 0});
             expected = Float3Slot{expected.x + ahead.x, expected.y + ahead.y, expected.z + ahead.z, 0};
@@ -115,6 +115,26 @@ TEST(SkeletonToHumanoidPoseTest, ConvertingBackReproducesTheBodyRotations)
         EXPECT_NEAR(read.root.position.y, pose.root.position.y, 1e-4f) << trial;
         EXPECT_LT(AngleBetween(read.root.rotation, pose.root.rotation), 1e-3f) << trial;
     }
+}
+
+// A humanoid whose centre of mass sits at height 0 has scale 0: lengths divided by it would be
+// infinite, so the conversion divides as by 1 there.
+TEST(SkeletonToHumanoidPoseTest, AZeroScaleStillGivesAFinitePose)
+{
+    Conversion conversion;
+    HumanoidDescription& description = *conversion.humanoid.description;
+    description.scale = 0.0f;
+    description.flagC = 1;
+    const Float3Slot references[TranslationDofCount] = {};
+    const HumanoidPose pose = conversion.Read(*description.skeletonPose, references);
+    const auto finite = [](const Float3Slot& v) {
+        return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+    };
+    EXPECT_TRUE(finite(pose.root.position));
+    for (const HumanoidGoal& goal : pose.goals)
+        EXPECT_TRUE(finite(goal.target.position));
+    for (const Float3Slot& offset : pose.boneOffsets)
+        EXPECT_TRUE(finite(offset));
 }
 
 }  // namespace
