@@ -12,6 +12,7 @@
 #include "graphics/shaders/shader_name_lookup.h"
 #include "graphics/shaders/shader_name_to_index.h"
 #include "graphics/shaders/shader_pass_runtime.h"
+#include "graphics/shaders/shader_reevaluation.h"
 #include "graphics/shaders/shader_runtime.h"
 #include "graphics/shaders/shader_shared_state.h"
 #include "objects/native_class_registration.h"
@@ -129,6 +130,7 @@ void Shader::Prepare()
 
 void Shader::WillDestroy()
 {
+    ForgetShaderReevaluation(this);
     ClearScriptActivePassOf(this);
     DestroyOwnRuntime();
     description.reset();

@@ -1,5 +1,6 @@
 #include "graphics/shaders/shader_reevaluation.h"
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -36,6 +37,14 @@ Shader* Resolve(int32_t instanceId)
 void QueueShaderReevaluation(const Shader* shader) { Append(reevaluationList, shader); }
 
 void QueueShaderReset(const Shader* shader) { Append(resetList, shader); }
+
+void ForgetShaderReevaluation(const Shader* shader)
+{
+    const int32_t id = shader->GetInstanceId();
+    const std::lock_guard<std::recursive_mutex> scope(listMutex);
+    for (std::vector<int32_t>* list : {&reevaluationList, &resetList})
+        std::replace(list->begin(), list->end(), id, 0);
+}
 
 void ShaderReevaluationHook()
 {

@@ -11,5 +11,9 @@ void QueueShaderReevaluation(const Shader* shader);
 void QueueShaderReset(const Shader* shader);
 // Frame hook 92, and the end of each camera's rendering.
 void ShaderReevaluationHook();
+// A shader being destroyed leaves both lists: the lists hold instance ids, and one that outlived
+// its shader would reach whichever shader takes the id later (a new engine run numbers again).
+// Its entries become 0, which the hook skips, so this is safe while the hook walks the lists.
+void ForgetShaderReevaluation(const Shader* shader);
 // Both lists empty; for the engine's shut-down.
 void ClearShaderReevaluationLists();

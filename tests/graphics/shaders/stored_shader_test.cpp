@@ -219,6 +219,26 @@ TEST_F(StoredShader, ASubShaderThatFailsOnTheDeviceIsDroppedAndTheLastResetsTheS
     ShaderReevaluationHook();
 }
 
+// A queued shader destroyed before the hook ran takes its entries with it: the shader that later
+// gets its instance id (as one of the next engine run may) is not reset in its place.
+TEST_F(StoredShader, TheShaderThatTakesTheIdOfADestroyedQueuedOneIsLeftAlone)
+{
+    MakeDefaultShader();
+    Shader* gone = MakeShader("Gone", Drawn({0}));
+    gone->Prepare();
+    gone->EnsurePrepared();
+    const int32_t id = gone->GetInstanceId();
+    QueueShaderReset(gone);
+    QueueShaderReevaluation(gone);
+    Destroy(gone);
+    Shader* successor = MakeShader("Successor", Drawn({0}), id);
+    successor->Prepare();
+    successor->EnsurePrepared();
+    ASSERT_TRUE(successor->IsSupported());
+    ShaderReevaluationHook();
+    EXPECT_TRUE(successor->IsSupported());
+}
+
 TEST_F(StoredShader, TheGlobalLodChoosesAgainOnlyWhenItChanges)
 {
     Shader* shader = MakeShader("Levels", Drawn({300, 100}));
