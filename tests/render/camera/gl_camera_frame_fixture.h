@@ -190,7 +190,9 @@ protected:
         shader->EditDescription() = std::move(description);
         shader->GetProgramData().Resize(uint32_t(programData.size()));
         std::memcpy(shader->GetProgramData().Data(), programData.data(), programData.size());
-        // What its load does: the runtime, then the sub-shader of each slot.
+        // What its load does: it lets go of the shared runtime it starts on once a default shader
+        // exists, then builds its own runtime and the sub-shader of each slot.
+        shader->DetachSharedRuntime();
         shader->EnsurePrepared();
         EXPECT_EQ(shader->IsSupported(), supported) << shader->GetName();
         return shader;

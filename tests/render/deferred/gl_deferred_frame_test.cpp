@@ -34,6 +34,7 @@
 #include "runtime/builtin_resources.h"
 #include "serialize/object_store.h"
 #include "tests/render/camera/gl_camera_frame_fixture.h"
+#include "tools/blit_shaders.h"
 #include "tools/builtin_shader_writer.h"
 #include "tools/deferred_shaders.h"
 #include "tools/light_meshes.h"
@@ -45,6 +46,11 @@ constexpr uint32_t SolidColorClear = 2;
 constexpr int32_t DepthWithStencil = 2;
 constexpr uint32_t ClearEverything = 7;
 const ColorRGBAf StaleColor{1.0f, 0.0f, 1.0f, 1.0f};
+constexpr int32_t CubeDimension = 4;
+constexpr int32_t CubeFaceSize = 32;
+constexpr uint32_t AllCubeFaces = 0x3F;
+// The cube render's eye: among the cubes, at their centres' height, above the floor.
+const Vector3f CubeEyeAt{0.0f, -0.5f, 1.0f};
 
 const Vector3f CameraAt{0.0f, 1.2f, -5.0f};
 constexpr float CameraDownDegrees = 12.0f;
@@ -385,6 +391,87 @@ TEST_F(GLDeferredFrameTest, ALightOfModeTwoLightsThePixelsOfTheSameLightInModeZe
     for (size_t index = 0; index < realtime.pixels.size(); ++index)
         differing += baked.pixels[index] != realtime.pixels[index] ? 1 : 0;
     EXPECT_EQ(differing, 0u) << "channels that differ between the sun in mode 2 and in mode 0";
+}
+
+// The same scene rendered into a cube from among the cubes. Faces render on the forward path,
+// so the surfaces take the forward-lit shader there; the faces read back equal their golden
+// images, and each looks where its axis points: the left and right cubes on -x and +x, the
+// middle cube on +z, and nothing but the background on +y. A cube map target gets the same
+// pixels, copied in face by face.
+TEST_F(GLDeferredFrameTest, ACubeRenderOfTheSceneFillsSixFacesMatchingTheirGoldenImages)
+{
+    const ColorRGBAf albedos[4] = {CubeAlbedos[1], CubeAlbedos[0], CubeAlbedos[2], FloorAlbedo};
+    ASSERT_EQ(renderers.size(), std::size(albedos));
+    for (size_t index = 0; index < renderers.size(); ++index)
+        renderers[index]->SetMaterialRefAt(MakeLitMaterial(*litShader, albedos[index])->GetInstanceId(), 0);
+    // Each face reaches the cube render texture through the built-in copy blit.
+    Shader* copy = MakeShader(BlitShaders::CopyShaderDescription(), BlitShaders::CopyProgramData());
+    names->Add(copy->GetInstanceId(), copy->GetName());
+    auto* cubeTarget = Make<RenderTexture>();
+    cubeTarget->SetWidth(CubeFaceSize);
+    cubeTarget->SetHeight(CubeFaceSize);
+    cubeTarget->SetDimension(CubeDimension);
+    ASSERT_TRUE(cubeTarget->Create());
+    GetTransformOfObject(camera)->SetPosition(CubeEyeAt);
+    Renderer::ProcessPendingUpdates(true);
+
+    ASSERT_TRUE(camera->RenderToCubemap(cubeTarget, AllCubeFaces, nullptr, nullptr));
+    ExpectNoReport();
+    EXPECT_EQ(camera->GetRenderingPath(), DeferredRenderingPath);
+    EXPECT_EQ(camera->GetTargetTexture(), target);
+
+    GoldenFrame faces[6];
+    for (int32_t face = 0; face < 6; ++face) {
+        ASSERT_TRUE(RenderTexture::SetActive(cubeTarget, 0, face, 0, 0));
+        ASSERT_TRUE(ReadGoldenFrame(*gl, CubeFaceSize, CubeFaceSize, faces[face]));
+    }
+    RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+    const Pixel centre{CubeFaceSize / 2, CubeFaceSize / 2};
+    // The channel that stands out at a face's centre (0 red, 1 green, 2 blue), -1 for none.
+    auto dominant = [&](int32_t face) {
+        const uint8_t* rgb = At(faces[face], centre);
+        const int32_t best = int32_t(std::max_element(rgb, rgb + 3) - rgb);
+        for (int32_t channel = 0; channel < 3; ++channel)
+            if (channel != best && int32_t(rgb[best]) < int32_t(rgb[channel]) + 8)
+                return -1;
+        return best;
+    };
+    EXPECT_EQ(dominant(0), 2) << "+x: the blue right cube";
+    EXPECT_EQ(dominant(1), 0) << "-x: the orange left cube";
+    EXPECT_EQ(dominant(4), 1) << "+z: the green middle cube";
+    ExpectColor(faces[2], centre, Background, "+y: the background");
+    ExpectColor(faces[2], {1, 1}, Background, "+y: the background");
+    // A cube map target gets each face copied in from the face's render: the same pixels (its
+    // rows stored bottom row first, as the device keeps a texture's).
+    auto* cubemap = Make<Cubemap>();
+    ASSERT_TRUE(cubemap->InitTexture(CubeFaceSize, CubeFaceSize, RGBA32Format, 0, 6, 1));
+    cubemap->UploadTexture();
+    ASSERT_TRUE(camera->RenderToCubemap(cubemap, AllCubeFaces, nullptr, nullptr));
+    ExpectNoReport();
+    const auto name = GLuint(uintptr_t(gl->GetNativeTexture(cubemap->GetTextureId())));
+    ASSERT_NE(name, 0u);
+    const size_t rowBytes = size_t(CubeFaceSize) * 4;
+    for (int32_t face = 0; face < 6; ++face) {
+        std::vector<uint8_t> stored(rowBytes * CubeFaceSize);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTextureSubImage(name, 0, 0, 0, face, CubeFaceSize, CubeFaceSize, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                             GLsizei(stored.size()), stored.data());
+        ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        size_t differing = 0;
+        for (int32_t row = 0; row < CubeFaceSize; ++row)
+            differing += std::memcmp(&stored[rowBytes * size_t(CubeFaceSize - 1 - row)],
+                                     &faces[face].pixels[rowBytes * size_t(row)], rowBytes) != 0
+                             ? 1
+                             : 0;
+        EXPECT_EQ(differing, 0u) << "rows of cube map face " << face << " unlike the cube render texture's";
+    }
+
+    const char* const names[6] = {"cube_face_px", "cube_face_nx", "cube_face_py", "cube_face_ny", "cube_face_pz",
+                                  "cube_face_nz"};
+    for (int32_t face = 0; face < 6; ++face) {
+        const std::string mismatch = Compare(names[face], faces[face]);
+        EXPECT_TRUE(mismatch.empty()) << mismatch;
+    }
 }
 
 }  // namespace
