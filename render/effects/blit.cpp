@@ -101,11 +101,9 @@ uint32_t TargetModeFor(const RenderTexture* active) { return HasVolumeSlices(act
 
 }  // namespace
 
-ShaderPropertyId BlitMainTextureId()
-{
-    static const ShaderPropertyId id = ShaderPropertyNameToID(MainTextureName);
-    return id;
-}
+// Looked up on each call, never kept: a registry made again (a new engine run in one process)
+// numbers its names afresh, and a kept id would then name another property.
+ShaderPropertyId BlitMainTextureId() { return ShaderPropertyNameToID(MainTextureName); }
 
 // ---- Built-in materials ---------------------------------------------------------------------
 
@@ -255,7 +253,7 @@ void Graphics::BlitMultiTap(GlobalShaderProperties& globals, Texture* source, Re
     uint32_t channels = PositionChannel;
     for (int32_t tap = 0; tap < tapCount; ++tap)
         channels |= 1u << (FirstTexCoordChannel + uint32_t(tap));
-    static const ShaderPropertyId tapOffsetId = ShaderPropertyNameToID(BlitTapOffsetName);
+    const ShaderPropertyId tapOffsetId = ShaderPropertyNameToID(BlitTapOffsetName);
 
     DeviceMatrixScope matrices(*device);
     BlitStereoScope stereo(*device, globals, destination);

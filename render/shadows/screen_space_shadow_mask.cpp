@@ -278,7 +278,7 @@ RenderTexture* CollectScreenSpaceShadows(Camera& camera, CommandBufferEventLists
     DeviceMatrixScope matrices(*device);
     const EyeRays rays = EyeRaysOf(*device, camera);
     LoadQuadProjection(*device);
-    static const ShaderPropertyId shadowMapId = ShaderPropertyNameToID(ShadowMapProperty);
+    const ShaderPropertyId shadowMapId = ShaderPropertyNameToID(ShadowMapProperty);
     material->SetTexture(shadowMapId, shadowMap);
 
     RenderNodeQueue queue(LabelTempThread);
