@@ -149,6 +149,7 @@ public:
     bool Finalize();
     bool TryLoadFromCache();
     void SetPriority(int32_t priority) override;
+    int32_t GetPriority() const override { return priority; }
     uint64_t ArchiveSize() const;
     float Progress() const;
 

@@ -1,9 +1,10 @@
-// Engine.Core.GeneratedMaterial and Engine.Core.GeneratedTexture: the inputs of a generated material read and set by name (the
-// input's name first, then its label), its regeneration, its output textures, and the frozen
-// state in which its generator data were released. Every entry that would change the material
-// first raises the invalid-operation exception on a frozen material, naming the operation,
-// before anything else is looked at; reading entries keep working. Three static entries act on
-// the material job manager. A generated texture's pixels are read back at its size.
+// Engine.Core.GeneratedMaterial and Engine.Core.GeneratedTexture: the inputs of a generated
+// material read and set by name (the input's name first, then its label) and described one by
+// one, its regeneration, its cache level, its output textures, and the frozen state in which its
+// generator data were released. Every entry that would change the material first raises the
+// invalid-operation exception on a frozen material, naming the operation, before anything else
+// is looked at; reading entries keep working. Three static entries act on the material job
+// manager. A generated texture's pixels are read back at its size.
 
 #include <algorithm>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "core/log/report.h"
+#include "core/text/string_utilities.h"
 #include "core/text/format_string.h"
 #include "graphics/bindings/graphics_bindings.h"
 #include "graphics/bindings/graphics_script_classes.h"
@@ -23,7 +25,9 @@
 #include "math/color.h"
 #include "scripting/bindings/binding_glue.h"
 #include "scripting/script_array.h"
+#include "scripting/core_script_classes.h"
 #include "scripting/script_core.h"
+#include "scripting/script_object_fields.h"
 
 namespace {
 
@@ -120,6 +124,12 @@ void ClearCache(ScriptObjectPtr self) { EditableOf(self, "ClearCache").ClearInpu
 
 // ---- State and regeneration -------------------------------------------------------------------
 
+int32_t GetCacheLevel(ScriptObjectPtr self) { return MaterialOf(self).CacheLevel(); }
+int32_t SetCacheSize(ScriptObjectPtr self, int32_t size)
+{
+    return EditableOf(self, "SetCacheSize").SetCacheSize(size);
+}
+
 int32_t GetAnimationUpdateRate(ScriptObjectPtr self) { return MaterialOf(self).UpdateInterval(); }
 void SetAnimationUpdateRate(ScriptObjectPtr self, int32_t rate)
 {
@@ -196,6 +206,55 @@ ScriptObjectPtr GetSourcePackage(ScriptObjectPtr self)
     return Binding::WrapperOf(MaterialOf(self).Archive().Dereference());
 }
 
+// ---- Input descriptions -----------------------------------------------------------------------
+
+// The script class of one input's description, whose fields are written by name.
+constexpr const char* DescriptionClassName = "GeneratedPropertyDescription";
+
+ScriptStringPtr NewText(const CoreString& text) { return ScriptString::NewFromUtf8Len(text.data(), int32_t(text.size())); }
+
+template <class Texts>
+ScriptArrayPtr NewTextArray(const Texts& texts)
+{
+    return Binding::StringVectorToArray(CoreStringVector(texts.begin(), texts.end()));
+}
+
+// The group is the input's third text and the step its third number; the range counts only
+// when the input's values are clamped to it.
+ScriptObjectPtr NewDescription(ScriptClassPtr klass, const GeneratorInput& input)
+{
+    ScriptObjectPtr description = ScriptObject::New(klass);
+    if (description == nullptr)
+        ScriptException::ThrowD("No %s could be made", DescriptionClassName);
+    CoreStringVector options;
+    for (const EnumEntry& entry : input.entries)
+        options.push_back(entry.label);
+    ScriptObjectFields::SetReference(description, klass, "name", NewText(input.name));
+    ScriptObjectFields::SetReference(description, klass, "label", NewText(input.label));
+    ScriptObjectFields::SetReference(description, klass, "group", NewText(input.thirdText));
+    ScriptObjectFields::SetValue(description, klass, "type", input.valueType);
+    ScriptObjectFields::SetValue(description, klass, "hasRange", uint8_t((input.flags & InputFlags::Clamped) != 0));
+    ScriptObjectFields::SetValue(description, klass, "minimum", input.minimum);
+    ScriptObjectFields::SetValue(description, klass, "maximum", input.maximum);
+    ScriptObjectFields::SetValue(description, klass, "step", input.thirdNumber);
+    ScriptObjectFields::SetReference(description, klass, "enumOptions", NewTextArray(options));
+    ScriptObjectFields::SetReference(description, klass, "componentLabels", NewTextArray(input.strings));
+    return description;
+}
+
+ScriptArrayPtr GetPropertyDescriptions(ScriptObjectPtr self)
+{
+    const GeneratorInputList& inputs = MaterialOf(self).State().inputs;
+    const ScriptClassPtr klass =
+        ScriptCore::FindClass(ScriptCore::CoreAssemblyName, CoreScriptNamespaces::Engine, DescriptionClassName);
+    if (klass == nullptr)
+        ScriptException::ThrowD("The script class %s is missing", DescriptionClassName);
+    ScriptArrayPtr array = ScriptArray::New(klass, int32_t(sizeof(ScriptObjectPtr)), inputs.size());
+    for (size_t index = 0; index < inputs.size(); ++index)
+        ScriptArray::SetRef(array, index, NewDescription(klass, inputs[index]));
+    return array;
+}
+
 // ---- The job manager --------------------------------------------------------------------------
 
 void StopRebuilds() { GeneratedMaterial::StopProcessing(false); }
@@ -252,6 +311,8 @@ const NativeCallBinding Calls[] = {
     GENERATED_CALL(IsPropertyCached),
     GENERATED_CALL(CacheProperty),
     GENERATED_CALL(ClearCache),
+    GENERATED_CALL(GetCacheLevel),
+    GENERATED_CALL(SetCacheSize),
     GENERATED_CALL(GetAnimationUpdateRate),
     GENERATED_CALL(SetAnimationUpdateRate),
     GENERATED_CALL(RebuildTextures),
@@ -270,6 +331,7 @@ const NativeCallBinding Calls[] = {
     GENERATED_CALL(GetIsFrozen),
     GENERATED_CALL(GetLoadingBehavior),
     GENERATED_CALL(GetSourcePackage),
+    GENERATED_CALL(GetPropertyDescriptions),
     GENERATED_CALL(StopRebuilds),
     GENERATED_CALL(GetProcessingUsage),
     GENERATED_CALL(SetProcessingUsage),

@@ -190,6 +190,26 @@ void GeneratedMaterial::DropLink()
     state.flags |= GeneratorStateFlags::RegenerateAll;
 }
 
+void GeneratedMaterialCache::SetSize(int32_t size)
+{
+    sizeSetting = size;
+    switch (size) {
+    case 0: level = 1; break;
+    case 1: level = 2; break;
+    case 2:
+    case 3: level = 3; break;
+    default: level = 0; break;
+    }
+}
+
+int32_t GeneratedMaterial::SetCacheSize(int32_t size)
+{
+    if (!cache)
+        return 0;
+    cache->SetSize(size);
+    return size;
+}
+
 void GeneratedMaterial::FreezeAndReleaseSourceData()
 {
     if ((state.flags & GeneratorStateFlags::Released) != 0)

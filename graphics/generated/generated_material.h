@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/containers/dynamic_array.h"
@@ -29,6 +30,15 @@
 #include "graphics/generated/material_job_host.h"
 #include "graphics/materials/material.h"
 #include "objects/object_ref.h"
+
+// The cache record of a material whose generated content is kept: the size setting scripts
+// give and the cache level derived from it.
+struct GeneratedMaterialCache {
+    int32_t sizeSetting = 0;
+    int32_t level = 1;
+    // Setting 0 gives level 1, 1 gives 2, 2 and 3 give 3, any other setting 0.
+    void SetSize(int32_t size);
+};
 
 class GeneratedMaterial : public Material, public MaterialJobMaterial {
 public:
@@ -133,6 +143,16 @@ public:
     // Whether every output is in the content cache (modes 4 and 5).
     bool IsFullyCached() const { return state.IsFullyCached(); }
 
+    // ---- Cache record ----
+    // The level of a material without a cache record.
+    static constexpr int32_t UncachedLevel = 4;
+    // Gives the material a cache record of the size setting (or sets the size of the one it has).
+    void AddCacheRecord(int32_t size) { cache.emplace().SetSize(size); }
+    const std::optional<GeneratedMaterialCache>& CacheRecord() const { return cache; }
+    int32_t CacheLevel() const { return cache ? cache->level : UncachedLevel; }
+    // The value given once stored in the record; 0, with nothing stored, without a record.
+    int32_t SetCacheSize(int32_t size);
+
     // ---- Settings ----
     ObjectRef Archive() const { return archive; }
     void SetArchive(ObjectRef reference) { archive = reference; }
@@ -190,6 +210,7 @@ private:
     // The generation mode goes through this copy: data of older forms leave it to the flags.
     int32_t storedMode = 1;
     float lastUpdateTime = 0.0f;
+    std::optional<GeneratedMaterialCache> cache;
 };
 
 template <class Visitor>

@@ -1,7 +1,8 @@
 // Generated materials: materials whose textures the generator computes from named inputs. The
 // inputs are read and set by name (or label); a frozen material has released its generator
 // data, and every call that would change it raises InvalidOperationException, while reading
-// calls keep working. A generated texture's pixels read back at its size.
+// calls keep working. Each input can be described (its texts, type, range and option names). A
+// generated texture's pixels read back at its size.
 using System.Runtime.CompilerServices;
 
 namespace Engine.Core
@@ -10,6 +11,7 @@ namespace Engine.Core
     {
         GeneratedMaterial() : base((Shader)null) { }
 
+        public int cacheLevel { get { return GetCacheLevel(); } }
         public int animationUpdateRate { get { return GetAnimationUpdateRate(); } set { SetAnimationUpdateRate(value); } }
         public bool isProcessing { get { return IsProcessing(); } }
         public bool isCachedDataAvailable { get { return IsCachedDataAvailable(); } }
@@ -44,6 +46,8 @@ namespace Engine.Core
         [MethodImpl(MethodImplOptions.InternalCall)] public extern bool IsPropertyCached(string name);
         [MethodImpl(MethodImplOptions.InternalCall)] public extern void CacheProperty(string name, bool cached);
         [MethodImpl(MethodImplOptions.InternalCall)] public extern void ClearCache();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern int GetCacheLevel();
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern int SetCacheSize(int size);
         [MethodImpl(MethodImplOptions.InternalCall)] extern int GetAnimationUpdateRate();
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetAnimationUpdateRate(int rate);
         [MethodImpl(MethodImplOptions.InternalCall)] public extern void RebuildTextures();
@@ -62,9 +66,26 @@ namespace Engine.Core
         [MethodImpl(MethodImplOptions.InternalCall)] extern bool GetIsFrozen();
         [MethodImpl(MethodImplOptions.InternalCall)] extern int GetLoadingBehavior();
         [MethodImpl(MethodImplOptions.InternalCall)] extern EngineObject GetSourcePackage();
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern GeneratedPropertyDescription[] GetPropertyDescriptions();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void StopRebuilds();
         [MethodImpl(MethodImplOptions.InternalCall)] static extern int GetProcessingUsage();
         [MethodImpl(MethodImplOptions.InternalCall)] static extern int SetProcessingUsage(int usage);
+    }
+
+    // One input of a generated material as the engine describes it; filled by the engine field by
+    // field.
+    public sealed class GeneratedPropertyDescription
+    {
+        public string name;
+        public string label;
+        public string group;
+        public int type;
+        public bool hasRange;
+        public float minimum;
+        public float maximum;
+        public float step;
+        public string[] enumOptions;
+        public string[] componentLabels;
     }
 
     public sealed class GeneratedTexture : EngineObject

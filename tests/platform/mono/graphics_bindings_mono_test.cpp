@@ -1,8 +1,8 @@
 // The graphics and render binding files on the installed Mono, driven from C# as scripts call
 // them: what only the real runtime's layouts show (the value structs' element sizes in arrays,
-// the combine records' fields, the core library's list with its items array and version, and
-// the exceptions of refused counts), and a renderer made, given a material and a block, all
-// from a script.
+// the combine records' fields, the core library's list with its items array and version, the
+// fields of a generated material's input descriptions, and the exceptions of refused counts),
+// and a renderer made, given a material and a block, all from a script.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +11,7 @@
 #include "core/startup/global_run_flag.h"
 #include "graphics/bindings/graphics_bindings.h"
 #include "graphics/bindings/graphics_script_classes.h"
+#include "graphics/generated/generated_material.h"
 #include "graphics/graphics_device_access.h"
 #include "graphics/recording_graphics_device.h"
 #include "graphics/shader.h"
@@ -156,4 +157,29 @@ TEST_F(GraphicsBindingsMonoTest, ARendererOnANewEntityTakesItsBlockAndMakesItsOw
     shader->SetName("Tests/Plain");
     EXPECT_EQ(RunText("RendererOnANewEntity", ScriptObject::GetOrCreateWrapper(shader)),
               "0.5 True True True 2 (0.5,0.5,0)");
+}
+
+TEST_F(GraphicsBindingsMonoTest, AGeneratedMaterialsInputDescriptionsFillTheScriptsFieldsByName)
+{
+    auto* material = static_cast<GeneratedMaterial*>(
+        ProduceObject(&GeneratedMaterial::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+    ASSERT_NE(material, nullptr);
+    GeneratorInput rough;
+    rough.name = "rough";
+    rough.label = "Roughness";
+    rough.thirdText = "Surface";
+    rough.flags |= InputFlags::Clamped;
+    rough.maximum = 2.0f;
+    rough.thirdNumber = 0.25f;
+    GeneratorInput style;
+    style.name = "style";
+    style.valueType = InputValueType::Integer1;
+    style.entries.resize(2);
+    style.entries[0].label = "Flat";
+    style.entries[1].label = "Bumpy";
+    style.strings = {"x"};
+    material->State().inputs = {rough, style};
+    EXPECT_EQ(RunText("GeneratedDescriptions", ScriptObject::GetOrCreateWrapper(material)),
+              "rough/Roughness/Surface 0 True 0..2 0.25 [] []; style// 4 False 0..1 0 [Flat,Bumpy] [x]; level 4");
+    NativeObject::Destroy(material);
 }

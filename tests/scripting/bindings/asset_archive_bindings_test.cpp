@@ -1,7 +1,8 @@
 // The asset archive, archive request, operation and manifest calls on the fake runtime: names
-// found in any letter case, loads from an unloaded archive refused before anything loads, a
-// failed open read as null (at once and through a request), the wait refused off the main
-// thread, the negative priority corrected, and the manifest's undefined name.
+// found in any letter case, loads from an unloaded archive refused before anything loads, an
+// empty name loading every object of the type, a failed open read as null (at once and through
+// a request), the wait refused off the main thread, the negative priority corrected, an archive
+// operation's priority read back, and the manifest's undefined name.
 
 #include <gtest/gtest.h>
 
@@ -16,11 +17,13 @@
 #include "files/archive/archive_file_system.h"
 #include "files/assets/asset_archive.h"
 #include "objects/dependency_manifest.h"
+#include "objects/object_store_slots.h"
 #include "runtime/archive_operation.h"
 #include "runtime/background_job_worker.h"
 #include "scripting/bindings/async_operation_object.h"
 #include "scripting/bindings/binding_glue.h"
 #include "scripting/script_array.h"
+#include "scripting/script_wrapper.h"
 #include "tests/scripting/bindings/binding_fixture.h"
 
 namespace {
@@ -130,6 +133,58 @@ TEST_F(AssetArchiveBindingsTest, LoadsFromAnUnloadedArchiveRaiseBeforeAnythingLo
     EXPECT_EQ(reports.Count(), 0u);
 }
 
+// The archive's store is played by the live objects themselves: each id's stored class is its
+// object's class, as the object store answers it for a file's objects.
+TEST_F(AssetArchiveBindingsTest, AnEmptyNameLoadsEveryObjectOfTheTypeAndANameOnlyItsOwn)
+{
+    struct LiveClassStore {
+        LiveClassStore() : saved(GetObjectStoreSlots().TypeRecordsOfIds)
+        {
+            GetObjectStoreSlots().TypeRecordsOfIds = [](const int32_t* ids, uint32_t count,
+                                                        DynamicArray<const TypeRecord*>& out) {
+                for (uint32_t index = 0; index < count; ++index) {
+                    NativeObject* object = ObjectRef::Dereference(ids[index]);
+                    out.PushBack(object != nullptr ? object->GetTypeRecord() : nullptr);
+                }
+            };
+        }
+        ~LiveClassStore() { GetObjectStoreSlots().TypeRecordsOfIds = saved; }
+        decltype(ObjectStoreSlots::TypeRecordsOfIds) saved;
+    } store;
+    Entity* rock = MakeEntity("rock");
+    archive->Entries().emplace(CoreString("props/rock.prefab"), AssetArchiveEntry{0, 0, ObjectRef{rock->GetInstanceId()}});
+    archive->Entries().emplace(CoreString("props/rock.transform"),
+                               AssetArchiveEntry{0, 0, ObjectRef{rock->GetTransform()->GetInstanceId()}});
+    archive->RebuildLookups();
+    AttachStorage();
+    ScriptObjectPtr self = WrapperOf(archive);
+
+    const auto load = [&](const char* name, ScriptClassPtr type) {
+        std::vector<NativeObject*> objects;
+        ScriptArrayPtr array = Call<ScriptArrayPtr>("Engine.Core.AssetArchive::LoadAssetWithSubAssets", self, Text(name),
+                                                    TypeOf(type));
+        for (uint32_t i = 0; array != nullptr && i < ScriptArray::Length(array); ++i)
+            objects.push_back(ScriptWrapper::NativeObjectOf(static_cast<ScriptObjectPtr>(ScriptArray::GetRef(array, i))));
+        return objects;
+    };
+    const struct {
+        const char* name;
+        ScriptClassPtr type;
+        std::vector<NativeObject*> objects;
+    } cases[] = {
+        {"", entityClass, {rock, stone}},  // in path order
+        {"", transformClass, {rock->GetTransform()}},
+        {"", engineObject, {rock, rock->GetTransform(), stone}},
+        {"rock", entityClass, {rock}},
+        {"stone", transformClass, {}},
+        {"missing", engineObject, {}},
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(load(row.name, row.type), row.objects) << "'" << row.name << "' row " << (&row - cases);
+        EXPECT_EQ(Raised(), "") << row.name;
+    }
+}
+
 TEST_F(AssetArchiveBindingsTest, AFailedOpenGivesNullAtOnceAndThroughItsRequest)
 {
     const std::vector<uint8_t> notAnArchive = {'N', 'o', 't', 'A', 'n', 'A', 'r', 'c', 'h', 'i', 'v', 'e', 0, 1, 2};
@@ -188,6 +243,15 @@ TEST_F(AssetArchiveBindingsTest, OperationMembersCorrectANegativePriorityAndRefu
         Call<ScriptObjectPtr>("Engine.Core.AssetArchiveOpenRequest::GetArchive", missing);
         EXPECT_EQ(Raised(), std::string("NullReferenceException: ") + HandleStyle::MissingRecordMessage);
     }
+    // An archive operation answers the priority it keeps.
+    ArchiveStreamOperation* stream = ArchiveStreamOperation::Create("levels", "", false, false);
+    ScriptObjectPtr request = AsyncOperationObject::NewOfClass(openRequestClass, stream);
+    ASSERT_NE(request, nullptr);
+    Call<void>("Engine.Core.AsyncOperation::SetPriority", request, 3);
+    EXPECT_EQ(Call<int32_t>("Engine.Core.AsyncOperation::GetPriority", request), 3);
+    stream->Release();
+    Call<void>("Engine.Core.AsyncOperation::ReleaseOperation", static_cast<void*>(stream));
+
     // The finaliser's entry lets a null operation be.
     Call<void>("Engine.Core.AsyncOperation::ReleaseOperation", static_cast<void*>(nullptr));
     EXPECT_EQ(Raised(), "");

@@ -1,6 +1,7 @@
 // The user assembly of the graphics and render binding cases on Mono: mesh channels, indices
-// and combine records, property-block arrays and lists, and a renderer's own material and
-// block, as a script writes and reads them. Each case answers one line of text.
+// and combine records, property-block arrays and lists, a renderer's own material and block,
+// and a generated material's input descriptions, as a script writes and reads them. Each case
+// answers one line of text.
 using System;
 using System.Collections.Generic;
 using System.Globalization;
@@ -200,6 +201,18 @@ namespace EngineTests.Graphics
             block.Dispose();
             readBack.Dispose();
             return result;
+        }
+
+        // Every input of the material described, one "name/label/group type range min..max step
+        // [options] [components]" per input, then the cache level.
+        public static string GeneratedDescriptions(GeneratedMaterial material)
+        {
+            StringBuilder text = new StringBuilder();
+            foreach (GeneratedPropertyDescription input in material.GetPropertyDescriptions())
+                text.Append(input.name + "/" + input.label + "/" + input.group + " " + input.type + " " + input.hasRange +
+                            " " + F(input.minimum) + ".." + F(input.maximum) + " " + F(input.step) + " [" +
+                            string.Join(",", input.enumOptions) + "] [" + string.Join(",", input.componentLabels) + "]; ");
+            return text.ToString() + "level " + material.cacheLevel;
         }
     }
 }
