@@ -24,14 +24,17 @@
 #include "tests/platform/mono/mono_test_runtime.h"
 
 // The object system with the core, runtime and scripting classes registered and initialised,
-// as the scripted benchmarks need it before Mono starts.
-inline void StartScriptingObjectSystem()
+// as the scripted benchmarks need it before Mono starts; a benchmark's further classes
+// (registerMore) join them before the registry is finalised.
+inline void StartScriptingObjectSystem(void (*registerMore)() = nullptr)
 {
     CommonStringSet::Create();
     ObjectSystem::Startup();
     RegisterCoreClasses();
     RegisterRuntimeClasses();
     RegisterScriptingClasses();
+    if (registerMore != nullptr)
+        registerMore();
     TypeRegistry::Finalise();
     MessageTable::Get().Initialise(NativeObject::typeRecord);
     GlobalManagerTable::InitialiseSlotTypes();

@@ -1,6 +1,7 @@
 // The script loops of the binding benchmarks: an entity's active-in-hierarchy state read through
 // the engine's native call and through a bare one registered by the benchmark, and component
-// queries for the transform. Each loop answers -1 when a generation-0 collection ran during it.
+// queries for the transform, and an archive's assets loaded by name. The active-state loops answer
+// -1 when a generation-0 collection ran during them.
 using System;
 using System.Runtime.CompilerServices;
 using Engine.Core;
@@ -14,6 +15,29 @@ namespace EngineBench.Bindings
 
         public static void SetTarget(Entity entity) { target = entity; }
         public static void SetDeepTransform(Transform transform) { deep = transform; }
+
+        static AssetArchive archive;
+        static string[] assetNames;
+
+        // The archive of the load loop and its asset names asset0000 onwards, made once.
+        public static void SetArchive(AssetArchive loaded, int count)
+        {
+            archive = loaded;
+            assetNames = new string[count];
+            for (int i = 0; i < count; ++i)
+                assetNames[i] = "asset" + i.ToString("D4");
+        }
+
+        // Every asset of the archive loaded by name as an entity; answers how many were found.
+        public static int LoadArchiveAssets(int count)
+        {
+            Type type = typeof(Entity);
+            int found = 0;
+            for (int i = 0; i < count; ++i)
+                if (!ReferenceEquals(archive.LoadAsset(assetNames[i], type), null))
+                    ++found;
+            return found;
+        }
 
         // Registered by the benchmark without the boundary: it reads the same native flag.
         [MethodImpl(MethodImplOptions.InternalCall)]

@@ -12,6 +12,12 @@
 // - 100k plain log lines from C# through the script log call into a memory sink (a print hook
 //   that keeps the lines' length and prints nothing), beside 100k Report calls of the same
 //   line and mode from C++ into the same sink. Target: at most 1.3 times the C++ loop.
+// - 1000 assets loaded by name from an asset archive from C# through the archive's load call,
+//   beside AssetArchive::LoadAsset called in a C++ loop with the same names and script type over
+//   the same archive. The archive's assets are live entities, whose stored class the archive
+//   reads from them as the object store would answer it for a file's objects, so both loops
+//   time the name lookup, the type filter and the wrapper, not file reads. Target: at most 1.15
+//   times the C++ loop.
 // Mono starts once, for the whole binary.
 #include <benchmark/benchmark.h>
 
@@ -19,16 +25,23 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "bench/mono_bench_scripts.h"
 #include "core/containers/common_string_set.h"
 #include "core/log/log.h"
 #include "core/log/report.h"
+#include "core/memory/labelled_new.h"
 #include "core/startup/module_callbacks.h"
+#include "core/text/format_string.h"
+#include "files/archive/archive_file_system.h"
+#include "files/assets/asset_archive.h"
+#include "files/file_classes.h"
 #include "objects/core_classes/register_core_classes.h"
 #include "objects/entity.h"
 #include "objects/global_manager_table.h"
 #include "objects/message_table.h"
+#include "objects/object_store_slots.h"
 #include "objects/object_system.h"
 #include "objects/transform/transform.h"
 #include "objects/type_registry.h"
@@ -57,6 +70,19 @@ constexpr const char* LogLineText = "a benchmark log line";
 constexpr uint32_t ScriptPlainLogMode = 0x400u | 0x4000u;
 // The deep transform's depth below the benchmark's entity.
 constexpr int32_t DeepLevels = 4;
+// The archive's assets: entities named asset0000 to asset0999, each under a path of its own.
+constexpr int32_t ArchiveAssetCount = 1000;
+constexpr const char* ArchiveAssetNameFormat = "asset%04d";
+constexpr const char* ArchiveAssetPathFormat = "assets/asset%04d.prefab";
+
+// What the object store answers for a file's objects, played by the live objects themselves.
+void LiveTypeRecordsOfIds(const int32_t* ids, uint32_t count, DynamicArray<const TypeRecord*>& out)
+{
+    for (uint32_t index = 0; index < count; ++index) {
+        NativeObject* object = ObjectRef::Dereference(ids[index]);
+        out.PushBack(object != nullptr ? object->GetTypeRecord() : nullptr);
+    }
+}
 
 // The baseline's native call: the same flag without boundary or receiver check.
 int32_t IsActiveBare(ScriptObjectPtr wrapper)
@@ -69,12 +95,15 @@ struct BindingScene {
     Entity* entity = nullptr;
     Transform* deep = nullptr;
     ScriptObjectPtr transformType = nullptr;
+    AssetArchive* archive = nullptr;
+    std::vector<std::string> assetNames;
+    ScriptClassPtr entityClass = nullptr;
     bool ready = false;
     const char* failure = "the script runtime did not start";
 
     BindingScene()
     {
-        StartScriptingObjectSystem();
+        StartScriptingObjectSystem(&RegisterFileClasses);
 
         ScriptImagePtr user = StartMonoWithBenchAssembly("engine-binding-bench", "EngineBenchBindings.dll", failure);
         if (user == nullptr)
@@ -108,9 +137,33 @@ struct BindingScene {
         set.PushObject(ScriptObject::GetOrCreateWrapper(entity));
         if (exception == nullptr)
             set.Invoke(&exception);
+        MakeArchive();
+        ScriptInvocation setArchive(ScriptClass::FindMethodAny(loops, "SetArchive"));
+        setArchive.PushObject(ScriptObject::GetOrCreateWrapper(archive));
+        setArchive.PushInt(ArchiveAssetCount);
+        if (exception == nullptr)
+            setArchive.Invoke(&exception);
+        entityClass = ScriptCore::Get()->ScriptClassOfNative(Entity::typeRecord);
         // The transform's wrapper is made once, as the script's first query would make it.
-        failure = "the target could not be set or the first query failed";
-        ready = exception == nullptr && ScriptComponentQuery::GetFirst(entity, transformType) != nullptr;
+        failure = "the target or the archive could not be set, or the first query failed";
+        ready = exception == nullptr && entityClass != nullptr &&
+                ScriptComponentQuery::GetFirst(entity, transformType) != nullptr;
+    }
+
+    // A loaded archive (its storage attached) of ArchiveAssetCount entities under their paths.
+    void MakeArchive()
+    {
+        GetObjectStoreSlots().TypeRecordsOfIds = &LiveTypeRecordsOfIds;
+        archive = static_cast<AssetArchive*>(ProduceObject(&AssetArchive::typeRecord, 0, Label50, CreateMode::Normal));
+        archive->SetArchiveName("bench");
+        for (int32_t index = 0; index < ArchiveAssetCount; ++index) {
+            Entity* asset = Entity::CreateWithComponents(FormatString(ArchiveAssetNameFormat, index).c_str(), {"Transform"});
+            archive->Entries().emplace(CoreString(FormatString(ArchiveAssetPathFormat, index).c_str()),
+                                       AssetArchiveEntry{0, 0, ObjectRef{asset->GetInstanceId()}});
+            assetNames.push_back(FormatString(ArchiveAssetNameFormat, index).c_str());
+        }
+        archive->RebuildLookups();
+        archive->AttachStorage(NewLabelled<ArchiveFileSystem>(Label54));
     }
 
     // The loop's answer; -2 when it raised.
@@ -215,6 +268,32 @@ void BM_Baseline_GetPositionInCpp1M(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * PositionReadCount);
 }
 BENCHMARK(BM_Baseline_GetPositionInCpp1M)->Unit(benchmark::kMillisecond);
+
+void BM_ArchiveAssetLoadsByName1000(benchmark::State& state)
+{
+    RunCountedLoop(state, "LoadArchiveAssets", ArchiveAssetCount);
+}
+BENCHMARK(BM_ArchiveAssetLoadsByName1000)->Unit(benchmark::kMicrosecond);
+
+void BM_Baseline_AssetArchiveLoadAssetInCpp1000(benchmark::State& state)
+{
+    BindingScene& scene = TheScene();
+    if (!scene.ready) {
+        state.SkipWithError(scene.failure);
+        return;
+    }
+    for (auto _ : state) {
+        int32_t found = 0;
+        for (const std::string& name : scene.assetNames)
+            found += scene.archive->LoadAsset(name, scene.entityClass) != nullptr ? 1 : 0;
+        if (found != ArchiveAssetCount) {
+            state.SkipWithError("an asset was not found");
+            return;
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * ArchiveAssetCount);
+}
+BENCHMARK(BM_Baseline_AssetArchiveLoadAssetInCpp1000)->Unit(benchmark::kMicrosecond);
 
 // The memory sink: every printed line's format is measured and dropped.
 uint64_t sunkBytes = 0;
