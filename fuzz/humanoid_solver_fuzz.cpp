@@ -1,7 +1,7 @@
 // Fuzz target of the humanoid solver over a rig read from outside: the rig definition is read
 // through the rig reader (the native stream form) and checked; an accepted humanoid rig then
-// takes a human pose onto its skeleton, solves the pose's goals and look-at there, and reads
-// the human pose back.
+// takes a human pose onto its skeleton (HumanPoseToSkeletonPose), solves the pose's goals and
+// look-at there (SolveGoalsAndLookAt), and reads the human pose back (SkeletonPoseToHumanPose).
 //
 // Input: the first PoseBytes bytes give the human pose, each byte a signed value over 32 (so
 // within +-4) in the order of Decode below (missing bytes read as 0); the rest is the stored
@@ -110,6 +110,19 @@ bool Finite(const SkeletonPose& pose)
     return true;
 }
 
+bool Finite(const HumanoidPose& pose)
+{
+    const auto finite = [](const TrsTransform& t) {
+        return Within(&t.position.x, 3, 3.0e38f) && Within(&t.rotation.x, 4, 3.0e38f);
+    };
+    if (!finite(pose.root) || !Within(pose.bodyValues, uint32_t(HumanTables::BodyDofCount), 3.0e38f))
+        return false;
+    for (const HumanoidGoal& goal : pose.goals)
+        if (!finite(goal.target))
+            return false;
+    return true;
+}
+
 void Run(const RigDefinition& rig, const HumanoidPose& pose, BlobArena& arena)
 {
     const HumanoidDescription& human = *rig.human;
@@ -117,7 +130,10 @@ void Run(const RigDefinition& rig, const HumanoidPose& pose, BlobArena& arena)
     SkeletonPose* local = SkeletonPose::Create(skeleton, arena);
     SkeletonPose* global = SkeletonPose::Create(skeleton, arena);
     SkeletonPose* scratch = SkeletonPose::Create(skeleton, arena);
-    if (local == nullptr || global == nullptr || scratch == nullptr)
+    SkeletonPose* work[3] = {SkeletonPose::Create(skeleton, arena), SkeletonPose::Create(skeleton, arena),
+                             SkeletonPose::Create(skeleton, arena)};
+    if (local == nullptr || global == nullptr || scratch == nullptr || work[0] == nullptr || work[1] == nullptr ||
+        work[2] == nullptr)
         return;
     // The retarget places the goals and leaves the weights, hints and look-at of its work pose.
     HumanoidPose target = pose;
@@ -125,7 +141,10 @@ void Run(const RigDefinition& rig, const HumanoidPose& pose, BlobArena& arena)
                                                  *global);
     HumanoidDescription::SolveGoalsAndLookAt(human, target, *local, *global, *scratch);
     SkeletonPose::LocalToGlobal(skeleton, *local, *global);
-    if (Modest(human) && (!Finite(*local) || !Finite(*global)))
+    HumanoidPose back;
+    HumanoidPose::Init(back);
+    HumanoidDescription::SkeletonPoseToHumanPose(human, *local, back, *global, *work[0], *work[1], *work[2], nullptr);
+    if (Modest(human) && (!Finite(*local) || !Finite(*global) || !Finite(back)))
         __builtin_trap();
 }
 
