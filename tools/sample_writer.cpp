@@ -12,8 +12,8 @@
 // assembly, which the build copies into the folder's assembly folder; with -no-script-core
 // the folder has no script core, so that it plays without scripts; with -analytics-server
 // ADDRESS it writes the sample with its analytics on, reporting to the server at that address;
-// with -script-built-scene it writes instead the folder of a scene that its script builds
-// (WriteScriptBuiltScene).
+// with -script-built-scene it writes instead the folder of a scene that its script builds, beside
+// the sample's block archive (WriteScriptBuiltScene).
 // Build tooling: it links the engine libraries to lay out each object as the engine stores
 // it, so every stored field tree equals the class's current one and the engine reads each
 // object by stream. The engine itself never writes object files.
@@ -34,6 +34,7 @@
 #include "files/archive/archive_format.h"
 #include "files/archive/archive_writer.h"
 #include "files/cache/memory_block_stream.h"
+#include "files/assets/asset_archive.h"
 #include "files/file_system.h"
 #include "objects/build_configuration.h"
 #include "objects/entity.h"
@@ -198,10 +199,21 @@ constexpr int32_t AnalyticsManagerSlots[] = {AnalyticsStoreManager::GlobalManage
 constexpr const char* AnalyticsProjectId = "sample-project";
 constexpr const char* WebFolder = "Web";
 constexpr const char* WebArchiveFile = "Web/sample.archive";
-// The archive's one object file: its node path and the entity it holds.
+// The archive's one object file: its node path, its asset archive record, the entity it holds
+// and a small texture of four coloured quarters, each of these two named by a path.
 constexpr const char* WebArchiveNodePath = "CAB-sample";
 constexpr const char* WebArchiveContentFile = "Web/sample.archive.content";
 constexpr uint32_t WebArchiveBlockSize = 0x20000;
+namespace WebArchiveId {
+constexpr int64_t Archive = 1;
+constexpr int64_t Entity = 3;
+constexpr int64_t Transform = 4;
+constexpr int64_t Texture = 5;
+}  // namespace WebArchiveId
+constexpr const char* WebArchiveEntityPath = "assets/downloaded.prefab";
+constexpr const char* WebArchiveTexturePath = "assets/quarters.png";
+constexpr const char* WebArchiveTextureName = "quarters";
+constexpr int32_t WebArchiveTextureSide = 4;
 // The device types the sample's project lists: OpenGL core, then the null device.
 constexpr int32_t SampleGraphicsApis[] = {17, 4};
 
@@ -434,13 +446,50 @@ bool MakeLitScene(SampleFile& scene, Entity& turntable)
     return written;
 }
 
-// The block archive of one object file (an entity named "downloaded" with its transform),
-// stored uncompressed. The object file is written loose first and removed once archived.
+// A point-filtered texture of four-byte pixels, kept readable so that its pixels are stored.
+Texture2D* MakeStoredTexture(SampleFile& file, int64_t localId, const char* name, int32_t width, int32_t height,
+                             const std::vector<ColorRGBA32>& pixels)
+{
+    auto* texture = static_cast<Texture2D*>(file.Make(Texture2D::typeRecord, localId));
+    texture->SetName(name);
+    if (!texture->InitTexture(width, height, 4, 0, 1, 1))
+        return nullptr;
+    texture->GetSettings().filterMode = TextureSettings::FilterPoint;
+    texture->SetPixels32(0, pixels.data(), int32_t(pixels.size()));
+    return texture;
+}
+
+// Red, green, blue and white quarters, the first row (red, green) at the bottom.
+std::vector<ColorRGBA32> QuarterPixels()
+{
+    const ColorRGBA32 quarters[4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+    constexpr int32_t half = WebArchiveTextureSide / 2;
+    std::vector<ColorRGBA32> pixels;
+    for (int32_t y = 0; y < WebArchiveTextureSide; ++y)
+        for (int32_t x = 0; x < WebArchiveTextureSide; ++x)
+            pixels.push_back(quarters[(y / half) * 2 + x / half]);
+    return pixels;
+}
+
+// The block archive of one object file (its asset archive record listing an entity named
+// "downloaded" with its transform and a texture by path), stored uncompressed. The object file
+// is written loose first and removed once archived.
 bool WriteWebArchive(const std::string& folder)
 {
     FileSystem::EnsureDirectory((folder + "/" + WebFolder).c_str(), true);
     SampleFile content(WebArchiveNodePath, WebArchiveContentFile);
-    MakeEntityWithTransform(content, 1, 2)->SetName("downloaded");
+    auto* archived = static_cast<AssetArchive*>(content.Make(AssetArchive::typeRecord, WebArchiveId::Archive));
+    archived->SetArchiveName(WebArchiveNodePath);
+    Entity* entity = MakeEntityWithTransform(content, WebArchiveId::Entity, WebArchiveId::Transform);
+    entity->SetName("downloaded");
+    Texture2D* texture = MakeStoredTexture(content, WebArchiveId::Texture, WebArchiveTextureName, WebArchiveTextureSide,
+                                           WebArchiveTextureSide, QuarterPixels());
+    if (texture == nullptr)
+        return false;
+    archived->Entries().emplace(CoreString(WebArchiveEntityPath), AssetArchiveEntry{0, 0, ObjectRef{entity->GetInstanceId()}});
+    archived->Entries().emplace(CoreString(WebArchiveTexturePath),
+                                AssetArchiveEntry{0, 0, ObjectRef{texture->GetInstanceId()}});
+    archived->RebuildLookups();
     const std::string contentPath = folder + "/" + WebArchiveContentFile;
     CoreString bytes;
     const bool read = content.Write(folder) && FileSystem::ReadAllBytes(bytes, contentPath.c_str());
@@ -679,18 +728,6 @@ bool MakeStoredMesh(SampleFile& file, int64_t localId, const char* name, const L
     return made;
 }
 
-// A point-filtered texture of four-byte pixels, kept readable so that its pixels are stored.
-Texture2D* MakeStoredTexture(SampleFile& file, int64_t localId, const char* name, int32_t width, int32_t height,
-                             const std::vector<ColorRGBA32>& pixels)
-{
-    auto* texture = static_cast<Texture2D*>(file.Make(Texture2D::typeRecord, localId));
-    texture->SetName(name);
-    if (!texture->InitTexture(width, height, 4, 0, 1, 1))
-        return nullptr;
-    texture->GetSettings().filterMode = TextureSettings::FilterPoint;
-    texture->SetPixels32(0, pixels.data(), int32_t(pixels.size()));
-    return texture;
-}
 
 // The engine logo's sprite over the whole of its texture.
 bool MakeEngineLogo(SampleFile& file)
@@ -739,8 +776,9 @@ bool WriteBuiltinResources(const std::string& folder)
 // The folder of a scene built by its script, which the player's script-built frame test plays:
 // the sample's global managers with a script core naming that test's assembly and a shader-name
 // registry whose one entry is the lit shader, stored in the managers file, so that the script
-// finds the shader by name; the second start-up file; and a first scene of a camera, a sun,
-// flat ambient render settings and one entity whose behaviour makes everything drawn.
+// finds the shader by name; the second start-up file; a first scene of a camera, a sun, flat
+// ambient render settings and one entity whose behaviour makes everything drawn; and the
+// sample's block archive in its Web folder, which that behaviour opens from its bytes.
 constexpr const char* ScriptBuiltSceneOption = "-script-built-scene";
 constexpr const char* ScriptBuiltAssemblyNames[] = {ScriptCore::CoreAssemblyName, "", "ScriptBuiltScene.dll"};
 constexpr const char* ScriptBuiltNamespace = "ScriptBuiltScene";
@@ -815,7 +853,7 @@ bool WriteScriptBuiltScene(const std::string& folder)
     settings->ambientSkyColor = LitScene::SampleAmbientSky;
     settings->SetSun(light->GetInstanceId());
 
-    return written && managers.Write(folder) && startup.Write(folder) && scene.Write(folder);
+    return written && managers.Write(folder) && startup.Write(folder) && scene.Write(folder) && WriteWebArchive(folder);
 }
 
 }  // namespace

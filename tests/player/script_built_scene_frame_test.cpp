@@ -4,8 +4,10 @@
 // mesh with normals, finds the lit shader by name, makes a material of it and colours the cube
 // through a property block on a mesh renderer beside a mesh holder of a new entity, and makes a
 // sphere with the primitive call (the built-in sphere mesh and the default material), which it
-// gives a lit material of its own. The capture equals its golden image, and the script's lines
-// say that each step found what it needed. The test skips only when the player finds no OpenGL
+// gives a lit material of its own; and it opens the sample's block archive from its bytes in
+// the background, waiting for the archive, lists the archive's assets under an empty name, and
+// draws the archive's texture on a quad in the frame's top-left corner. The capture equals its
+// golden image, and the script's lines say that each step found what it needed. The test skips only when the player finds no OpenGL
 // context.
 
 #include <gtest/gtest.h>
@@ -25,7 +27,7 @@ constexpr const char* NoContextLine = "player: no OpenGL context";
 
 }  // namespace
 
-TEST(ScriptBuiltSceneFrameTest, TheCubeAndSphereMadeByTheScriptDrawTheGoldenFrame)
+TEST(ScriptBuiltSceneFrameTest, TheCubeSphereAndArchiveQuadMadeByTheScriptDrawTheGoldenFrame)
 {
     char workTemplate[] = "/tmp/script_built_scene_XXXXXX";
     ASSERT_NE(mkdtemp(workTemplate), nullptr);
@@ -46,7 +48,10 @@ TEST(ScriptBuiltSceneFrameTest, TheCubeAndSphereMadeByTheScriptDrawTheGoldenFram
     for (const char* line :
          {"SceneBuilder: cube mesh of 24 vertices", "SceneBuilder: lit shader found",
           "SceneBuilder: cube entity with 1 material",
-          "SceneBuilder: sphere made with mesh Sphere.mesh and shader Internal-ErrorShader.shader"})
+          "SceneBuilder: sphere made with mesh Sphere.mesh and shader Internal-ErrorShader.shader",
+          " bytes open after the wait",
+          "SceneBuilder: archive assets under an empty name: downloaded, quarters",
+          "SceneBuilder: archive texture quarters, quad shader found"})
         EXPECT_NE(out.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << out << err;
     EXPECT_EQ(out.find("Exception"), std::string::npos) << out;
     ASSERT_TRUE(read) << "no capture was written\n" << out << err;

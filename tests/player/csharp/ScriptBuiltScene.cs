@@ -2,8 +2,11 @@
 // only a camera, a sun and the entity carrying this behaviour; its start makes everything that
 // is drawn: a 24-vertex cube with normals under the project's lit shader, found by name, whose
 // colour comes from a property block, beside a sphere primitive that then takes a lit material
-// of its own. Each step prints one line, so that the test can tell which step failed when the
-// frame differs.
+// of its own, and a quad in the frame's top-left corner showing a texture of the sample's block
+// archive: the script reads the archive's bytes from the data folder, opens them in the
+// background and waits for the archive, lists its assets under an empty name and loads the
+// texture by name. Each step prints one line, so that the test can tell which step failed when
+// the frame differs.
 using System;
 using Engine.Core;
 
@@ -16,6 +19,14 @@ namespace ScriptBuiltScene
         const int SpherePrimitive = 0;
         static readonly ColorRGBAf CubeColor = new ColorRGBAf(0.25f, 0.70f, 0.40f, 1.0f);
         static readonly ColorRGBAf SphereColor = new ColorRGBAf(0.85f, 0.55f, 0.30f, 1.0f);
+        // The sample's archive in the data folder, the texture's name in it, and the built-in
+        // shader that draws the main texture at the positions it is given, tinted by _Color.
+        const string ArchiveFile = "/Web/sample.archive";
+        const string ArchiveTextureName = "Quarters";
+        const string QuadShaderName = "Internal-Quads.shader";
+        const string MainTextureProperty = "_MainTex";
+        // The quad's corners in the device's coordinates: the frame's top-left corner.
+        const float QuadLeft = -0.95f, QuadRight = -0.55f, QuadBottom = 0.35f, QuadTop = 0.95f;
 
         void Start()
         {
@@ -56,6 +67,44 @@ namespace ScriptBuiltScene
             Material sphereMaterial = new Material(shader);
             sphereMaterial.color = SphereColor;
             sphereRenderer.sharedMaterials = new Material[] { sphereMaterial };
+
+            DrawArchiveTexture();
+        }
+
+        void DrawArchiveTexture()
+        {
+            byte[] bytes = System.IO.File.ReadAllBytes(ApplicationInfo.dataPath + ArchiveFile);
+            AssetArchiveOpenRequest request = AssetArchive.OpenFromMemoryAsync(bytes, 0u);
+            bool doneAtOnce = request.isDone;
+            AssetArchive archive = request.archive;
+            Console.WriteLine("SceneBuilder: archive of " + bytes.Length + " bytes " +
+                              (archive == null ? "missing" : doneAtOnce ? "open at once" : "open after the wait"));
+            if (archive == null)
+                return;
+            EngineObject[] all = archive.LoadAssetWithSubAssets("", typeof(EngineObject));
+            string names = "";
+            foreach (EngineObject asset in all)
+                names += (names.Length == 0 ? "" : ", ") + asset.name;
+            Console.WriteLine("SceneBuilder: archive assets under an empty name: " + names);
+            EngineObject texture = archive.LoadAsset(ArchiveTextureName, typeof(EngineObject));
+            Shader shader = Shader.FindBuiltin(QuadShaderName);
+            Console.WriteLine("SceneBuilder: archive texture " + (texture != null ? texture.name : "missing") +
+                              ", quad shader " + (shader != null ? "found" : "missing"));
+            Material material = new Material(shader);
+            material.color = new ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
+            material.SetTexture(Shader.PropertyToId(MainTextureProperty), texture);
+
+            Mesh quad = new Mesh();
+            quad.vertices = new Vector3f[] {
+                new Vector3f(QuadLeft, QuadBottom, 0), new Vector3f(QuadRight, QuadBottom, 0),
+                new Vector3f(QuadRight, QuadTop, 0), new Vector3f(QuadLeft, QuadTop, 0),
+            };
+            quad.uv = new Vector2f[] { new Vector2f(0, 0), new Vector2f(1, 0), new Vector2f(1, 1), new Vector2f(0, 1) };
+            quad.triangles = new int[] { 0, 1, 2, 0, 2, 3 };
+            quad.RecalculateBounds();
+            Entity entity = new Entity("archive quad");
+            entity.AddComponent<MeshHolder>().sharedMesh = quad;
+            entity.AddComponent<MeshRenderer>().sharedMaterials = new Material[] { material };
         }
 
         // A unit cube about the origin: four vertices of its own per face, so that each face
