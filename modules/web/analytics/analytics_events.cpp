@@ -67,9 +67,11 @@ int32_t AnalyticsEvents::SendCustomEvent(AnalyticsCustomEvent& event)
         return ready;
     if (const int32_t checked = limits.CheckCustomEvent(event); checked != AnalyticsResult::Ok)
         return checked;
-    if (!limits.AllowEventThisHour(session.persistentState, AnalyticsTime::NowMs()))
+    // The hourly window and the event's stamp are of one instant: one clock read serves both.
+    const uint64_t now = AnalyticsTime::NowMs();
+    if (!limits.AllowEventThisHour(session.persistentState, now))
         return AnalyticsResult::HourlyLimit;
-    Queue(event);
+    session.Queue(event, false, now);
     return AnalyticsResult::Ok;
 }
 

@@ -214,8 +214,13 @@ void AnalyticsSession::OnAnnouncement(void* session, int32_t state, uint32_t idL
 
 bool AnalyticsSession::Queue(AnalyticsEvent& record, bool force)
 {
+    return Queue(record, force, AnalyticsTime::NowMs());
+}
+
+bool AnalyticsSession::Queue(AnalyticsEvent& record, bool force, uint64_t nowMs)
+{
     AnalyticsQueueItem* item = AnalyticsQueueItem::Create();
-    record.timestamp = AnalyticsTime::NowMs();
+    record.timestamp = nowMs;
     record.ToJsonText(item->text, dataFormat, TypePrefix);
     item->flags = static_cast<uint32_t>(record.kind);
     return HandOff(item, force);

@@ -98,9 +98,10 @@ public:
     static void OnAnnouncement(void* session, int32_t state, uint32_t idLow, uint32_t idHigh, uint32_t msLow,
                                uint32_t msHigh);
 
-    // Stamps the record, turns it into an item and hands it off (forced: to the store even
-    // before Running).
+    // Stamps the record (with nowMs when the caller has read the clock for the same send),
+    // turns it into an item and hands it off (forced: to the store even before Running).
     bool Queue(AnalyticsEvent& record, bool force);
+    bool Queue(AnalyticsEvent& record, bool force, uint64_t nowMs);
     bool HandOff(AnalyticsQueueItem* item, bool force);
 
     void OnConfigDownloaded(const CoreString& file, const CoreString& tag, bool changed, int32_t status) override;
