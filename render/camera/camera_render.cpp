@@ -1,7 +1,7 @@
 // One camera render from filled culling results, in the order the pipeline relies on: the
 // pre-render events, the depth textures, the setup of path, target and shader values, the pass
-// dispatcher, the post-render events and callbacks, the end-of-render command buffers, and the
-// release of what the render borrowed.
+// dispatcher, the post-render events and callbacks, the realtime lighting debug view, the
+// end-of-render command buffers, and the release of what the render borrowed.
 
 #include "core/log/report.h"
 #include "core/startup/global_callbacks.h"
@@ -20,6 +20,7 @@
 #include "render/effects/flare_drawing.h"
 #include "render/effects/flare_source.h"
 #include "render/effects/halo_drawing.h"
+#include "render/lighting/realtime/gi_debug_view.h"
 #include "render/lighting/shadow_map_cache.h"
 #include "render/pipeline/camera_render_loop.h"
 #include "render/pipeline/render_pass_dispatcher.h"
@@ -109,6 +110,8 @@ void Camera::Render(CameraCullingResults& results, GlobalShaderProperties& globa
     if (RendersThisTime(*this, flags)) {
         if (results.replacementShader == nullptr)
             RenderAfterEffects(results, globals, flags);
+        if (GIDebugView::Exists())
+            GIDebugView::Get().DrawForCamera();
         RunCameraImageEffects(passState, GetTargetTexture(), false);
     }
 

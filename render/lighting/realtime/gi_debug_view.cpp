@@ -11,13 +11,18 @@
 #include "math/color.h"
 #include "objects/object_ref.h"
 #include "render/lighting/lighting_settings.h"
+#include "render/lighting/realtime/gi_content_keys.h"
+#include "render/lighting/realtime/gi_debug_drawing.h"
 #include "render/lighting/realtime/gi_input_texture.h"
+#include "render/lighting/realtime/gi_object_lookups.h"
 #include "render/lighting/realtime/lighting_data_manager.h"
+#include "render/renderers/mesh_renderer.h"
 #include "runtime/time_manager.h"
 
 namespace {
 
 GIDebugView* view = nullptr;
+bool drawingAllowed = true;
 
 constexpr const char* DebugTextureNameFormat = "GIDebug %d %dx%d";
 
@@ -84,6 +89,10 @@ std::vector<GIDebugTarget> BuildDebugTargets(const LightmapAtlasData& atlas)
     }
     return targets;
 }
+
+bool GIDebugDrawingAllowed() { return drawingAllowed; }
+
+void SetGIDebugDrawingAllowed(bool allowed) { drawingAllowed = allowed; }
 
 bool GIDebugView::Exists() { return view != nullptr; }
 
@@ -168,6 +177,40 @@ void GIDebugView::ReleaseTexture()
     if (texture != nullptr)
         NativeObject::Destroy(texture);
     texture = nullptr;
+}
+
+void GIDebugView::DrawForCamera()
+{
+    LightingDataManager* manager = LightingDataManager::Get();
+    if (!drawingAllowed || manager == nullptr)
+        return;
+    if (enabled != 0 && frozen == 0) {
+        const double now = Now();
+        if (now > nextStepTime) {
+            nextStepTime = now + double(cyclePeriod);
+            StepSystem(1);
+        }
+    }
+    if (ObjectRef::Dereference(target) == nullptr)
+        return;
+    const Hash128 key = ComputeDebugViewKey(*manager, systemId, mode);
+    if (!(key == textureKey)) {
+        ReleaseTexture();
+        texture = CreateDebugTexture(*manager, systemId, mode);
+        textureKey = key;
+    }
+    MeshRenderer* renderer = FindMeshRendererById(target);
+    if (renderer != nullptr) {
+        AABB bounds;
+        renderer->GetNode().GetWorldAABB(bounds);
+        DrawBoundsBox(bounds);
+    }
+    if (texture == nullptr)
+        return;
+    const int32_t shownFilter = texture->GetSettings().filterMode;
+    texture->SetFilterMode(filterMode);
+    DrawGIDebugTexture(texture, GILayoutMode::Realtime, renderer, mode, TextureScale);
+    texture->SetFilterMode(shownFilter);
 }
 
 bool DebugTextureSize(LightingDataManager& manager, const Hash128& systemId, int32_t mode, int32_t& width,

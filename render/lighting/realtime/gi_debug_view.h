@@ -17,6 +17,11 @@ class LightmapAtlasData;
 class LightingDataManager;
 class Texture2D;
 
+// Whether the debug view may draw at all: a process-wide development switch, on until the host
+// turns it off. Cameras draw the view only while it is on and the lighting data manager exists.
+bool GIDebugDrawingAllowed();
+void SetGIDebugDrawingAllowed(bool allowed);
+
 // A renderer the view can show, with the system of its first tile.
 struct GIDebugTarget {
     int32_t instanceId = 0;
@@ -33,6 +38,8 @@ public:
     enum Mode : int32_t { Albedo = 1, Emission = 2, Output0 = 3, Output1 = 4, Elements = 7 };
     static constexpr int32_t DefaultMode = Output0;
     static constexpr float DefaultCyclePeriod = 2.0f;
+    // The share of the screen the texture fills.
+    static constexpr float TextureScale = 1.0f;
 
     static bool Exists();
     // Made on first use (see above).
@@ -48,6 +55,10 @@ public:
     // that finds none.
     void StepToOtherSystem(int32_t delta);
     void ReleaseTexture();
+    // Called by every camera render: steps on when the period is over (unless frozen), builds
+    // the texture again when the shown data changed, then draws the target's bounds and, over
+    // its texture, the target's layout in the realtime lightmap.
+    void DrawForCamera();
 
     int32_t target = 0;  // the renderer's instance id; 0 for none
     int32_t mode = DefaultMode;

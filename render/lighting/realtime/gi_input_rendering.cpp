@@ -60,14 +60,6 @@ bool TakesEmission(uint32_t flags, const Material* material)
            ((flags & GIRenderFlag::BakedEmission) != 0 && MaterialHasBakedEmission(material));
 }
 
-Mesh* MeshOf(const MeshRenderer& renderer)
-{
-    if (Mesh* mesh = renderer.GetCachedMesh())
-        return mesh;
-    NativeObject* object = renderer.GetMeshRef().Dereference();
-    return object != nullptr && object->IsDerivedFrom(Mesh::typeRecord) ? static_cast<Mesh*>(object) : nullptr;
-}
-
 Material* MaterialAt(const MeshRenderer& renderer, uint32_t slot)
 {
     NativeObject* object = renderer.GetMaterialRefAt(slot).Dereference();
@@ -148,7 +140,7 @@ void DrawItemsWithMetaPass(GraphicsDevice& device, uint32_t flags, const std::ve
     SetMetaGlobals(*globals, flags, mode);
     for (const GIRenderItem& item : items) {
         MeshRenderer* renderer = FindMeshRendererById(item.instanceId);
-        Mesh* mesh = renderer != nullptr ? MeshOf(*renderer) : nullptr;
+        Mesh* mesh = renderer != nullptr ? MeshOfRenderer(*renderer) : nullptr;
         if (mesh == nullptr || renderer->GetMaterialCount() == 0)
             continue;
         SetBuiltinAtlasScaleOffset(device, item.atlasScaleOffset);

@@ -1,6 +1,7 @@
 #include "render/lighting/realtime/gi_object_lookups.h"
 
 #include "graphics/materials/material.h"
+#include "graphics/mesh/mesh.h"
 #include "graphics/shader.h"
 #include "graphics/shaders/shader_pass_runtime.h"
 #include "graphics/shaders/shader_runtime.h"
@@ -13,6 +14,14 @@ MeshRenderer* FindMeshRendererById(int32_t instanceId)
     NativeObject* object = map != nullptr && instanceId != 0 ? map->Find(instanceId) : nullptr;
     return object != nullptr && object->GetTypeRecord() == &MeshRenderer::typeRecord ? static_cast<MeshRenderer*>(object)
                                                                                      : nullptr;
+}
+
+Mesh* MeshOfRenderer(const MeshRenderer& renderer)
+{
+    if (Mesh* mesh = renderer.GetCachedMesh())
+        return mesh;
+    NativeObject* object = renderer.GetMeshRef().Dereference();
+    return object != nullptr && object->IsDerivedFrom(Mesh::typeRecord) ? static_cast<Mesh*>(object) : nullptr;
 }
 
 int32_t FindMetaPass(const Material* material, ShaderPassRuntime** pass)

@@ -732,6 +732,74 @@ TEST_F(LightingDataManagerTest, TheDebugViewKeyFollowsWhatItsModeShows)
     }
 }
 
+TEST_F(LightingDataManagerTest, TheDebugViewBuildsItsTextureOncePerKeyAndStepsWhenItsPeriodIsOver)
+{
+    AddSystems({SystemA, SystemB});
+    LightmapAtlasData& atlas = lighting->GetAtlasData();
+    for (uint32_t tile = 0; tile < 2; ++tile) {
+        Entity* entity = Produce<Entity>();
+        auto* transform = Produce<Transform>();
+        transform->Reset();
+        entity->AddComponentInternal(transform);
+        auto* renderer = Produce<MeshRenderer>();
+        renderer->Reset();
+        entity->AddComponentInternal(renderer);
+        AtlasObjectRecord object;
+        object.object.instanceId = renderer->GetInstanceId();
+        object.firstTile = int32_t(tile);
+        atlas.tiles[tile].firstObject = atlas.objects.Size();
+        atlas.tiles[tile].objectCount = 1;
+        atlas.objects.PushBack(object);
+    }
+    atlas.RebuildObjectIndex();
+    manager->LoadLightingData(folder);
+    LightingDataManager::FrameUpdate();
+
+    GIDebugView& view = GIDebugView::Get();
+    view.SetEnabled(true);
+    view.frozen = 1;
+    view.filterMode = TextureSettings::FilterPoint;
+    view.DrawForCamera();
+    Texture2D* shown = view.texture;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(view.textureKey, ComputeDebugViewKey(*manager, SystemA, GIDebugView::Output0));
+    EXPECT_EQ(shown->GetSettings().filterMode, TextureSettings::FilterBilinear) << "its own filter is put back";
+    view.DrawForCamera();
+    EXPECT_EQ(view.texture, shown) << "an unchanged key keeps the texture";
+    view.nextStepTime = -1.0;
+    view.DrawForCamera();
+    EXPECT_EQ(view.currentIndex, 0) << "a frozen view does not step";
+
+    // Drawing switched off, or an unfinished period, change nothing.
+    struct AllowedAgain {
+        ~AllowedAgain() { SetGIDebugDrawingAllowed(true); }
+    } allowedAgain;
+    view.frozen = 0;
+    SetGIDebugDrawingAllowed(false);
+    view.DrawForCamera();
+    EXPECT_EQ(view.currentIndex, 0);
+    SetGIDebugDrawingAllowed(true);
+    view.nextStepTime = 1e30;
+    view.DrawForCamera();
+    EXPECT_EQ(view.currentIndex, 0);
+
+    // Past the period it steps to the next renderer, whose system's texture is built.
+    view.nextStepTime = -1.0;
+    view.DrawForCamera();
+    EXPECT_EQ(view.currentIndex, 1);
+    EXPECT_EQ(view.systemId, SystemB);
+    EXPECT_GT(view.nextStepTime, 0.0);
+    EXPECT_EQ(view.textureKey, ComputeDebugViewKey(*manager, SystemB, GIDebugView::Output0));
+    EXPECT_NE(view.texture, nullptr);
+
+    // Another mode is another key and another texture.
+    view.mode = GIDebugView::Albedo;
+    view.DrawForCamera();
+    EXPECT_EQ(view.textureKey, ComputeDebugViewKey(*manager, SystemB, GIDebugView::Albedo));
+    ASSERT_NE(view.texture, nullptr);
+    EXPECT_EQ(view.texture->GetName(), std::string("GIDebug 1 4x4"));
+}
+
 TEST_F(LightingDataManagerTest, ASceneFolderIsBesideTheSceneUnderTheFixedName)
 {
     EXPECT_STREQ(LightingDataFolderOfScene("Assets/Levels/Cave.scene").c_str(), "Assets/Levels/LightingData/Cave");
