@@ -116,9 +116,9 @@ inline CompiledParameterRecipe Matrix(const char* name, uint32_t location)
     return {name, 0, 4, 4, 1, 0, location};
 }
 
-// One blob: positions and normals, the device's matrices, main light and ambient sky colour,
-// and the material's albedo.
-inline std::vector<uint8_t> LitProgramData()
+// The lit program: positions and normals, the device's matrices, main light and ambient sky
+// colour, and the material's albedo.
+inline CompiledProgramRecipe LitProgramRecipe()
 {
     CompiledProgramRecipe program;
     program.programType = OpenGLProgramType;
@@ -129,8 +129,11 @@ inline std::vector<uint8_t> LitProgramData()
                                 {Matrix("eg_MatrixMVP", 0), Matrix("eg_ObjectToWorld", 4),
                                  Vector("eg_MainLightPosition", 8), Vector("eg_MainLightColor", 9),
                                  Vector("eg_AmbientSky", 10), Vector(AlbedoProperty, 11)}}};
-    return WriteProgramData({WriteCompiledProgram(program)});
+    return program;
 }
+
+// One blob of the lit program.
+inline std::vector<uint8_t> LitProgramData() { return WriteProgramData({WriteCompiledProgram(LitProgramRecipe())}); }
 
 // Six blobs, blob f painting face f.
 inline std::vector<uint8_t> SkyboxProgramData()

@@ -13,7 +13,8 @@
 // the folder has no script core, so that it plays without scripts; with -analytics-server
 // ADDRESS it writes the sample with its analytics on, reporting to the server at that address;
 // with -script-built-scene it writes instead the folder of a scene that its script builds, beside
-// the sample's block archive (WriteScriptBuiltScene).
+// the sample's block archive (WriteScriptBuiltScene), and with -gi-fixture the realtime lighting
+// fixture's folder (WriteGIFixture).
 // Build tooling: it links the engine libraries to lay out each object as the engine stores
 // it, so every stored field tree equals the class's current one and the engine reads each
 // object by stream. The engine itself never writes object files.
@@ -66,6 +67,8 @@
 #include "render/deferred/deferred_shading_pass.h"
 #include "render/effects/builtin_shader_settings.h"
 #include "render/lighting/light.h"
+#include "render/lighting/light_probe_data.h"
+#include "render/lighting/lighting_settings.h"
 #include "render/render_settings.h"
 #include "render/renderers/mesh_holder.h"
 #include "render/renderers/mesh_renderer.h"
@@ -87,6 +90,8 @@
 #include "tools/canvas_shader_writer.h"
 #include "tools/cube_filter_shaders.h"
 #include "tools/deferred_shaders.h"
+#include "tools/gi_debug_shaders.h"
+#include "tools/gi_fixture.h"
 #include "tools/light_meshes.h"
 #include "tools/lit_scene.h"
 #include "tools/object_file_image.h"
@@ -773,6 +778,179 @@ bool WriteBuiltinResources(const std::string& folder)
     return written && file.Write(folder);
 }
 
+// The realtime lighting fixture's folder (tools/gi_fixture.h), which the player's realtime-lit
+// frame test plays: the sample's global managers without a script core, their shader-name
+// registry naming the debug view's three shaders stored beside them; the second start-up file;
+// and a first scene of a camera, a sun, flat ambient render settings, the lit floor and the
+// emissive quad (one unit quad mesh, each with a material of the surface shader), lighting
+// settings with realtime lighting on whose atlas places both in the one system and lists the
+// probe set, and light probes of four probes in that set. The system's and the probe set's data
+// files lie in the scene's lighting data folder.
+namespace GIFixtureId {
+// In the managers file, past every slot's manager.
+constexpr int64_t FirstDebugShader = 200;
+constexpr int64_t SurfaceShader = 1;
+constexpr int64_t QuadMesh = 2;
+constexpr int64_t FloorMaterial = 3;
+constexpr int64_t QuadMaterial = 4;
+constexpr int64_t FloorEntity = 5;
+constexpr int64_t FloorTransform = 6;
+constexpr int64_t FloorHolder = 7;
+constexpr int64_t FloorRenderer = 8;
+constexpr int64_t QuadEntity = 9;
+constexpr int64_t QuadTransform = 10;
+constexpr int64_t QuadHolder = 11;
+constexpr int64_t QuadRenderer = 12;
+constexpr int64_t CameraEntity = 13;
+constexpr int64_t CameraTransform = 14;
+constexpr int64_t Camera = 15;
+constexpr int64_t SunEntity = 16;
+constexpr int64_t SunTransform = 17;
+constexpr int64_t Sun = 18;
+constexpr int64_t RenderSettings = 19;
+constexpr int64_t LightingSettings = 20;
+constexpr int64_t LightProbes = 21;
+}  // namespace GIFixtureId
+// The scene's lighting data folder (LightingDataFolderOfScene of the build list's first scene).
+constexpr const char* GIFixtureDataFolder = "Assets/LightingData/first";
+constexpr uint32_t GIFixtureSolidColorClear = 2;
+const ColorRGBAf GIFixtureBackground{0.10f, 0.12f, 0.16f, 1.0f};
+
+Material* MakeSurfaceMaterial(SampleFile& scene, int64_t localId, const char* name, Shader& shader,
+                              const ColorRGBAf& albedo, const ColorRGBAf& emission, int32_t flags)
+{
+    auto* material = static_cast<Material*>(scene.Make(Material::typeRecord, localId));
+    material->SetName(name);
+    material->SetShader(&shader);
+    material->EditSavedProperties().colours[ShaderPropertyNameToID(LitScene::AlbedoProperty)] = albedo;
+    material->EditSavedProperties().colours[ShaderPropertyNameToID(GIFixture::EmissionProperty)] = emission;
+    material->SetPersistentFlags(flags);
+    return material;
+}
+
+AtlasObjectRecord AtlasObject(const MeshRenderer& renderer, const float (&scaleOffset)[4], uint8_t tag)
+{
+    AtlasObjectRecord record;
+    record.object = ObjectRef{renderer.GetInstanceId()};
+    std::copy(scaleOffset, scaleOffset + 4, record.scaleOffset);
+    record.firstTile = 0;
+    record.objectHash = GIFixture::MakeHash(tag);
+    return record;
+}
+
+bool WriteGIFixture(const std::string& folder)
+{
+    SampleFile managers(DataFolderNames::GlobalManagersFile);
+    ProjectSettings* project = nullptr;
+    if (!MakeSampleManagers(managers, false, SampleAssemblyNames, project))
+        return false;
+    auto* names = static_cast<ShaderNameRegistry*>(ObjectRef::Dereference(
+        ObjectStore::Get()->InstanceIdOf(DataFolderNames::GlobalManagersFile, ShaderNameRegistry::Slot + 1)));
+    if (names == nullptr)
+        return false;
+    bool written = true;
+    int64_t debugShaderId = GIFixtureId::FirstDebugShader;
+    for (const GIDebugShaderRecipe& recipe : GIDebugShaderRecipes()) {
+        Shader* shader = managers.MakeStoredShader(debugShaderId++, recipe.name,
+                                                   BuiltinShaderDescription(recipe.name, false),
+                                                   recipe.programData(), written);
+        names->Add(shader->GetInstanceId(), recipe.name);
+    }
+
+    SampleFile startup(DataFolderNames::SecondStartupFile);
+    startup.Make(PreloadData::typeRecord, PreloadLocalId);
+
+    SampleFile scene(FirstSceneFile);
+    Shader* surface = scene.MakeStoredShader(GIFixtureId::SurfaceShader, GIFixture::SurfaceShaderName,
+                                             GIFixture::SurfaceShaderDescription(), GIFixture::SurfaceProgramData(),
+                                             written);
+    written = MakeStoredMesh(scene, GIFixtureId::QuadMesh, "Quad", LitScene::MakeQuadGeometry()) && written;
+    const auto* mesh = static_cast<const Mesh*>(ObjectRef::Dereference(
+        ObjectStore::Get()->InstanceIdOf(FirstSceneFile, GIFixtureId::QuadMesh)));
+    const ColorRGBAf black{0.0f, 0.0f, 0.0f, 1.0f};
+    Material* floorMaterial = MakeSurfaceMaterial(scene, GIFixtureId::FloorMaterial, "FloorMaterial", *surface,
+                                                  GIFixture::FloorAlbedo, black, 0);
+    Material* quadMaterial = MakeSurfaceMaterial(scene, GIFixtureId::QuadMaterial, "EmissiveMaterial", *surface,
+                                                 GIFixture::QuadAlbedo, GIFixture::QuadEmission,
+                                                 GIFixture::RealtimeEmissionFlags);
+
+    Entity* floor = MakeMeshEntity(scene, GIFixtureId::FloorEntity, GIFixtureId::FloorTransform,
+                                   GIFixtureId::FloorHolder, GIFixtureId::FloorRenderer, *mesh, *floorMaterial);
+    floor->SetName("floor");
+    // A quarter turn about x lays the quad, facing the camera, down facing up.
+    floor->GetTransform()->SetLocalRotation(LitScene::AxisAngle(Vector3f(1, 0, 0), 90.0f));
+    floor->GetTransform()->SetLocalPosition(Vector3f(0.0f, -1.0f, 1.5f));
+    floor->GetTransform()->SetLocalScale(Vector3f(4.0f, 4.0f, 1.0f));
+    floor->Activate();
+    Entity* quad = MakeMeshEntity(scene, GIFixtureId::QuadEntity, GIFixtureId::QuadTransform, GIFixtureId::QuadHolder,
+                                  GIFixtureId::QuadRenderer, *mesh, *quadMaterial);
+    quad->SetName("emissive quad");
+    quad->GetTransform()->SetLocalPosition(Vector3f(0.8f, -0.5f, 1.2f));
+    quad->Activate();
+
+    Entity* eye = MakeEntityWithTransform(scene, GIFixtureId::CameraEntity, GIFixtureId::CameraTransform);
+    eye->SetName("camera");
+    eye->GetTransform()->SetLocalPosition(LitScene::CameraPosition);
+    auto* camera = static_cast<Camera*>(scene.Make(Camera::typeRecord, GIFixtureId::Camera));
+    camera->SetClearFlags(GIFixtureSolidColorClear);
+    camera->SetBackgroundColor(GIFixtureBackground);
+    eye->AddComponentInternal(camera);
+    eye->Activate();
+
+    Entity* sun = MakeEntityWithTransform(scene, GIFixtureId::SunEntity, GIFixtureId::SunTransform);
+    sun->SetName("sun");
+    sun->GetTransform()->SetLocalRotation(LitScene::SunRotation());
+    auto* light = static_cast<Light*>(scene.Make(Light::typeRecord, GIFixtureId::Sun));
+    light->SetType(int32_t(LightType::Directional));
+    light->SetColor(LitScene::SunColor);
+    light->SetIntensity(1.0f);
+    sun->AddComponentInternal(light);
+    sun->Activate();
+
+    auto* render = static_cast<RenderSettings*>(scene.Make(RenderSettings::typeRecord, GIFixtureId::RenderSettings));
+    render->ambientMode = RenderSettings::AmbientFlat;
+    render->ambientSkyColor = LitScene::SampleAmbientSky;
+    render->SetSun(light->GetInstanceId());
+
+    auto* probes = static_cast<LightProbeData*>(scene.Make(LightProbeData::typeRecord, GIFixtureId::LightProbes));
+    probes->SetName("LightProbes");
+    LightProbeMesh probeMesh(LabelCoreRecords, LabelCoreRecords);
+    for (const Vector3f& position : {Vector3f(-1, -1, 0), Vector3f(1, -1, 0), Vector3f(-1, -1, 2), Vector3f(0, 0, 1)})
+        probeMesh.positions.PushBack(position);
+    probeMesh.probeSets.PushBack(ProbeSetRecord{GIFixture::ProbeSetHash(), 0, int32_t(GIFixture::ProbeCount)});
+    DynamicArray<SphericalHarmonicsL2> coefficients(LabelCoreRecords);
+    coefficients.Resize(GIFixture::ProbeCount);
+    DynamicArray<ProbeOcclusionRecord> occlusion(LabelCoreRecords);
+    occlusion.Resize(GIFixture::ProbeCount);
+    probes->SetMesh(std::move(probeMesh), std::move(coefficients), std::move(occlusion));
+
+    auto* lighting =
+        static_cast<LightingSettings*>(scene.Make(LightingSettings::typeRecord, GIFixtureId::LightingSettings));
+    lighting->GetRealtimeGISettings().realtimeGI = 1;
+    lighting->SetLightProbeData(probes);
+    LightmapAtlasData& atlas = lighting->GetAtlasData();
+    AtlasSystemRecord system;
+    system.index = GIFixture::OutputTextureSize;
+    system.systemHash = GIFixture::OutputKey();
+    atlas.systems.PushBack(system);
+    AtlasTileRecord tile;
+    tile.objectCount = 2;
+    tile.systemId = GIFixture::SystemHash();
+    tile.dataHash = GIFixture::SystemHash();
+    atlas.tiles.PushBack(tile);
+    const auto* floorRenderer = static_cast<const MeshRenderer*>(ObjectRef::Dereference(
+        ObjectStore::Get()->InstanceIdOf(FirstSceneFile, GIFixtureId::FloorRenderer)));
+    const auto* quadRenderer = static_cast<const MeshRenderer*>(ObjectRef::Dereference(
+        ObjectStore::Get()->InstanceIdOf(FirstSceneFile, GIFixtureId::QuadRenderer)));
+    atlas.objects.PushBack(AtlasObject(*floorRenderer, GIFixture::FloorScaleOffset, 0x4));
+    atlas.objects.PushBack(AtlasObject(*quadRenderer, GIFixture::QuadScaleOffset, 0x5));
+    atlas.probeSetHashes.PushBack(GIFixture::ProbeSetHash());
+    atlas.RebuildObjectIndex();
+
+    GIFixture::WriteDataFiles(folder + "/" + GIFixtureDataFolder);
+    return written && managers.Write(folder) && startup.Write(folder) && scene.Write(folder);
+}
+
 // The folder of a scene built by its script, which the player's script-built frame test plays:
 // the sample's global managers with a script core naming that test's assembly and a shader-name
 // registry whose one entry is the lit shader, stored in the managers file, so that the script
@@ -864,15 +1042,17 @@ int main(int argc, char** argv)
     const bool behaviourFixture = std::strcmp(option, BehaviourFixtureOption) == 0;
     const bool builtinResources = std::strcmp(option, BuiltinResourcesOption) == 0;
     const bool scriptBuiltScene = std::strcmp(option, ScriptBuiltSceneOption) == 0;
+    const bool giFixture = std::strcmp(option, GIFixture::Option) == 0;
     const bool withScriptCore = std::strcmp(option, NoScriptCoreOption) != 0;
     const bool analytics = std::strcmp(option, AnalyticsServerOption) == 0;
     const bool known =
-        argc == 2 || (argc == 3 && (!withScriptCore || behaviourFixture || builtinResources || scriptBuiltScene)) ||
+        argc == 2 ||
+        (argc == 3 && (!withScriptCore || behaviourFixture || builtinResources || scriptBuiltScene || giFixture)) ||
         (argc == 4 && analytics && argv[3][0] != '\0');
     if (!known) {
-        std::fprintf(stderr, "usage: sample_writer OUTPUT_FOLDER [%s | %s | %s | %s | %s SERVER_ADDRESS]\n",
+        std::fprintf(stderr, "usage: sample_writer OUTPUT_FOLDER [%s | %s | %s | %s | %s | %s SERVER_ADDRESS]\n",
                      NoScriptCoreOption, BehaviourFixtureOption, BuiltinResourcesOption, ScriptBuiltSceneOption,
-                     AnalyticsServerOption);
+                     GIFixture::Option, AnalyticsServerOption);
         return 2;
     }
     InstallShell();
@@ -886,6 +1066,7 @@ int main(int argc, char** argv)
     const bool written = behaviourFixture   ? WriteBehaviourFixture(argv[1])
                          : builtinResources ? WriteBuiltinResources(argv[1])
                          : scriptBuiltScene ? WriteScriptBuiltScene(argv[1])
+                         : giFixture        ? WriteGIFixture(argv[1])
                                             : WriteSample(argv[1], withScriptCore, analytics ? argv[3] : "");
     CleanupShaderSystem();
     EngineShutdown();
