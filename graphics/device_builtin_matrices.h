@@ -27,3 +27,7 @@ constexpr int32_t InverseViewProjection = 11;
 }  // namespace TransformBuiltinMatrix
 
 void WriteTransformBuiltinMatrices(DeviceTransformState& transform, BuiltinValueBlock& block);
+// The matrices of the table that depend on view and projection, for one stereo eye drawn on
+// its own: its view and device projection over the world given.
+void WriteEyeBuiltinMatrices(const Matrix4x4f& world, const Matrix4x4f& view, const Matrix4x4f& deviceProjection,
+                             BuiltinValueBlock& block);

@@ -32,6 +32,10 @@ enum class GraphicsDeviceType : int32_t {
     Type20 = 20,
     Type21 = 21,
 };
+
+// The device's stereo rendering mode (SetStereoRenderingMode) in which one pass draws both
+// eyes side by side into one target, each into its half.
+constexpr int32_t SideBySideStereoMode = 1;
 constexpr int32_t GraphicsDeviceTypeCount = 22;
 
 // True for a value with a display name and a back-end table entry (0..21).

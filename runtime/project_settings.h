@@ -269,6 +269,10 @@ public:
     // SetPlatformCursor with defaultCursor (dereferenced) and cursorHotspot; nothing when no
     // graphics device exists.
     void ApplyDefaultCursor() const;
+    // How stereo cameras render: 1 single pass, 2 instancing, anything else one render per eye.
+    // The stored layout holds no such field; the VR module sets it when it starts.
+    int32_t GetStereoRenderingPath() const { return stereoRenderingPath; }
+    void SetStereoRenderingPath(int32_t path) { stereoRenderingPath = path; }
 
     // ---- Stored fields -----------------------------------------------------------------------
     // The list of ProjectSettingsFields; the splash settings clamp their zooms after every read.
@@ -285,6 +289,8 @@ private:
     // Registers the former names and fills the core's ProjectSettingsSlots.
     static void Initialise();
     static void ApplyLoadedCursor();
+
+    int32_t stereoRenderingPath = 0;
 };
 
 // The settings in global manager slot 0, or null before they are loaded.

@@ -10,6 +10,7 @@
 
 #include "core/log/report.h"
 #include "core/memory/labelled_new.h"
+#include "graphics/device_builtin_matrices.h"
 #include "graphics/device_resource_id_map.h"
 #include "graphics/device_support.h"
 #include "graphics/dynamic_geometry_buffer.h"
@@ -17,6 +18,7 @@
 #include "graphics/gl/gl_device_compute.h"
 #include "graphics/gl/gl_device_programs.h"
 #include "graphics/gl/gl_device_states.h"
+#include "graphics/gl/gl_device_stereo.h"
 #include "graphics/gl/gl_device_surfaces.h"
 #include "graphics/gl/gl_device_textures.h"
 #include "graphics/gpu_program_types.h"
@@ -226,7 +228,12 @@ public:
     {
         GLDeviceStates::Clear(clearFlags, color, depth, stencil);
     }
-    void SetViewport(const RectInt& rect) override { states.SetViewport(rect); }
+    void SetViewport(const RectInt& rect) override
+    {
+        states.SetViewport(rect);
+        if (stereo.SelectedEye() >= 0)
+            ApplyStereoViewport();
+    }
     void GetViewport(RectInt* out) override
     {
         if (out != nullptr)
@@ -285,6 +292,55 @@ public:
         AdjustProjectionForDevice(matrix, false, invertProjection, GetGraphicsCaps().reversedDepthFlag != 0);
     }
     void FinishCommands() override { glFinish(); }
+
+    // ---- Stereo eyes ---------------------------------------------------------------------
+    void SetStereoEyeMask(uint32_t eyeMask) override
+    {
+        stereo.SetEyeMask(eyeMask);
+        ApplyStereoViewport();
+    }
+    void BeginPerEyeRendering() override
+    {
+        stereo.SetPerEyeRendering(true);
+        ApplyStereoViewport();
+    }
+    void EndPerEyeRendering() override
+    {
+        stereo.SetPerEyeRendering(false);
+        ApplyStereoViewport();
+    }
+    void SetStereoViewport(int32_t eye, const RectInt& rect) override
+    {
+        stereo.SetEyeViewport(eye, rect);
+        ApplyStereoViewport();
+    }
+    // The selected eye's own viewport stands in for the device's while that eye is drawn; the
+    // device's comes back with mono draws.
+    void ApplyStereoViewport()
+    {
+        RectInt rect = states.GetViewport();
+        stereo.SelectedViewport(rect);
+        glViewport(rect.x, rect.y, rect.width, rect.height);
+    }
+    // What a draw's program reads: while one eye is drawn, the built-in matrices of that eye's
+    // view and device projection (and the built-in program's world-view-projection from them),
+    // else the device's own.
+    const BuiltinValueBlock& DrawBuiltins(Matrix4x4f& worldViewProjection)
+    {
+        const int32_t eye = stereo.SelectedEye();
+        if (eye < 0) {
+            Matrix4x4f::Multiply(GetDeviceProjectionMatrix(), GetWorldViewMatrix(), worldViewProjection);
+            return GetBuiltinValuesForDraw();
+        }
+        Matrix4x4f projection;
+        Matrix4x4f view;
+        GetStereoMatrix(eye, StereoMatrixKind::DeviceProjection, &projection);
+        GetStereoMatrix(eye, StereoMatrixKind::View, &view);
+        eyeBuiltins = GetBuiltinValuesForDraw();
+        WriteEyeBuiltinMatrices(GetWorldMatrix(), view, projection, eyeBuiltins);
+        worldViewProjection = eyeBuiltins.matrices[TransformBuiltinMatrix::MVP];
+        return eyeBuiltins;
+    }
     void SetWorldMatrixWithType(const Matrix4x4f* matrix, int32_t transformType) override
     {
         if (matrix != nullptr)
@@ -355,8 +411,8 @@ public:
         if (instanceCount < 1 || !buffers.BindStreams(indexBuffer, streams, streamCount, declaration))
             return;
         Matrix4x4f worldViewProjection;
-        Matrix4x4f::Multiply(GetDeviceProjectionMatrix(), GetWorldViewMatrix(), worldViewProjection);
-        programs.UseForDraw(worldViewProjection, GetBuiltinValuesForDraw(), *this);
+        const BuiltinValueBlock& builtins = DrawBuiltins(worldViewProjection);
+        programs.UseForDraw(worldViewProjection, builtins, *this);
         GLDeviceBuffers::DrawBufferRanges(indexBuffer, streams, streamCount, ranges, rangeCount, instanceCount);
     }
     // The GL buffer name, never an address.
@@ -605,8 +661,8 @@ public:
         if (!buffers.BindChunk(record, declaration, stride))
             return;
         Matrix4x4f worldViewProjection;
-        Matrix4x4f::Multiply(GetDeviceProjectionMatrix(), GetWorldViewMatrix(), worldViewProjection);
-        programs.UseForDraw(worldViewProjection, GetBuiltinValuesForDraw(), *this);
+        const BuiltinValueBlock& builtins = DrawBuiltins(worldViewProjection);
+        programs.UseForDraw(worldViewProjection, builtins, *this);
         GLDeviceBuffers::DrawRanges(record, ranges, rangeCount);
     }
 
@@ -617,6 +673,8 @@ private:
     GLDevicePrograms programs;
     GLDeviceSurfaces surfaces;
     GLDeviceStates states;
+    GLDeviceStereo stereo;
+    BuiltinValueBlock eyeBuiltins{};
     GLDeviceTextures textures;
     GLDeviceCompute compute;
     bool publishedProcessState = false;

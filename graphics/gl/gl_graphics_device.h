@@ -19,10 +19,15 @@
 // Compute: kernels are GLSL 4.50 compute text, compute buffers GL buffer objects, constant
 // buffers std140 uniform blocks (gl_device_compute.h); a dispatch ends with a memory barrier.
 //
+// Stereo: the eye mask, per-eye rendering and the eyes' viewports are kept (gl_device_stereo.h);
+// while per-eye rendering selects one eye, draws take that eye's stereo matrices and viewport,
+// as the recording device's log of the same calls says they should.
+//
 // The device hands each operation to the helper of its concern, each a member it owns:
 // textures (gl_device_textures.h), programs (gl_device_programs.h), fixed-function states
-// (gl_device_states.h), buffers and declarations (gl_device_buffers.h), surfaces with the
-// back buffer (gl_device_surfaces.h) and compute (gl_device_compute.h).
+// (gl_device_states.h), stereo eyes (gl_device_stereo.h), buffers and declarations
+// (gl_device_buffers.h), surfaces with the back buffer (gl_device_surfaces.h) and compute
+// (gl_device_compute.h).
 //
 // Process-wide state: the creation path, not the device's constructor, fills the capability
 // record from the new context and publishes the program maker of the shared program type, and

@@ -18,8 +18,6 @@ namespace {
 
 GraphicsDevice* Device() { return GetThreadOrRealGraphicsDevice(); }
 
-// Stereo mode in which both eyes draw in one pass.
-constexpr int32_t SinglePassStereo = 1;
 
 // Device flags of the targets record from the SetActive flags.
 uint32_t DeviceFlags(uint32_t flags)
@@ -115,7 +113,7 @@ void ApplyTargets(GraphicsDevice& device, const RenderTargetSetup& setup, const 
     RenderSurface* color = setup.colorSurfaces[0];
     if ((flags & RenderTargetFlag::KeepViewport) == 0)
         device.SetViewport(ViewportFor(device, color, texture, setup.mipLevel));
-    if (device.GetStereoRenderingMode() == SinglePassStereo)
+    if (device.GetStereoRenderingMode() == SideBySideStereoMode)
         SetEyeViewports(device, color, texture, setup.mipLevel);
     device.SetRenderTargetFlip(!IsBackBuffer(color) && texture != nullptr && texture->WantsProjectionFlip());
 }

@@ -44,6 +44,7 @@
 
 class CameraCullingResults;
 class GlobalShaderProperties;
+class GraphicsDevice;
 class Material;
 class PreparedRenderNodes;
 class RenderTexture;
@@ -187,7 +188,9 @@ public:
     void OnTransformChanged();
 
     // ---- Parameters ----------------------------------------------------------------------
-    float GetFieldOfView() const { return fieldOfView; }
+    // The VR device's field of view instead of the stored one for a stereo camera that takes it
+    // from the device (kind 8, or kind 1 while the global switch is on); see camera_stereo.cpp.
+    float GetFieldOfView() const;
     void SetFieldOfView(float value);
     void ResetFieldOfView();
     float GetNearClipPlane() const { return nearClip; }
@@ -230,7 +233,8 @@ public:
     void SetClearStencilAfterLighting(bool value) { clearStencilAfterLighting = value ? 1 : 0; }
     bool GetOcclusionCulling() const { return occlusionCulling != 0; }
     void SetOcclusionCulling(bool value) { occlusionCulling = value ? 1 : 0; }
-    float GetStereoSeparation() const { return stereoSeparation; }
+    // The VR device's separation while the eye views come from a device that has one.
+    float GetStereoSeparation() const;
     void SetStereoSeparation(float value) { stereoSeparation = value; }
     float GetStereoConvergence() const { return stereoConvergence; }
     void SetStereoConvergence(float value) { stereoConvergence = value; }
@@ -257,6 +261,49 @@ public:
     CameraProjectionParams GetProjectionParams() const;
     void SetProjectionParams(const CameraProjectionParams& params);
     const Vector3f& GetVelocity() const { return velocity; }
+
+    // ---- Stereo (camera_stereo.cpp) -----------------------------------------------------------
+    // The eyes a stereo camera renders, first .. end - 1: only eye 0 with single-render stereo,
+    // else those of the target eye mask.
+    int32_t GetFirstStereoEye() const;
+    int32_t GetEndStereoEye() const;
+    // One cull serves both eyes: a stereo camera of both eyes whose eye matrices both come
+    // from the device, or single-render stereo.
+    bool UsesCombinedStereoCulling() const;
+    // 0 (a render per eye), 2 (instancing) or the capabilities' single-pass value, from the
+    // project's stereo rendering path, for a stereo camera with combined culling.
+    int32_t GetStereoMode() const;
+    // The eye's matrices, fetched from the VR manager first while they come from the device
+    // and the camera is a stereo camera.
+    const Matrix4x4f& GetEyeViewMatrix(int32_t eye);
+    const Matrix4x4f& GetEyeProjectionMatrix(int32_t eye);
+    const Matrix4x4f& GetEyeWorldToClipMatrix(int32_t eye);
+    // The eye's projection with its depth range moved to zNear .. the far clip.
+    void GetEyeNonObliqueProjection(int32_t eye, float zNear, Matrix4x4f& out);
+    // A caller's eye matrix stays until the reset takes the eyes from the device again.
+    void SetStereoViewMatrix(int32_t eye, const Matrix4x4f& matrix);
+    void ResetStereoViewMatrices();
+    void SetStereoProjectionMatrix(int32_t eye, const Matrix4x4f& matrix);
+    void ResetStereoProjectionMatrices();
+    // With render flag 2 (single pass) or 256 (instancing): the device's stereo mode and the
+    // keyword of that mode, then each rendered eye's built-in matrices (kinds 0, 1, 16, 17, 4
+    // and 5) and its viewport in the eye texture. Nothing without either flag.
+    void SetStereoEyeMatrices(GraphicsDevice& device, GlobalShaderProperties& globals, uint32_t flags);
+    // Undoes the stereo mode and keyword that SetStereoEyeMatrices set for the same flags.
+    void ResetStereoKeywords(GraphicsDevice& device, GlobalShaderProperties& globals, uint32_t flags);
+    // What RenderStereo calls for each eye it renders one by one: the eye's culling results
+    // (the shared ones under combined culling), the eye's target setup, the render flags and
+    // the caller's data.
+    using EyeRenderRoutine = void (*)(Camera& camera, CameraCullingResults& results, GlobalShaderProperties& globals,
+                                      const CameraTargetSetup& setup, uint32_t flags, void* userData);
+    // The display loop's routine: Camera::Render of the eye.
+    static void RenderEye(Camera& camera, CameraCullingResults& results, GlobalShaderProperties& globals,
+                          const CameraTargetSetup& setup, uint32_t flags, void* userData);
+    // Culls once or per eye and renders once (single pass) or per eye through the routine,
+    // inside the VR manager's camera and eye brackets. Matrices, viewport rect, aspect (which
+    // follows the viewport afterwards) and target are as before; nothing without a VR manager
+    // or the global shader properties.
+    void RenderStereo(uint32_t flags, uint32_t extraCullingFlags, EyeRenderRoutine routine, void* userData);
 
     // ---- Matrices (camera_matrices.cpp) --------------------------------------------------
     const Matrix4x4f& GetWorldToCameraMatrix();
@@ -544,6 +591,26 @@ private:
     static void InitializeClass();
     void MarkProjectionDirty();
     void ReenterRegistry();
+    // The target a stereo render found, which it gives back when it ends: the target texture,
+    // or the explicit buffers with the render textures behind them. Buffers with a surface
+    // released meanwhile are stale, and are given back as the screen.
+    struct SavedTarget {
+        int32_t textureId = 0;
+        int32_t colorCount = 1;
+        RenderSurface* colors[MaximumColorSurfaces] = {};
+        int32_t colorTextureIds[MaximumColorSurfaces] = {};
+        RenderSurface* depth = nullptr;
+        uint8_t buffersSet = 0;
+        uint8_t active = 0;
+        uint8_t stale = 0;
+    };
+
+    // The eye's view and projection become the camera's (RenderStereo's per-eye steps).
+    void LoadEyeMatrices(int32_t eye);
+    void SaveTarget();
+    void RestoreTarget();
+    // A surface let go of while a stereo render runs: saved buffers holding it go stale.
+    void MarkSavedTargetReleased(const RenderSurface* surface);
 
     int32_t cameraId;
 
@@ -608,6 +675,9 @@ private:
     uint8_t nonJitteredProjectionSet = 0;
     uint8_t jitteredProjectionForTransparents = 1;
     uint8_t targetBuffersSet = 0;
+    // The target a stereo render gives back, while one runs.
+    SavedTarget stereoSavedTarget;
+    Matrix4x4f eyeWorldToClips[2];
     CameraPassState passState;
     RenderSurface* colorSurfaces[MaximumColorSurfaces] = {};
     int32_t colorSurfaceCount = 1;

@@ -32,7 +32,6 @@ constexpr uint32_t ClearFlagsNothing = 4;
 constexpr float ClearDepth = 1.0f;
 constexpr int32_t ClearStencil = 0;
 // Side-by-side stereo splits the eye texture at its middle, rounded.
-constexpr int32_t SideBySideStereo = 1;
 constexpr float HalfWidth = 0.5f;
 constexpr int32_t SkyEventBefore = 14;
 constexpr int32_t SkyEventAfter = 15;
@@ -100,7 +99,7 @@ void ClearScissoredRect(uint32_t bits, const Rectf& rect, const ColorRGBAf& colo
         width = width == 0 ? 1 : width;
         height = height == 0 ? 1 : height;
         RectInt rects[2] = {{0, 0, width, height}, {0, 0, width, height}};
-        if (stereoMode == SideBySideStereo) {
+        if (stereoMode == SideBySideStereoMode) {
             const int32_t half = int32_t(float(width) * HalfWidth + HalfWidth);
             rects[0] = {0, 0, half, height};
             rects[1] = {half, 0, half, height};

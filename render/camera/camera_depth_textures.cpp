@@ -1,5 +1,7 @@
 // The screen-sized depth textures of one camera render (see camera.h).
 
+#include "core/services/module_interface_slots.h"
+#include "core/services/vr_manager.h"
 #include "graphics/graphics_caps.h"
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
@@ -80,12 +82,15 @@ void ReleaseTemporary(int32_t& id)
             pool->ReleaseTemporary(texture);
 }
 
-// The camera's own view, projection and shader values over the depth texture just made active.
-void SetupForDepthPass(Camera& camera, GlobalShaderProperties& globals)
+// The camera's own view, projection and shader values over the depth texture just made active,
+// with each eye's under single-pass stereo.
+void SetupForDepthPass(Camera& camera, GlobalShaderProperties& globals, GraphicsDevice* device, uint32_t flags)
 {
     CameraTargetSetup setup;
     camera.GetTargetSetup(setup);
     camera.SetupRender(globals, setup, 0);
+    if (device != nullptr)
+        camera.SetStereoEyeMatrices(*device, globals, flags);
 }
 
 }  // namespace
@@ -143,7 +148,7 @@ void Camera::RenderDepthTextures(CameraCullingResults& results, PreparedRenderNo
 }
 
 void Camera::RenderDepthTexture(CameraCullingResults& results, PreparedRenderNodes* nodes,
-                                GlobalShaderProperties& globals, uint32_t /*flags*/)
+                                GlobalShaderProperties& globals, uint32_t flags)
 {
     ReleaseTemporary(depthTextureId);
     RenderTexture* texture = TakeTemporary(DepthDescriptor, DepthTextureName);
@@ -153,19 +158,22 @@ void Camera::RenderDepthTexture(CameraCullingResults& results, PreparedRenderNod
     depthTextureId = texture->GetInstanceId();
     const ColorRGBAf white{1.0f, 1.0f, 1.0f, 1.0f};
     device->Clear(ClearAll, &white, ClearDepth, 0);
-    SetupForDepthPass(*this, globals);
+    SetupForDepthPass(*this, globals, device, flags);
+    if (VrManager* vr = GetVrManager())
+        vr->SetDepthPassViewportHint(GetNormalizedViewportRect());
     RenderNodeQueue queue(LabelTempThread);
     RunCameraEvent(*this, DepthEventBefore, globals, queue);
     if (nodes != nullptr)
         RenderAllOpaqueCasters(*nodes, ReplacementShader{results.replacementShader, results.replacementTag}, false,
                                globals);
+    ResetStereoKeywords(*device, globals, flags);
     device->ResetPassState();
     Publish(globals, DepthTextureProperty, DepthTextureAliasProperty, *texture);
     RunCameraEvent(*this, DepthEventAfter, globals, queue);
 }
 
 void Camera::RenderDepthNormalsTexture(CameraCullingResults& /*results*/, PreparedRenderNodes* nodes,
-                                       GlobalShaderProperties& globals, uint32_t /*flags*/)
+                                       GlobalShaderProperties& globals, uint32_t flags)
 {
     BuiltinShaderSettings* settings = GetManager6();
     const BuiltinShaderSlot* slot = settings != nullptr ? settings->GetSlot(DepthNormalsSlot) : nullptr;
@@ -179,13 +187,16 @@ void Camera::RenderDepthNormalsTexture(CameraCullingResults& /*results*/, Prepar
     depthNormalsTextureId = texture->GetInstanceId();
     const ColorRGBAf clear{DepthNormalsClearValue, DepthNormalsClearValue, 1.0f, 1.0f};
     Graphics::ClearTarget(ClearAll, clear, ClearDepth, 0, &globals.sheet);
-    SetupForDepthPass(*this, globals);
+    GraphicsDevice* device = GetThreadGraphicsDevice();
+    SetupForDepthPass(*this, globals, device, flags);
     RenderNodeQueue queue(LabelTempThread);
     RunCameraEvent(*this, DepthNormalsEventBefore, globals, queue);
     if (nodes != nullptr)
         RenderAllWithReplacementTag(*nodes, *static_cast<Shader*>(shader), DepthNormalsReplacementTag, globals);
-    if (GraphicsDevice* device = GetThreadGraphicsDevice())
+    if (device != nullptr) {
+        ResetStereoKeywords(*device, globals, flags);
         device->ResetPassState();
+    }
     Publish(globals, DepthNormalsTextureProperty, DepthNormalsTextureAliasProperty, *texture);
     RunCameraEvent(*this, DepthNormalsEventAfter, globals, queue);
 }

@@ -26,8 +26,12 @@ void RenderRegisteredCamera(Camera& camera, void* /*userData*/)
     camera.Render(results, *globals, nullptr, CameraRenderFlag::SetViewport);
 }
 
+void RenderRegisteredStereoCamera(Camera& camera, void* /*userData*/)
+{
+    camera.RenderStereo(CameraRenderFlag::SetViewport, 0, &Camera::RenderEye, nullptr);
+}
+
 void InstallCameraRenderSteps()
 {
-    // Stereo renders come with the VR render path; until then a stereo camera renders nothing.
-    GetCameraRegistry()->SetRenderSteps(&RenderRegisteredCamera, nullptr, nullptr);
+    GetCameraRegistry()->SetRenderSteps(&RenderRegisteredCamera, &RenderRegisteredStereoCamera, nullptr);
 }

@@ -7,5 +7,7 @@ class Camera;
 // Culls the camera, then, when it is still active and enabled, updates its velocity and
 // renders it with the viewport flag. Nothing without the global shader properties.
 void RenderRegisteredCamera(Camera& camera, void* userData);
-// Installs RenderRegisteredCamera as the registry's render step (the render library's start).
+// The stereo render of a stereo camera, each eye through Camera::Render, with the viewport flag.
+void RenderRegisteredStereoCamera(Camera& camera, void* userData);
+// Installs both as the registry's render steps (the render library's start).
 void InstallCameraRenderSteps();

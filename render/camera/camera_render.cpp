@@ -108,19 +108,28 @@ void Camera::Render(CameraCullingResults& results, GlobalShaderProperties& globa
     RenderPasses(results, nodes, flags);
 
     if (RendersThisTime(*this, flags)) {
+        if (device != nullptr)
+            SetStereoEyeMatrices(*device, globals, flags);
         if (results.replacementShader == nullptr)
             RenderAfterEffects(results, globals, flags);
         if (GIDebugView::Exists())
             GIDebugView::Get().DrawForCamera();
         RunCameraImageEffects(passState, GetTargetTexture(), false);
+        if (device != nullptr)
+            ResetStereoKeywords(*device, globals, flags);
     }
 
     SetCurrentRenderTarget(GetTargetTexture());
     rendering = 0;
 
     if (RendersThisTime(*this, flags)) {
-        if ((flags & CameraRenderFlag::Quiet) == 0)
+        if ((flags & CameraRenderFlag::Quiet) == 0) {
+            if (device != nullptr)
+                SetStereoEyeMatrices(*device, globals, flags);
             RenderScreenElements(globals, flags);
+            if (device != nullptr)
+                ResetStereoKeywords(*device, globals, flags);
+        }
         RenderNodeQueue queue;
         commandBufferEvents.PrepareEvent(AfterEverythingEvent, globals, queue);
         commandBufferEvents.ExecuteEvent(AfterEverythingEvent, globals, queue);
@@ -135,6 +144,9 @@ void Camera::RenderPasses(CameraCullingResults& results, PreparedRenderNodes* no
         return;
     // The camera installs no pass routine of its own: one dispatcher call draws its passes.
     CameraRenderLoop::Create(*this, nodes, passState);
+    GraphicsDevice* device = GetThreadGraphicsDevice();
+    if (GlobalShaderProperties* globals = GlobalShaderProperties::Get(); device != nullptr && globals != nullptr)
+        SetStereoEyeMatrices(*device, *globals, flags);
     RenderCameraPasses(passState, GetEffectiveRenderingPath(), results, false);
     PostRender(flags);
 }
@@ -149,15 +161,8 @@ void Camera::PostRender(uint32_t flags)
     }
     GraphicsDevice* device = GetThreadGraphicsDevice();
     GlobalShaderProperties* globals = GlobalShaderProperties::Get();
-    if (device != nullptr && globals != nullptr) {
-        if ((flags & CameraRenderFlag::SinglePassStereo) != 0) {
-            device->SetStereoRenderingMode(0);
-            globals->keywords.Disable(SinglePassStereoKeyword);
-        } else if ((flags & CameraRenderFlag::StereoInstancing) != 0) {
-            device->SetStereoRenderingMode(0);
-            globals->keywords.Disable(StereoInstancingKeyword);
-        }
-    }
+    if (device != nullptr && globals != nullptr)
+        ResetStereoKeywords(*device, *globals, flags);
     if (device != nullptr)
         device->ResetPassState();
     ShaderReevaluationHook();

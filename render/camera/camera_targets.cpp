@@ -195,6 +195,7 @@ void Camera::OnSurfaceReleased(const RenderSurface* surface, const RenderTexture
 {
     if (surface == nullptr)
         return;
+    MarkSavedTargetReleased(surface);
     const bool own = texture != nullptr && texture->GetInstanceId() != 0 &&
                      texture->GetInstanceId() == targetTexture.instanceId;
     const bool color = std::find(colorSurfaces, colorSurfaces + colorSurfaceCount, surface) !=

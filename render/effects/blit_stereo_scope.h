@@ -14,8 +14,6 @@ class RenderTexture;
 
 // The destination's stereo-eye mode whose blits draw each eye.
 inline constexpr int32_t StereoEyeModeBothEyes = 2;
-// The device's single-pass stereo mode that puts both eyes side by side in one target.
-inline constexpr int32_t SideBySideStereoMode = 1;
 
 class BlitStereoScope {
 public:

@@ -2,10 +2,11 @@
 
 #include "render/shadows/screen_space_shadow_choice.h"
 
+#include "graphics/graphics_device_types.h"
+
 namespace {
 
 constexpr int32_t AllShadows = 2;
-constexpr int32_t SideBySideStereo = 1;
 
 }  // namespace
 
@@ -43,7 +44,7 @@ ScreenSpaceShadowPass ChooseScreenSpaceShadowPass(bool soft, bool perspective, b
 
 void ScreenSpaceQuadUvRange(int32_t eye, int32_t stereoMode, float& uOffset, float& uScale)
 {
-    if (stereoMode == SideBySideStereo) {
+    if (stereoMode == SideBySideStereoMode) {
         uOffset = eye == 0 ? 0.0f : 0.5f;
         uScale = 0.5f;
     } else {

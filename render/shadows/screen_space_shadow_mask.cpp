@@ -33,7 +33,6 @@ namespace {
 
 using namespace ScreenSpaceShadowMask;
 
-constexpr int32_t SideBySideStereo = 1;
 constexpr uint32_t BothEyesMask = 3;
 constexpr int32_t QuadTopology = 2;
 constexpr uint32_t QuadChannelMask = (1u << 0) | (1u << 1) | (1u << 3);  // position, normal, uv 0

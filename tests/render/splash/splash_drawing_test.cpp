@@ -62,6 +62,10 @@ public:
     void RegisterCamera(Camera&) override {}
     void UnregisterCamera(Camera&) override {}
     bool ShouldSkipSplashScreen() const override { return true; }
+    void GetEyeViewMatrix(Matrix4x4f&, Camera&, int32_t) override {}
+    void GetEyeProjectionMatrix(Matrix4x4f&, Camera&, int32_t) override {}
+    void GetCombinedCullingMatrices(Camera&, Matrix4x4f&, Matrix4x4f&, float&) override {}
+    float GetAspect(const Rectf&, int32_t, int32_t) override { return 1.0f; }
 };
 
 class SplashDrawingTest : public ForwardPassFixture {
