@@ -92,18 +92,29 @@ const char16_t* ScriptString::Chars(ScriptStringPtr string)
 
 std::string ScriptString::ToStdString(ScriptStringPtr string)
 {
-    if (string == nullptr)
-        return std::string();
+    std::string text;
+    ToStdStringInto(string, text);
+    return text;
+}
+
+void ScriptString::ToStdStringInto(ScriptStringPtr string, std::string& out)
+{
+    if (string == nullptr) {
+        out.clear();
+        return;
+    }
     const int32_t length = Length(string);
     if (length >= 0 && length <= DirectConversionLimit) {
-        std::string text(static_cast<size_t>(length), '\0');
-        if (NarrowAscii(Chars(string), length, text.data()))
-            return text;
+        out.resize(static_cast<size_t>(length));
+        if (NarrowAscii(Chars(string), length, out.data()))
+            return;
     }
     char* copy = Api().StringToUtf8(string);
-    std::string text = copy != nullptr ? std::string(copy) : std::string();
+    if (copy != nullptr)
+        out.assign(copy);
+    else
+        out.clear();
     Api().Free(copy);
-    return text;
 }
 
 // ---- arrays ----

@@ -28,6 +28,8 @@ ScriptStringPtr NewFromUtf8Len(const char* bytes, int32_t byteCount);
 ScriptStringPtr NewFromUtf16(const char16_t* text);
 // The UTF-8 text; a null string gives "".
 std::string ToStdString(ScriptStringPtr string);
+// The same text into out, whose storage a short ASCII text reuses.
+void ToStdStringInto(ScriptStringPtr string, std::string& out);
 // Length in UTF-16 units and the first unit, read in place; the string must not be null.
 int32_t Length(ScriptStringPtr string);
 const char16_t* Chars(ScriptStringPtr string);
@@ -44,7 +46,7 @@ struct ScriptStringArg {
     int32_t Length() const { return ScriptString::Length(string); }
     const char16_t* Chars() const { return ScriptString::Chars(string); }
     std::string ToStdString() const { return ScriptString::ToStdString(string); }
-    void ToStdStringInto(std::string& out) const { out = ScriptString::ToStdString(string); }
+    void ToStdStringInto(std::string& out) const { ScriptString::ToStdStringInto(string, out); }
 };
 static_assert(sizeof(ScriptStringArg) == sizeof(void*));
 

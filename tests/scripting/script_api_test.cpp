@@ -53,6 +53,10 @@ TEST_F(ScriptApiTest, ShortAsciiStringsConvertWithoutRuntimeCalls)
         fake.ClearCalls();
         EXPECT_EQ(ScriptString::ToStdString(string), std::string(text.begin(), text.end()));
         EXPECT_EQ(fake.TotalCalls(), 0u);
+        // Into a string that held a longer text: nothing of the old text is left.
+        std::string into(300, 'z');
+        ScriptString::ToStdStringInto(string, into);
+        EXPECT_EQ(into, std::string(text.begin(), text.end()));
     }
 
     struct Case {
@@ -76,9 +80,15 @@ TEST_F(ScriptApiTest, ShortAsciiStringsConvertWithoutRuntimeCalls)
         EXPECT_EQ(fake.Calls(ScriptRuntimeEntry::StringToUtf8), 1u);
         EXPECT_EQ(fake.Calls(ScriptRuntimeEntry::Free), 1u);
         EXPECT_EQ(fake.TotalCalls(), 2u);
+        std::string into(300, 'z');
+        ScriptString::ToStdStringInto(string, into);
+        EXPECT_EQ(into, c.utf8);
     }
     EXPECT_EQ(fake.OutstandingCopies(), 0);
     EXPECT_EQ(ScriptString::ToStdString(nullptr), "");
+    std::string into = "old";
+    ScriptString::ToStdStringInto(nullptr, into);
+    EXPECT_EQ(into, "");
 }
 
 TEST_F(ScriptApiTest, RefusedTextsGiveEmptyStringsNeverNull)

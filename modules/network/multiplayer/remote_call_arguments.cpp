@@ -129,10 +129,14 @@ bool WriteArgument(StateSyncSerializer& out, ScriptMethodPtr method, uint32_t in
         return true;
     }
     case Kind::Text: {
-        std::string text = ScriptString::ToStdString(reinterpret_cast<ScriptStringPtr>(argument));
+        // Kept between calls: a text past the short-string size would otherwise take and give
+        // back a block on every call.
+        thread_local std::string text;
+        ScriptString::ToStdStringInto(reinterpret_cast<ScriptStringPtr>(argument), text);
         if (text.size() > MaxTextBytes) {
             Refuse(behaviour, FormatString("Remote call %s: the text of argument %u has %zu bytes, more than %u",
                                            MethodText(method).c_str(), index, text.size(), MaxTextBytes));
+            std::string().swap(text);
             return false;
         }
         if (write)
