@@ -2,7 +2,9 @@
 // the second start-up file and the first scene: a root with a particle fountain and a child
 // whose script makes web requests, and a lit scene of a camera, a cube lit by a directional
 // light and a six-face skybox, the cube spun by an animation controller on its parent after it
-// has stood still for half a second, the parent turned by the sample's script, beside a block archive for that script to download)
+// has stood still for half a second while the spin's root motion moves the parent forward and a
+// state-machine behaviour of the sample's scripts reports the spin's start and end, the parent
+// turned by the sample's script, beside a block archive for that script to download)
 // into the folder given as its argument; with
 // -builtin-resources it writes the built-in resources file (the default, quad, canvas and splash
 // shaders, the deferred path's shading, reflections and stencil-marking shaders and the cube-map
@@ -164,7 +166,12 @@ constexpr int64_t CubeControllerAsset = 34;
 constexpr int64_t CubeController = 35;
 constexpr int64_t TurntableEntity = 36;
 constexpr int64_t TurntableTransform = 37;
+// The Spin state's behaviour (a script data object of the user assembly) and its script.
+constexpr int64_t SpinBehaviourScript = 38;
+constexpr int64_t SpinBehaviour = 39;
 }  // namespace LitSceneId
+// The user assembly's state-machine behaviour class that reports Spin's enter and exit.
+constexpr const char* SpinBehaviourClass = "SpinStateReporter";
 // The ground under the cube: the cube's mesh flattened into a slab whose top lies half a unit
 // below the cube, wide enough to catch the cube's whole shadow.
 constexpr float GroundTop = -1.0f;
@@ -339,33 +346,58 @@ Entity* MakeMeshEntity(SampleFile& scene, int64_t entityId, int64_t transformId,
     return entity;
 }
 
+// Attaches the user assembly's state-machine behaviour to the asset's Spin state (key: the
+// state's path on layer 0): a script data object of no entity, which every controller playing
+// the asset copies.
+void AddSpinStateBehaviour(SampleFile& scene, AnimationControllerAsset& asset, const char* assemblyName)
+{
+    auto* script = static_cast<ScriptAsset*>(scene.Make(ScriptAsset::typeRecord, LitSceneId::SpinBehaviourScript));
+    script->SetName(SpinBehaviourClass);
+    script->SetClassName(SpinBehaviourClass);
+    script->SetNamespace(SampleScriptNamespace);
+    script->SetAssemblyName(assemblyName);
+    auto* behaviour = static_cast<Behaviour*>(scene.Make(Behaviour::typeRecord, LitSceneId::SpinBehaviour));
+    behaviour->SetScriptReference(ObjectRef{script->GetInstanceId()});
+    asset.rangeTable.indices.PushBack(int32_t(asset.linkedObjects.Size()));
+    asset.rangeTable.entries.push_back(
+        RangeTableEntry{RangeTableKey{SpinController::StatePathId(SpinController::SpinName), 0}, RangeTableRange{0, 1}});
+    asset.linkedObjects.PushBack(ObjectRef{behaviour->GetInstanceId()});
+}
+
 // The cube's animation controller (tools/spin_controller.h), on the turntable entity at the
 // origin that the cube becomes a child of: it stands the cube still through Idle at its stored
-// turn, then spins it about y. The controller's own transform is left to the root-motion step,
-// so the clips animate the cube below it, and the sample's script is free to turn the
-// turntable. Always animated, in the scaled frame time.
+// turn, then spins it about y while Spin's root motion moves the turntable forward. The
+// controller's own transform is left to the root-motion step, so the clips animate the cube
+// below it, and the sample's script is free to turn the turntable. Spin's behaviour reports its
+// enter and exit. Always animated, in the scaled frame time.
 bool AddSpinController(SampleFile& scene, Entity& turntable, Entity& cube)
 {
     turntable.SetName(SpinController::ControllerEntityName);
     Transform::SetParent(cube.GetTransform(), turntable.GetTransform(), 0);
-    const auto makeClip = [&](int64_t localId, const char* name, float length, float degreesPerSecond) {
+    const auto makeClip = [&](int64_t localId, const char* name, float length, float degreesPerSecond,
+                              float metresPerSecond) {
         auto* clip = static_cast<AnimationClip*>(scene.Make(AnimationClip::typeRecord, localId));
         clip->SetName(name);
         clip->SetLegacy(false);
-        return SpinController::PrepareClip(*clip, length, LitScene::CubeTurnDegrees, degreesPerSecond) ? clip
-                                                                                                        : nullptr;
+        return SpinController::PrepareClip(*clip, length, LitScene::CubeTurnDegrees, degreesPerSecond,
+                                           metresPerSecond)
+                   ? clip
+                   : nullptr;
     };
-    AnimationClip* idle = makeClip(LitSceneId::IdleClip, SpinController::IdleName, SpinController::IdleLength, 0.0f);
+    AnimationClip* idle =
+        makeClip(LitSceneId::IdleClip, SpinController::IdleName, SpinController::IdleLength, 0.0f, 0.0f);
     AnimationClip* spin = makeClip(LitSceneId::SpinClip, SpinController::SpinName, SpinController::SpinLength,
-                                   SpinController::SpinDegreesPerSecond);
+                                   SpinController::SpinDegreesPerSecond, SpinController::SpinMetresPerSecond);
     auto* asset = static_cast<AnimationControllerAsset*>(
         scene.Make(AnimationControllerAsset::typeRecord, LitSceneId::CubeControllerAsset));
     if (idle == nullptr || spin == nullptr || !SpinController::FillAsset(*asset, *idle, *spin))
         return false;
     asset->SetName("CubeController");
+    AddSpinStateBehaviour(scene, *asset, SampleAssemblyNames[ScriptCore::FirstUserAssemblyIndex]);
     auto* controller =
         static_cast<AnimationController*>(scene.Make(AnimationController::typeRecord, LitSceneId::CubeController));
     controller->SetController(asset);
+    controller->SetApplyRootMotion(true);
     turntable.AddComponentInternal(controller);
     turntable.Activate();
     return controller->GetControllerAssetRef().instanceId == asset->GetInstanceId();

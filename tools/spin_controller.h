@@ -5,7 +5,9 @@
 // one Euler rotation of the child "cube" of the controller's entity, and a controller asset of one
 // layer whose states play them, Idle first, with a transition from Idle to Spin once Idle has
 // played through. The clips carry their prepared data as an authoring tool would leave it:
-// streamed linear keys of the three angles, then the terminating frame.
+// streamed linear keys of the three angles, then the terminating frame. A clip may also carry a
+// root position curve (path "", along z), which its curve index table names as the motion of
+// the controller's own entity: a controller that applies root motion moves by it.
 //
 // Build tooling and tests only: the engine reads these objects, it never makes them.
 
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +60,13 @@ inline constexpr uint32_t StoredBlobReserve = 4096;
 inline constexpr uint8_t EulerOrder = 0;
 inline constexpr uint32_t EulerValueCount = 3;
 inline constexpr uint16_t TransformClassId = 4;
+// Spin moves the controller's entity forward (its local z) at this speed; Idle stands still.
+inline constexpr float SpinMetresPerSecond = 1.0f;
+// The root position curves follow the angles; the motion group's position entries of the
+// curve index table (0-2) name them.
+inline constexpr uint32_t RootPositionFirstCurve = EulerValueCount;
+inline constexpr uint32_t PositionValueCount = 3;
+inline constexpr const char* RootPath = "";
 
 inline uint32_t Bits(float value)
 {
@@ -66,8 +76,10 @@ inline uint32_t Bits(float value)
 }
 
 // The clip's prepared data: the angles (0, startDegrees + degreesPerSecond * t, 0) over
-// [0, length], one streamed frame of linear keys at 0 and one at the end, then the terminator.
-inline bool PrepareClip(AnimationClip& clip, float length, float startDegrees, float degreesPerSecond)
+// [0, length], with rootMetresPerSecond the root position (0, 0, rootMetresPerSecond * t) too,
+// one streamed frame of linear keys at 0 and one at the end, then the terminator.
+inline bool PrepareClip(AnimationClip& clip, float length, float startDegrees, float degreesPerSecond,
+                        std::optional<float> rootMetresPerSecond = std::nullopt)
 {
     BlobArena& arena = clip.blobAllocator;
     void* runtimeMemory = arena.Allocate(sizeof(ClipRuntimeDefinition), alignof(ClipRuntimeDefinition));
@@ -76,13 +88,17 @@ inline bool PrepareClip(AnimationClip& clip, float length, float startDegrees, f
         return false;
     auto* runtime = new (runtimeMemory) ClipRuntimeDefinition();
     auto* data = new (dataMemory) ClipData();
+    const uint32_t curveCount = EulerValueCount + (rootMetresPerSecond ? PositionValueCount : 0);
     std::vector<uint32_t> words;
     for (const float time : {0.0f, length}) {
         words.push_back(Bits(time));
-        words.push_back(EulerValueCount);
-        const float values[EulerValueCount] = {0.0f, startDegrees + degreesPerSecond * time, 0.0f};
-        const float slopes[EulerValueCount] = {0.0f, degreesPerSecond, 0.0f};
-        for (uint32_t curve = 0; curve < EulerValueCount; ++curve)
+        words.push_back(curveCount);
+        const float metresPerSecond = rootMetresPerSecond.value_or(0.0f);
+        const float values[EulerValueCount + PositionValueCount] = {
+            0.0f, startDegrees + degreesPerSecond * time, 0.0f, 0.0f, 0.0f, metresPerSecond * time};
+        const float slopes[EulerValueCount + PositionValueCount] = {0.0f, degreesPerSecond, 0.0f,
+                                                                     0.0f, 0.0f, metresPerSecond};
+        for (uint32_t curve = 0; curve < curveCount; ++curve)
             for (const uint32_t word : {curve, Bits(0.0f), Bits(0.0f), Bits(slopes[curve]), Bits(values[curve])})
                 words.push_back(word);
     }
@@ -93,7 +109,7 @@ inline bool PrepareClip(AnimationClip& clip, float length, float startDegrees, f
     if (out == nullptr)
         return false;
     std::copy(words.begin(), words.end(), out);
-    data->streamed.curveCount = EulerValueCount;
+    data->streamed.curveCount = curveCount;
     runtime->clipData.Set(data);
     runtime->stopTime = length;
     clip.runtime = runtime;
@@ -105,6 +121,15 @@ inline bool PrepareClip(AnimationClip& clip, float length, float startDegrees, f
     rotation.classId = TransformClassId;
     rotation.bindingKind = uint8_t(TransformAttribute::EulerKindBase + EulerOrder);
     clip.bindings.curveBindings.PushBack(rotation);
+    if (rootMetresPerSecond) {
+        CurveBindingRecord position;
+        position.pathHash = Crc32OfCString(RootPath);
+        position.attributeHash = TransformAttribute::Position;
+        position.classId = TransformClassId;
+        clip.bindings.curveBindings.PushBack(position);
+        for (uint32_t axis = 0; axis < PositionValueCount; ++axis)
+            runtime->humanoidCurveIndex.indices[axis] = int32_t(RootPositionFirstCurve + axis);
+    }
     return true;
 }
 

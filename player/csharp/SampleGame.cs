@@ -313,3 +313,23 @@ namespace Sample
         }
     }
 }
+
+namespace Sample
+{
+    // The behaviour of the lit scene's Spin state: the turntable's controller plays its own copy,
+    // which reports on the standard output when the state machine enters Spin and when it leaves.
+    public class SpinStateReporter : Engine.Core.Animation.StateMachineBehaviour
+    {
+        public override void OnStateEnter(Engine.Core.Animation.AnimationController controller,
+                                          Engine.Core.Animation.AnimationStateInformation state, int layer)
+        {
+            Console.WriteLine("enter Spin");
+        }
+
+        public override void OnStateExit(Engine.Core.Animation.AnimationController controller,
+                                         Engine.Core.Animation.AnimationStateInformation state, int layer)
+        {
+            Console.WriteLine("exit Spin");
+        }
+    }
+}

@@ -29,6 +29,8 @@ namespace {
 constexpr int64_t SceneScriptAssetLocalId = 5;
 constexpr int64_t WebScriptAssetLocalId = 40;
 constexpr int64_t AnalyticsScriptAssetLocalId = 60;
+// The script of the state-machine behaviour on the cube controller's Spin state.
+constexpr int64_t SpinBehaviourScriptLocalId = 38;
 // The root's second child's multiplayer script, in the sample writer's numbering; its
 // transport script's asset follows two ids later.
 constexpr int64_t NetScriptAssetLocalId = 44;
@@ -96,7 +98,7 @@ TEST_P(SampleDataTest, EveryObjectReadsByStream)
     // assets.
     const bool scene = std::string(GetParam()) == "level0";
     const int64_t sceneScripts[] = {SceneScriptAssetLocalId, WebScriptAssetLocalId, AnalyticsScriptAssetLocalId,
-                                    NetScriptAssetLocalId, NetScriptAssetLocalId + 2};
+                                    NetScriptAssetLocalId, NetScriptAssetLocalId + 2, SpinBehaviourScriptLocalId};
     ASSERT_EQ(file->ScriptReferences().Size(), scene ? std::size(sceneScripts) : 0u);
     for (uint32_t index = 0; scene && index < std::size(sceneScripts); ++index) {
         EXPECT_EQ(file->ScriptReferences()[index].fileIndex, 0) << index;

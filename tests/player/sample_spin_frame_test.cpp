@@ -4,13 +4,15 @@
 // bring its clock to one second. The animation controller on the cube's parent stands the cube
 // still through Idle for half a second, then spins it: after the frames its state machine is in
 // Spin at the time the frames played, the cube's transform carries the turn the clip has at
-// that time, and the last frame equals its golden image. Without scripts nothing tints the cube
+// that time, after every frame the cube has moved forward by Spin's root motion of the time
+// played in Spin, and the last frame equals its golden image. Without scripts nothing tints the cube
 // or turns its parent, so the image is not the player's (player_run_test.sh spin-frame compares
 // that one). A factor-2 capture of the first frame equals a golden image of its own. The tests
 // skip, naming the step, only when no OpenGL context can be made.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +46,7 @@ constexpr int32_t FrameCount = 60;
 constexpr float PlayedSeconds = float(FrameCount) / float(CaptureFrameRate);
 constexpr float AngleTolerance = 1e-4f;
 constexpr float TimeTolerance = 1e-4f;
+constexpr float DistanceTolerance = 1e-4f;
 constexpr const char* Golden = "sample_frame_spin_without_scripts";
 constexpr float RadiansPerDegree = 3.14159265358979f / 180.0f;
 
@@ -99,6 +102,8 @@ TEST_F(SampleSpinFrameTest, TheCubeStandsThroughIdleThenSpinsByItsControllersCli
         static_cast<AnimationController*>(turntable->QueryComponentByTypeRange(AnimationController::typeRecord));
     ASSERT_NE(controller, nullptr) << "the turntable has no animation controller";
 
+    EXPECT_TRUE(controller->GetApplyRootMotion());
+    const Vector3f start = cube->GetTransform()->GetPosition();
     const std::string capturePath = folder + "/frame.png";
     for (int32_t frame = 0; frame < FrameCount; ++frame) {
         if (frame == FrameCount - 1)
@@ -110,6 +115,13 @@ TEST_F(SampleSpinFrameTest, TheCubeStandsThroughIdleThenSpinsByItsControllersCli
                                           LitScene::CubeTurnDegrees * RadiansPerDegree),
                         0.0f, AngleTolerance);
         }
+        // Nothing turns the turntable, so its forward is the world's z. Idle stands still.
+        const float played = float(frame + 1) / float(CaptureFrameRate);
+        const float forward = SpinController::SpinMetresPerSecond * std::max(0.0f, played - SpinController::IdleLength);
+        const Vector3f moved = cube->GetTransform()->GetPosition() - start;
+        EXPECT_NEAR(moved.x, 0.0f, DistanceTolerance) << "frame " << frame;
+        EXPECT_NEAR(moved.y, 0.0f, DistanceTolerance) << "frame " << frame;
+        EXPECT_NEAR(moved.z, forward, DistanceTolerance) << "frame " << frame;
     }
 
     ControllerGraphNode* node = controller->GetGraphNode();
@@ -126,15 +138,17 @@ TEST_F(SampleSpinFrameTest, TheCubeStandsThroughIdleThenSpinsByItsControllersCli
     EXPECT_NEAR(WrappedDifference(TurnAboutY(cube->GetTransform()->GetLocalRotation()), expected), 0.0f,
                 AngleTolerance);
 
-    // Both clips play through the output: one Euler curve of three streamed values each.
+    // Both clips play through the output: one Euler curve and one root position curve of three
+    // streamed values each.
     ClipStatistics statistics;
     controller->GetClipStatistics(statistics);
     EXPECT_EQ(statistics.eulerCurves, 2u);
-    EXPECT_EQ(statistics.totalCurves, 6u);
-    EXPECT_EQ(statistics.streamedCurves, 6u);
+    EXPECT_EQ(statistics.positionCurves, 2u);
+    EXPECT_EQ(statistics.totalCurves, 12u);
+    EXPECT_EQ(statistics.streamedCurves, 12u);
     const std::string text = controller->GetStatisticsText().c_str();
     EXPECT_NE(text.find("Clips: 2\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("6 streamed (100.0%)"), std::string::npos) << text;
+    EXPECT_NE(text.find("12 streamed (100.0%)"), std::string::npos) << text;
 
     ScreenCapture::WaitForWriter();
     GoldenFrame captured;
