@@ -205,11 +205,10 @@ public:
     // ---- State-machine behaviours -----------------------------------------------------------
     // Once per asset, while valid: one instance per entry of the asset's behaviour list, in its
     // order. A behaviour whose script instance is of the shared class stays itself; any other
-    // with a script instance is copied for this node (hide flags CopyHideFlags; id 0 when
+    // with a script instance is copied for this node (as an engine-made object; id 0 when
     // the copy is not of the behaviour's class), and one that does not resolve or has no
     // instance is kept as listed. The node's dispatcher then sends them their messages. True
     // when the node has instances, else the inputs' answer.
-    static constexpr uint32_t CopyHideFlags = 61;
     bool SetupBehaviours(AnimationController& owner) override;
     // Every instance that resolves and is not shared is destroyed; the list is emptied.
     void DestroyBehaviours();

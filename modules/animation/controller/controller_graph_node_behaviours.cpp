@@ -41,7 +41,7 @@ bool ControllerGraphNode::SetupBehaviours(AnimationController& owner)
                 NativeObject* copy = InstantiateObject(object);
                 id = copy != nullptr && copy->IsDerivedFrom(*object->GetTypeRecord()) ? copy->GetInstanceId() : 0;
                 if (copy != nullptr)
-                    copy->SetHideFlags(CopyHideFlags);
+                    copy->SetHideFlags(NativeObject::EngineMadeHideFlags);
             }
             behaviourInstances.PushBack(id);
         }

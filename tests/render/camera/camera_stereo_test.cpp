@@ -55,12 +55,14 @@ protected:
         settings = Produce<ProjectSettings>();
         settings->Reset();
         SetGlobalManager(ProjectSettings::Slot, settings);
+        previousVr = GetVrManager();
         SetVrManager(&vr);
         current = this;
     }
     void TearDown() override
     {
         current = nullptr;
+        SetVrManager(previousVr);
         GlobalCallbacks::Get().Unregister<GlobalList::CameraWillRender>(&CountRender);
         SetGlobalManager(ProjectSettings::Slot, nullptr);
         RenderTexturePool::Get()->DestroyAll();
@@ -101,6 +103,7 @@ protected:
 
     FakeVrManager vr;
     GraphicsCaps savedCaps;
+    VrManager* previousVr = nullptr;
     GlobalShaderProperties* globals = nullptr;
     bool hadGlobals = false;
     ProjectSettings* settings = nullptr;

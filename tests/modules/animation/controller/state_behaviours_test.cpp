@@ -179,7 +179,7 @@ TEST_F(StateBehavioursTest, TwoControllersOfOneAssetCopyTheirOwnBehavioursAndSha
         NativeObject* copy = ObjectRef::Dereference(node->GetBehaviourInstance(0));
         ASSERT_NE(copy, nullptr);
         EXPECT_NE(copy, own);
-        EXPECT_EQ(copy->GetHideFlags(), ControllerGraphNode::CopyHideFlags);
+        EXPECT_EQ(copy->GetHideFlags(), NativeObject::EngineMadeHideFlags);
         copies.push_back(copy->GetInstanceId());
     }
     EXPECT_NE(copies[0], copies[1]);
