@@ -4,6 +4,7 @@
 // rendering gives for the same members in the same order: the same library writer with the
 // same flags (NaN and the infinities as the bare words NaN, Infinity and -Infinity), member
 // names and texts up to their first NUL, bytes of 0x80 and above passed through unchanged.
+// Names and texts are escaped by the stream itself, with the library writer's escapes.
 //
 // The text is appended to the string given at Finish (or at the writer's end). The caller opens and closes objects and arrays in balance and names every member of
 // an object before its value. The writer's level stack lives inside the writer up to
@@ -62,6 +63,12 @@ public:
         *stream.cursor++ = static_cast<char8_t>(character);
     }
 
+    // A text as one quoted JSON string, escaped as the library writer escapes it: \", \\ and
+    // \b \f \n \r \t, \u00XX (upper-case digits) for the other control characters, every other
+    // byte as it stands. The library's own loop takes each byte through its input and output
+    // streams; this one is a table look-up and a store.
+    void PutQuoted(const char* text, size_t length);
+
 private:
     // Room for count more characters.
     bool Grow(size_t count);
@@ -93,12 +100,17 @@ public:
     void EndArray() { writer.EndArray(); }
 
     // The name of the next member of the object open: up to its first NUL, or length bytes.
-    void Key(const char* name) { writer.Key(name, Length(name)); }
-    void Key(const char* name, uint32_t length) { writer.Key(name, length); }
+    void Key(const char* name) { String(name, Length(name)); }
+    void Key(const char* name, uint32_t length) { String(name, length); }
 
     // Values: of the member just named, or the next element of the array open.
-    void String(const char* text) { writer.String(text, Length(text)); }
-    void String(const char* text, uint32_t length) { writer.String(text, length); }
+    void String(const char* text) { String(text, Length(text)); }
+    void String(const char* text, uint32_t length)
+    {
+        // The library writes the comma or colon ahead of a value of no text; the text follows.
+        writer.RawValue("", 0, rapidjson::kStringType);
+        stream.PutQuoted(text, length);
+    }
     void Int32(int32_t value) { writer.Int(value); }
     void UInt32(uint32_t value) { writer.Uint(value); }
     void Int64(int64_t value) { writer.Int64(value); }

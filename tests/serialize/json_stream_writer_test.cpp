@@ -1,6 +1,6 @@
 // JsonStreamWriter against JsonWrite's compact text: the same members written through both
 // give the same bytes, for the values whose text is easy to get wrong (number edges, NaN and
-// the infinities, escapes, bytes above 0x7F, a NUL inside a text), for nesting deeper than the
+// the infinities, escapes, every byte value, a NUL inside a text), for nesting deeper than the
 // inline levels, for texts longer than the first block, and when appending to a text.
 
 #include <gtest/gtest.h>
@@ -139,6 +139,13 @@ TEST(JsonStreamWriterTest, WritesTheSameBytesAsTheDocumentsCompactText)
     std::string longText;
     for (int32_t index = 0; index < 3000; ++index)
         longText += (index % 7 == 0) ? "\"\n" : "ab";
+    // Every byte a text can hold, each beside a plain one, so that an escape that eats or
+    // repeats its neighbour shows.
+    std::string everyByte;
+    for (int32_t byte = 1; byte < 256; ++byte) {
+        everyByte += static_cast<char>(byte);
+        everyByte += 'x';
+    }
 
     const Case cases[] = {
         {"empty object", [](Members&) {}},
@@ -189,6 +196,8 @@ TEST(JsonStreamWriterTest, WritesTheSameBytesAsTheDocumentsCompactText)
          }},
         {"deeper than the inline levels", [](Members& m) { Nest(m, 3 * JsonStreamWriter::InlineLevels); }},
         {"longer than the first block", [&](Members& m) { m.String("long", CoreString(longText.c_str())); }},
+        {"every byte, in a name and in a text",
+         [&](Members& m) { m.String(everyByte.c_str(), CoreString(everyByte.c_str())); }},
     };
     for (const Case& item : cases) {
         SCOPED_TRACE(item.what);

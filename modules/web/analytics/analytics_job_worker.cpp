@@ -1,7 +1,15 @@
 #include "modules/web/analytics/analytics_job_worker.h"
 
+#include "core/base/cpu_relax.h"
 #include "core/memory/labelled_new.h"
 #include "core/threads/job_queue.h"
+#include "core/threads/performance_counter.h"
+
+namespace {
+// How long a drain that ran dry keeps looking for tasks: 50 microseconds, as long as an idle
+// worker of the job queue looks for jobs before it blocks.
+constexpr int64_t LingerTicks = PerformanceCounterFrequency / 20000;
+}  // namespace
 
 AnalyticsJobWorker::~AnalyticsJobWorker() { Stop(); }
 
@@ -20,7 +28,7 @@ void AnalyticsJobWorker::Stop()
     queue = nullptr;
     // Whatever the queue left (nothing, when it ran every job) still runs, so that each
     // task releases what it holds.
-    while (RunNext()) {
+    while (RunWaiting() || StillBusy()) {
     }
 }
 
@@ -32,6 +40,7 @@ bool AnalyticsJobWorker::Post(TaskFunction function, void* target, void* argumen
     {
         std::lock_guard<std::mutex> guard(lock);
         tasks.push_back({function, target, argument});
+        hasTasks.store(true, std::memory_order_release);
         ++pending;
         schedule = !draining;
         draining = true;
@@ -54,21 +63,22 @@ void AnalyticsJobWorker::WaitIdle()
 void AnalyticsJobWorker::Drain(void* worker)
 {
     auto& self = *static_cast<AnalyticsJobWorker*>(worker);
-    while (self.RunNext()) {
-    }
+    do {
+        while (self.RunWaiting()) {
+        }
+    } while (self.LookBrieflyForTasks() || self.StillBusy());
 }
 
 // Takes every waiting task at once (one lock for a whole burst) and runs them oldest first.
-bool AnalyticsJobWorker::RunNext()
+bool AnalyticsJobWorker::RunWaiting()
 {
     Tasks batch;
     {
         std::lock_guard<std::mutex> guard(lock);
-        if (tasks.empty()) {
-            draining = false;
+        if (tasks.empty())
             return false;
-        }
         batch.swap(tasks);
+        hasTasks.store(false, std::memory_order_relaxed);
     }
     for (const Task& task : batch)
         task.function(task.target, task.argument);
@@ -81,4 +91,26 @@ bool AnalyticsJobWorker::RunNext()
     if (nowIdle)
         idle.notify_all();
     return true;
+}
+
+// The posts of a burst then find the drain still running.
+bool AnalyticsJobWorker::LookBrieflyForTasks() const
+{
+    const int64_t deadline = ReadPerformanceCounter() + LingerTicks;
+    do {
+        for (int32_t pause = 0; pause < 32; ++pause)
+            CpuRelax();
+        if (hasTasks.load(std::memory_order_acquire))
+            return true;
+    } while (ReadPerformanceCounter() < deadline);
+    return false;
+}
+
+bool AnalyticsJobWorker::StillBusy()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    if (!tasks.empty())
+        return true;
+    draining = false;
+    return false;
 }

@@ -1,10 +1,13 @@
 #pragma once
 // AnalyticsJobWorker: the one worker thread of an analytics store. Slow work (adding items
 // to batches, saving, building and posting requests, scanning the disk) is posted here and
-// runs one task at a time, oldest first, on a JobQueue of one thread.
+// runs one task at a time, oldest first, on a JobQueue of one thread. One job drains the
+// tasks, and it keeps looking for more for a short while before it ends, so a steady stream
+// of posts (an event a microsecond) costs neither a job nor a wake-up each.
 //
 // Threads: Post from any thread; Start and Stop from the owner's thread.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -42,14 +45,19 @@ private:
         void* argument;
     };
     static void Drain(void* worker);
-    // Runs the tasks waiting now; false (and the drain ends) when none was.
-    bool RunNext();
+    // Runs the tasks waiting now; false when none was.
+    bool RunWaiting();
+    // True when a task came in within a short while.
+    bool LookBrieflyForTasks() const;
+    // Ends the drain, unless a task came in meanwhile (then true).
+    bool StillBusy();
 
     JobQueue* queue = nullptr;
     std::mutex lock;  // guards tasks and pending
     std::condition_variable idle;
     using Tasks = std::vector<Task, StlAllocator<Task, AnalyticsMemoryLabel>>;
     Tasks tasks;
+    std::atomic<bool> hasTasks{false};  // tasks is not empty; read without the lock
     uint32_t pending = 0;   // posted and not yet finished
     bool draining = false;  // a drain job is scheduled or running
 };
