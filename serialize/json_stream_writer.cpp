@@ -27,27 +27,34 @@ constexpr char HexDigits[] = "0123456789ABCDEF";
 // The most one byte of text takes: \u00XX.
 constexpr size_t WidestEscape = 6;
 
+// One byte of a text, escaped when it must be.
 template <class Emit>
-void Quote(const char* text, size_t length, Emit emit)
+void EmitEscaped(unsigned char byte, Emit& emit)
 {
-    emit('"');
-    for (const char* end = text + length; text != end; ++text) {
-        const auto byte = static_cast<unsigned char>(*text);
-        const char escape = Escapes[byte];
-        if (escape == 0) {
-            emit(static_cast<char>(byte));
-            continue;
-        }
-        emit('\\');
-        emit(escape);
-        if (escape == 'u') {
-            emit('0');
-            emit('0');
-            emit(HexDigits[byte >> 4]);
-            emit(HexDigits[byte & 0xF]);
-        }
+    const char escape = Escapes[byte];
+    if (escape == 0) {
+        emit(static_cast<char>(byte));
+        return;
     }
-    emit('"');
+    emit('\\');
+    emit(escape);
+    if (escape == 'u') {
+        emit('0');
+        emit('0');
+        emit(HexDigits[byte >> 4]);
+        emit(HexDigits[byte & 0xF]);
+    }
+}
+
+// True when none of the eight bytes needs an escape: none is below 0x20, a quote or a
+// backslash. (word - n in every byte) & ~word & the high bits is non-zero exactly when some
+// byte is below n, for n up to 0x80.
+bool PlainWord(uint64_t word)
+{
+    constexpr uint64_t Ones = 0x0101010101010101ull;
+    constexpr uint64_t Highs = 0x8080808080808080ull;
+    const auto anyBelow = [](uint64_t bytes, uint64_t n) { return (bytes - Ones * n) & ~bytes & Highs; };
+    return (anyBelow(word, 0x20) | anyBelow(word ^ (Ones * '"'), 1) | anyBelow(word ^ (Ones * '\\'), 1)) == 0;
 }
 }  // namespace
 
@@ -81,14 +88,35 @@ void JsonStringStream::Finish()
 
 void JsonStringStream::PutQuoted(const char* text, size_t length)
 {
+    const char* end = text + length;
     const size_t widest = 2 + length * WidestEscape;
     if (static_cast<size_t>(limit - cursor) < widest && !Grow(widest)) {
-        Quote(text, length, [this](char character) { Put(character); });
+        auto put = [this](char character) { Put(character); };
+        put('"');
+        for (; text != end; ++text)
+            EmitEscaped(static_cast<unsigned char>(*text), put);
+        put('"');
         return;
     }
-    // A local cursor: the one in the stream would be stored back after every byte.
+    // A local cursor (the stream's would be stored back after every byte), and eight plain
+    // bytes copied at once.
     char8_t* to = cursor;
-    Quote(text, length, [&to](char character) { *to++ = static_cast<char8_t>(character); });
+    auto store = [&to](char character) { *to++ = static_cast<char8_t>(character); };
+    store('"');
+    while (text != end) {
+        uint64_t word;
+        if (end - text >= 8) {
+            std::memcpy(&word, text, sizeof(word));
+            if (PlainWord(word)) {
+                std::memcpy(to, &word, sizeof(word));
+                to += sizeof(word);
+                text += sizeof(word);
+                continue;
+            }
+        }
+        EmitEscaped(static_cast<unsigned char>(*text++), store);
+    }
+    store('"');
     cursor = to;
 }
 

@@ -66,7 +66,7 @@ public:
     // A text as one quoted JSON string, escaped as the library writer escapes it: \", \\ and
     // \b \f \n \r \t, \u00XX (upper-case digits) for the other control characters, every other
     // byte as it stands. The library's own loop takes each byte through its input and output
-    // streams; this one is a table look-up and a store.
+    // streams; this one copies eight plain bytes at once, and looks the others up in a table.
     void PutQuoted(const char* text, size_t length);
 
 private:

@@ -198,6 +198,16 @@ TEST(JsonStreamWriterTest, WritesTheSameBytesAsTheDocumentsCompactText)
         {"longer than the first block", [&](Members& m) { m.String("long", CoreString(longText.c_str())); }},
         {"every byte, in a name and in a text",
          [&](Members& m) { m.String(everyByte.c_str(), CoreString(everyByte.c_str())); }},
+        {"one byte to escape at every place of a run of plain ones",
+         [](Members& m) {
+             for (const char special : {'\x01', '\x1f', '"', '\\'}) {
+                 for (size_t place = 0; place < 17; ++place) {
+                     std::string text(17, 'a');
+                     text[place] = special;
+                     m.String(("t" + std::to_string(place)).c_str(), CoreString(text.c_str()));
+                 }
+             }
+         }},
     };
     for (const Case& item : cases) {
         SCOPED_TRACE(item.what);
