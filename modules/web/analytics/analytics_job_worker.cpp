@@ -9,6 +9,8 @@ namespace {
 // How long a drain that ran dry keeps looking for tasks: 50 microseconds, as long as an idle
 // worker of the job queue looks for jobs before it blocks.
 constexpr int64_t LingerTicks = PerformanceCounterFrequency / 20000;
+// A longer burst's list is freed once it ran (4096 tasks: 96 KB).
+constexpr size_t KeptTaskCapacity = 4096;
 }  // namespace
 
 AnalyticsJobWorker::~AnalyticsJobWorker() { Stop(); }
@@ -70,22 +72,27 @@ void AnalyticsJobWorker::Drain(void* worker)
 }
 
 // Takes every waiting task at once (one lock for a whole burst) and runs them oldest first.
+// The two lists trade places, each keeping its storage up to KeptTaskCapacity: posting then
+// allocates nothing once both have grown to a burst's length.
 bool AnalyticsJobWorker::RunWaiting()
 {
-    Tasks batch;
     {
         std::lock_guard<std::mutex> guard(lock);
         if (tasks.empty())
             return false;
-        batch.swap(tasks);
+        running.swap(tasks);
         hasTasks.store(false, std::memory_order_relaxed);
     }
-    for (const Task& task : batch)
+    for (const Task& task : running)
         task.function(task.target, task.argument);
+    const auto count = static_cast<uint32_t>(running.size());
+    running.clear();
+    if (running.capacity() > KeptTaskCapacity)
+        Tasks().swap(running);
     bool nowIdle = false;
     {
         std::lock_guard<std::mutex> guard(lock);
-        pending -= static_cast<uint32_t>(batch.size());
+        pending -= count;
         nowIdle = pending == 0;
     }
     if (nowIdle)

@@ -57,6 +57,7 @@ private:
     std::condition_variable idle;
     using Tasks = std::vector<Task, StlAllocator<Task, AnalyticsMemoryLabel>>;
     Tasks tasks;
+    Tasks running;                      // the tasks the drain runs now; the drain's own
     std::atomic<bool> hasTasks{false};  // tasks is not empty; read without the lock
     uint32_t pending = 0;   // posted and not yet finished
     bool draining = false;  // a drain job is scheduled or running

@@ -1,7 +1,8 @@
 // The store's worker runs every task once, oldest first, whatever the pace of the posts: a
 // post that lands while the drain still looks for work, just as it gives up, or long after it
-// ended must neither be lost (WaitIdle would never return) nor run twice. Stopping ends the
-// drain, and a worker started again takes posts as before.
+// ended must neither be lost (WaitIdle would never return) nor run twice, and a long burst
+// must not leave the next posts a list they cannot use. Stopping ends the drain, and a worker
+// started again takes posts as before.
 
 #include "modules/web/analytics/analytics_job_worker.h"
 
@@ -45,6 +46,13 @@ TEST(AnalyticsJobWorkerTest, PostsAtEveryPaceRunOnceInOrder)
             ASSERT_TRUE(worker.Post(&Note, &record, reinterpret_cast<void*>(next++)));
             Pause(gap);
         }
+    }
+    // A burst longer than the lists keep their storage for, then posts that reuse them.
+    for (int32_t index = 0; index < 20000; ++index)
+        ASSERT_TRUE(worker.Post(&Note, &record, reinterpret_cast<void*>(next++)));
+    for (int32_t round = 0; round < 20; ++round) {
+        ASSERT_TRUE(worker.Post(&Note, &record, reinterpret_cast<void*>(next++)));
+        Pause(std::chrono::microseconds(10));
     }
     worker.WaitIdle();
     ASSERT_EQ(record.order.size(), next);
