@@ -1,18 +1,19 @@
-// The child's side of sub-emission: each record's spawn frame worked out four records at a
-// time, then the records spawned. A run of records shares one resize of the store and
+// The child's side of sub-emission: the spawn frames of eight records at a time worked out,
+// then those records spawned. A run of records shares one resize of the store and
 // writes each record's particles into slots of its own, so that the start values, the
 // random draws and the kills are those of the record-by-record spawn; the particles then
 // move into the places that spawn gives them.
 
 #include <algorithm>
 #include <cmath>
-#include <new>
+#include <emmintrin.h>
 #include <xmmintrin.h>
 
 #include "math/math_constants.h"
 #include "math/matrix3x3.h"
 #include "modules/particles/particle_compaction.h"
 #include "modules/particles/particle_constants.h"
+#include "modules/particles/particle_presimulation.h"
 #include "modules/particles/particle_system.h"
 #include "modules/particles/render/particle_simd4.h"
 #include "modules/particles/sub_emission.h"
@@ -175,9 +176,10 @@ struct ChildFrame {
     }
 };
 
-// The plan of one record for its live child but for its direction: the spawn origin, the
-// velocity in the child's space, the normalised time and the parent values.
-void PlanSubEmission(const SubEmissionRecord& record, const ChildFrame& frame, SubEmissionPlan& plan)
+// The plan of one record for its live child but for its direction and normalised time: the
+// spawn origin, the velocity in the child's space and the parent values; time is the
+// emission time the start curves are read at.
+void PlanSubEmission(const SubEmissionRecord& record, const ChildFrame& frame, SubEmissionPlan& plan, float& time)
 {
     InitialModule::StartPlacement& placement = plan.placement;
     Vector3f v(record.velocity[0], record.velocity[1], record.velocity[2]);
@@ -202,7 +204,7 @@ void PlanSubEmission(const SubEmissionRecord& record, const ChildFrame& frame, S
     const MainModule& main = *frame.main;
     const float duration = main.duration;
     const bool wraps = main.looping != 0 && !(record.time >= 0.0f && record.time < duration);
-    placement.normalisedTime = InitialModule::NormalisedTime(wraps ? std::fmod(record.time, duration) : record.time, main);
+    time = wraps ? std::fmod(record.time, duration) : record.time;
     placement.parentColor = record.color;
     for (int i = 0; i < 3; ++i) {
         placement.parentSizeScale[i] = record.size[i];
@@ -212,27 +214,25 @@ void PlanSubEmission(const SubEmissionRecord& record, const ChildFrame& frame, S
     plan.child = frame.child;
 }
 
-// The whole spawn frames of the lanes whose child's shape places the particles: the x and y
-// columns of the look rotation turned by the child's emitter rotation (summed as
-// Matrix3x3::MultiplyAssign does) and into the child's space (as Matrix4x4f::MultiplyAffine
-// does), beside the z axis already worked out in axes and the placement's origin.
+// The whole spawn frames of the first `lanes` lanes, for a child whose shape places the
+// particles: the x and y columns of the look rotation turned by the child's emitter
+// rotation (summed as Matrix3x3::MultiplyAssign does) and into the child's space (as
+// Matrix4x4f::MultiplyAffine does), beside the z axis already worked out in axes and the
+// placement's origin.
 void PlanShapeFrames(const __m128 (&look)[LookGroups][3][3], const float (&axes)[LookGroups][3][4],
-                     const Matrix3x3* const (&turns)[LookBatch], const Matrix4x4f* const (&worldToLocal)[LookBatch],
-                     uint32_t lanes, SubEmissionPlan* plans)
+                     const ChildFrame& child, uint32_t lanes, SubEmissionPlan* plans)
 {
     alignas(16) float columns[LookGroups][3][3][4];
     for (uint32_t g = 0; g < LookGroups; ++g)
         for (int column = 0; column < 3; ++column)
             for (int row = 0; row < 3; ++row)
                 _mm_store_ps(columns[g][column][row], look[g][column][row]);
+    const Matrix3x3& e = *child.shapeTurn;
+    const Matrix4x4f* m = child.worldToLocal;
     for (uint32_t lane = 0; lane < lanes; ++lane) {
         SubEmissionPlan& plan = plans[lane];
-        if (turns[lane] == nullptr || plan.child == nullptr)
-            continue;
-        const Matrix3x3& e = *turns[lane];
         const float (&l)[3][3][4] = columns[lane / 4];
         const uint32_t k = lane % 4;
-        const Matrix4x4f* m = worldToLocal[lane];
         float* frame = plan.frame;
         for (int column = 0; column < 2; ++column) {
             float c[3];
@@ -252,83 +252,72 @@ void PlanShapeFrames(const __m128 (&look)[LookGroups][3][3], const float (&axes)
     }
 }
 
+// The spawn frame's z axis of every lane, for one child: the look rotation turned by the
+// child's emitter rotation, each element summed as Matrix3x3::MultiplyAssign does; then into
+// the child's space, summed as Matrix4x4f::MultiplyAffine does.
+void SpawnAxes(const __m128 (&look)[LookGroups][3][3], const ChildFrame& child, __m128 (&axes)[LookGroups][3])
+{
+    const __m128 turn[3] = {_mm_set1_ps(child.turnZ[0]), _mm_set1_ps(child.turnZ[1]), _mm_set1_ps(child.turnZ[2])};
+    for (uint32_t g = 0; g < LookGroups; ++g) {
+        __m128 z[3];
+        for (int row = 0; row < 3; ++row)
+            z[row] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(look[g][0][row], turn[0]), _mm_mul_ps(look[g][1][row], turn[1])),
+                                _mm_mul_ps(look[g][2][row], turn[2]));
+        if (child.worldToLocal == nullptr) {
+            for (int row = 0; row < 3; ++row)
+                axes[g][row] = z[row];
+            continue;
+        }
+        const Matrix4x4f& m = *child.worldToLocal;
+        for (int row = 0; row < 3; ++row)
+            axes[g][row] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(m.Get(row, 0)), z[0]),
+                                                 _mm_mul_ps(_mm_set1_ps(m.Get(row, 1)), z[1])),
+                                      _mm_mul_ps(_mm_set1_ps(m.Get(row, 2)), z[2]));
+    }
+}
+
 }  // namespace
 
-void PlanSubEmissions(const SubEmissionRecord* records, uint32_t n, ParticleSystem* const* children,
-                      uint32_t childCount, SubEmissionPlan* plans)
+void PlanSubEmissions(const SubEmissionRecord* records, uint32_t n, ParticleSystem& child, SubEmissionPlan* plans)
 {
     ChildFrame frame;
+    frame.Use(child);
     for (uint32_t at = 0; at < n; at += LookBatch) {
         const uint32_t lanes = std::min(n - at, LookBatch);
+        const SubEmissionRecord* batch = records + at;
+        SubEmissionPlan* batchPlans = plans + at;
         __m128 look[LookGroups][3][3];
-        LookLanes8(records + at, lanes, look);
-        // Each lane's child's turn, spread once when every lane's child is the same (a lane
-        // without a child gets no direction whatever its turn).
-        // Filled lane by lane: a zeroing initialiser becomes a string store, slow to start.
-        alignas(16) float turnZ[LookGroups][3][4];
-        const Matrix4x4f* worldToLocal[LookBatch];
-        const Matrix3x3* shapeTurn[LookBatch];
-        bool shaped = false;
-        const ParticleSystem* sharedChild = nullptr;
-        bool oneChild = true;
-        for (uint32_t lane = 0; lane < LookBatch; ++lane) {
-            for (int row = 0; row < 3; ++row)
-                turnZ[lane / 4][row][lane % 4] = 0.0f;
-            worldToLocal[lane] = nullptr;
-            shapeTurn[lane] = nullptr;
-            if (lane >= lanes)
-                continue;
-            const SubEmissionRecord& record = records[at + lane];
-            SubEmissionPlan& plan = plans[at + lane];
-            new (&plan) SubEmissionPlan;
-            if (record.count <= 0 || record.subEmitter < 0 || uint32_t(record.subEmitter) >= childCount ||
-                children[record.subEmitter] == nullptr)
-                continue;
-            if (frame.child != children[record.subEmitter])
-                frame.Use(*children[record.subEmitter]);
-            PlanSubEmission(record, frame, plan);
-            for (int row = 0; row < 3; ++row)
-                turnZ[lane / 4][row][lane % 4] = frame.turnZ[row];
-            worldToLocal[lane] = frame.worldToLocal;
-            shapeTurn[lane] = frame.shapeTurn;
-            shaped = shaped || frame.shapeTurn != nullptr;
-            oneChild = oneChild && (sharedChild == nullptr || sharedChild == frame.child);
-            sharedChild = frame.child;
-        }
-        __m128 turn[LookGroups][3];
-        for (uint32_t g = 0; g < LookGroups; ++g)
-            for (int row = 0; row < 3; ++row)
-                turn[g][row] = oneChild ? _mm_set1_ps(frame.turnZ[row]) : _mm_load_ps(turnZ[g][row]);
-        // The spawn frame's z axis: the look rotation turned by the child's emitter rotation,
-        // each element summed as Matrix3x3::MultiplyAssign does; then into the child's space,
-        // summed as Matrix4x4f::MultiplyAffine does.
-        alignas(16) float axes[LookGroups][3][4];
-        for (uint32_t g = 0; g < LookGroups; ++g)
-            for (int row = 0; row < 3; ++row) {
-                const __m128 z = _mm_add_ps(_mm_add_ps(_mm_mul_ps(look[g][0][row], turn[g][0]),
-                                                       _mm_mul_ps(look[g][1][row], turn[g][1])),
-                                            _mm_mul_ps(look[g][2][row], turn[g][2]));
-                _mm_store_ps(axes[g][row], z);
-            }
-        for (uint32_t lane = 0; lane < lanes; ++lane) {
-            float (&group)[3][4] = axes[lane / 4];
-            const uint32_t k = lane % 4;
-            if (plans[at + lane].child == nullptr) {
-                group[0][k] = group[1][k] = group[2][k] = 0.0f;
-            } else if (worldToLocal[lane] != nullptr) {
-                const Matrix4x4f& m = *worldToLocal[lane];
-                const float z[3] = {group[0][k], group[1][k], group[2][k]};
-                for (int row = 0; row < 3; ++row)
-                    group[row][k] = m.Get(row, 0) * z[0] + m.Get(row, 1) * z[1] + m.Get(row, 2) * z[2];
-            }
-        }
-        if (shaped)
-            PlanShapeFrames(look, axes, shapeTurn, worldToLocal, lanes, plans + at);
-        for (uint32_t g = 0; g < LookGroups; ++g)
-            InitialModule::EmissionDirections4(axes[g]);
+        LookLanes8(batch, lanes, look);
+        // Lanes past the records keep a time of 0 over a duration of 1.
+        alignas(16) float times[LookBatch];
+        for (uint32_t lane = 0; lane < LookBatch; ++lane)
+            times[lane] = 0.0f;
         for (uint32_t lane = 0; lane < lanes; ++lane)
+            PlanSubEmission(batch[lane], frame, batchPlans[lane], times[lane]);
+        __m128 axes[LookGroups][3];
+        SpawnAxes(look, frame, axes);
+        alignas(16) float directions[LookGroups][3][4];
+        for (uint32_t g = 0; g < LookGroups; ++g)
             for (int row = 0; row < 3; ++row)
-                plans[at + lane].placement.direction[row] = axes[lane / 4][row][lane % 4];
+                _mm_store_ps(directions[g][row], axes[g][row]);
+        if (frame.shapeTurn != nullptr)
+            PlanShapeFrames(look, directions, frame, lanes, batchPlans);
+        for (uint32_t g = 0; g < LookGroups; ++g)
+            InitialModule::EmissionDirections4(directions[g]);
+        // The start curves' time over the duration, divided in double precision as
+        // InitialModule::NormalisedTime does.
+        alignas(16) float normalised[LookBatch];
+        const __m128d duration = _mm_set1_pd(double(frame.main->duration));
+        for (uint32_t k = 0; k < LookBatch; k += 2) {
+            const __m128d t = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(times + k))));
+            _mm_storel_pi(reinterpret_cast<__m64*>(normalised + k), _mm_cvtpd_ps(_mm_div_pd(t, duration)));
+        }
+        for (uint32_t lane = 0; lane < lanes; ++lane) {
+            InitialModule::StartPlacement& placement = batchPlans[lane].placement;
+            placement.normalisedTime = normalised[lane];
+            for (int row = 0; row < 3; ++row)
+                placement.direction[row] = directions[lane / 4][row][lane % 4];
+        }
     }
 }
 
@@ -344,49 +333,51 @@ void ParticleSystem::StartPlayingAsChild(double now)
     state->stopTime = now;
 }
 
-void ParticleSystem::SpawnPlannedRun(const SubEmissionRecord* records, SubEmissionPlan* plans, uint32_t n, double now)
+void ParticleSystem::SpawnRecordRun(const SubEmissionRecord* records, uint32_t n, double now)
 {
     const uint32_t before = data->ParticleCount();
     uint32_t end = ParticleData::Pad4(before);
-    for (uint32_t i = 0; i < n; ++i) {
-        plans[i].start = end;
+    for (uint32_t i = 0; i < n; ++i)
         end += ParticleData::Pad4(uint32_t(records[i].count));
-    }
     data->Reserve(end);
     data->Resize(end);
+    // Each record writes its particles from its own 4-aligned slot above every earlier
+    // record's; the survivors then move at once to where the record-by-record spawn leaves
+    // them (the last of them into the gap below the 4-aligned start), which is never above
+    // the slot, so no later record's slots are touched. Planned a few records at a time, the
+    // plans stay in the cache while their records spawn.
+    uint32_t first = ParticleData::Pad4(before);
     uint32_t count = before;
-    {
-        RecordEmission emission(*state);
-        for (uint32_t i = 0; i < n; ++i) {
-            const SubEmissionRecord& record = records[i];
-            SubEmissionPlan& plan = plans[i];
-            const uint32_t first = plan.start;
+    RecordEmission emission(*state);
+    SubEmissionPlan plans[LookBatch];
+    const bool shaped = shape.IsEnabled();
+    for (uint32_t at = 0; at < n; at += LookBatch) {
+        const uint32_t lanes = std::min(n - at, LookBatch);
+        PlanSubEmissions(records + at, lanes, *this, plans);
+        for (uint32_t lane = 0; lane < lanes; ++lane) {
+            const SubEmissionRecord& record = records[at + lane];
+            const SubEmissionPlan& plan = plans[lane];
             const uint32_t groupsEnd = first + ParticleData::Pad4(uint32_t(record.count));
             initial->InitGroups(*data, plan.placement, first, groupsEnd);
-            PlaceByShape(plan.frame, first, groupsEnd, !InitialModule::HasParentAxis(plan.placement.parentAxis));
+            if (shaped)
+                PlaceByShape(plan.frame, first, groupsEnd, !InitialModule::HasParentAxis(plan.placement.parentAxis));
             emission.Use(record, plan);
             PresimulateNew(first, groupsEnd, record.step, plan.placement.normalisedTime,
                            uint32_t(std::max(record.rateCount, 0)), 0.0f);
             const uint32_t keptEnd = KillDeadParticlesInRange(*data, first, first + uint32_t(record.count));
-            plan.kept = keptEnd - first;
+            const uint32_t kept = keptEnd - first;
             if (lights->IsEnabled())
-                lights->MarkNewParticles(*data, first, plan.kept, keptEnd);
+                lights->MarkNewParticles(*data, first, kept, keptEnd);
             if (ParticleData::Pad4(count) == 0)
                 StartPlayingAsChild(now);
-            count += plan.kept;
+            const uint32_t moved = std::min(kept, ParticleData::Pad4(count) - count);
+            if (moved > 0)
+                data->MoveParticles(count, first + kept - moved, moved);
+            if (count + moved != first)
+                data->MoveParticles(count + moved, first, kept - moved);
+            count += kept;
+            first = groupsEnd;
         }
-    }
-    // Where the record-by-record spawn leaves them: from the 4-aligned start above the count,
-    // the last particles moved down into the gap below it.
-    count = before;
-    for (uint32_t i = 0; i < n; ++i) {
-        const SubEmissionPlan& plan = plans[i];
-        const uint32_t moved = std::min(plan.kept, ParticleData::Pad4(count) - count);
-        if (moved > 0)
-            data->MoveParticles(count, plan.start + plan.kept - moved, moved);
-        if (count + moved != plan.start)
-            data->MoveParticles(count + moved, plan.start, plan.kept - moved);
-        count += plan.kept;
     }
     data->Resize(count);
 }

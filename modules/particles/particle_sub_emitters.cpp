@@ -26,6 +26,15 @@ ParticleSystem* LiveChild(const SubEmitterContext& context)
     NativeObject* object = ObjectRef::Dereference(context.childId);
     return object == context.child ? context.child : nullptr;
 }
+
+// The live child a record spawns into: null for a record without a count or without a live
+// child at its context. children holds the live child of each context (null for none).
+ParticleSystem* SubEmissionChild(const SubEmissionRecord& record, ParticleSystem* const* children, uint32_t childCount)
+{
+    if (record.count <= 0 || record.subEmitter < 0 || uint32_t(record.subEmitter) >= childCount)
+        return nullptr;
+    return children[record.subEmitter];
+}
 }  // namespace
 
 uint32_t ParticleSystem::PrepareSubEmitterContexts()
@@ -111,9 +120,6 @@ void ParticleSystem::SpawnSubEmissions()
     const uint32_t contextCount = state->subEmitterContextCount;
     auto* children = static_cast<ParticleSystem**>(
         MemAlloc(sizeof(ParticleSystem*) * contextCount, alignof(ParticleSystem*), LabelTempThread, 0, __FILE__, __LINE__));
-    // Plans for every record the list can hold, so that a further pass has room for its own.
-    auto* plans = static_cast<SubEmissionPlan*>(MemAlloc(sizeof(SubEmissionPlan) * state->subEmissionCapacity,
-                                                          alignof(SubEmissionPlan), LabelTempThread, 0, __FILE__, __LINE__));
     for (uint32_t c = 0; c < contextCount; ++c)
         children[c] = LiveChild(state->subEmitterContexts[c]);
     // Each child's store grows once for all of its records: a reserve per record would grow
@@ -139,9 +145,8 @@ void ParticleSystem::SpawnSubEmissions()
     // they spawn in a further pass of this frame.
     for (uint32_t first = 0; first < state->subEmissionCount;) {
         const uint32_t last = state->subEmissionCount;
-        PlanSubEmissions(all + first, last - first, children, contextCount, plans + first);
         for (uint32_t r = first; r < last;) {
-            ParticleSystem* child = plans[r].child;
+            ParticleSystem* child = SubEmissionChild(all[r], children, contextCount);
             if (child == nullptr) {
                 ++r;
                 continue;
@@ -153,17 +158,20 @@ void ParticleSystem::SpawnSubEmissions()
             uint64_t total = child->data->ParticleCount();
             uint32_t end = r;
             for (; end < last; ++end) {
-                if (plans[end].child != child || catchesUp(all[end]) || total + uint64_t(all[end].count) > room)
+                if (SubEmissionChild(all[end], children, contextCount) != child || catchesUp(all[end]) ||
+                    total + uint64_t(all[end].count) > room)
                     break;
                 total += uint64_t(all[end].count);
             }
             // A record that catches up, or one the child has no room to batch, spawns alone.
             if (end == r) {
-                child->SpawnPlannedRecord(all[r], plans[r], fixedDelta, now);
+                SubEmissionPlan plan;
+                PlanSubEmissions(all + r, 1, *child, &plan);
+                child->SpawnPlannedRecord(all[r], plan, fixedDelta, now);
                 ++r;
                 continue;
             }
-            child->SpawnPlannedRun(all + r, plans + r, end - r, now);
+            child->SpawnRecordRun(all + r, end - r, now);
             r = end;
         }
         first = last;
@@ -172,7 +180,6 @@ void ParticleSystem::SpawnSubEmissions()
     for (uint32_t c = 0; c < contextCount; ++c)
         if (children[c] != nullptr)
             children[c]->shape.EndEmission();
-    MemFree(plans, LabelTempThread);
     MemFree(children, LabelTempThread);
     state->subEmissionCount = 0;
 }

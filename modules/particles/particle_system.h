@@ -391,11 +391,11 @@ private:
     void KillWithDeathEmitters(uint32_t first);
     void EndCycle();
     // ---- Sub-emission spawn into this system as a child (particle_sub_emission_runs.cpp)
-    // n consecutive records and their plans in one pass over the store: each record's
-    // particles written, pre-simulated and killed in a slot range of their own, then moved
-    // into the places the record-by-record spawn gives them. For records without catch-up
-    // steps whose counts all fit under the maximum particle count.
-    void SpawnPlannedRun(const SubEmissionRecord* records, SubEmissionPlan* plans, uint32_t n, double now);
+    // n consecutive records into this system, planned as they go, in one pass over the
+    // store: each record's particles written, pre-simulated and killed in a slot range of
+    // their own, then moved into the places the record-by-record spawn gives them. For
+    // records without catch-up steps whose counts all fit under the maximum particle count.
+    void SpawnRecordRun(const SubEmissionRecord* records, uint32_t n, double now);
     // One record, its particles caught up to the present in fixed steps.
     void SpawnPlannedRecord(const SubEmissionRecord& record, SubEmissionPlan& plan, float fixedDelta, double now);
     // A child that got its first particles plays them out without emitting.

@@ -2,11 +2,12 @@
 // Internal to the sub-emission spawn (particle_sub_emitters.cpp and
 // particle_sub_emission_runs.cpp); promises nothing to other callers.
 //
-// Before spawning, every record of the frame is turned into a plan: its spawn frame in the
-// child's simulation space (where its particles start, along which axis, how the child's
-// shape is turned), with which parent values, and the record's velocity in that space. The look rotations are worked out four records at a
-// time with the same operations, in the same order, as Matrix3x3::LookRotation, so a plan's
-// values are bit for bit those of the record's spawn frame.
+// Just before it spawns, each record is turned into a plan: its spawn frame in the child's
+// simulation space (where its particles start, along which axis, how the child's shape is
+// turned), with which parent values, and the record's velocity in that space. The look
+// rotations are worked out eight records at a time with the same operations, in the same
+// order, as Matrix3x3::LookRotation, so a plan's values are bit for bit those of the
+// record's spawn frame.
 
 #include <cstdint>
 
@@ -27,10 +28,6 @@ struct SubEmissionPlan {
     Vector3f velocity;
     // The live child, or null when the record spawns nothing.
     ParticleSystem* child = nullptr;
-    // Set by a run: the first slot of the record's particles and how many of them lived
-    // through the pre-simulation.
-    uint32_t start = 0;
-    uint32_t kept = 0;
 };
 
 // The columns (right, up, forward; x, y, z each) of the look rotation of each record's spawn
@@ -39,7 +36,5 @@ struct SubEmissionPlan {
 // rotation exists.
 void SubEmissionLookColumns(const SubEmissionRecord* records, uint32_t n, float (*columns)[3][3]);
 
-// The plans of n records; children holds the live child of each context (null for none), and
-// a record without a count or a live child gets a plan without a child.
-void PlanSubEmissions(const SubEmissionRecord* records, uint32_t n, ParticleSystem* const* children,
-                      uint32_t childCount, SubEmissionPlan* plans);
+// The plans of n records that all spawn into child.
+void PlanSubEmissions(const SubEmissionRecord* records, uint32_t n, ParticleSystem& child, SubEmissionPlan* plans);
