@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/memory/memory_manager.h"
 #include "graphics/mesh/shared_mesh_data.h"
 #include "math/matrix3x3.h"
 #include "math/quaternion.h"
@@ -26,6 +27,17 @@ const float ZeroFloats[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 constexpr float MaxSheetFrame = 1073741824.0f;
 const uint32_t WhiteColor = 0xFFFFFFFFu;
 
+// A mesh vertex as the default layout's writer takes it: each coordinate of the position and
+// of the normal already in all four lanes, as the products need them (SSE2 cannot broadcast
+// from memory, and every particle would spread the same mesh again), and the texture pair in
+// lanes 1 and 2 of the vertex's last block, beside the colour in lane 0. 112 bytes a vertex,
+// held in the thread's temporary stack.
+struct SpreadVertex {
+    __m128 position[3];
+    __m128 normal[3];
+    __m128 texture;
+};
+
 struct MeshChannels {
     Channel position;
     Channel normal;
@@ -33,6 +45,8 @@ struct MeshChannels {
     Channel color;
     Channel uv[4];
     uint32_t vertexCount;
+    // Set when the draw takes the default layout and the mesh is small enough.
+    const SpreadVertex* spread;
 };
 
 MeshChannels ResolveChannels(const SharedMeshData& shared, uint32_t uvCount)
@@ -96,38 +110,77 @@ inline uint32_t MixColors(const uint8_t* meshBytes, uint32_t particleColor)
     return word;
 }
 
-// The default mesh layout (position, normal, colour, UV0: 36 bytes) in three 16-byte stores a
-// vertex: each store's last lane is written over by the next one, and the vertex after, so
-// only the last vertex ends with an exact store and nothing is written past it.
-void WriteDefaultVertices(const MeshChannels& channels, const ParticleFrame& frame, __m128 c0, __m128 c1, __m128 c2,
-                          __m128 c3, __m128 pivot, __m128 r0, __m128 r1, __m128 r2, uint32_t constantColor,
-                          uint8_t*& cursor)
+// The mesh's vertices spread into lanes, from its channels.
+void SpreadMesh(const MeshChannels& channels, SpreadVertex* spread)
 {
-    constexpr uint32_t Stride = 12 + 12 + 4 + 8;
     const uint8_t* position = channels.position.data;
     const uint8_t* normal = channels.normal.data;
-    const uint8_t* color = channels.color.data;
     const uint8_t* uv = channels.uv[0].data;
-    const bool constant = channels.color.stride == 0;
-    uint8_t* out = cursor;
-    const uint32_t last = channels.vertexCount - 1;
-    for (uint32_t vertex = 0; vertex <= last; ++vertex, out += Stride) {
-        const __m128 p = _mm_add_ps(ParticleSimd4::Load3(position), pivot);
-        _mm_storeu_ps(reinterpret_cast<float*>(out), _mm_add_ps(ParticleSimd4::Linear(c0, c1, c2, p), c3));
-        _mm_storeu_ps(reinterpret_cast<float*>(out + 12), ParticleSimd4::Linear(r0, r1, r2, ParticleSimd4::Load3(normal)));
-        const uint32_t word = constant ? constantColor : MixColors(color, frame.color);
-        const __m128i texture = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(uv));
-        const __m128i tail = _mm_or_si128(_mm_slli_si128(texture, 4), _mm_cvtsi32_si128(int32_t(word)));
-        if (vertex != last)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 24), tail);
-        else
-            ParticleSimd4::Store3(out + 24, _mm_castsi128_ps(tail));
+    for (uint32_t vertex = 0; vertex < channels.vertexCount; ++vertex) {
+        SpreadVertex& out = spread[vertex];
+        const __m128 p = ParticleSimd4::Load3(position);
+        const __m128 n = ParticleSimd4::Load3(normal);
+        out.position[0] = ParticleSimd4::Broadcast<0>(p);
+        out.position[1] = ParticleSimd4::Broadcast<1>(p);
+        out.position[2] = ParticleSimd4::Broadcast<2>(p);
+        out.normal[0] = ParticleSimd4::Broadcast<0>(n);
+        out.normal[1] = ParticleSimd4::Broadcast<1>(n);
+        out.normal[2] = ParticleSimd4::Broadcast<2>(n);
+        out.texture = _mm_castsi128_ps(_mm_slli_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(uv)), 4));
         position += channels.position.stride;
         normal += channels.normal.stride;
-        color += channels.color.stride;
         uv += channels.uv[0].stride;
     }
-    cursor = out;
+}
+
+// The spread meshes of a draw, in the thread's temporary stack, freed in reverse.
+struct SpreadMeshes {
+    SpreadVertex* meshes[ParticleMeshSet::MaxMeshes] = {};
+    uint32_t count = 0;
+    ~SpreadMeshes()
+    {
+        while (count > 0)
+            if (SpreadVertex* spread = meshes[--count])
+                MemFree(spread, LabelTempThread);
+    }
+};
+
+// The default mesh layout (position, normal, colour, UV0: 36 bytes) in three 16-byte stores a
+// vertex: each store's last lane is written over by the next one, and the vertex after, so
+// only the last vertex ends with an exact store and nothing is written past it. The sums are
+// the general writer's, in the same order, on the spread coordinates (the pivot added to each).
+void WriteDefaultVertices(const MeshChannels& channels, const ParticleFrame& frame, __m128 c0, __m128 c1, __m128 c2,
+                          __m128 c3, __m128 r0, __m128 r1, __m128 r2, uint32_t constantColor, uint8_t*& cursor)
+{
+    constexpr uint32_t Stride = 12 + 12 + 4 + 8;
+    const __m128 pivot[3] = {_mm_set1_ps(frame.pivotOffset[0]), _mm_set1_ps(frame.pivotOffset[1]),
+                             _mm_set1_ps(frame.pivotOffset[2])};
+    const uint8_t* color = channels.color.data;
+    const bool constant = channels.color.stride == 0;
+    const __m128i constantWord = _mm_cvtsi32_si128(int32_t(constantColor));
+    uint8_t* out = cursor;
+    const SpreadVertex* vertex = channels.spread;
+    const SpreadVertex* last = vertex + (channels.vertexCount - 1);
+    for (;; ++vertex, out += Stride) {
+        const __m128 position = _mm_add_ps(
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_add_ps(vertex->position[0], pivot[0])),
+                                  _mm_mul_ps(c1, _mm_add_ps(vertex->position[1], pivot[1]))),
+                       _mm_mul_ps(c2, _mm_add_ps(vertex->position[2], pivot[2]))),
+            c3);
+        const __m128 normal = _mm_add_ps(_mm_add_ps(_mm_mul_ps(r0, vertex->normal[0]), _mm_mul_ps(r1, vertex->normal[1])),
+                                         _mm_mul_ps(r2, vertex->normal[2]));
+        _mm_storeu_ps(reinterpret_cast<float*>(out), position);
+        _mm_storeu_ps(reinterpret_cast<float*>(out + 12), normal);
+        const __m128i word = constant ? constantWord : _mm_cvtsi32_si128(int32_t(MixColors(color, frame.color)));
+        const __m128i tail = _mm_or_si128(_mm_castps_si128(vertex->texture), word);
+        if (vertex == last) {
+            ParticleSimd4::Store3(out + 24, _mm_castsi128_ps(tail));
+            break;
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 24), tail);
+        color += channels.color.stride;
+    }
+    cursor = out + Stride;
 }
 
 template <bool Sheet, bool WithNormal, bool WithColor, bool WithTangent>
@@ -156,8 +209,8 @@ void WriteVertices(const MeshChannels& channels, const ParticleDrawData& draw, c
     // A mesh without colours mixes one constant white with the particle's colour.
     [[maybe_unused]] const uint32_t constantColor = MixColors(reinterpret_cast<const uint8_t*>(&WhiteColor), frame.color);
     if constexpr (!Sheet && WithNormal && WithColor && !WithTangent) {
-        if (!custom && uvCount == 1 && channels.vertexCount > 0) {
-            WriteDefaultVertices(channels, frame, c0, c1, c2, c3, pivot, r0, r1, r2, constantColor, cursor);
+        if (channels.spread != nullptr && channels.vertexCount > 0) {
+            WriteDefaultVertices(channels, frame, c0, c1, c2, c3, r0, r1, r2, constantColor, cursor);
             return;
         }
     }
@@ -251,6 +304,16 @@ VertexKernel SelectKernel(uint32_t drawFlags, uint32_t mask)
                            ((mask & ParticleVertexStream::Color) != 0 ? 2 : 0) +
                            ((mask & ParticleVertexStream::Tangent) != 0 ? 1 : 0);
     return (drawFlags & ParticleDrawFlags::SheetFrames) != 0 ? KernelTable<true>[index] : KernelTable<false>[index];
+}
+
+// Whether the draw takes the default layout's writer: normals and colours, no tangent, no
+// custom streams, one texture set and no sheet frames (what KernelTable and WriteVertices pick).
+bool TakesDefaultLayout(uint32_t drawFlags, uint32_t mask, uint32_t uvCount)
+{
+    const uint32_t channels = ParticleVertexStream::Normal | ParticleVertexStream::Color | ParticleVertexStream::Tangent;
+    return (drawFlags & ParticleDrawFlags::SheetFrames) == 0 && uvCount == 1 &&
+           (mask & channels) == (ParticleVertexStream::Normal | ParticleVertexStream::Color) &&
+           (mask & ParticleVertexStream::CustomBlockMask) == 0;
 }
 
 // The rotations (column-major 3 x 3, as Matrix3x3 holds them) of four particles turned about
@@ -396,6 +459,17 @@ void Generate(const ParticleDrawData& draw, const ParticleData& data, const Geom
     for (uint32_t mesh = 0; mesh < meshCount; ++mesh)
         channels[mesh] = set.meshes[mesh].shared != nullptr ? ResolveChannels(*set.meshes[mesh].shared, uvCount)
                                                             : MeshChannels{};
+    SpreadMeshes spread;
+    if (TakesDefaultLayout(draw.drawFlags, settings.appliedStreamMask, uvCount))
+        for (uint32_t mesh = 0; mesh < meshCount; ++mesh, ++spread.count) {
+            const uint32_t vertexCount = channels[mesh].vertexCount;
+            if (vertexCount == 0 || vertexCount > SpreadVertexLimit)
+                continue;
+            spread.meshes[mesh] =
+                static_cast<SpreadVertex*>(MemAlloc(sizeof(SpreadVertex) * vertexCount, 16, LabelTempThread, 0));
+            SpreadMesh(channels[mesh], spread.meshes[mesh]);
+            channels[mesh].spread = spread.meshes[mesh];
+        }
     const VertexKernel kernel = SelectKernel(draw.drawFlags, settings.appliedStreamMask);
     // A unit scale changes no matrix entry, so it is not applied.
     const Vector3f& systemScale = draw.systemScale;

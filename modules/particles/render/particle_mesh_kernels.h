@@ -27,6 +27,9 @@ constexpr float EndOfLife = 1.0f;
 constexpr float DeadSize[3] = {0.0f, 0.0f, 0.0f};
 constexpr float LifetimeAgeFactor = 1.0f;
 constexpr float RandomAgeFactor = 8.0f;
+// In the default layout, meshes up to this many vertices are spread into lanes once a draw;
+// larger ones take the general writer, with the same bytes.
+constexpr uint32_t SpreadVertexLimit = 1024;
 
 // The mesh of a particle of this seed among meshCount (1 to 4): the first m whose interval
 // [m / n, (m + 1) / n] holds the particle's random value; mesh 0 when none does.

@@ -229,4 +229,52 @@ TEST_F(ParticleMeshKernelsTest, IndicesRestartTheirChunkAtSixtyFiveThousandFiveH
     }
 }
 
+TEST_F(ParticleMeshKernelsTest, AMeshTooLargeToSpreadWritesTheVerticesASpreadOneWrites)
+{
+    // The same leading vertices through the spread writer (a mesh at the limit) and through the
+    // general writer (one vertex more), with turned, sized, offset and scaled particles.
+    const uint32_t spreadCount = ParticleMesh::SpreadVertexLimit;
+    std::vector<Vector3f> positions, normals;
+    std::vector<ColorRGBA32> colors;
+    for (uint32_t v = 0; v <= spreadCount; ++v) {
+        positions.push_back(Vector3f(float(v % 7) * 0.37f - 1.0f, float(v % 11) * 0.21f, float(v % 5) * -0.43f));
+        normals.push_back(Vector3f(float(v % 3) * 0.5f - 0.5f, float(v % 4) * 0.25f, 0.75f));
+        colors.push_back(ColorRGBA32(uint8_t(v), uint8_t(3 * v), uint8_t(255 - v), uint8_t(7 * v)));
+    }
+    const Vector3f systemScale(2.0f, 3.0f, 0.5f);
+    for (const bool meshColors : {false, true}) {
+        std::vector<uint8_t> written[2];
+        uint32_t stride = 0;
+        for (const uint32_t vertexCount : {spreadCount, spreadCount + 1}) {
+            ParticleSystem* system = MakeParticles(3);
+            system->GetRenderer()->settings.pivot = Vector3f(0.25f, -0.5f, 0.125f);
+            ParticleData& data = system->GetData();
+            for (uint32_t i = 0; i < 4; ++i) {
+                data.rotation[2].Floats()[i] = 0.7f * float(i) + 0.3f;
+                data.rotationAxis[0].Floats()[i] = float(i);
+                data.rotationAxis[1].Floats()[i] = 1.0f;
+                data.rotationAxis[2].Floats()[i] = -0.5f;
+                data.size[0].Floats()[i] = 0.5f + float(i);
+            }
+            const std::vector<Vector3f> meshPositions(positions.begin(), positions.begin() + vertexCount);
+            Mesh* mesh = MakeMesh(meshPositions, {0, 1, 2}, MeshTopology::Triangles, {true, false, meshColors, 1});
+            ASSERT_TRUE(mesh->SetNormals(normals.data(), vertexCount));
+            if (meshColors) {
+                ASSERT_TRUE(mesh->SetColors32(colors.data(), vertexCount));
+            }
+            const Output out = Generate(*system, {mesh}, 0, false, &systemScale);
+            stride = out.stride;
+            written[vertexCount - spreadCount] = out.vertices;
+        }
+        ASSERT_EQ(stride, 36u);
+        for (uint32_t particle = 0; particle < 3; ++particle) {
+            const uint8_t* spread = written[0].data() + size_t(particle) * spreadCount * stride;
+            const uint8_t* general = written[1].data() + size_t(particle) * (spreadCount + 1) * stride;
+            for (uint32_t vertex = 0; vertex < spreadCount; ++vertex)
+                ASSERT_EQ(std::memcmp(spread + size_t(vertex) * stride, general + size_t(vertex) * stride, stride), 0)
+                    << meshColors << " particle " << particle << " vertex " << vertex;
+        }
+    }
+}
+
 }  // namespace
