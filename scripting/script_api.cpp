@@ -103,10 +103,11 @@ void ScriptString::ToStdStringInto(ScriptStringPtr string, std::string& out)
         out.clear();
         return;
     }
-    const int32_t length = Length(string);
+    const ScriptObjectLayout& layout = Layout();
+    const int32_t length = ScriptLayoutStringLength(layout, string);
     if (length >= 0 && length <= DirectConversionLimit) {
         out.resize(static_cast<size_t>(length));
-        if (NarrowAscii(Chars(string), length, out.data()))
+        if (NarrowAscii(ScriptLayoutStringChars(layout, string), length, out.data()))
             return;
     }
     char* copy = Api().StringToUtf8(string);

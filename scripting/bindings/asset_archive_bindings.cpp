@@ -64,7 +64,12 @@ int32_t IsUnloaded(ScriptObjectPtr self) { return IsUnloadedArchive(ThisOrThrow<
 ScriptObjectPtr LoadAsset(ScriptObjectPtr self, ScriptStringArg name, ScriptObjectPtr type)
 {
     AssetArchive& archive = LoadableOrThrow(self, type);
-    return Binding::WrapperOf(archive.LoadAsset(name.ToStdString(), ScriptClass::FromTypeObject(type)));
+    // Kept between calls, so a path longer than the short-string size takes no block per load.
+    // The archive reads the name only to find its entries, before any load can run a script
+    // that loads again on this thread.
+    thread_local std::string path;
+    name.ToStdStringInto(path);
+    return Binding::WrapperOf(archive.LoadAsset(path, ScriptClass::FromTypeObject(type)));
 }
 
 ScriptObjectPtr LoadAssetAsync(ScriptObjectPtr self, ScriptStringArg name, ScriptObjectPtr type)

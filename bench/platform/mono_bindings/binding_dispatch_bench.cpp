@@ -183,13 +183,23 @@ BindingScene& TheScene()
     return scene;
 }
 
-void RunReads(benchmark::State& state, const char* loop)
+// The scene when it started; null, with the benchmark skipped for the reason, when it did not.
+BindingScene* ReadyScene(benchmark::State& state)
 {
     BindingScene& scene = TheScene();
     if (!scene.ready) {
         state.SkipWithError(scene.failure);
-        return;
+        return nullptr;
     }
+    return &scene;
+}
+
+void RunReads(benchmark::State& state, const char* loop)
+{
+    BindingScene* ready = ReadyScene(state);
+    if (ready == nullptr)
+        return;
+    BindingScene& scene = *ready;
     for (auto _ : state) {
         const int32_t active = scene.RunLoop(loop, ReadCount);
         if (active != ReadCount) {
@@ -209,11 +219,10 @@ BENCHMARK(BM_Baseline_BareNativeCallReads10M)->Unit(benchmark::kMillisecond);
 // A script loop that answers its count when every pass did its work.
 void RunCountedLoop(benchmark::State& state, const char* loop, int32_t count)
 {
-    BindingScene& scene = TheScene();
-    if (!scene.ready) {
-        state.SkipWithError(scene.failure);
+    BindingScene* ready = ReadyScene(state);
+    if (ready == nullptr)
         return;
-    }
+    BindingScene& scene = *ready;
     for (auto _ : state) {
         if (scene.RunLoop(loop, count) != count) {
             state.SkipWithError("the loop failed");
@@ -228,11 +237,10 @@ BENCHMARK(BM_GetComponentOfTheTransform1M)->Unit(benchmark::kMillisecond);
 
 void BM_Baseline_GetFirstInCpp1M(benchmark::State& state)
 {
-    BindingScene& scene = TheScene();
-    if (!scene.ready) {
-        state.SkipWithError(scene.failure);
+    BindingScene* ready = ReadyScene(state);
+    if (ready == nullptr)
         return;
-    }
+    BindingScene& scene = *ready;
     for (auto _ : state) {
         int32_t found = 0;
         for (int32_t i = 0; i < QueryCount; ++i)
@@ -251,11 +259,10 @@ BENCHMARK(BM_DeepTransformPositionReads1M)->Unit(benchmark::kMillisecond);
 
 void BM_Baseline_GetPositionInCpp1M(benchmark::State& state)
 {
-    BindingScene& scene = TheScene();
-    if (!scene.ready) {
-        state.SkipWithError(scene.failure);
+    BindingScene* ready = ReadyScene(state);
+    if (ready == nullptr)
         return;
-    }
+    BindingScene& scene = *ready;
     for (auto _ : state) {
         int32_t read = 0;
         for (int32_t i = 0; i < PositionReadCount; ++i) {
@@ -277,11 +284,10 @@ BENCHMARK(BM_ArchiveAssetLoadsByName1000)->Unit(benchmark::kMicrosecond);
 
 void BM_Baseline_AssetArchiveLoadAssetInCpp1000(benchmark::State& state)
 {
-    BindingScene& scene = TheScene();
-    if (!scene.ready) {
-        state.SkipWithError(scene.failure);
+    BindingScene* ready = ReadyScene(state);
+    if (ready == nullptr)
         return;
-    }
+    BindingScene& scene = *ready;
     for (auto _ : state) {
         int32_t found = 0;
         for (const std::string& name : scene.assetNames)
@@ -317,11 +323,10 @@ BENCHMARK(BM_ScriptLogLines100k)->Unit(benchmark::kMillisecond);
 
 void BM_Baseline_ReportInCpp100k(benchmark::State& state)
 {
-    BindingScene& scene = TheScene();
-    if (!scene.ready) {
-        state.SkipWithError(scene.failure);
+    BindingScene* ready = ReadyScene(state);
+    if (ready == nullptr)
         return;
-    }
+    BindingScene& scene = *ready;
     SinkScope sink;
     for (auto _ : state)
         for (int32_t i = 0; i < LogLineCount; ++i)

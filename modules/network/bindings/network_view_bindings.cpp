@@ -14,13 +14,13 @@ NetworkView& ViewOrThrow(ScriptObjectPtr self) { return Binding::ThisOrThrow<Net
 void SendRpc(ScriptObjectPtr self, ScriptStringArg name, int32_t mode, ScriptArrayPtr arguments)
 {
     NetworkView& view = ViewOrThrow(self);
-    view.SendCall(name.ToStdString().c_str(), mode, arguments);
+    view.SendCall(name.ToStdString(), mode, arguments);
 }
 
 void SendRpcToPlayer(ScriptObjectPtr self, ScriptStringArg name, const int32_t* player, ScriptArrayPtr arguments)
 {
     NetworkView& view = ViewOrThrow(self);
-    view.SendCallToPlayer(name.ToStdString().c_str(), *player, arguments);
+    view.SendCallToPlayer(name.ToStdString(), *player, arguments);
 }
 
 void SetObserved(ScriptObjectPtr self, ScriptObjectPtr observed)

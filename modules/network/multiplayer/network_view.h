@@ -11,6 +11,7 @@
 // Main thread.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/containers/dynamic_bit_array.h"
@@ -125,9 +126,9 @@ public:
     // Calls the method of the name on the script behaviours of this view's entity on the peers
     // the mode names, with the script's argument array; target All runs it here first. Nothing
     // is sent when the arguments do not fit the method's signature (reported).
-    bool SendCall(const char* name, int32_t mode, ScriptArrayPtr arguments);
+    bool SendCall(const std::string& name, int32_t mode, ScriptArrayPtr arguments);
     // The same for one player; a client reaches a player other than the server through it.
-    bool SendCallToPlayer(const char* name, int32_t playerId, ScriptArrayPtr arguments);
+    bool SendCallToPlayer(const std::string& name, int32_t playerId, ScriptArrayPtr arguments);
     // The procedure handler of every remote-call name.
     static void OnRemoteCall(const RemoteCallRecord& record);
     // Makes the name a procedure of the manager's peer, now and for every manager made later:

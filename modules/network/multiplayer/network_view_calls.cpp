@@ -20,6 +20,46 @@ using namespace MultiplayerEncoding;
 namespace {
 
 constexpr uint32_t ModeBits = 3;
+// A kept stream that a call grew past this many bytes is let go after the send.
+constexpr uint32_t KeptStreamBytes = 4096;
+
+// The stream a call is written into. Each thread keeps one between sends, so a send takes no
+// block; a send begun while the kept one is in use (a call run here that sends again) writes
+// into a stream of its own.
+class CallStream {
+public:
+    CallStream()
+    {
+        if (!kept.inUse) {
+            kept.inUse = true;
+            kept.stream.Reset();
+            taken = &kept;
+        }
+    }
+    ~CallStream()
+    {
+        if (taken == nullptr)
+            return;
+        if (kept.stream.BitsAllocated() > KeptStreamBytes * 8)
+            kept.stream = PacketBitStream();
+        kept.inUse = false;
+    }
+    CallStream(const CallStream&) = delete;
+    CallStream& operator=(const CallStream&) = delete;
+
+    PacketBitStream& Stream() { return taken != nullptr ? taken->stream : own; }
+
+private:
+    struct Kept {
+        PacketBitStream stream;
+        bool inUse = false;
+    };
+    static thread_local Kept kept;
+    Kept* taken = nullptr;
+    PacketBitStream own;
+};
+
+thread_local CallStream::Kept CallStream::kept;
 
 std::set<std::string>& KnownCallNames()
 {
@@ -29,7 +69,8 @@ std::set<std::string>& KnownCallNames()
 
 // Checks the arguments against every behaviour that defines the method, writing them for the
 // first only.
-bool PrepareCallOnBehaviours(Entity& entity, const char* name, PacketBitStream& stream, ScriptArrayPtr arguments)
+bool PrepareCallOnBehaviours(Entity& entity, const std::string& name, PacketBitStream& stream,
+                             ScriptArrayPtr arguments)
 {
     bool found = false;
     for (uint32_t i = 0; i < entity.GetComponentCount(); ++i) {
@@ -37,7 +78,7 @@ bool PrepareCallOnBehaviours(Entity& entity, const char* name, PacketBitStream& 
         if (behaviour == nullptr)
             continue;
         ScriptMethodHandle method;
-        const int32_t result = RemoteCallArguments::FindCallMethod(name, *behaviour, method);
+        const int32_t result = RemoteCallArguments::FindCallMethod(name.c_str(), *behaviour, method);
         if (result < 0)
             return false;
         if (result == 0)
@@ -47,7 +88,8 @@ bool PrepareCallOnBehaviours(Entity& entity, const char* name, PacketBitStream& 
         found = true;
     }
     if (!found)
-        ReportAt(FormatString("No script behaviour of %s defines the remote call %s", entity.GetName(), name).c_str(),
+        ReportAt(FormatString("No script behaviour of %s defines the remote call %s", entity.GetName(), name.c_str())
+                     .c_str(),
                  ReportMode::Error, entity.GetInstanceId());
     return found;
 }
@@ -123,12 +165,13 @@ bool NetworkView::CanSendCall(const NetworkManager& manager) const
     return GetEntity() != nullptr;
 }
 
-bool NetworkView::SendCall(const char* name, int32_t mode, ScriptArrayPtr arguments)
+bool NetworkView::SendCall(const std::string& name, int32_t mode, ScriptArrayPtr arguments)
 {
     NetworkManager* manager = NetworkManager::Get();
     if (manager == nullptr || !CanSendCall(*manager))
         return false;
-    PacketBitStream stream;
+    CallStream call;
+    PacketBitStream& stream = call.Stream();
     if (!viewId.Write(stream))
         return false;
     stream.WriteUnsigned(static_cast<uint32_t>(mode) & 7u, ModeBits);
@@ -145,12 +188,13 @@ bool NetworkView::SendCall(const char* name, int32_t mode, ScriptArrayPtr argume
     return true;
 }
 
-bool NetworkView::SendCallToPlayer(const char* name, int32_t playerId, ScriptArrayPtr arguments)
+bool NetworkView::SendCallToPlayer(const std::string& name, int32_t playerId, ScriptArrayPtr arguments)
 {
     NetworkManager* manager = NetworkManager::Get();
     if (manager == nullptr || !CanSendCall(*manager))
         return false;
-    PacketBitStream stream;
+    CallStream call;
+    PacketBitStream& stream = call.Stream();
     if (!viewId.Write(stream))
         return false;
     stream.WriteUnsigned(CallTarget::OnePlayer, ModeBits);
@@ -163,7 +207,7 @@ bool NetworkView::SendCallToPlayer(const char* name, int32_t playerId, ScriptArr
         target = manager->FindPlayer(0);
     }
     if (target == nullptr) {
-        manager->NetworkLogError("Remote call %s: player %d is not connected", name, playerId);
+        manager->NetworkLogError("Remote call %s: player %d is not connected", name.c_str(), playerId);
         return false;
     }
     if (!PrepareCallOnBehaviours(*GetEntity(), name, stream, arguments))

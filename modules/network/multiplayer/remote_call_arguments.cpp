@@ -90,8 +90,8 @@ bool ReadStruct(StateSyncSerializer& in, Kind kind, uint8_t* value)
 }
 
 // Checks one argument against its parameter and, with write, appends it.
-bool WriteArgument(StateSyncSerializer& out, ScriptMethodPtr method, uint32_t index, const Shape& shape,
-                   ScriptObjectPtr argument, const Behaviour& behaviour, bool write)
+bool WriteArgument(StateSyncSerializer& out, const ScriptObjectLayout& layout, ScriptMethodPtr method, uint32_t index,
+                   const Shape& shape, ScriptObjectPtr argument, const Behaviour& behaviour, bool write)
 {
     const ScriptClassPtr argumentClass = ScriptObject::Class(argument);
     const int32_t parameterCode = shape.typeCode;
@@ -106,7 +106,6 @@ bool WriteArgument(StateSyncSerializer& out, ScriptMethodPtr method, uint32_t in
         }
         shape.matchedClass = argumentClass;
     }
-    const ScriptObjectLayout& layout = GetScriptObjectLayout();
     switch (shape.kind) {
     case Kind::Bool: {
         bool value = *static_cast<const uint8_t*>(ScriptLayoutBoxedValue(layout, argument)) != 0;
@@ -244,7 +243,7 @@ bool WriteCallArguments(ScriptMethodPtr method, PacketBitStream& stream, ScriptA
             Refuse(behaviour, FormatString("Remote call %s: argument %u is null", MethodText(method).c_str(), i));
             return false;
         }
-        if (!WriteArgument(out, method, i, shape, argument, behaviour, write))
+        if (!WriteArgument(out, layout, method, i, shape, argument, behaviour, write))
             return false;
     }
     if (!out.IsOk()) {

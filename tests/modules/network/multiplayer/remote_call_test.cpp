@@ -244,6 +244,50 @@ TEST_F(RemoteCallTest, TargetAllRunsHereBeforeItIsSent)
     EXPECT_TRUE(peer->sent.empty());
 }
 
+// Sends write into a stream kept between them: a call sent while another is being run here
+// must not write over it, and a later call must not keep anything of either.
+TEST_F(RemoteCallTest, ACallSentWhileAnotherRunsHereLeavesBothCallsWhole)
+{
+    StartServerWithPlayers(1);
+    const ScriptClassPtr caller = ScriptClassNamed("Caller");
+    NetworkView* view = nullptr;
+    bool echoed = false;
+    CallMethod(caller, "Hit", {fake.CoreClass("Int32")}, [&](void*, void**, ScriptObjectPtr*) -> ScriptObjectPtr {
+        if (!echoed)
+            echoed = view->SendCall("Echo", CallTarget::Others, Arguments({Int(99), Text(std::string(3000, 'e'))}));
+        return nullptr;
+    });
+    CallMethod(caller, "Echo", {fake.CoreClass("Int32"), fake.CoreClass("String")});
+    view = MakeViewEntity(SceneView, {caller});
+    const auto expected = [](int32_t mode, int32_t number, const std::string& text) {
+        PacketBitStream stream;
+        SceneView.Write(stream);
+        stream.WriteUnsigned(static_cast<uint64_t>(mode), 3);
+        WriteI32(stream, number);
+        if (!text.empty())
+            PacketStringCodec::Encode(text, stream);
+        return Bytes(stream);
+    };
+
+    ASSERT_TRUE(view->SendCall("Hit", CallTarget::All, Arguments({Int(1)})));
+    ASSERT_TRUE(echoed);
+    ASSERT_EQ(peer->sent.size(), 2u);
+    EXPECT_EQ(peer->sent[0].procedure, "Echo");
+    EXPECT_EQ(peer->sent[0].data, expected(CallTarget::Others, 99, std::string(3000, 'e')));
+    EXPECT_EQ(peer->sent[1].procedure, "Hit");
+    EXPECT_EQ(peer->sent[1].data, expected(CallTarget::All, 1, ""));
+
+    // The longest text grows the kept stream past what it keeps; the short call after it is whole.
+    const std::string texts[] = {std::string(4095, 'b'), "x", "yz"};
+    for (int32_t number = 0; number < 3; ++number) {
+        SCOPED_TRACE(number);
+        peer->sent.clear();
+        ASSERT_TRUE(view->SendCall("Echo", CallTarget::Others, Arguments({Int(number), Text(texts[number])})));
+        ASSERT_EQ(peer->sent.size(), 1u);
+        EXPECT_EQ(peer->sent[0].data, expected(CallTarget::Others, number, texts[number]));
+    }
+}
+
 TEST_F(RemoteCallTest, AClientsCallToAPlayerGoesThroughTheServerWithTheForwardBit)
 {
     ConnectAsClient(3);
