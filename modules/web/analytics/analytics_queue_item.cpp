@@ -1,6 +1,7 @@
 #include "modules/web/analytics/analytics_queue_item.h"
 
 #include <new>
+#include <utility>
 
 #include "core/base/mutex.h"
 #include "core/memory/labelled_new.h"
@@ -11,10 +12,22 @@ namespace {
 // Never destroyed: a worker may release its last items during static destruction, and the
 // kept items stay reachable until the process ends (after the memory manager's teardown,
 // freeing them through it would no longer be safe).
+//
+// Two lists of half the kept count each: creates take from the ready one, releases add to the
+// returned one, and a create that finds the ready list empty trades the two. The thread that
+// makes events and the worker that releases them then meet at one lock once a list's length
+// of items, not once an item.
 struct KeptItemList {
-    Mutex lock;
-    AnalyticsQueueItem* items[AnalyticsQueueItem::KeptItems];
-    size_t count = 0;
+    static constexpr size_t ListLength = AnalyticsQueueItem::KeptItems / 2;
+
+    Mutex readyLock;  // taken before returnedLock when both are
+    AnalyticsQueueItem** ready = first;
+    size_t readyCount = 0;
+    Mutex returnedLock;
+    AnalyticsQueueItem** returned = second;
+    size_t returnedCount = 0;
+    AnalyticsQueueItem* first[ListLength];
+    AnalyticsQueueItem* second[ListLength];
 };
 
 KeptItemList& Kept()
@@ -30,9 +43,14 @@ AnalyticsQueueItem* AnalyticsQueueItem::Create()
 {
     KeptItemList& kept = Kept();
     {
-        MutexLock guard(kept.lock);
-        if (kept.count > 0)
-            return kept.items[--kept.count];
+        MutexLock guard(kept.readyLock);
+        if (kept.readyCount == 0) {
+            MutexLock returnedGuard(kept.returnedLock);
+            std::swap(kept.ready, kept.returned);
+            std::swap(kept.readyCount, kept.returnedCount);
+        }
+        if (kept.readyCount > 0)
+            return kept.ready[--kept.readyCount];
     }
     return NewLabelled<AnalyticsQueueItem>(AnalyticsMemoryLabel);
 }
@@ -50,9 +68,9 @@ void AnalyticsQueueItem::Release()
         kind = 0;
         references.store(1, std::memory_order_relaxed);
         KeptItemList& kept = Kept();
-        MutexLock guard(kept.lock);
-        if (kept.count < KeptItems) {
-            kept.items[kept.count++] = this;
+        MutexLock guard(kept.returnedLock);
+        if (kept.returnedCount < KeptItemList::ListLength) {
+            kept.returned[kept.returnedCount++] = this;
             return;
         }
     }
