@@ -12,6 +12,50 @@ namespace {
 
 bool Present(const HumanoidDescription& description, int32_t bone) { return description.boneIndex[bone] >= 0; }
 
+// A bone's DoF vector from a pose's values, DoF index (bone, axis) giving the value's place;
+// a DoF the bone lacks reads 0.
+Float4Slot GatherDof(const float* values, int32_t (*dofIndex)(int32_t, int32_t), int32_t bone)
+{
+    float lanes[3];
+    for (int32_t axis = 0; axis < 3; ++axis) {
+        const int32_t dof = dofIndex(bone, axis);
+        lanes[axis] = dof < 0 ? 0.0f : values[dof];
+    }
+    return Float4Slot{lanes[0], lanes[1], lanes[2], 0.0f};
+}
+
+// The nodes of a pose's present bones and their DoF vectors, gathered so that they convert
+// four at a time: the body and both hands in one list leave at most one short batch.
+struct BoneDofList {
+    static constexpr int32_t Capacity = BodyBoneCount + 2 * FingerBoneCount;
+    int32_t nodes[Capacity];
+    Float4Slot dof[Capacity];
+    int32_t count = 0;
+
+    // Bones first to end - 1 of boneIndex, the absent ones skipped.
+    void Add(const int32_t* boneIndex, int32_t first, int32_t end, const float* values,
+             int32_t (*dofIndex)(int32_t, int32_t))
+    {
+        for (int32_t bone = first; bone < end; ++bone) {
+            if (boneIndex[bone] < 0)
+                continue;
+            nodes[count] = boneIndex[bone];
+            dof[count] = GatherDof(values, dofIndex, bone);
+            ++count;
+        }
+    }
+
+    void AddHand(const HandDescription& hand, const float* handDof)
+    {
+        Add(hand.boneIndex, 0, FingerBoneCount, handDof, FingerDofIndex);
+    }
+
+    void Apply(const Skeleton& skeleton, SkeletonPose& pose) const
+    {
+        SetNodeRotationsFromDof(skeleton, pose, nodes, dof, count);
+    }
+};
+
 void MoveMass(HumanoidDescription& description, int32_t from, int32_t to)
 {
     if (Present(description, from))
@@ -65,14 +109,15 @@ void HumanoidPose::FoldMissingBoneDof(const HumanoidDescription& description, Hu
     }
 }
 
-JointAxes HumanoidDescription::BoneAxes(const HumanoidDescription& description, int32_t bone)
+const JointAxes& HumanoidDescription::BoneAxes(const HumanoidDescription& description, int32_t bone)
 {
+    static const JointAxes defaults;
     const int32_t node = description.boneIndex[bone];
     if (node < 0)
-        return JointAxes{};
+        return defaults;
     const Skeleton& skeleton = *description.skeleton;
     const int32_t axesIndex = skeleton.nodes[uint32_t(node)].axesIndex;
-    return axesIndex < 0 ? JointAxes{} : skeleton.axes[uint32_t(axesIndex)];
+    return axesIndex < 0 ? defaults : skeleton.axes[uint32_t(axesIndex)];
 }
 
 void HumanoidDescription::BoneDofToRotation(const HumanoidDescription& description, const HumanoidPose& pose,
@@ -81,25 +126,19 @@ void HumanoidDescription::BoneDofToRotation(const HumanoidDescription& descripti
     const int32_t node = description.boneIndex[bone];
     if (bone == Hips || node < 0)
         return;
-    float lanes[3];
-    for (int32_t axis = 0; axis < 3; ++axis) {
-        const int32_t dof = BodyDofIndex(bone, axis);
-        lanes[axis] = dof < 0 ? 0.0f : pose.bodyValues[dof];
-    }
-    SetNodeRotationFromDof(*description.skeleton, skeletonPose, Float4Slot{lanes[0], lanes[1], lanes[2], 0.0f}, node);
+    SetNodeRotationFromDof(*description.skeleton, skeletonPose, GatherDof(pose.bodyValues, BodyDofIndex, bone), node);
 }
 
 void HumanoidDescription::BodyDofToRotations(const HumanoidDescription& description, const HumanoidPose& pose,
                                              SkeletonPose& skeletonPose)
 {
-    for (int32_t bone = 1; bone < BodyBoneCount; ++bone)
-        BoneDofToRotation(description, pose, skeletonPose, bone);
+    BoneDofList list;
+    list.Add(description.boneIndex, 1, BodyBoneCount, pose.bodyValues, BodyDofIndex);
     if (description.flagA != 0 && !description.firstHand.IsNull())
-        HandDescription::DofToRotations(*description.firstHand, *description.skeleton, pose.hands[0].fingerValues,
-                                        skeletonPose);
+        list.AddHand(*description.firstHand, pose.hands[0].fingerValues);
     if (description.flagB != 0 && !description.secondHand.IsNull())
-        HandDescription::DofToRotations(*description.secondHand, *description.skeleton, pose.hands[1].fingerValues,
-                                        skeletonPose);
+        list.AddHand(*description.secondHand, pose.hands[1].fingerValues);
+    list.Apply(*description.skeleton, skeletonPose);
 }
 
 Float3Slot HumanoidDescription::BodyPartCentre(const HumanoidDescription& description,
@@ -186,17 +225,9 @@ HandDescription* HandDescription::Create(BlobAllocator& allocator)
 void HandDescription::DofToRotations(const HandDescription& hand, const Skeleton& skeleton, const float* handDof,
                                      SkeletonPose& pose)
 {
-    for (int32_t bone = 0; bone < FingerBoneCount; ++bone) {
-        const int32_t node = hand.boneIndex[bone];
-        if (node < 0)
-            continue;
-        float lanes[3];
-        for (int32_t axis = 0; axis < 3; ++axis) {
-            const int32_t dof = FingerDofIndex(bone, axis);
-            lanes[axis] = dof < 0 ? 0.0f : handDof[dof];
-        }
-        SetNodeRotationFromDof(skeleton, pose, Float4Slot{lanes[0], lanes[1], lanes[2], 0.0f}, node);
-    }
+    BoneDofList list;
+    list.AddHand(hand, handDof);
+    list.Apply(skeleton, pose);
 }
 
 void HandDescription::RotationsToDof(const HandDescription& hand, const Skeleton& skeleton, const SkeletonPose& pose,

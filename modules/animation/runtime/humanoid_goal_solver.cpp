@@ -75,8 +75,8 @@ void Relax(Relaxed what, const HumanoidDescription& description, SkeletonPose& l
     const int32_t c = NodeOf(description, childBone, count);
     if (p < 0 || c < 0 || p == c)
         return;
-    const JointAxes axesP = HumanoidDescription::BoneAxes(description, bone);
-    const JointAxes axesC = HumanoidDescription::BoneAxes(description, childBone);
+    const JointAxes& axesP = HumanoidDescription::BoneAxes(description, bone);
+    const JointAxes& axesC = HumanoidDescription::BoneAxes(description, childBone);
     // The pair is measured in bone's parent's frame.
     const int32_t parent = Parent(skeleton, p);
     if (parent >= 0)

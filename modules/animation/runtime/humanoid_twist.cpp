@@ -12,7 +12,7 @@ void HumanoidDescription::ShareTwist(const HumanoidDescription& description, Ske
     if (node < 0 || child < 0)
         return;
     const Skeleton& skeleton = *description.skeleton;
-    const JointAxes axes = BoneAxes(description, bone);
+    const JointAxes& axes = BoneAxes(description, bone);
     // The chain is measured in the frame of the bone's parent.
     const int32_t parent = skeleton.nodes[uint32_t(node)].parentIndex;
     if (parent >= 0)

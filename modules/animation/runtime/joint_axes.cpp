@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "modules/animation/binding/quaternion_to_euler.h"
+#include "modules/animation/runtime/joint_axes_lanes.h"
 #include "modules/animation/runtime/rotation_lanes.h"
 
 using BlobFields::Float3Slot;
@@ -10,9 +11,6 @@ using BlobFields::Float4Slot;
 using namespace RotationLanes;
 
 namespace {
-
-// A scaling limit is divided through its reciprocal estimate, which needs a normal float.
-constexpr float MinimumLimit = 1.0e-30f;
 
 __m128 Load3(const Float3Slot& slot) { return ClearW(_mm_load_ps(&slot.x)); }
 
@@ -26,38 +24,22 @@ __m128 Load3(const Float3Slot& slot) { return ClearW(_mm_load_ps(&slot.x)); }
     return Normalise(Multiply(Multiply(Load(axes.preRotation), q), Conjugate(Load(axes.postRotation))));
 }
 
-// Per lane by the limit on the value's side; scale is a division (normalise) or a product.
 template <bool Divide>
 [[gnu::always_inline]] inline __m128 ByLimits(const AxesLimit& limits, __m128 v)
 {
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 low = Load3(limits.limitMin);
-    const __m128 high = Load3(limits.limitMax);
-    const __m128 negative = _mm_cmplt_ps(v, zero);
-    const __m128 limit = Select(negative, Abs(low), high);
-    // The limit that scales: below zero a negative minimum, above it a positive maximum.
-    const __m128 scales = Select(negative, _mm_cmplt_ps(low, zero), _mm_cmpgt_ps(high, zero));
-    const __m128 locked = _mm_cmpeq_ps(Select(negative, low, high), zero);
-    __m128 scaled;
-    if constexpr (Divide)
-        scaled = _mm_mul_ps(v, Reciprocal(_mm_max_ps(Select(scales, limit, _mm_set1_ps(1.0f)), _mm_set1_ps(MinimumLimit))));
-    else
-        scaled = _mm_mul_ps(v, limit);
-    return ClearW(_mm_andnot_ps(locked, Select(scales, scaled, v)));
+    return ClearW(JointAxesLanes::ScaleByLimits<Divide>(Load3(limits.limitMin), Load3(limits.limitMax), v));
 }
 
 // Moves the sign bits of the sign vector's x, y, z onto t.
 [[gnu::always_inline]] inline __m128 ApplySign(__m128 t, const JointAxes& axes)
 {
-    return _mm_xor_ps(t, _mm_and_ps(Load3(axes.sign), _mm_set1_ps(-0.0f)));
+    return JointAxesLanes::FlipBySign(t, Load3(axes.sign));
 }
 
 // (x, y, z) / w, by DofWEpsilon where |w| is below it.
 [[gnu::always_inline]] inline __m128 DivideByW(__m128 q)
 {
-    const __m128 w = Splat<3>(q);
-    const __m128 epsilon = _mm_set1_ps(JointAxesConstants::DofWEpsilon);
-    return ClearW(_mm_mul_ps(q, Reciprocal(Select(_mm_cmplt_ps(Abs(w), epsilon), epsilon, w))));
+    return ClearW(_mm_mul_ps(q, JointAxesLanes::ReciprocalOfW(Splat<3>(q))));
 }
 
 [[gnu::always_inline]] inline __m128 RotationToDof(__m128 q, const JointAxes& axes)

@@ -62,6 +62,10 @@ BlobFields::Float4Slot RotationFromAxisVectors(const BlobFields::Float3Slot& x, 
 // normalise(x, y, z, 1).
 void SetNodeRotationFromDof(const Skeleton& skeleton, SkeletonPose& pose, const BlobFields::Float4Slot& dof,
                             int32_t node);
+// SetNodeRotationFromDof of dof[i] on nodes[i] for count nodes, those with axes four at a
+// time; a node named twice keeps the later rotation.
+void SetNodeRotationsFromDof(const Skeleton& skeleton, SkeletonPose& pose, const int32_t* nodes,
+                             const BlobFields::Float4Slot* dof, int32_t count);
 // The inverse: the DoF vector of the node's local rotation, or (x, y, z) / w for a node
 // without axes (w replaced by DofWEpsilon below it); lane w 0.
 BlobFields::Float4Slot GetNodeDofFromRotation(const Skeleton& skeleton, const SkeletonPose& pose, int32_t node);

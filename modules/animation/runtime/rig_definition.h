@@ -227,9 +227,8 @@ struct HumanoidDescription {
     // The masses of absent optional bones handed on: 9, 11 and 12 to 8, then 8 to 7, 19 to 5
     // and 20 to 6.
     static void FoldMissingBoneMass(HumanoidDescription& description);
-    // A copy of the bone's joint axes; the default axes when the bone is absent or its node
-    // has none.
-    static JointAxes BoneAxes(const HumanoidDescription& description, int32_t bone);
+    // The bone's joint axes; the default axes when the bone is absent or its node has none.
+    static const JointAxes& BoneAxes(const HumanoidDescription& description, int32_t bone);
     // The local rotation of the bone's node from the pose's body DoF; bone 0 and absent bones
     // are left alone.
     static void BoneDofToRotation(const HumanoidDescription& description, const HumanoidPose& pose,

@@ -99,6 +99,12 @@ struct JointAxes {
     // angles of rotation order 0 (no sign applied).
     static BlobFields::Float4Slot RotationToDof(const BlobFields::Float4Slot& q, const JointAxes& axes);
     static BlobFields::Float4Slot DofToRotation(const BlobFields::Float4Slot& dof, const JointAxes& axes);
+    // The same for four joints at once, entry i through axes[i] (joint_axes_four.cpp): the
+    // same bits as four single calls, at a fraction of their time when the calls are many.
+    static void RotationsToDof(const JointAxes* const axes[4], const BlobFields::Float4Slot rotations[4],
+                               BlobFields::Float4Slot dof[4]);
+    static void DofToRotations(const JointAxes* const axes[4], const BlobFields::Float4Slot dof[4],
+                               BlobFields::Float4Slot rotations[4]);
 };
 static_assert(sizeof(JointAxes) == 96);
 
