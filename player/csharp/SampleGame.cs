@@ -4,8 +4,9 @@
 // finds the root entity by its tag, counts the runs of the sample in a preference and tints the
 // lit scene's cube through the cube renderer's own material; each update turns the turntable
 // about its up axis, which turns the cube on top of its own animation, and shows whether the
-// space key is held and the angle reached. Its start also logs a warning and an error through
-// the engine's log.
+// space key is held and the angle reached; each late update, after the animation has moved the
+// turntable by its root motion, shows where the cube stands. Its start also logs a warning and
+// an error through the engine's log.
 using System;
 using Engine.Core;
 using Engine.Core.Scenes;
@@ -26,6 +27,7 @@ namespace Sample
 
         public float degreesPerSecond = 90.0f;
         int updates;
+        Transform cubeTransform;
 
         void Awake()
         {
@@ -54,6 +56,7 @@ namespace Sample
         void TintCube()
         {
             Entity cube = Entity.Find(CubeName);
+            cubeTransform = cube != null ? cube.transform : null;
             MeshRenderer renderer = cube != null ? cube.GetComponent<MeshRenderer>() : null;
             if (renderer == null) {
                 Console.WriteLine("Spinner: no cube to tint");
@@ -74,7 +77,22 @@ namespace Sample
             angles.y += degreesPerSecond * Time.deltaTime;
             turned.localEulerAngles = angles;
             Console.WriteLine("Spinner: update " + updates + ", space held " + Input.GetKeyByCode(SpaceKey) + ", angle " +
-                              turned.localEulerAngles.y.ToString("R", System.Globalization.CultureInfo.InvariantCulture));
+                              Exact(turned.localEulerAngles.y));
+        }
+
+        void LateUpdate()
+        {
+            if (cubeTransform == null)
+                return;
+            Vector3f at = cubeTransform.position;
+            Console.WriteLine("Spinner: late update " + updates + ", cube at " + Exact(at.x) + " " + Exact(at.y) + " " +
+                              Exact(at.z));
+        }
+
+        // Every digit a reader needs to get the same float back.
+        static string Exact(float value)
+        {
+            return value.ToString("R", System.Globalization.CultureInfo.InvariantCulture);
         }
     }
 }

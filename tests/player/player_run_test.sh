@@ -6,7 +6,7 @@
 # assemblies loaded between phase 2 and the first scene, the root entity's script printing its
 # awake, start (with the active scene, the entity found by its tag and the run counter it keeps
 # in the preferences, one higher on a second run, then a warning and an error through the
-# engine's log) and one line per frame, no service slot left
+# engine's log), one line per update and one per late update, no service slot left
 # empty), beside (no folder: the sample beside
 # the player), no-script-core (the sample written without its script core, as SAMPLE_FOLDER:
 # it plays as before and loads no assemblies), no-managers (a folder without the global
@@ -128,11 +128,12 @@ case "$case" in
       "Spinner: active scene first with 5 roots" "Spinner: found by tag Target" "Spinner: run " \
       "Spinner: tinted the cube, its shared material unchanged" "Spinner warning: a sample warning from the start step" \
       "Spinner error: a sample error from the start step" "Spinner: update 1, space held False" \
-      "Spinner: update 2, space held False" "Spinner: update 3, space held False" "player: 3 frames run" \
+      "Spinner: late update 1, cube at " "Spinner: update 2, space held False" "Spinner: late update 2, cube at " \
+      "Spinner: update 3, space held False" "Spinner: late update 3, cube at " "player: 3 frames run" \
       "player: quit accepted" "player: shut down"
     ! grep -q "failed!" "$work/out" || fail "an assembly did not load"
     ! grep -q "Service slot left empty" "$work/out" "$work/err" || fail "a library left a slot empty"
-    [ "$(grep -c "^Spinner: " "$work/out")" -eq 9 ] || fail "the script printed other than nine lines"
+    [ "$(grep -c "^Spinner: " "$work/out")" -eq 12 ] || fail "the script printed other than twelve lines"
     ;;
   no-script-core)
     "$player" "$sample" -frames 3 >"$work/out" 2>"$work/err"; status=$?

@@ -23,6 +23,8 @@ void Build()
                                                                   Names::StateInformationClassName);
     classes.controllerNodeClass =
         ScriptCore::FindClass(ScriptCore::CoreAssemblyName, Names::PlaybackNamespace, Names::ControllerNodeClassName);
+    classes.behaviourBaseClass =
+        ScriptCore::FindClass(ScriptCore::CoreAssemblyName, Names::AnimationNamespace, Names::BehaviourBaseClassName);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "modules/animation/bindings/state_behaviour_script_host.h"
 
+#include "modules/animation/bindings/animation_script_class_cache.h"
 #include "modules/animation/controller/animation_controller.h"
 #include "modules/animation/controller/clip_node.h"
 #include "modules/animation/controller/controller_graph_node.h"
@@ -18,6 +19,14 @@ namespace {
 // The parameter counts of a message method that also takes the node's handle.
 constexpr uint32_t StateMethodWithNode = 4;
 constexpr uint32_t StateMachineMethodWithNode = 3;
+
+// The base class's message methods are empty: a class that only inherits one does not receive
+// that message. Counting it would, for the move, take the root's move from the controller.
+bool DeclaredByTheBaseClass(const ScriptMethodHandle& method)
+{
+    const ScriptClassPtr base = AnimationScriptClassCache::Get().behaviourBaseClass;
+    return base != nullptr && ScriptMethod::Class(method.method) == base;
+}
 
 class ScriptHost final : public StateBehaviourHost {
 public:
@@ -50,7 +59,7 @@ public:
         if (info == nullptr || instance == nullptr || message.slot < 0 || uint32_t(message.slot) >= info->methods.Size())
             return InvokeResult::NoMethod;
         const ScriptMethodHandle method = info->methods[uint32_t(message.slot)];
-        if (method.IsEmpty())
+        if (method.IsEmpty() || DeclaredByTheBaseClass(method))
             return InvokeResult::NoMethod;
         ScriptInvocation invocation;
         invocation.InitWithTarget(instance, method);

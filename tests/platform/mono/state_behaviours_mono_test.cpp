@@ -1,6 +1,8 @@
 // State-machine behaviours on the installed Mono: the signatures the message checkers take or
 // refuse, and a controller whose asset attaches compiled behaviours to its state, which receive
 // their enter and update messages (a raising one stops no other, a shared one is not copied).
+// The root's move is taken only by a behaviour whose class overrides the move message: the
+// base class's own empty methods count as none.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +10,7 @@
 #include <string>
 
 #include "modules/animation/bindings/state_behaviour_method_checkers.h"
+#include "modules/animation/clips/animation_clip.h"
 #include "modules/animation/controller/state_behaviour_host.h"
 #include "modules/animation/runtime/animation_controller_asset.h"
 #include "scripting/behaviour.h"
@@ -18,7 +21,9 @@
 #include "scripting/script_wrapper.h"
 #include "tests/modules/animation/controller/bound_controller_fixture.h"
 #include "tests/modules/animation/runtime/state_machine_test_support.h"
+#include "tests/modules/animation/test_humanoid.h"
 #include "tests/platform/mono/mono_script_world_fixture.h"
+#include "tools/spin_controller.h"
 
 namespace {
 
@@ -35,6 +40,27 @@ ControllerDefinition* SpinDefinition(BlobAllocator& allocator)
     StateMachineTest::Parameters parameters(allocator, {});
     ValueSet* defaults = ValueSets::Create(*parameters.layout, allocator);
     return ControllerDefinition::Assemble(1, layers, 1, machines, parameters.layout, defaults, allocator);
+}
+
+// A new script data object of the class, or null.
+Behaviour* MakeScriptBehaviour(ScriptClassPtr klass, const char* className)
+{
+    if (klass == nullptr || ScriptAsset::CreateForClass(klass) == nullptr)
+        return nullptr;
+    ScriptObjectPtr instance = ScriptObject::CreateInstanceByName(className);
+    return Behaviour::Cast(ScriptWrapper::NativeObjectOf(instance));
+}
+
+// The behaviour's script field "calls", where the test classes note the messages they receive.
+std::string Calls(const Behaviour* behaviour)
+{
+    if (behaviour == nullptr || behaviour->Instance() == nullptr)
+        return "<none>";
+    const ScriptFieldPtr field = ScriptClass::FieldByName(ScriptObject::Class(behaviour->Instance()), "calls");
+    ScriptStringPtr text = nullptr;
+    std::memcpy(&text, reinterpret_cast<const char*>(behaviour->Instance()) + ScriptField::Offset(field),
+                sizeof(text));
+    return ScriptString::ToStdString(text);
 }
 
 class StateBehavioursMonoTest : public MonoScriptWorldTest {
@@ -71,25 +97,7 @@ protected:
         MonoScriptWorldTest::TearDown();
     }
 
-    // A new script data object of the user class, or null.
-    Behaviour* MakeBehaviour(const char* className)
-    {
-        ScriptClassPtr klass = UserClass(className);
-        if (klass == nullptr || ScriptAsset::CreateForClass(klass) == nullptr)
-            return nullptr;
-        ScriptObjectPtr instance = ScriptObject::CreateInstanceByName(className);
-        return Behaviour::Cast(ScriptWrapper::NativeObjectOf(instance));
-    }
-    static std::string Calls(const Behaviour* behaviour)
-    {
-        if (behaviour == nullptr || behaviour->Instance() == nullptr)
-            return "<none>";
-        const ScriptFieldPtr field = ScriptClass::FieldByName(ScriptObject::Class(behaviour->Instance()), "calls");
-        ScriptStringPtr text = nullptr;
-        std::memcpy(&text, reinterpret_cast<const char*>(behaviour->Instance()) + ScriptField::Offset(field),
-                    sizeof(text));
-        return ScriptString::ToStdString(text);
-    }
+    Behaviour* MakeBehaviour(const char* className) { return MakeScriptBehaviour(UserClass(className), className); }
 
     BlobTest::BumpAllocator parts{1 << 16};
     BoundTestAsset* asset = nullptr;
@@ -168,6 +176,108 @@ TEST_F(StateBehavioursMonoTest, AStatesBehavioursReceiveTheirMessagesOnTheirOwnC
     for (const ReportCapture::Entry& entry : reports.Reports())
         thrown = thrown || entry.text.find("thrown on enter") != std::string::npos;
     EXPECT_TRUE(thrown) << "the exception is reported";
+}
+
+// The sample's turntable: Idle, then Spin, whose clip moves the root forward (z) at
+// SpinController::SpinMetresPerSecond, with the root's move applied by the controller.
+class StateBehaviourRootMotionMonoTest : public MonoScriptWorldTest {
+protected:
+    StateBehaviourRootMotionMonoTest() : MonoScriptWorldTest("EngineTestAnimation.dll", "EngineTests.Animation") {}
+
+    void ExtendStartup(EngineTestStartupOptions& options) override
+    {
+        options.libraries.push_back(RenderTestLibrary());
+        options.libraries.push_back(TestHumanoid::AnimationLibrary());
+    }
+    void TearDown() override
+    {
+        if (turntable != nullptr)
+            DestroyEntityHierarchy(turntable);
+        for (auto it = made.rbegin(); it != made.rend(); ++it)
+            NativeObject::Destroy(*it);
+        MonoScriptWorldTest::TearDown();
+    }
+
+    template <class T>
+    T* Make(const char* name)
+    {
+        auto* object = static_cast<T*>(ProduceObject(&T::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+        object->SetName(name);
+        made.push_back(object);
+        return object;
+    }
+
+    // Plays Idle and PlayedInSpin seconds of Spin, with one behaviour of the class on Spin; the
+    // calls of its controller's copy, and the distance the turntable moved.
+    void Play(const char* className, std::string& calls, Vector3f& moved)
+    {
+        AnimationClip* idle = Make<AnimationClip>(SpinController::IdleName);
+        AnimationClip* spin = Make<AnimationClip>(SpinController::SpinName);
+        ASSERT_TRUE(SpinController::PrepareClip(*idle, SpinController::IdleLength, 0.0f, 0.0f, 0.0f));
+        ASSERT_TRUE(SpinController::PrepareClip(*spin, SpinController::SpinLength, 0.0f,
+                                                SpinController::SpinDegreesPerSecond,
+                                                SpinController::SpinMetresPerSecond));
+        auto* asset = Make<AnimationControllerAsset>("");
+        ASSERT_TRUE(SpinController::FillAsset(*asset, *idle, *spin));
+        Behaviour* behaviour = MakeScriptBehaviour(UserClass(className), className);
+        ASSERT_NE(behaviour, nullptr);
+        asset->rangeTable.indices.PushBack(0);
+        asset->rangeTable.entries.push_back(RangeTableEntry{
+            RangeTableKey{SpinController::StatePathId(SpinController::SpinName), 0}, RangeTableRange{0, 1}});
+        asset->linkedObjects.PushBack(ObjectRef{behaviour->GetInstanceId()});
+
+        turntable = Entity::CreateWithComponents(SpinController::ControllerEntityName, {"Transform", "AnimationController"});
+        Entity* cube = Entity::CreateWithComponents(SpinController::AnimatedPath, {"Transform"});
+        Transform::SetParent(cube->GetTransform(), turntable->GetTransform(), 0);
+        auto* controller =
+            static_cast<AnimationController*>(turntable->QueryComponentByTypeRange(AnimationController::typeRecord));
+        ASSERT_NE(controller, nullptr);
+        controller->SetApplyRootMotion(true);
+        controller->SetController(asset);
+        ASSERT_TRUE(controller->EnsureBound());
+        ControllerGraphNode* node = controller->GetGraphNode();
+        ASSERT_EQ(node->GetBehaviourInstanceCount(), 1u);
+        const Vector3f start = turntable->GetTransform()->GetPosition();
+        const int32_t frames = int32_t(std::lround((SpinController::IdleLength + PlayedInSpin) / FrameDelta));
+        for (int32_t frame = 0; frame < frames; ++frame) {
+            controller->GetGraph()->Advance(FrameDelta);
+            PlaybackSystem::Get()->RunStage(controller->GetEvaluateStage());
+            PlaybackSystem::Get()->RunStage(controller->GetWriteStage());
+        }
+        moved = turntable->GetTransform()->GetPosition() - start;
+        calls = Calls(Behaviour::Cast(ObjectRef::Dereference(node->GetBehaviourInstance(0))));
+    }
+
+    static constexpr float FrameDelta = 0.1f;
+    static constexpr float PlayedInSpin = 0.5f;
+    std::vector<NativeObject*> made;
+    Entity* turntable = nullptr;
+};
+
+TEST_F(StateBehaviourRootMotionMonoTest, OnlyABehaviourThatOverridesTheMoveTakesTheRootsMove)
+{
+    const struct {
+        const char* className;
+        const char* calls;
+        float forward;
+    } cases[] = {
+        {"EnterOnly", "enter;", SpinController::SpinMetresPerSecond * PlayedInSpin},
+        {"MoveKeeper", "move;", 0.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.className);
+        std::string calls;
+        Vector3f moved;
+        Play(c.className, calls, moved);
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_NEAR(moved.x, 0.0f, 1e-4f);
+        EXPECT_NEAR(moved.y, 0.0f, 1e-4f);
+        EXPECT_NEAR(moved.z, c.forward, 1e-4f);
+        DestroyEntityHierarchy(turntable);
+        turntable = nullptr;
+    }
 }
 
 }  // namespace

@@ -58,6 +58,29 @@ namespace EngineTests.Animation
         }
     }
 
+    // Receives the enter message only: the move stays the controller's.
+    public class EnterOnly : StateMachineBehaviour
+    {
+        public string calls = "";
+
+        public override void OnStateEnter(AnimationController controller, AnimationStateInformation state, int layer)
+        {
+            calls += "enter;";
+        }
+    }
+
+    // Takes the move, leaving the root where it stands.
+    public class MoveKeeper : StateMachineBehaviour
+    {
+        public string calls = "";
+
+        public override void OnStateMove(AnimationController controller, AnimationStateInformation state, int layer)
+        {
+            if (calls == "")
+                calls = "move;";
+        }
+    }
+
     // One method per slot, of signatures the checkers take or refuse.
     public class SignatureCases : StateMachineBehaviour
     {
