@@ -347,8 +347,10 @@ public:
     // once. Otherwise the sampling set is made afresh from the rig (the previous one released
     // first) and declines when it cannot be; then a clip without humanoid curves on a humanoid
     // puts the skeleton in the default human pose (written, the changes sent) and declines. A
-    // clip with humanoid curves declines too: they take an evaluation of the controller, which
-    // sampling does not run.
+    // clip with humanoid curves is bound through a controller that plays it alone
+    // (SingleClipController), sampled at time onto the bound values and, for a humanoid, into
+    // its human pose, which is retargeted and solved; the skeleton, the transform and property
+    // curves are written, the changes sent, and the answer is 1.
     int32_t SampleClip(AnimationClip& clip, float time);
     void ReleaseSamplingSet() { samplingSet.Release(); }
     const ControllerEvaluationSet& GetSamplingSet() const { return samplingSet; }

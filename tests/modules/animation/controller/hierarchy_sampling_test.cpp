@@ -1,7 +1,8 @@
 // One clip sampled onto a hierarchy: the generic sampler's transforms and float properties (a
 // curve without keys leaves its property), the controller that declines a legacy clip and
 // makes its sampling set afresh each time, the humanoid that takes its default pose for a clip
-// without humanoid curves, and the mapping of skeleton node ids onto the controller's rig.
+// without humanoid curves and samples a clip with them through its own records, and the
+// mapping of skeleton node ids onto the controller's rig.
 
 #include "modules/animation/controller/hierarchy_sampling.h"
 
@@ -11,6 +12,9 @@
 #include <string>
 
 #include "math/curves/keyframe.h"
+#include "modules/animation/binding/binding_cache.h"
+#include "modules/animation/runtime/human_curve_names.h"
+#include "modules/animation/runtime/human_tables.h"
 #include "objects/native_class_registration.h"
 #include "serialize/class_transfer_routines.h"
 #include "serialize/class_transfer_table.h"
@@ -72,6 +76,23 @@ protected:
         }
         return clip;
     }
+    // HumanoidClipFixture's clip with its curves bound as a stored clip binds them: each one a
+    // humanoid curve of the controller's class.
+    AnimationClip* MakeHumanoidClip()
+    {
+        AnimationClip* clip = Make<AnimationClip>("Walk");
+        clip->blobAllocator.Reserve(1 << 16);
+        clip->runtime = HumanoidClipFixture::Build(clip->blobAllocator);
+        clip->runtimeSize = 1 << 16;
+        for (const int32_t human : HumanoidClipFixture::HumanOf) {
+            CurveBindingRecord binding;
+            binding.attributeHash = uint32_t(human);
+            binding.classId = BindingCache::ControllerClassId;
+            binding.bindingKind = BindingCache::HumanoidDofKind;
+            clip->bindings.curveBindings.PushBack(binding);
+        }
+        return clip;
+    }
     SampledFields* AddFields(Transform& transform)
     {
         Entity::AddComponentsByName(transform.GetEntity(), {"SampledFields"});
@@ -122,6 +143,41 @@ TEST_F(HierarchySamplingTest, AHumanoidTakesTheDefaultHumanPoseForAClipWithoutHu
     const Quaternionf spine = nodes[Spine]->GetLocalRotation();
     EXPECT_NEAR(spine.x, 0.0f, 1e-6f);
     EXPECT_NEAR(spine.w, 1.0f, 1e-6f);
+}
+
+TEST_F(HierarchySamplingTest, AHumanoidClipIsSampledThroughTheControllerIntoItsMuscleValuesAndSkeleton)
+{
+    MakeWholeHierarchy();
+    Bind(true);
+    AnimationClip* clip = MakeHumanoidClip();
+    ASSERT_TRUE(clip->HasHumanoidCurves());
+    // Dense frame 15 and between streamed keys: the body values 0.1, -0.05, about 0 and 0.05.
+    constexpr float Time = 0.5f;
+    EXPECT_EQ(controller->SampleClip(*clip, Time), 1) << "the controller wrote the pose";
+
+    float values[HumanoidClipFixture::CurveCount];
+    HumanoidClipFixture::ReferenceValues(*clip->runtime->clipData, Time, values);
+    const ControllerEvaluationSet& sampling = controller->GetSamplingSet();
+    ASSERT_TRUE(sampling.IsBound());
+    const HumanoidPose& pose = *sampling.rigScratch->sourcePose;
+    for (uint32_t curve = 0; curve < HumanoidClipFixture::CurveCount; ++curve) {
+        const int32_t dof = HumanoidClipFixture::HumanOf[curve] - HumanCurveNames::FirstBodyDofIndex;
+        if (dof >= 0 && dof < HumanTables::BodyDofCount) {
+            EXPECT_NEAR(pose.bodyValues[dof], values[curve], 1e-5f) << "body value " << dof;
+        }
+    }
+    const ExpectedRigPose expected(Definition(), *clip->runtime, Time, false);
+    for (const uint32_t node : {Spine, Head}) {
+        const Quaternionf written = nodes[node]->GetLocalRotation();
+        EXPECT_NEAR(written.x, expected[node].rotation.x, 1e-5f) << NodeNames[node];
+        EXPECT_NEAR(written.w, expected[node].rotation.w, 1e-5f) << NodeNames[node];
+    }
+    ASSERT_GT(std::fabs(nodes[Spine]->GetLocalRotation().x), 1e-3f) << "the clip turned the spine";
+    EXPECT_EQ(controller->GetMainSet().bindingSet, asset->GetClipSet())
+        << "the main set keeps its own bindings";
+
+    EXPECT_EQ(controller->SampleClip(*MakeGenericClip(), Time), 0) << "sampled again: a set of its own";
+    EXPECT_FALSE(controller->GetSamplingSet().IsBound()) << "the first sampling's bindings went with it";
 }
 
 TEST_F(HierarchySamplingTest, SkeletonNodeIdsMapOntoTheRigsNodesOrFailNamingTheRig)
