@@ -194,8 +194,9 @@ public:
     void SetLookAtPosition(const Vector3f& position);
     // The pose's look-at weights become (clamp, weight x body, weight x head, weight x eyes).
     void SetLookAtWeights(float weight, float body, float head, float eyes, float clamp);
-    // The transform bound to the skeleton node of a body bone (0-23); null when the rig does
-    // not map it or nothing is bound to its node.
+    // The transform bound to the skeleton node of a human bone (0-23 the body's, 24-38 the
+    // first hand's, 39-53 the second hand's); null when the rig does not map it or nothing is
+    // bound to its node.
     Transform* GetHumanBoneTransform(int32_t humanBone) const;
     // The bone's rotation in the humanoid skeleton's pose that the IK pass starts from.
     void SetHumanBoneRotation(int32_t humanBone, const Quaternionf& rotation);
@@ -529,7 +530,7 @@ private:
     // goal index outside 0-3.
     HumanoidPose* GetHumanPose() const;
     HumanoidGoal* GetGoal(int32_t goal) const;
-    // The body bone's node of the humanoid skeleton; -1 when not humanoid or not mapped.
+    // The human bone's node of the humanoid skeleton; -1 when not humanoid or not mapped.
     int32_t HumanBoneToHumanNode(int32_t humanBone) const;
     // The renderer list rebuilt from the transform's subtree and the visibility from it.
     void RebuildRendererList();

@@ -161,10 +161,9 @@ void AnimationController::SetLookAtWeights(float weight, float body, float head,
 int32_t AnimationController::HumanBoneToHumanNode(int32_t humanBone) const
 {
     const RigAsset* rig = GetHumanoidRig();
-    if (!mainSet.IsInitialised() || rig == nullptr || !rig->IsHuman() || humanBone < 0 ||
-        humanBone >= HumanTables::BodyBoneCount)
+    if (!mainSet.IsInitialised() || rig == nullptr)
         return -1;
-    const int32_t node = rig->GetDefinition()->human->boneIndex[humanBone];
+    const int32_t node = rig->BoneToNode(humanBone);
     return node >= 0 ? node : -1;
 }
 

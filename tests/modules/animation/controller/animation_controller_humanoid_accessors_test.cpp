@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "modules/animation/rig/human_index.h"
 #include "modules/animation/rig/rig_asset.h"
 #include "modules/animation/runtime/human_tables.h"
 #include "modules/animation/runtime/humanoid_pose.h"
@@ -122,6 +123,44 @@ TEST_F(AnimationControllerHumanoidAccessorsTest, BonesMapThroughTheRigToTheirTra
     const BlobFields::Float4Slot& spine = controller->GetMainSet().humanPoses->localPose->transforms[1].rotation;
     EXPECT_EQ(Quaternionf(spine.x, spine.y, spine.z, spine.w), turned);
     controller->SetHumanBoneRotation(5, Quaternionf(1.0f, 0.0f, 0.0f, 0.0f));  // unmapped: nothing, no fault
+}
+
+TEST_F(AnimationControllerHumanoidAccessorsTest, HandBonesMapThroughTheirHandsToTheirTransforms)
+{
+    // The rig again with hands: the first hand's third bone on the head's node, the second
+    // hand's sixth on the spine's. The hands point into the definition's own storage.
+    BlobTest::BumpAllocator built{1 << 16};
+    RigDefinition* definition = BuildRig(built);
+    HumanoidDescription& human = *definition->human;
+    human.boneIndex[0] = 0;
+    human.boneIndex[7] = 1;
+    human.boneIndex[8] = 2;
+    HandDescription* hands[2] = {};
+    for (HandDescription*& hand : hands)
+        hand = new (built.Allocate(sizeof(HandDescription), alignof(HandDescription))) HandDescription();
+    hands[0]->boneIndex[2] = 2;
+    hands[1]->boneIndex[5] = 1;
+    ASSERT_TRUE(human.firstHand.Set(hands[0]));
+    ASSERT_TRUE(human.secondHand.Set(hands[1]));
+    human.flagA = human.flagB = 1;
+    RigNameTable table;
+    rig->SetDefinition(*definition, table);
+    controller->SetHumanoidRig(nullptr);
+    controller->SetHumanoidRig(rig);
+    ASSERT_TRUE(controller->EnsureBound());
+
+    EXPECT_EQ(controller->GetHumanBoneTransform(HumanIndex::FirstHandBone + 2), nodes[Head]);
+    EXPECT_EQ(controller->GetHumanBoneTransform(HumanIndex::SecondHandBone + 5), nodes[Spine]);
+    EXPECT_EQ(controller->GetHumanBoneTransform(HumanIndex::FirstHandBone + 5), nullptr) << "not mapped";
+    EXPECT_EQ(controller->GetHumanBoneTransform(HumanIndex::BoneCount), nullptr);
+
+    const Quaternionf turned(0.6f, 0.0f, 0.0f, 0.8f);
+    controller->SetHumanBoneRotation(HumanIndex::FirstHandBone + 2, turned);
+    const BlobFields::Float4Slot& head = controller->GetMainSet().humanPoses->localPose->transforms[2].rotation;
+    EXPECT_EQ(Quaternionf(head.x, head.y, head.z, head.w), turned);
+
+    const_cast<RigDefinition*>(rig->GetDefinition())->human->secondHand.SetNull();
+    EXPECT_EQ(controller->GetHumanBoneTransform(HumanIndex::SecondHandBone + 5), nullptr) << "a rig without the hand";
 }
 
 TEST_F(AnimationControllerHumanoidAccessorsTest, TheRigAndTheInputSettingsAnswerForAHumanoid)
