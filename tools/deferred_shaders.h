@@ -70,7 +70,9 @@ inline const char* const SpotTerm =
     "    return lightColor.rgb * max(0.0, dot(normal, normalize(toLight))) * falloff * ahead;\n"
     "}\n";
 
-inline std::string LightingFragment(const char* term)
+// The light's term into a byte buffer as exp2(-light): times the albedo buffer's colour, or (the
+// light pre-pass's buffer, which holds light alone) without one.
+inline std::string LightingFragment(const char* term, bool withAlbedo = true)
 {
     return std::string("#version 450 core\n"
                        "layout(location = 4) uniform mat4 cameraToWorld;\n"
@@ -91,7 +93,8 @@ inline std::string LightingFragment(const char* term)
            "    view /= view.w;\n"
            "    vec3 world = (cameraToWorld * view).xyz;\n"
            "    vec3 normal = normalize(texture(normalBuffer, uv).rgb * 2.0 - 1.0);\n"
-           "    vec3 light = texture(albedoBuffer, uv).rgb * LightTerm(world, normal);\n"
+           "    vec3 light = " + std::string(withAlbedo ? "texture(albedoBuffer, uv).rgb * " : "") +
+           "LightTerm(world, normal);\n"
            "    fragment = vec4(exp2(-light), 1.0);\n"
            "}\n";
 }
@@ -137,29 +140,58 @@ inline const char* KeywordOfBit(uint32_t bit)
     return BuiltinShaderKeywords[index];
 }
 
+// The light kinds' programs in blob order.
+enum LightKindProgram : int32_t { DirectionalProgram = 0, PointProgram = 1, SpotProgram = 2 };
+
+// Which values and textures a lighting program is given: all of them, or only those its linked
+// program keeps. The device refuses a program given one its linker dropped: the directional term
+// reads no position (so no depth and no camera matrices either) and the point term no direction.
+enum class LightingReflection { Everything, KeptOnly };
+
+// The directional, point and spot lighting programs in that order, reading the depth and the
+// normals (and, given, the albedo) from the named textures.
+inline void AppendLightingPrograms(std::vector<std::vector<uint8_t>>& blobs, const char* normals, const char* albedo,
+                                   LightingReflection reflection)
+{
+    const char* const terms[3] = {DirectionalTerm, PointTerm, SpotTerm};
+    for (int32_t kind = DirectionalProgram; kind <= SpotProgram; ++kind) {
+        const bool all = reflection == LightingReflection::Everything;
+        const bool readsWorld = all || kind != DirectionalProgram;
+        CompiledProgramRecipe program;
+        program.programType = OpenGLProgramType;
+        program.code = GlslStageCode(PositionVertex, LightingFragment(terms[kind], albedo != nullptr));
+        program.keywords = {KeywordOfBit(LightKindKeywords[kind])};
+        program.channels = {{0, 12}};
+        std::vector<CompiledParameterRecipe> values = {LitScene::Matrix("eg_MatrixMVP", 0)};
+        if (readsWorld) {
+            values.push_back(LitScene::Matrix("eg_MatrixInverseV", 4));
+            values.push_back(LitScene::Matrix("eg_CameraInverseProjection", 8));
+        }
+        values.push_back(LitScene::Vector("_DeferredDepthTextureTexelSize", 12));
+        if (readsWorld)
+            values.push_back(LitScene::Vector("_DeferredLightPosition", 13));
+        if (all || kind != PointProgram)
+            values.push_back(LitScene::Vector("_DeferredLightDirection", 14));
+        values.push_back(LitScene::Vector("_DeferredLightColor", 15));
+        program.constantBuffers = {{"$Globals", 0, values}};
+        if (readsWorld)
+            program.resources.push_back(Texture2D("_DeferredDepthTexture", 0));
+        if (albedo != nullptr)
+            program.resources.push_back(Texture2D(albedo, 1));
+        program.resources.push_back(Texture2D(normals, 2));
+        blobs.push_back(WriteCompiledProgram(program));
+    }
+}
+
 // Blobs 0 to 2: the directional, point and spot lighting programs; blob 3: the composition.
 inline std::vector<uint8_t> ShadingProgramData()
 {
     std::vector<std::vector<uint8_t>> blobs;
-    const char* const terms[3] = {DirectionalTerm, PointTerm, SpotTerm};
-    for (int32_t kind = 0; kind < 3; ++kind) {
-        CompiledProgramRecipe program;
-        program.programType = OpenGLProgramType;
-        program.code = GlslStageCode(PositionVertex, LightingFragment(terms[kind]));
-        program.keywords = {KeywordOfBit(LightKindKeywords[kind])};
-        program.channels = {{0, 12}};
-        program.constantBuffers = {{"$Globals",
-                                    0,
-                                    {LitScene::Matrix("eg_MatrixMVP", 0), LitScene::Matrix("eg_MatrixInverseV", 4),
-                                     LitScene::Matrix("eg_CameraInverseProjection", 8),
-                                     LitScene::Vector("_DeferredDepthTextureTexelSize", 12),
-                                     LitScene::Vector("_DeferredLightPosition", 13),
-                                     LitScene::Vector("_DeferredLightDirection", 14),
-                                     LitScene::Vector("_DeferredLightColor", 15)}}};
-        program.resources = {Texture2D("_DeferredDepthTexture", 0), Texture2D("_DeferredGeometryBuffer0", 1),
-                             Texture2D("_DeferredGeometryBuffer2", 2)};
-        blobs.push_back(WriteCompiledProgram(program));
-    }
+    // Given everything, as the sample's data and the deferred frames' golden images were made:
+    // the device refuses the directional and point programs (their linkers drop values they are
+    // given), so those lights draw with a variant that remains.
+    AppendLightingPrograms(blobs, "_DeferredGeometryBuffer2", "_DeferredGeometryBuffer0",
+                           LightingReflection::Everything);
     CompiledProgramRecipe composition;
     composition.programType = OpenGLProgramType;
     composition.code = GlslStageCode(CompositionVertex, CompositionFragment);
@@ -181,12 +213,11 @@ inline ShaderPropertyDeclaration FloatProperty(const char* name, float value)
     return declaration;
 }
 
-// Pass 0 multiplies each light into the byte lighting buffer (destination colour by zero, the
-// factors the lights give a byte target, held as constants: read from the two factor properties
-// the lights set they blended as zero on OpenGL) and writes no depth (the lights set their own
-// depth, cull and stencil states); pass 1 blends the composition over the target by the geometry
-// buffer's coverage.
-inline ShaderDescription ShadingShaderDescription()
+// The lighting pass (blobs 0 to 2 by the light kind's keyword) multiplies each light into the
+// byte lighting buffer (destination colour by zero, the factors the lights give a byte target,
+// held as constants: read from the two factor properties the lights set they blended as zero on
+// OpenGL) and writes no depth (the lights set their own depth, cull and stencil states).
+inline ShaderPassDescription LightingPassDescription()
 {
     ShaderPassDescription lighting = LitScene::BlobPass(0);
     for (int32_t slot : {VertexStageSlot, FragmentStageSlot}) {
@@ -203,7 +234,14 @@ inline ShaderDescription ShadingShaderDescription()
     blend.dstAlphaFactor = blend.dstColorFactor;
     lighting.state.depthWrite = Constant(0.0f);
     lighting.state.name = "LIGHTING";
+    return lighting;
+}
 
+// Pass 0 lights; pass 1 blends the composition over the target by the geometry buffer's
+// coverage.
+inline ShaderDescription ShadingShaderDescription()
+{
+    const ShaderPassDescription lighting = LightingPassDescription();
     ShaderPassDescription composition = LitScene::BlobPass(3);
     BlendTargetDescription& over = composition.state.blendTargets[0];
     over.srcColorFactor = Constant(float(BlendFactorCode::SourceAlpha));

@@ -38,10 +38,12 @@
 #include "tools/builtin_shader_writer.h"
 #include "tools/deferred_shaders.h"
 #include "tools/light_meshes.h"
+#include "tools/prepass_shaders.h"
 
 namespace {
 
 constexpr int32_t DeferredRenderingPath = 3;
+constexpr int32_t PrePassRenderingPath = 2;
 constexpr uint32_t SolidColorClear = 2;
 constexpr int32_t DepthWithStencil = 2;
 constexpr uint32_t ClearEverything = 7;
@@ -391,6 +393,40 @@ TEST_F(GLDeferredFrameTest, ALightOfModeTwoLightsThePixelsOfTheSameLightInModeZe
     for (size_t index = 0; index < realtime.pixels.size(); ++index)
         differing += baked.pixels[index] != realtime.pixels[index] ? 1 : 0;
     EXPECT_EQ(differing, 0u) << "channels that differ between the sun in mode 2 and in mode 0";
+}
+
+// The same scene through the light pre-pass: the surfaces draw their normals, the three lights
+// multiply into the light buffer through the stencil the normals pass wrote, and the final pass
+// draws each surface's albedo lit by the ambient sky and the buffer (the pre-pass lights and lit
+// shader of tools/prepass_shaders.h). No probe reflects here: reflections are the deferred path's.
+TEST_F(GLDeferredFrameTest, ThePrePassPathDrawsTheThreeLightsMatchingItsGoldenFrame)
+{
+    ASSERT_NE(GetGraphicsCaps().supportsRenderingPath2, 0) << "the OpenGL device draws the pre-pass path";
+    Shader* lights = MakeShader(PrePassShaders::LightShaderDescription(), PrePassShaders::LightProgramData());
+    builtinSettings->GetSlot(PrePassShaderSlot::Lights)->shader.instanceId = lights->GetInstanceId();
+    Shader* lit = MakeShader(PrePassShaders::LitShaderDescription(), PrePassShaders::LitProgramData());
+    // The renderers in the order the set-up made them: the middle cube, the left and right ones, the floor.
+    const ColorRGBAf albedos[4] = {CubeAlbedos[1], CubeAlbedos[0], CubeAlbedos[2], FloorAlbedo};
+    ASSERT_EQ(renderers.size(), std::size(albedos));
+    for (size_t index = 0; index < renderers.size(); ++index)
+        renderers[index]->SetMaterialRefAt(MakeLitMaterial(*lit, albedos[index])->GetInstanceId(), 0);
+    camera->SetRenderingPath(PrePassRenderingPath);
+    const GoldenFrame frame = RenderTargetFrame();
+    ExpectNoReport();
+    EXPECT_EQ(camera->GetEffectiveRenderingPath(), PrePassRenderingPath);
+    ExpectColor(frame, {2, 2}, Background, "the background above the floor");
+    const Pixel underPoint = PixelOf(*camera, Vector3f(PointLightAt.x, FloorTop, PointLightAt.z));
+    const Pixel farLeft = PixelOf(*camera, Vector3f(PointLightAt.x - 2.0f * PointLightRange, FloorTop, PointLightAt.z));
+    EXPECT_GT(Brightness(frame, underPoint), Brightness(frame, farLeft) + 30.0f) << "the point light's pool";
+    const Pixel cubeTop = PixelOf(*camera, CubesAt[2] + Vector3f(0.0f, 0.5f, 0.0f));
+    ASSERT_TRUE(Inside(frame, cubeTop));
+    EXPECT_GT(int32_t(At(frame, cubeTop)[2]), int32_t(At(frame, cubeTop)[0])) << "the spot light's colour";
+    EXPECT_EQ(uint32_t(StencilAt({2, 2})), 0u) << "the background";
+    EXPECT_NE(StencilAt(underPoint) & DeferredStencilBit::Geometry, 0u) << "the floor under the point light";
+    EXPECT_EQ(PixelsWithStencilBits(DeferredStencilBit::LightVolume), 0u) << "pixels a light volume left marked";
+
+    const std::string mismatch = Compare("prepass_three_lights", frame);
+    EXPECT_TRUE(mismatch.empty()) << mismatch;
 }
 
 // The same scene rendered into a cube from among the cubes. Faces render on the forward path,
