@@ -216,20 +216,26 @@ void ParticleSystem::EmitProceduralBatches()
     const uint32_t count = uint32_t(std::min<uint64_t>(total, 0xFFFFFFF0u));
     data->Reserve(count + 3);
     data->Resize(count);
-    // Each batch's particles from `ends[i - 1]` (0 for the first) to `ends[i]`.
-    DynamicArray<uint32_t> ends(LabelTempThread);
-    ends.Resize(batches.Size());
+    // Each batch's particles from `spans[i - 1].end` (0 for the first) to `spans[i].end`, and
+    // the batch's time over the duration, which its start speed is read at.
+    struct BatchSpan {
+        uint32_t end;
+        float u;
+    };
+    DynamicArray<BatchSpan> spans(LabelTempThread);
+    spans.Resize(batches.Size());
+    const double duration = main->duration;
     uint32_t running = 0;
     for (uint32_t i = 0; i < batches.Size(); ++i) {
         initial->InitBatch(*main, *data, frame, state->emitterVelocity, batches[i], running);
-        ends[i] = running;
+        spans[i] = BatchSpan{running, float(double(batches[i].time) / duration)};
     }
     data->Resize(running);
     if (shape.IsEnabled())
         shape.Emit(*data, ParticleShape::FrameOf(frame.data, state->shapeScale), 0, running, true);
     uint32_t firstEmpty = batches.Size();
     for (uint32_t i = 0; i < batches.Size(); ++i) {
-        const uint32_t first = i == 0 ? 0u : ends[i - 1];
+        const uint32_t first = i == 0 ? 0u : spans[i - 1].end;
         if (first == running) {
             firstEmpty = i;
             break;
@@ -248,17 +254,21 @@ void ParticleSystem::EmitProceduralBatches()
     const uint32_t* seeds = data->randomSeed.Words();
     float* positions[3] = {data->position[0].Floats(), data->position[1].Floats(), data->position[2].Floats()};
     float* velocities[3] = {data->velocity[0].Floats(), data->velocity[1].Floats(), data->velocity[2].Floats()};
-    const float duration = main->duration;
+    // A constant start speed reads neither the batch's time nor the particle's random value.
+    const bool speedVaries = initial->speed.mode != MinMaxCurve::Constant;
+    const __m128 constantSpeed = _mm_set1_ps(initial->speed.scalar);
     uint32_t batchIndex = 0;
     for (uint32_t at = 0; at < running; at += 4) {
-        alignas(16) float u[4];
-        for (uint32_t lane = 0; lane < 4; ++lane) {
-            while (batchIndex < firstEmpty && at + lane >= ends[batchIndex])
-                ++batchIndex;
-            u[lane] = batchIndex < firstEmpty ? float(double(batches[batchIndex].time) / double(duration)) : 0.0f;
+        __m128 speed = constantSpeed;
+        if (speedVaries) {
+            alignas(16) float u[4];
+            for (uint32_t lane = 0; lane < 4; ++lane) {
+                while (batchIndex < firstEmpty && at + lane >= spans[batchIndex].end)
+                    ++batchIndex;
+                u[lane] = batchIndex < firstEmpty ? spans[batchIndex].u : 0.0f;
+            }
+            speed = initial->speed.Eval4(_mm_load_ps(u), ParticleRandom::ForUse4(seeds + at, StartSpeedSeedOffset));
         }
-        const __m128 speed =
-            initial->speed.Eval4(_mm_load_ps(u), ParticleRandom::ForUse4(seeds + at, StartSpeedSeedOffset));
         const __m128 age = _mm_div_ps(_mm_load_ps(ages + at),
                                       _mm_mul_ps(_mm_load_ps(inverses + at), _mm_set1_ps(kParticleAgeUnit)));
         const __m128 halfAgeSquared = _mm_mul_ps(_mm_set1_ps(0.5f), _mm_mul_ps(age, age));

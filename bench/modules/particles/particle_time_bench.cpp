@@ -4,7 +4,8 @@
 //   system (duration 20, lifetime 5, rate 2000: about 10,000 live particles) in closed form;
 //   baseline BM_SteppedSimulateBaseline, the same restart with closed-form use suspended,
 //   which steps every fixed delta. Target: at most 0.1x. The counter "perSkippedSecond" gives
-//   the closed-form run's time per second of the 5 s the restart skips.
+//   the closed-form run's time per second of the 5 s the restart skips; BM_SkippedTimeReplay
+//   times the replay of those 5 s alone.
 // - BM_SpawnSubEmissions: 1024 records of 4 particles spawned into one child; baseline
 //   BM_EmitParticlesBaseline, one EmitParticles of 4096 particles into the same child.
 //   Target: at most 1.5x.
@@ -112,9 +113,27 @@ void BM_SteppedSimulateBaseline(benchmark::State& state)
     }
     if (system->ParticleCount() < 9000)
         state.SkipWithError("not 10,000 particles");
+    state.counters["particles"] = double(system->ParticleCount());
     DestroyEntityHierarchy(system->GetEntity());
 }
 BENCHMARK(BM_SteppedSimulateBaseline)->Unit(benchmark::kMillisecond);
+
+// The replay alone: the emission counters advanced over the 5 s the restart skips, in fixed
+// steps and without spawning. Its counter "perSkippedSecond" is the time per skipped second.
+void BM_SkippedTimeReplay(benchmark::State& state)
+{
+    StartOnce();
+    ParticleSystem* system = ProceduralSystem();
+    system->Play(false);
+    for (auto _ : state) {
+        float s = 0.0f;
+        benchmark::DoNotOptimize(system->PrepareSimulateFromTime(s, 10.0f));
+    }
+    state.counters["perSkippedSecond"] =
+        benchmark::Counter(5.0 * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    DestroyEntityHierarchy(system->GetEntity());
+}
+BENCHMARK(BM_SkippedTimeReplay)->Unit(benchmark::kMicrosecond);
 
 // A child in world space; the parent's frame holds one context for it and the records.
 struct SpawnSetup {

@@ -25,7 +25,15 @@ __m128 NextRandom(RandomState4& random)
     return _mm_load_ps(values);
 }
 
-__m128 Eval(MinMaxCurve& curve, __m128 age, RandomState4& random) { return curve.Eval4(age, NextRandom(random)); }
+// The draw is taken whatever the curve, so that the generator's order stays the same; a
+// constant skips the call, around which every live lane of the kernel would be spilled.
+__m128 Eval(MinMaxCurve& curve, __m128 age, RandomState4& random)
+{
+    const __m128 draw = NextRandom(random);
+    if (curve.mode == MinMaxCurve::Constant)
+        return _mm_set1_ps(curve.scalar);
+    return curve.Eval4(age, draw);
+}
 
 __m128 NonNegative(__m128 value) { return _mm_max_ps(value, _mm_setzero_ps()); }
 

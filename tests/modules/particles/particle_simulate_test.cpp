@@ -156,6 +156,54 @@ TEST_F(ParticleSimulateTest, AProceduralSimulationFromARestartIsRepeatable)
     }
 }
 
+// A start speed that varies is read per particle: between two constants by the particle's
+// own random value, along a curve at its batch's emission time (3 s minus its age, to within
+// the 0.1 s sub-steps the backlog is first taken in).
+TEST_F(ParticleSimulateTest, AProceduralSimulationReadsAVaryingStartSpeedPerParticle)
+{
+    for (const int16_t mode : {int16_t(MinMaxCurve::TwoConstants), int16_t(MinMaxCurve::Curve)}) {
+        ParticleSystem* system = SystemWith(5.0f, false, 2.0f, 50.0f);
+        MinMaxCurve& speed = system->initial->speed;
+        speed.minCurve.keys.Resize(0);
+        speed.maxCurve.keys.Resize(0);
+        if (mode == MinMaxCurve::TwoConstants) {
+            speed.minCurve.keys.PushBack(Keyframe(0.0f, 2.0f));
+            speed.maxCurve.keys.PushBack(Keyframe(0.0f, 4.0f));
+            speed.mode = MinMaxCurve::TwoConstants;
+            speed.SetScalar(1.0f);
+        } else {
+            speed.maxCurve.keys.PushBack(Keyframe(0.0f, 0.0f, 1.0f, 1.0f));
+            speed.maxCurve.keys.PushBack(Keyframe(1.0f, 1.0f, 1.0f, 1.0f));
+            speed.mode = MinMaxCurve::Curve;
+            speed.SetScalar(10.0f);
+        }
+        ASSERT_TRUE(system->ComputeProceduralMode());
+        system->SimulateWithTime(3.0f, ParticleSystem::SimulateFixedStep | ParticleSystem::SimulateRestart);
+        ASSERT_FALSE(system->GetState().pendingBatches.Empty());
+        const ParticleData& data = system->GetData();
+        const uint32_t count = system->ParticleCount();
+        ASSERT_GT(count, 90u) << mode;
+        float slowest = 1.0e9f;
+        float fastest = -1.0e9f;
+        for (uint32_t i = 0; i < count; ++i) {
+            const float s = data.velocity[2].Floats()[i];
+            const float age = data.ageFraction.Floats()[i] * 2.0f;
+            slowest = std::fmin(slowest, s);
+            fastest = std::fmax(fastest, s);
+            if (mode == MinMaxCurve::Curve) {
+                EXPECT_NEAR(s, 10.0f * (3.0f - age) / 5.0f, 0.25f) << i;
+            }
+            EXPECT_NEAR(data.position[2].Floats()[i], s * age, 1.0e-3f) << mode << " " << i;
+        }
+        if (mode == MinMaxCurve::TwoConstants) {
+            EXPECT_GE(slowest, 2.0f);
+            EXPECT_LE(fastest, 4.0f);
+            EXPECT_GT(fastest - slowest, 1.0f);
+        }
+        DestroyEntityHierarchy(system->GetEntity());
+    }
+}
+
 TEST_F(ParticleSimulateTest, TheSubEmitterLifetimeChainSumsAlongChildrenAndStopsAtACycle)
 {
     ParticleSystem* a = SystemWith(5.0f, true, 1.0f);
