@@ -8,6 +8,7 @@
 #include "modules/terrain/drawing/terrain_component.h"
 #include "modules/terrain/drawing/terrain_patch_node.h"
 #include "modules/terrain/manager/terrain_manager.h"
+#include "runtime/frame_service_slots.h"
 
 namespace TerrainModule {
 
@@ -51,6 +52,10 @@ void Initialise()
 void Shutdown()
 {
     Terrain::UninstallHooks();
+    // Patch nodes a camera culled but never drew still sit in its node list: they go back to
+    // the pool before it goes.
+    if (void (*clearFrameNodes)() = GetRenderFrameSlots().RendererSceneEndFrame)
+        clearFrameNodes();
     TerrainPatchNode::DestroyPool();
     if (GetTerrainManagerSlot() == manager)
         SetTerrainManagerSlot(nullptr);

@@ -41,6 +41,7 @@
 #include "render/command_buffer_event_lists.h"
 #include "render/pipeline/camera_pass_state.h"
 #include "render/pipeline/one_frame_renderer_list.h"
+#include "render/pipeline/standalone_node_list.h"
 
 class CameraCullingResults;
 class GlobalShaderProperties;
@@ -445,10 +446,17 @@ public:
     // The command buffers attached to the camera's numbered events, each list holding one
     // reference per entry; released when the camera goes.
     CommandBufferEventLists& GetCommandBufferEvents() { return commandBufferEvents; }
-    // The renderers drawn by this camera only, in its next render; deleted after each render
-    // (ClearRendererList (0)) and when the camera goes.
+    // The renderers and the standalone render nodes drawn by this camera only, in its next
+    // render; deleted after each render (ClearRendererList (0), which also empties the node
+    // list) and when the camera goes.
     OneFrameRendererList& GetOneFrameRenderers() { return oneFrameRenderers; }
-    void ClearRendererList(uint32_t start) { oneFrameRenderers.Truncate(start); }
+    StandaloneNodeList& GetStandaloneNodes() { return standaloneNodes; }
+    void ClearRendererList(uint32_t start)
+    {
+        oneFrameRenderers.Truncate(start);
+        if (start == 0)
+            standaloneNodes.Clear();
+    }
     // The shadow maps of the current render by light, which the pipeline reuses within it;
     // emptied at the end of every render.
     ShadowMapCache& GetShadowMapCache() { return *shadowMapCache; }
@@ -695,6 +703,7 @@ private:
     };
     CommandBufferEventLists commandBufferEvents;
     OneFrameRendererList oneFrameRenderers;
+    StandaloneNodeList standaloneNodes;
     ShadowMapCache* shadowMapCache = nullptr;
     DynamicArray<PostRenderEntry> postRenderCallbacks;
     Matrix4x4f previousViewProjection;

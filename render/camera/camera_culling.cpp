@@ -27,6 +27,7 @@
 #include "render/pipeline/one_frame_renderer_list.h"
 #include "render/pipeline/renderer_scene.h"
 #include "render/pipeline/scene_cull_jobs.h"
+#include "render/pipeline/standalone_node_list.h"
 #include "render/renderers/lod_group_manager.h"
 #include "render/renderers/renderer.h"
 #include "render/shadows/shadow_culling_context.h"
@@ -221,6 +222,7 @@ void Camera::CollectRenderableLists(CameraCullingResults& results)
             results.terrainBounds.Data(), results.terrainEntries.Data(),
             int32_t(std::min(results.terrainEntries.Size(), results.terrainBounds.Size()))};
     }
+    CullStandaloneNodes(parameters, standaloneNodes, results.visibleStandaloneNodes);
     results.AllocateVisibleLists();
     ComputeLodResults(results);
 }

@@ -94,6 +94,8 @@ PreparedRenderNodes* CameraCullingResults::GetPreparedRenderNodes()
     }
     input.lodResults = parameters.lodResults;
     input.lodResultCount = parameters.lodResultCount;
+    input.standaloneNodes = visibleStandaloneNodes.Data();
+    input.standaloneCount = visibleStandaloneNodes.Size();
     PrepareRenderNodes(input, NodePreparationFlag::CameraRender, preparedNodes->mainQueue);
     CopyVisibleLights(visibleLights, preparedNodes->visibleLights);
     ScheduleObjectLightLists(parameters.renderingPath, preparedNodes->mainQueue, preparedNodes->visibleLights,

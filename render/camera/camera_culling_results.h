@@ -29,6 +29,7 @@
 class PreparedRenderNodes;
 class RendererNode;
 class Shader;
+class StandaloneRenderNode;
 struct ShadowCullingContext;
 
 // The caster culling of one visible light that casts shadows.
@@ -87,6 +88,8 @@ public:
     DynamicArray<CameraLodResult> lodData{LabelTempShared};
     DynamicArray<AABB> terrainBounds{LabelTempShared};
     DynamicArray<RendererSceneEntry> terrainEntries{LabelTempShared};
+    // The camera's standalone nodes that passed its cull; the camera's list owns them.
+    DynamicArray<StandaloneRenderNode*> visibleStandaloneNodes{LabelTempShared};
     ShadowCullingContext* shadowCullingContext = nullptr;
     // While the visibility runtime culls the camera: the boxes of the visible entries of lists 1
     // to 4, as minimum and maximum corners, which the directional lights' caster queries take as

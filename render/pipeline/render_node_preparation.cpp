@@ -14,6 +14,7 @@
 #include "render/renderers/lod_group_manager.h"
 #include "render/renderers/renderer.h"
 #include "render/renderers/renderer_node.h"
+#include "render/renderers/standalone_render_node.h"
 
 namespace {
 
@@ -101,6 +102,17 @@ void FreeContext(NodePreparationContext* context)
 bool IsShadowCaster(const RendererNode& node)
 {
     return RendererFlags::Field(node.flags, RendererFlags::ShadowCastingShift) != 0;
+}
+
+// The standalone nodes' frame nodes appended at out, the end of the prepared ones; the new end.
+int32_t AppendStandaloneNodes(RenderNodeQueue& queue, const NodePreparationInput& input, int32_t out)
+{
+    if (input.standaloneCount == 0)
+        return out;
+    queue.SetCountForWriting(uint32_t(out));
+    for (uint32_t index = 0; index < input.standaloneCount; ++index)
+        input.standaloneNodes[index]->AddToRenderList(queue);
+    return int32_t(queue.NodeCount());
 }
 
 }  // namespace
@@ -198,7 +210,7 @@ NodePreparationContext* StartNodePreparation(RenderNodeQueue& queue, const NodeP
     uint64_t total = 0;
     for (const NodeVisibleList& list : input.visibleLists)
         total += uint64_t(std::max(list.size, 0));
-    if (total == 0)
+    if (total == 0 && input.standaloneCount == 0)
         return nullptr;
     const CameraRegistry* registry = (flags & NodePreparationFlag::AppendProjectors) != 0 ? GetCameraRegistry() : nullptr;
     const uint64_t projectors = registry != nullptr ? registry->GetProjectors().size() : 0;
@@ -239,7 +251,7 @@ NodePreparationContext* StartNodePreparation(RenderNodeQueue& queue, const NodeP
     }
     context->startCount = startCount;
     JobQueue* jobs = JobQueue::Get();
-    if (jobs == nullptr || JobQueue::GetWorkerCount() == 0) {
+    if (jobs == nullptr || JobQueue::GetWorkerCount() == 0 || context->jobCount == 0) {
         for (int32_t job = 0; job < context->jobCount; ++job)
             RunPreparationJob(context, uint32_t(job));
         CompactJobOutputs(*context);
@@ -277,7 +289,10 @@ bool FinishNodePreparation(NodePreparationContext* context)
             out = std::min(chunk.outputIndex, context->total);
         }
     }
+    out = AppendStandaloneNodes(queue, *context->input, out);
     queue.SetPreparedCount(out);
+    if (!queue.SetCountForWriting(uint32_t(out + context->projectorSlots)))
+        context->projectorSlots = 0;
 
     int32_t index = out;
     const CameraRegistry* registry = GetCameraRegistry();

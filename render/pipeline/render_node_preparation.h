@@ -28,6 +28,7 @@
 
 class Projector;
 class RenderNodeQueue;
+class StandaloneRenderNode;
 struct CameraLodResult;
 struct RenderNode;
 struct RendererSceneEntry;
@@ -70,6 +71,10 @@ struct NodePreparationInput {
     NodeVisibleList visibleLists[NodePreparationListCount];
     const CameraLodResult* lodResults = nullptr;
     uint32_t lodResultCount = 0;
+    // Standalone nodes that passed the cull; their frame nodes follow the scene's, before the
+    // projectors'.
+    StandaloneRenderNode* const* standaloneNodes = nullptr;
+    uint32_t standaloneCount = 0;
 };
 
 struct NodePreparationContext;
@@ -133,7 +138,7 @@ float ComputeEntryLodFade(const CameraLodResult* lodResults, uint32_t lodResultC
 // first: the new ones are written over their slots.
 NodePreparationContext* StartNodePreparation(RenderNodeQueue& queue, const NodePreparationInput& input,
                                              uint32_t flags);
-// Waits, runs the main-thread pass and the projectors, frees the context; true when the node
+// Waits, runs the main-thread pass, the standalone nodes and the projectors, frees the context; true when the node
 // count differs from the prepared count the queue had at the start. False for null.
 bool FinishNodePreparation(NodePreparationContext* context);
 // Both steps at once.

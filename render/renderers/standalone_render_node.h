@@ -60,6 +60,10 @@ public:
     // material entry (the default material's data without a material), the property block as
     // the per-draw sheet; its index, or -1 when the queue's memory runs out.
     int32_t BuildRenderNode(RenderNodeQueue& queue);
+    // The node's frame node for a camera's render (StandaloneNodeList): by default the
+    // standard one, which draws nothing; a class that draws fills in its own. Its index, or -1
+    // when nothing was added.
+    virtual int32_t AddToRenderList(RenderNodeQueue& queue) { return BuildRenderNode(queue); }
 
     uint8_t transformDirty = 1;
     uint8_t boundsDirty = 1;

@@ -59,6 +59,12 @@ void TerrainPatchNode::Destroy(TerrainPatchNode* node, bool free)
         pool->Free(node);
 }
 
+void TerrainPatchNode::operator delete(void* element)
+{
+    if (element != nullptr && pool != nullptr)
+        pool->Free(element);
+}
+
 void TerrainPatchNode::Bind(TerrainQuadTree* tree, TerrainQuadTreeNode* node, uint32_t probeUsage)
 {
     quadTree = tree;
@@ -117,7 +123,8 @@ void TerrainPatchNode::Draw(const RenderNode* nodes, uint32_t nodeIndex, const S
     VertexDeclaration* declaration = draw->format->GetDeclaration(pass->channelMask);
     const VertexStreamSource stream{draw->vertexBuffer->buffer, draw->stride};
     DeviceDrawRange range;
-    range.topology = int32_t(MeshTopology::TriangleStrip);
+    // The shared index buffers hold the strips expanded into triangle lists.
+    range.topology = int32_t(MeshTopology::Triangles);
     range.indexCount = draw->indexCount;
     range.vertexCount = uint32_t(TerrainQuadTree::PatchVertexCount);
     device->DrawBuffers(draw->indexBuffer->buffer, &stream, 1, &range, 1, declaration, 1);

@@ -42,13 +42,15 @@ public:
     static TerrainPatchNode* Create();
     // The node torn down; with free set its element goes back to the pool.
     static void Destroy(TerrainPatchNode* node, bool free);
+    // A camera's node list deletes the nodes it was given: the element goes back to the pool.
+    static void operator delete(void* element);
 
     // probeUsage: the 2-bit reflection-probe usage of the node's flag word.
     void Bind(TerrainQuadTree* quadTree, TerrainQuadTreeNode* patch, uint32_t probeUsage);
     void SetLightmap(uint16_t index, const Vector4f& transform, int32_t slot);
     // The patch's buffers brought up to date and the frame's node built; its index, or -1
     // without a quadtree, a patch, its buffers or frame memory.
-    int32_t AddToRenderList(RenderNodeQueue& queue);
+    int32_t AddToRenderList(RenderNodeQueue& queue) override;
 
     TerrainQuadTree* GetQuadTree() const { return quadTree; }
     TerrainQuadTreeNode* GetPatch() const { return patch; }

@@ -6,6 +6,7 @@
 #include "modules/terrain/data/terrain_data.h"
 #include "modules/terrain/drawing/detail_renderer.h"
 #include "modules/terrain/drawing/terrain_component.h"
+#include "modules/terrain/drawing/terrain_material.h"
 #include "modules/terrain/manager/terrain_manager.h"
 #include "modules/terrain/quadtree/terrain_quad_tree.h"
 #include "objects/entity.h"
@@ -67,6 +68,29 @@ TerrainQuadTree* NeighbourTree(const Terrain& terrain, const TerrainQuadTree& tr
     return set->quadTree;
 }
 
+int32_t LayerOf(const Terrain& terrain)
+{
+    const Entity* entity = terrain.GetEntity();
+    return entity != nullptr ? entity->GetLayer() : 0;
+}
+
+void DrawHeightmap(const Terrain& terrain, TerrainQuadTree& tree, Camera& camera, DynamicArray<Material*>& splatMaterials)
+{
+    splatMaterials.Resize(0);
+    const TerrainMaterial* material = terrain.GetMaterial();
+    if (material != nullptr)
+        material->CollectSplatMaterials(splatMaterials);
+    TerrainPatchParams params;
+    params.camera = &camera;
+    params.layer = LayerOf(terrain);
+    params.castShadows = terrain.castsShadows != 0;
+    params.reflectionProbeUsage = uint32_t(terrain.probeMode);
+    params.splatMaterials = splatMaterials.Data();
+    params.splatMaterialCount = splatMaterials.Size();
+    params.baseMapMaterial = material != nullptr ? material->GetBaseMapMaterial() : nullptr;
+    tree.Render(params);
+}
+
 }  // namespace
 
 void TerrainManager::CullForCamera(Camera* camera, CullingParameters& parameters)
@@ -122,14 +146,16 @@ void TerrainManager::RenderAll(Camera& camera, uint32_t cullingMask)
         if (DrawsHeightmap(*entry.terrain))
             entry.quadTree->BalanceAll();
     }
+    DynamicArray<Material*> splatMaterials(LabelTempThread);
     for (const CollectedTerrain& entry : collected) {
         const Terrain& terrain = *entry.terrain;
+        if (DrawsHeightmap(terrain))
+            DrawHeightmap(terrain, *entry.quadTree, camera, splatMaterials);
         // A distance that is not a number fails the comparison and draws nothing.
         if ((terrain.drawFlags & Terrain::DrawDetails) != 0 && terrain.drawsVegetation != 0 &&
             terrain.detailDrawDistance > Terrain::MinimumDrawDistance) {
-            const Entity* entity = terrain.GetEntity();
-            entry.detailRenderer->Render(camera, terrain.detailDrawDistance, entity != nullptr ? entity->GetLayer() : 0,
-                                         terrain.GetDetailDensity(), terrain.detailRenderFlag != 0);
+            entry.detailRenderer->Render(camera, terrain.detailDrawDistance, LayerOf(terrain), terrain.GetDetailDensity(),
+                                         terrain.detailRenderFlag != 0);
         }
     }
 }

@@ -27,12 +27,27 @@
 #include "modules/terrain/data/heightmap.h"
 #include "objects/object_ref.h"
 
+class Camera;
+class Material;
 class Mesh;
 class PropertySheet;
 class SharedMeshData;
 class TerrainBufferHolder;
 class TerrainData;
 class VertexFormat;
+
+// What the patches of one Render are drawn with: the camera whose node list takes them, the
+// layer, shadow casting, the reflection-probe usage (2 bits) and the materials: near leaves
+// draw once per splat material in order, far ones once with the base-map material.
+struct TerrainPatchParams {
+    Camera* camera = nullptr;
+    int32_t layer = 0;
+    bool castShadows = true;
+    uint32_t reflectionProbeUsage = 0;
+    Material* const* splatMaterials = nullptr;
+    uint32_t splatMaterialCount = 0;
+    Material* baseMapMaterial = nullptr;
+};
 
 // What the level choice needs of a camera.
 struct TerrainLodView {
@@ -93,6 +108,10 @@ public:
 
     void UpdateLOD(const TerrainLodView& view, int32_t maxLod, float pixelError, float basemapDistance);
     void BalanceAll();
+    // After UpdateLOD and BalanceAll: every leaf drawn as patch nodes in the camera's node
+    // list, and the buffers of nodes that stopped being leaves released. Nothing without a
+    // camera, a heightmap, or a heightmap of zero width or depth.
+    void Render(const TerrainPatchParams& params);
 
     // ---- buffers
     // The node's vertex and index buffers made or refreshed as its dirty bits and the device
@@ -137,6 +156,8 @@ public:
     const Heightmap* NeighbourHeightmap() const override { return GetHeightmap(); }
 
 private:
+    void UpdateNode(TerrainQuadTreeNode& node, const TerrainPatchParams& params, float pendingError);
+    void DrawPatch(TerrainQuadTreeNode& node, Material* material, const TerrainPatchParams& params);
     void ChooseLOD(TerrainQuadTreeNode& node);
     void SetSubtreeState(TerrainQuadTreeNode& node, int32_t state);
     void Balance(TerrainQuadTreeNode& node);

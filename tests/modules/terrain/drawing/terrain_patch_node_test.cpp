@@ -123,7 +123,8 @@ TEST_F(TerrainPatchNodeTest, AListedPatchDrawsItsWholeStripOnceAndKeepsItsBuffer
     EXPECT_EQ(drawn.streams[0].buffer, vertices->buffer);
     ASSERT_EQ(drawn.ranges.size(), 1u);
     EXPECT_EQ(drawn.ranges[0].indexCount, draw->indexCount);
-    EXPECT_EQ(drawn.ranges[0].topology, int32_t(MeshTopology::TriangleStrip));
+    EXPECT_EQ(drawn.ranges[0].topology, int32_t(MeshTopology::Triangles)) << "the buffer holds a triangle list";
+    EXPECT_EQ(draw->indexCount % 3, 0u);
     EXPECT_EQ(drawn.ranges[0].vertexCount, 289u);
     EXPECT_EQ(drawn.instanceCount, 1);
     EXPECT_EQ(device->CountOf(55), sheetsBefore + 1) << "the patch's property sheet, applied once";

@@ -1,0 +1,86 @@
+// The quadtree's per-frame draw: leaves become patch nodes in the camera's node list, and the
+// buffers of nodes that left the leaf state go back exactly once per change.
+
+#include "math/matrix4x4.h"
+#include "modules/terrain/drawing/terrain_patch_node.h"
+#include "modules/terrain/quadtree/terrain_quad_tree.h"
+#include "render/camera/camera.h"
+
+namespace {
+
+constexpr uint32_t TwoSidedShadows = 2;
+constexpr uint32_t NoShadows = 0;
+
+}  // namespace
+
+void TerrainQuadTree::Render(const TerrainPatchParams& params)
+{
+    const Heightmap* heightmap = GetHeightmap();
+    if (params.camera == nullptr || heightmap == nullptr || nodes.empty())
+        return;
+    const Vector3f size = heightmap->GetSize();
+    if (size.x == 0.0f || size.z == 0.0f)
+        return;
+    // A patch whose heights changed with a delayed error carries the mark, scaled like any
+    // error: its vertices are refilled.
+    UpdateNode(nodes.back(), params, Heightmap::PendingErrorMark * heightmap->GetScale().y);
+}
+
+void TerrainQuadTree::UpdateNode(TerrainQuadTreeNode& node, const TerrainPatchParams& params, float pendingError)
+{
+    using State = TerrainQuadTreeNode::State;
+    if (node.state == State::Leaf) {
+        if (node.previousState != State::Leaf || node.error == pendingError)
+            node.flags |= TerrainQuadTreeNode::VerticesDirtyFlag;
+        const int32_t mask = EdgeMask(node);
+        if (mask != node.edgeMask) {
+            node.flags |= TerrainQuadTreeNode::IndicesDirtyFlag;
+            node.edgeMask = mask;
+        }
+        if ((node.flags & TerrainQuadTreeNode::NearFlag) != 0) {
+            for (uint32_t i = 0; i < params.splatMaterialCount; ++i)
+                DrawPatch(node, params.splatMaterials[i], params);
+        } else {
+            DrawPatch(node, params.baseMapMaterial, params);
+        }
+        if (node.previousState == State::Split) {
+            for (int32_t i = 0; i < 4; ++i) {
+                TerrainQuadTreeNode& child = *Child(node, i);
+                if (child.previousState == State::Leaf) {
+                    ReleaseNodeMesh(child);
+                } else if (child.previousState == State::Split) {
+                    for (int32_t k = 0; k < 4; ++k)
+                        ReleaseSubtree(*Child(child, k));
+                }
+                child.previousState = State::Inactive;
+            }
+        }
+    } else if (node.state == State::Split) {
+        if (node.previousState == State::Leaf)
+            ReleaseNodeMesh(node);
+        for (int32_t i = 0; i < 4; ++i)
+            UpdateNode(*Child(node, i), params, pendingError);
+    } else if (node.previousState == State::Split) {
+        for (int32_t i = 0; i < 4; ++i)
+            ReleaseSubtree(*Child(node, i));
+    } else if (node.previousState == State::Leaf) {
+        ReleaseNodeMesh(node);
+    }
+    node.previousState = node.state;
+}
+
+void TerrainQuadTree::DrawPatch(TerrainQuadTreeNode& node, Material* material, const TerrainPatchParams& params)
+{
+    TerrainPatchNode* patch = TerrainPatchNode::Create();
+    if (patch == nullptr)
+        return;
+    Matrix4x4f matrix;
+    matrix.SetTranslate(position);
+    const AABB local(node.bounds.center - position, node.bounds.extents);
+    patch->Setup(matrix, local, material, params.layer, params.castShadows ? TwoSidedShadows : NoShadows, 1);
+    patch->Bind(this, &node, params.reflectionProbeUsage);
+    for (int32_t slot = 0; slot < 2; ++slot)
+        patch->SetLightmap(lightmapSlots[slot], lightmapTransforms[slot], slot);
+    patch->SetPropertyBlock(splatPropertySheet);
+    params.camera->GetStandaloneNodes().Add(*patch);
+}
