@@ -300,6 +300,26 @@ protected:
         return count;
     }
 
+    // What both paths show of the three lights: the background untouched, the point light's
+    // pool on the floor, the spot light's blue on the cube below it, and the stencil bits the
+    // geometry and light-volume passes leave.
+    void ExpectTheThreeLightsShow(const GoldenFrame& frame) const
+    {
+        ExpectColor(frame, {2, 2}, Background, "the background above the floor");
+        // The floor under the point light is brighter than the floor as far to the left outside it.
+        const Pixel underPoint = PixelOf(*camera, Vector3f(PointLightAt.x, FloorTop, PointLightAt.z));
+        const Pixel farLeft = PixelOf(*camera, Vector3f(PointLightAt.x - 2.0f * PointLightRange, FloorTop, PointLightAt.z));
+        EXPECT_GT(Brightness(frame, underPoint), Brightness(frame, farLeft) + 30.0f) << "the point light's pool";
+        const Pixel cubeTop = PixelOf(*camera, CubesAt[2] + Vector3f(0.0f, 0.5f, 0.0f));
+        ASSERT_TRUE(Inside(frame, cubeTop));
+        EXPECT_GT(int32_t(At(frame, cubeTop)[2]), int32_t(At(frame, cubeTop)[0])) << "the spot light's colour";
+        // The geometry pass marked its pixels with bit 7, and the point and spot lights, each drawn
+        // through a stencil volume, left bit 4 clear on every pixel; the background kept none.
+        EXPECT_EQ(uint32_t(StencilAt({2, 2})), 0u) << "the background";
+        EXPECT_NE(StencilAt(underPoint) & DeferredStencilBit::Geometry, 0u) << "the floor under the point light";
+        EXPECT_EQ(PixelsWithStencilBits(DeferredStencilBit::LightVolume), 0u) << "pixels a light volume left marked";
+    }
+
     Shader* geometryShader = nullptr;
     Shader* defaultShader = nullptr;
     BuiltinShaderSettings* builtinSettings = nullptr;
@@ -327,21 +347,7 @@ TEST_F(GLDeferredFrameTest, ThreeLightsOverTheGeometryBuffersMatchTheirGoldenFra
     const Pixel floorAhead = PixelOf(*camera, Vector3f(0.0f, FloorTop, 0.5f));
     ASSERT_TRUE(Inside(frame, floorAhead));
     EXPECT_GT(Brightness(frame, floorAhead), Brightness(unreflected, floorAhead) + 10.0f) << "the probe's reflection";
-    ExpectColor(frame, {2, 2}, Background, "the background above the floor");
-    // The floor under the point light is brighter than the floor as far to the left outside it.
-    const Pixel underPoint = PixelOf(*camera, Vector3f(PointLightAt.x, FloorTop, PointLightAt.z));
-    const Pixel farLeft = PixelOf(*camera, Vector3f(PointLightAt.x - 2.0f * PointLightRange, FloorTop, PointLightAt.z));
-    EXPECT_GT(Brightness(frame, underPoint), Brightness(frame, farLeft) + 30.0f) << "the point light's pool";
-    // The spot light's blue shows on the top of the cube below it.
-    const Pixel cubeTop = PixelOf(*camera, CubesAt[2] + Vector3f(0.0f, 0.5f, 0.0f));
-    ASSERT_TRUE(Inside(frame, cubeTop));
-    EXPECT_GT(int32_t(At(frame, cubeTop)[2]), int32_t(At(frame, cubeTop)[0])) << "the spot light's colour";
-
-    // The geometry pass marked its pixels with bit 7, and the point and spot lights, each drawn
-    // through a stencil volume, left bit 4 clear on every pixel; the background kept none.
-    EXPECT_EQ(uint32_t(StencilAt({2, 2})), 0u) << "the background";
-    EXPECT_NE(StencilAt(underPoint) & DeferredStencilBit::Geometry, 0u) << "the floor under the point light";
-    EXPECT_EQ(PixelsWithStencilBits(DeferredStencilBit::LightVolume), 0u) << "pixels a light volume left marked";
+    ExpectTheThreeLightsShow(frame);
 
     const std::string mismatch = Compare("deferred_three_lights", frame);
     EXPECT_TRUE(mismatch.empty()) << mismatch;
@@ -414,16 +420,7 @@ TEST_F(GLDeferredFrameTest, ThePrePassPathDrawsTheThreeLightsMatchingItsGoldenFr
     const GoldenFrame frame = RenderTargetFrame();
     ExpectNoReport();
     EXPECT_EQ(camera->GetEffectiveRenderingPath(), PrePassRenderingPath);
-    ExpectColor(frame, {2, 2}, Background, "the background above the floor");
-    const Pixel underPoint = PixelOf(*camera, Vector3f(PointLightAt.x, FloorTop, PointLightAt.z));
-    const Pixel farLeft = PixelOf(*camera, Vector3f(PointLightAt.x - 2.0f * PointLightRange, FloorTop, PointLightAt.z));
-    EXPECT_GT(Brightness(frame, underPoint), Brightness(frame, farLeft) + 30.0f) << "the point light's pool";
-    const Pixel cubeTop = PixelOf(*camera, CubesAt[2] + Vector3f(0.0f, 0.5f, 0.0f));
-    ASSERT_TRUE(Inside(frame, cubeTop));
-    EXPECT_GT(int32_t(At(frame, cubeTop)[2]), int32_t(At(frame, cubeTop)[0])) << "the spot light's colour";
-    EXPECT_EQ(uint32_t(StencilAt({2, 2})), 0u) << "the background";
-    EXPECT_NE(StencilAt(underPoint) & DeferredStencilBit::Geometry, 0u) << "the floor under the point light";
-    EXPECT_EQ(PixelsWithStencilBits(DeferredStencilBit::LightVolume), 0u) << "pixels a light volume left marked";
+    ExpectTheThreeLightsShow(frame);
 
     const std::string mismatch = Compare("prepass_three_lights", frame);
     EXPECT_TRUE(mismatch.empty()) << mismatch;
