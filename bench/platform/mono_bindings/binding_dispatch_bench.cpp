@@ -323,10 +323,9 @@ BENCHMARK(BM_ScriptLogLines100k)->Unit(benchmark::kMillisecond);
 
 void BM_Baseline_ReportInCpp100k(benchmark::State& state)
 {
-    BindingScene* ready = ReadyScene(state);
-    if (ready == nullptr)
+    // The same started engine as the script side, though only its report path is timed.
+    if (ReadyScene(state) == nullptr)
         return;
-    BindingScene& scene = *ready;
     SinkScope sink;
     for (auto _ : state)
         for (int32_t i = 0; i < LogLineCount; ++i)
