@@ -143,20 +143,16 @@ inline const char* KeywordOfBit(uint32_t bit)
 // The light kinds' programs in blob order.
 enum LightKindProgram : int32_t { DirectionalProgram = 0, PointProgram = 1, SpotProgram = 2 };
 
-// Which values and textures a lighting program is given: all of them, or only those its linked
-// program keeps. The device refuses a program given one its linker dropped: the directional term
-// reads no position (so no depth and no camera matrices either) and the point term no direction.
-enum class LightingReflection { Everything, KeptOnly };
-
 // The directional, point and spot lighting programs in that order, reading the depth and the
-// normals (and, given, the albedo) from the named textures.
-inline void AppendLightingPrograms(std::vector<std::vector<uint8_t>>& blobs, const char* normals, const char* albedo,
-                                   LightingReflection reflection)
+// normals (and, given, the albedo) from the named textures. Each is given only the values and
+// textures its linked program keeps, since the device refuses a program given one its linker
+// dropped: the directional term reads no position (so no depth and no camera matrices either)
+// and the point term no direction.
+inline void AppendLightingPrograms(std::vector<std::vector<uint8_t>>& blobs, const char* normals, const char* albedo)
 {
     const char* const terms[3] = {DirectionalTerm, PointTerm, SpotTerm};
     for (int32_t kind = DirectionalProgram; kind <= SpotProgram; ++kind) {
-        const bool all = reflection == LightingReflection::Everything;
-        const bool readsWorld = all || kind != DirectionalProgram;
+        const bool readsWorld = kind != DirectionalProgram;
         CompiledProgramRecipe program;
         program.programType = OpenGLProgramType;
         program.code = GlslStageCode(PositionVertex, LightingFragment(terms[kind], albedo != nullptr));
@@ -170,7 +166,7 @@ inline void AppendLightingPrograms(std::vector<std::vector<uint8_t>>& blobs, con
         values.push_back(LitScene::Vector("_DeferredDepthTextureTexelSize", 12));
         if (readsWorld)
             values.push_back(LitScene::Vector("_DeferredLightPosition", 13));
-        if (all || kind != PointProgram)
+        if (kind != PointProgram)
             values.push_back(LitScene::Vector("_DeferredLightDirection", 14));
         values.push_back(LitScene::Vector("_DeferredLightColor", 15));
         program.constantBuffers = {{"$Globals", 0, values}};
@@ -187,11 +183,7 @@ inline void AppendLightingPrograms(std::vector<std::vector<uint8_t>>& blobs, con
 inline std::vector<uint8_t> ShadingProgramData()
 {
     std::vector<std::vector<uint8_t>> blobs;
-    // Given everything, as the sample's data and the deferred frames' golden images were made:
-    // the device refuses the directional and point programs (their linkers drop values they are
-    // given), so those lights draw with a variant that remains.
-    AppendLightingPrograms(blobs, "_DeferredGeometryBuffer2", "_DeferredGeometryBuffer0",
-                           LightingReflection::Everything);
+    AppendLightingPrograms(blobs, "_DeferredGeometryBuffer2", "_DeferredGeometryBuffer0");
     CompiledProgramRecipe composition;
     composition.programType = OpenGLProgramType;
     composition.code = GlslStageCode(CompositionVertex, CompositionFragment);

@@ -26,8 +26,7 @@ constexpr const char* FinalPassTag = "LIGHTING";
 inline std::vector<uint8_t> LightProgramData()
 {
     std::vector<std::vector<uint8_t>> blobs;
-    DeferredShaders::AppendLightingPrograms(blobs, PrePassNormalsTextureName, nullptr,
-                                            DeferredShaders::LightingReflection::KeptOnly);
+    DeferredShaders::AppendLightingPrograms(blobs, PrePassNormalsTextureName, nullptr);
     return WriteProgramData(blobs);
 }
 

@@ -105,6 +105,9 @@ protected:
             MakeShader(DeferredShaders::ReflectionsShaderDescription(), DeferredShaders::ReflectionsProgramData());
         geometryShader =
             MakeShader(DeferredShaders::GeometryLitShaderDescription(), DeferredShaders::GeometryLitProgramData());
+        // A program the device refuses is reported here, and its lights would draw with another
+        // variant: the clear below must not hide it.
+        ExpectNoReport();
         builtinSettings = Make<BuiltinShaderSettings>();
         builtinSettings->Reset();
         builtinSettings->GetSlot(DeferredShaderSlot::Shading)->shader.instanceId = shading->GetInstanceId();
