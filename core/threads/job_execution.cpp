@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "core/base/cpu_relax.h"
+#include "core/threads/brief_spin.h"
 #include "core/threads/job_queue.h"
 #include "core/threads/job_records.h"
-#include "core/threads/performance_counter.h"
 #include "core/threads/sleep.h"
 #include "core/threads/thread_identity.h"
 
@@ -15,10 +15,6 @@ namespace {
 void WakeWaiter(void* semaphore) { static_cast<Semaphore*>(semaphore)->Release(); }
 
 const JobAnyFunction WakeWaiterFunction = reinterpret_cast<JobAnyFunction>(&WakeWaiter);
-
-// How long an idle worker, or the main thread waiting on a group, keeps looking for work
-// before it blocks: 50 microseconds.
-constexpr int64_t IdleSpinTicks = PerformanceCounterFrequency / 20000;
 
 // The nodes of the chain first..last, counted up to limit (a wake-up count needs no more).
 int32_t CountUpTo(const JobNode* first, const JobNode* last, int32_t limit)
@@ -317,14 +313,7 @@ void JobQueue::WaitForGroup(JobGroup* group, uint32_t fenceVersion, bool helpWit
 
 bool JobQueue::LookBrieflyForCompletion(const JobGroup* group, uint32_t fenceVersion) const
 {
-    const int64_t deadline = ReadPerformanceCounter() + IdleSpinTicks;
-    do {
-        for (int pause = 0; pause < 32; ++pause)
-            CpuRelax();
-        if (GroupUseDone(group, fenceVersion) || !readyStack.IsEmpty())
-            return true;
-    } while (ReadPerformanceCounter() < deadline);
-    return false;
+    return SpinBrieflyUntil([&] { return GroupUseDone(group, fenceVersion) || !readyStack.IsEmpty(); });
 }
 
 bool JobQueue::RunOneMainThreadJob()
@@ -356,14 +345,8 @@ bool JobQueue::RunOneMainThreadJob()
 // parallel-for benchmark, where a worker that blocks at once costs about twice the time.
 bool JobQueue::LookBrieflyForWork() const
 {
-    const int64_t deadline = ReadPerformanceCounter() + IdleSpinTicks;
-    do {
-        for (int pause = 0; pause < 32; ++pause)
-            CpuRelax();
-        if (!readyStack.IsEmpty() || !pendingQueue.IsEmpty() || stopMode.load() != StopMode::Running)
-            return true;
-    } while (ReadPerformanceCounter() < deadline);
-    return false;
+    return SpinBrieflyUntil(
+        [&] { return !readyStack.IsEmpty() || !pendingQueue.IsEmpty() || stopMode.load() != StopMode::Running; });
 }
 
 void* JobQueue::WorkerLoop(void* argument)

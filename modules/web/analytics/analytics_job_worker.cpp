@@ -1,14 +1,10 @@
 #include "modules/web/analytics/analytics_job_worker.h"
 
-#include "core/base/cpu_relax.h"
 #include "core/memory/labelled_new.h"
+#include "core/threads/brief_spin.h"
 #include "core/threads/job_queue.h"
-#include "core/threads/performance_counter.h"
 
 namespace {
-// How long a drain that ran dry keeps looking for tasks: 50 microseconds, as long as an idle
-// worker of the job queue looks for jobs before it blocks.
-constexpr int64_t LingerTicks = PerformanceCounterFrequency / 20000;
 // A longer burst's list is freed once it ran (4096 tasks: 96 KB).
 constexpr size_t KeptTaskCapacity = 4096;
 }  // namespace
@@ -103,14 +99,7 @@ bool AnalyticsJobWorker::RunWaiting()
 // The posts of a burst then find the drain still running.
 bool AnalyticsJobWorker::LookBrieflyForTasks() const
 {
-    const int64_t deadline = ReadPerformanceCounter() + LingerTicks;
-    do {
-        for (int32_t pause = 0; pause < 32; ++pause)
-            CpuRelax();
-        if (hasTasks.load(std::memory_order_acquire))
-            return true;
-    } while (ReadPerformanceCounter() < deadline);
-    return false;
+    return SpinBrieflyUntil([this] { return hasTasks.load(std::memory_order_acquire); });
 }
 
 bool AnalyticsJobWorker::StillBusy()
