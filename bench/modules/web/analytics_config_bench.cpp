@@ -11,6 +11,7 @@
 #include "modules/web/analytics/config_values.h"
 #include "modules/web/analytics/string_map.h"
 #include "serialize/json_document.h"
+#include "serialize/json_read.h"
 
 namespace {
 
@@ -72,6 +73,19 @@ void BM_AnalyticsConfig_Dispatch(benchmark::State& state)
     map->Release();
 }
 BENCHMARK(BM_AnalyticsConfig_Dispatch);
+
+// The configuration reader's parse alone (depth-limited, into its arena), so that the
+// listeners' share of the dispatch reads as the difference.
+void BM_AnalyticsConfig_ReaderParse(benchmark::State& state)
+{
+    const std::string text = ConfigurationText();
+    for (auto _ : state) {
+        JsonRead reader(text.c_str(), 0, AnalyticsMemoryLabel);
+        benchmark::DoNotOptimize(reader.Root().IsObject());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * text.size()));
+}
+BENCHMARK(BM_AnalyticsConfig_ReaderParse);
 
 void BM_AnalyticsConfig_RapidJsonParseBaseline(benchmark::State& state)
 {

@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <string_view>
+#include <tuple>
+#include <utility>
 
 #include "core/threads/background_object_worker.h"
 #include "modules/web/analytics/string_map.h"
@@ -12,6 +17,55 @@
 namespace {
 
 std::atomic<ConfigValues::Notifier> notifier{nullptr};
+
+std::string_view NameOf(const JsonValue::Member& member)
+{
+    return std::string_view(member.name.GetString(), member.name.GetStringLength());
+}
+
+// Most keys differ within their first eight bytes, which compare as one big-endian word
+// (zero-padded: a shorter key orders first, as byte order wants); only equal words need the
+// whole keys compared.
+uint64_t KeyPrefix(std::string_view key)
+{
+    if (key.size() >= sizeof(uint64_t)) {
+        uint64_t word = 0;
+        std::memcpy(&word, key.data(), sizeof(word));
+        if constexpr (std::endian::native == std::endian::little)
+            word = __builtin_bswap64(word);
+        return word;
+    }
+    uint64_t prefix = 0;
+    for (size_t at = 0; at < sizeof(uint64_t); ++at)
+        prefix = (prefix << 8) | (at < key.size() ? static_cast<uint8_t>(key[at]) : 0u);
+    return prefix;
+}
+
+// The kind a member of the section is kept as, or none when it is skipped: an integer of 32
+// bits is an integer, any other number a float.
+std::optional<ConfigValues::Kind> KindOf(const JsonValue& item)
+{
+    if (item.IsInt())
+        return ConfigValues::Kind::Integer;
+    if (item.IsNumber())
+        return ConfigValues::Kind::Float;
+    if (item.IsBool())
+        return ConfigValues::Kind::Bool;
+    if (item.IsString())
+        return ConfigValues::Kind::Text;
+    return std::nullopt;
+}
+
+void ReadValue(const JsonValue& item, ConfigValues::Kind kind, ConfigValues::Value& value)
+{
+    value.kind = kind;
+    switch (kind) {
+    case ConfigValues::Kind::Integer: value.integer = item.GetInt(); break;
+    case ConfigValues::Kind::Float: value.number = item.GetDouble(); break;
+    case ConfigValues::Kind::Bool: value.flag = item.GetBool(); break;
+    case ConfigValues::Kind::Text: value.text.assign(item.GetString(), item.GetStringLength()); break;
+    }
+}
 
 }  // namespace
 
@@ -101,54 +155,38 @@ void ConfigValues::ReadSection(JsonRead& reader)
     const auto section = root->FindMember(ConfigValuesName::Section);
     if (section == root->MemberEnd() || !section->value.IsObject())
         return;
-    Map read;
-    read.reserve(section->value.MemberCount());
-    for (const auto& member : section->value.GetObject()) {
-        Value value;
-        const JsonValue& item = member.value;
-        if (item.IsInt()) {
-            value.kind = Kind::Integer;
-            value.integer = item.GetInt();
-        } else if (item.IsNumber()) {
-            value.kind = Kind::Float;
-            value.number = item.GetDouble();
-        } else if (item.IsBool()) {
-            value.kind = Kind::Bool;
-            value.flag = item.GetBool();
-        } else if (item.IsString()) {
-            value.kind = Kind::Text;
-            value.text.assign(item.GetString(), item.GetStringLength());
-        } else {
-            continue;
-        }
-        read.emplace_back(CoreString(member.name.GetString(), member.name.GetStringLength()), std::move(value));
-    }
-    // Positions sorted stably by key, so that of equal keys the first in the document leads its
-    // run and is the one kept; the entries move once, into their sorted place. Most keys differ
-    // within their first eight bytes, which compare as one big-endian word (zero-padded: a
-    // shorter key orders first, as byte order wants); only equal words compare the whole keys.
+    // Positions of the members kept, sorted stably by key, so that of equal keys the first in
+    // the document leads its run and is the one kept. The keys are compared where
+    // the document holds them, and each kept value is made once, in its sorted place.
+    const auto members = section->value.MemberBegin();
+    const uint32_t memberCount = section->value.MemberCount();
     struct SortKey {
         uint64_t prefix;
         uint32_t index;
+        Kind kind;
     };
-    std::vector<SortKey> order(read.size());
-    for (uint32_t index = 0; index < order.size(); ++index) {
-        const CoreString& key = read[index].first;
-        uint64_t prefix = 0;
-        for (size_t at = 0; at < 8; ++at)
-            prefix = (prefix << 8) | (at < key.size() ? static_cast<uint8_t>(key[at]) : 0u);
-        order[index] = SortKey{prefix, index};
+    std::vector<SortKey> order;
+    order.reserve(memberCount);
+    for (uint32_t index = 0; index < memberCount; ++index) {
+        if (const std::optional<Kind> kind = KindOf(members[index].value))
+            order.push_back(SortKey{KeyPrefix(NameOf(members[index])), index, *kind});
     }
     std::stable_sort(order.begin(), order.end(), [&](const SortKey& a, const SortKey& b) {
         if (a.prefix != b.prefix)
             return a.prefix < b.prefix;
-        return read[a.index].first < read[b.index].first;
+        return NameOf(members[a.index]) < NameOf(members[b.index]);
     });
     Map fresh;
-    fresh.reserve(read.size());
+    fresh.reserve(order.size());
+    const SortKey* previous = nullptr;
     for (const SortKey& key : order) {
-        if (fresh.empty() || fresh.back().first != read[key.index].first)
-            fresh.push_back(std::move(read[key.index]));
+        const std::string_view name = NameOf(members[key.index]);
+        if (previous != nullptr && previous->prefix == key.prefix && NameOf(members[previous->index]) == name)
+            continue;
+        previous = &key;
+        Entry& entry = fresh.emplace_back(std::piecewise_construct, std::forward_as_tuple(name.data(), name.size()),
+                                          std::forward_as_tuple());
+        ReadValue(members[key.index].value, key.kind, entry.second);
     }
     {
         MutexLock guard(lock);

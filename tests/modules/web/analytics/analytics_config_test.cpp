@@ -63,6 +63,39 @@ TEST_F(AnalyticsConfigTest, ValuesWhoseKeysShareTheirFirstEightBytesAreEachFound
     EXPECT_EQ(values.Count(), 8u);
 }
 
+// Keys of 0 to 12 bytes over a few symbols, bytes above 0x7F among them, so that many share
+// their first bytes and both the short and the full eight-byte ordering words are compared;
+// some keys repeat, and some members are nulls, which are skipped and never hide a value.
+TEST_F(AnalyticsConfigTest, ManyValuesWithSharedPrefixesAreEachFoundWithTheirFirstValue)
+{
+    const std::pair<const char*, const char*> symbols[] = {
+        {"a", "a"}, {"b", "b"}, {"\\u007f", "\x7F"}, {"\\u0080", "\xC2\x80"}, {"\\u00ff", "\xC3\xBF"}};
+    std::string text = R"({"values": {)";
+    std::map<std::string, int32_t> expected;
+    uint32_t seed = 12345;
+    for (int32_t index = 0; index < 400; ++index) {
+        seed = seed * 1103515245u + 12345u;
+        std::string escaped;
+        std::string key;
+        for (uint32_t length = (seed >> 16) % 7, at = 0; at < length; ++at) {
+            seed = seed * 1103515245u + 12345u;
+            const auto& [json, bytes] = symbols[(seed >> 16) % 5];
+            escaped += json;
+            key += bytes;
+        }
+        const bool skipped = index % 7 == 3;
+        text += (index > 0 ? ", \"" : "\"") + escaped + "\": " + (skipped ? "null" : std::to_string(index));
+        if (!skipped)
+            expected.emplace(key, index);
+    }
+    text += "}}";
+    map->Dispatch(text.c_str());
+    ASSERT_GT(expected.size(), 100u);
+    for (const auto& [key, value] : expected)
+        EXPECT_EQ(values.GetInt(key.c_str(), -1), value) << ::testing::PrintToString(key);
+    EXPECT_EQ(values.Count(), expected.size());
+}
+
 TEST_F(AnalyticsConfigTest, ValuesSectionKeepsEachKindAndAnswersTheDefaultForAnotherKind)
 {
     map->Dispatch(R"({"values": {"count": 5, "ratio": 2.5, "on": true, "name": "x",
