@@ -25,15 +25,28 @@ __m128 NextRandom(RandomState4& random)
     return _mm_load_ps(values);
 }
 
-// The draw is taken whatever the curve, so that the generator's order stays the same; a
-// constant skips the call, around which every live lane of the kernel would be spilled.
-__m128 Eval(MinMaxCurve& curve, __m128 age, RandomState4& random)
-{
-    const __m128 draw = NextRandom(random);
-    if (curve.mode == MinMaxCurve::Constant)
-        return _mm_set1_ps(curve.scalar);
-    return curve.Eval4(age, draw);
-}
+// A start curve read at one time for a whole kernel call, its mode and a constant's lanes
+// set up once. The draw is taken whatever the curve, so that the generator's order stays the
+// same; a constant skips the call, around which every live lane of the kernel would be
+// spilled.
+class StartCurve {
+public:
+    StartCurve(MinMaxCurve& source, __m128 at)
+        : curve(source), time(at), constant(source.mode == MinMaxCurve::Constant), value(_mm_set1_ps(source.scalar))
+    {
+    }
+    __m128 Next(RandomState4& random) const
+    {
+        const __m128 draw = NextRandom(random);
+        return constant ? value : curve.Eval4(time, draw);
+    }
+
+private:
+    MinMaxCurve& curve;
+    const __m128 time;
+    const bool constant;
+    const __m128 value;
+};
 
 __m128 NonNegative(__m128 value) { return _mm_max_ps(value, _mm_setzero_ps()); }
 
@@ -77,6 +90,18 @@ struct UnalignedWrites {
 
 __m128i LoadWords(const uint32_t (&words)[4]) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(words)); }
 
+// Packed start colours of four lanes. A single colour is every lane's: the draw is taken all
+// the same, but not the call, around which the kernel's live lanes would be spilled.
+__m128i StartColors(const MinMaxGradient& gradient, __m128 t, RandomState4& random)
+{
+    const __m128 draw = NextRandom(random);
+    if (gradient.mode == MinMaxGradient::Color)
+        return _mm_set1_epi32(int32_t(gradient.maxColor.Word()));
+    alignas(16) uint32_t colors[4];
+    gradient.DispatchPacked4(colors, t, draw);
+    return LoadWords(colors);
+}
+
 // The streams and side structures that new particles start empty in: sub-emitter values,
 // light and trigger bits and custom data, and (when asked) the point rings.
 template <class Writes>
@@ -85,25 +110,23 @@ void ClearSideData(ParticleData& data, uint32_t at, bool pointRings)
     const __m128 zero = _mm_setzero_ps();
     for (uint32_t k = 0; k < data.subEmitterStreamCount; ++k)
         Writes::Floats(data.subEmitterStreams[k], at, zero);
-    const bool rings = pointRings && data.hasPointHistory;
-    if (!data.hasLightBits && !data.hasTriggerStateBits && !data.customDataAllocated[0] &&
-        !data.customDataAllocated[1] && !rings)
-        return;
-    for (uint32_t lane = 0; lane < 4; ++lane) {
-        const uint32_t index = at + lane;
-        if (data.hasLightBits && index < data.lightBits.BitCount())
+    // Each side structure is tested once a group, not once a lane.
+    if (data.hasLightBits)
+        for (uint32_t index = at; index < at + 4 && index < data.lightBits.BitCount(); ++index)
             data.lightBits.BitAt(index) = false;
-        if (data.hasTriggerStateBits && index < data.triggerStateBits.BitCount())
+    if (data.hasTriggerStateBits)
+        for (uint32_t index = at; index < at + 4 && index < data.triggerStateBits.BitCount(); ++index)
             data.triggerStateBits.BitAt(index) = false;
-        for (int row = 0; row < 2; ++row)
-            if (data.customDataAllocated[row] && index < data.customData[row].Size())
+    for (int row = 0; row < 2; ++row)
+        if (data.customDataAllocated[row])
+            for (uint32_t index = at; index < at + 4 && index < data.customData[row].Size(); ++index)
                 data.customData[row][index] = Vector4f();
-        if (rings && index < data.pointHistory.particles) {
+    if (pointRings && data.hasPointHistory)
+        for (uint32_t index = at; index < at + 4 && index < data.pointHistory.particles; ++index) {
             data.pointHistory.head[index] = int32_t(data.pointHistory.pointsPerParticle) - 1;
             data.pointHistory.start[index] = 0;
             data.pointHistory.used[index] = 0;
         }
-    }
 }
 }  // namespace
 
@@ -178,9 +201,12 @@ void InitialModule::InitGroups(ParticleData& data, const StartPlacement& placeme
     const __m128i parentChannels = _mm_unpacklo_epi64(parent, parent);
     const float* axis = HasParentAxis(placement.parentAxis) ? placement.parentAxis : kParticleDefaultAxis;
     const __m128 zero = _mm_setzero_ps();
+    // Drawn from a copy, which the stream stores cannot alias, so that the state stays in
+    // registers; the copy goes back at the end.
+    RandomState4 draws = random;
     for (uint32_t at = first; at < end; at += 4) {
         alignas(16) uint32_t seeds[4];
-        random.Next(seeds);
+        draws.Next(seeds);
         W::Words(data.randomSeed, at, LoadWords(seeds));
         const __m128 flip = FlipSigns(seeds, flipChance);
         for (int i = 0; i < 3; ++i) {
@@ -189,25 +215,27 @@ void InitialModule::InitGroups(ParticleData& data, const StartPlacement& placeme
             W::Floats(data.animatedVelocity[i], at, zero);
         }
         W::Floats(data.ageFraction, at, zero);
-        const __m128 life = _mm_max_ps(Eval(lifetime, t, random), _mm_set1_ps(Epsilon));
+        const __m128 life = _mm_max_ps(StartCurve(lifetime, t).Next(draws), _mm_set1_ps(Epsilon));
         W::Floats(data.inverseStartLifetime, at, Reciprocal(life));
 
-        const __m128 sizeValue = NonNegative(Eval(sizeX, t, random));
+        const __m128 sizeValue = NonNegative(StartCurve(sizeX, t).Next(draws));
         W::Floats(data.size[0], at, _mm_mul_ps(sizeValue, _mm_set1_ps(placement.parentSizeScale[0])));
         if (data.hasSize3D) {
-            const __m128 y = sizePerAxis != 0 ? NonNegative(Eval(sizeY, t, random)) : sizeValue;
-            const __m128 z = sizePerAxis != 0 ? NonNegative(Eval(sizeZ, t, random)) : sizeValue;
+            const __m128 y = sizePerAxis != 0 ? NonNegative(StartCurve(sizeY, t).Next(draws)) : sizeValue;
+            const __m128 z = sizePerAxis != 0 ? NonNegative(StartCurve(sizeZ, t).Next(draws)) : sizeValue;
             W::Floats(data.size[1], at, _mm_mul_ps(y, _mm_set1_ps(placement.parentSizeScale[1])));
             W::Floats(data.size[2], at, _mm_mul_ps(z, _mm_set1_ps(placement.parentSizeScale[2])));
         }
-        const __m128 rz = _mm_add_ps(Eval(rotationZ, t, random), _mm_set1_ps(placement.parentRotation[2]));
+        const __m128 rz = _mm_add_ps(StartCurve(rotationZ, t).Next(draws), _mm_set1_ps(placement.parentRotation[2]));
         W::Floats(data.rotation[2], at, _mm_mul_ps(rz, flip));
         if (data.hasRotation3D) {
             __m128 rx = zero;
             __m128 ry = zero;
             if (rotationPerAxis != 0) {
-                rx = _mm_mul_ps(_mm_add_ps(Eval(rotationX, t, random), _mm_set1_ps(placement.parentRotation[0])), flip);
-                ry = _mm_mul_ps(_mm_add_ps(Eval(rotationY, t, random), _mm_set1_ps(placement.parentRotation[1])), flip);
+                rx = _mm_mul_ps(
+                    _mm_add_ps(StartCurve(rotationX, t).Next(draws), _mm_set1_ps(placement.parentRotation[0])), flip);
+                ry = _mm_mul_ps(
+                    _mm_add_ps(StartCurve(rotationY, t).Next(draws), _mm_set1_ps(placement.parentRotation[1])), flip);
             }
             W::Floats(data.rotation[0], at, rx);
             W::Floats(data.rotation[1], at, ry);
@@ -219,10 +247,8 @@ void InitialModule::InitGroups(ParticleData& data, const StartPlacement& placeme
             for (int i = 0; i < 3; ++i)
                 W::Floats(data.birthEmitterVelocity[i], at, zero);
 
-        alignas(16) uint32_t colors[4];
-        startColor.DispatchPacked4(colors, t, NextRandom(random));
         // Per channel (c * e + round + ((c * e + round) >> 8)) >> 8, in 16-bit lanes.
-        const __m128i packed = LoadWords(colors);
+        const __m128i packed = StartColors(startColor, t, draws);
         const __m128i round = _mm_set1_epi16(int16_t(ColorRound));
         __m128i low = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(packed, _mm_setzero_si128()), parentChannels), round);
         __m128i high = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(packed, _mm_setzero_si128()), parentChannels), round);
@@ -235,6 +261,7 @@ void InitialModule::InitGroups(ParticleData& data, const StartPlacement& placeme
                 W::Floats(data.rotationAxis[i], at, _mm_set1_ps(axis[i]));
         ClearSideData<W>(data, at, true);
     }
+    random = draws;
 }
 
 void InitialModule::InitBatch(const MainModule& main, ParticleData& data, const Matrix4x4f& emission,
@@ -245,61 +272,80 @@ void InitialModule::InitBatch(const MainModule& main, ParticleData& data, const 
     float direction[3];
     EmissionDirection(emission.data + 8, direction);
     const __m128 zero = _mm_setzero_ps();
-    const float birthVelocity[3] = {emitterVelocity.x, emitterVelocity.y, emitterVelocity.z};
+    // Everything the groups share is read once: the stream stores could alias the batch, the
+    // frame and the settings, which would be read again for every group.
+    const __m128 origin[3] = {_mm_set1_ps(emission.data[12]), _mm_set1_ps(emission.data[13]),
+                              _mm_set1_ps(emission.data[14])};
+    const __m128 directions[3] = {_mm_set1_ps(direction[0]), _mm_set1_ps(direction[1]), _mm_set1_ps(direction[2])};
+    const __m128 birthVelocity[3] = {_mm_set1_ps(emitterVelocity.x), _mm_set1_ps(emitterVelocity.y),
+                                     _mm_set1_ps(emitterVelocity.z)};
+    const __m128 phase = _mm_set1_ps(batch.phase);
+    const __m128 spacing = _mm_set1_ps(batch.spacing);
+    const __m128 batchAge = _mm_set1_ps(batch.age);
+    const uint32_t count = batch.count;
+    const bool perAxisSize = data.hasSize3D && sizePerAxis != 0;
+    const bool perAxisRotation = data.hasRotation3D && rotationPerAxis != 0;
+    const StartCurve life(lifetime, t);
+    const StartCurve size[3] = {StartCurve(sizeX, t), StartCurve(sizeY, t), StartCurve(sizeZ, t)};
+    const StartCurve rotations[3] = {StartCurve(rotationX, t), StartCurve(rotationY, t), StartCurve(rotationZ, t)};
+    const float chance = flipChance;
     __m128 lanes = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
     const __m128 rateLanes = _mm_set1_ps(float(batch.rateCount));
-    for (uint32_t k = 0; k < batch.count; k += 4, lanes = _mm_add_ps(lanes, _mm_set1_ps(4.0f))) {
-        const __m128 spread = _mm_mul_ps(_mm_add_ps(_mm_set1_ps(batch.phase), lanes), _mm_set1_ps(batch.spacing));
+    // Drawn from a copy, which the stream stores cannot alias, so that the state stays in
+    // registers; the copy goes back at the end.
+    RandomState4 draws = random;
+    uint32_t running = runningIndex;
+    for (uint32_t k = 0; k < count; k += 4, lanes = _mm_add_ps(lanes, _mm_set1_ps(4.0f))) {
+        const __m128 spread = _mm_mul_ps(_mm_add_ps(phase, lanes), spacing);
         const __m128 offset = _mm_and_ps(_mm_cmplt_ps(lanes, rateLanes), spread);
-        const __m128 life = _mm_max_ps(Eval(lifetime, t, random), _mm_set1_ps(Epsilon));
-        const __m128 remaining = _mm_sub_ps(_mm_sub_ps(life, _mm_set1_ps(batch.age)), offset);
+        const __m128 start = _mm_max_ps(life.Next(draws), _mm_set1_ps(Epsilon));
+        const __m128 remaining = _mm_sub_ps(_mm_sub_ps(start, batchAge), offset);
         if (_mm_movemask_ps(_mm_cmpgt_ps(remaining, zero)) == 0)
             continue;
-        const __m128 inverse = Reciprocal(life);
-        const uint32_t at = runningIndex;
-        runningIndex += batch.count - k < 4 ? batch.count - k : 4;
+        const __m128 inverse = Reciprocal(start);
+        const uint32_t at = running;
+        running += count - k < 4 ? count - k : 4;
 
         alignas(16) uint32_t seeds[4];
-        random.Next(seeds);
+        draws.Next(seeds);
         W::Words(data.randomSeed, at, LoadWords(seeds));
-        const __m128 flip = FlipSigns(seeds, flipChance);
+        const __m128 flip = FlipSigns(seeds, chance);
         for (int i = 0; i < 3; ++i) {
-            W::Floats(data.position[i], at, _mm_set1_ps(emission.data[12 + i]));
-            W::Floats(data.velocity[i], at, _mm_set1_ps(direction[i]));
+            W::Floats(data.position[i], at, origin[i]);
+            W::Floats(data.velocity[i], at, directions[i]);
             W::Floats(data.animatedVelocity[i], at, zero);
         }
         const __m128 age = _mm_sub_ps(_mm_set1_ps(1.0f), _mm_mul_ps(remaining, inverse));
         W::Floats(data.ageFraction, at, _mm_mul_ps(age, _mm_set1_ps(kParticleEndOfLife)));
         W::Floats(data.inverseStartLifetime, at, inverse);
 
-        const __m128 sizeValue = NonNegative(Eval(sizeX, t, random));
+        const __m128 sizeValue = NonNegative(size[0].Next(draws));
         W::Floats(data.size[0], at, sizeValue);
         if (data.hasSize3D) {
-            const __m128 y = sizePerAxis != 0 ? NonNegative(Eval(sizeY, t, random)) : sizeValue;
-            const __m128 z = sizePerAxis != 0 ? NonNegative(Eval(sizeZ, t, random)) : sizeValue;
+            const __m128 y = perAxisSize ? NonNegative(size[1].Next(draws)) : sizeValue;
+            const __m128 z = perAxisSize ? NonNegative(size[2].Next(draws)) : sizeValue;
             W::Floats(data.size[1], at, y);
             W::Floats(data.size[2], at, z);
         }
-        W::Floats(data.rotation[2], at, _mm_mul_ps(flip, Eval(rotationZ, t, random)));
+        W::Floats(data.rotation[2], at, _mm_mul_ps(flip, rotations[2].Next(draws)));
         if (data.hasRotation3D) {
-            const bool perAxis = rotationPerAxis != 0;
-            W::Floats(data.rotation[0], at, perAxis ? _mm_mul_ps(flip, Eval(rotationX, t, random)) : zero);
-            W::Floats(data.rotation[1], at, perAxis ? _mm_mul_ps(flip, Eval(rotationY, t, random)) : zero);
+            W::Floats(data.rotation[0], at, perAxisRotation ? _mm_mul_ps(flip, rotations[0].Next(draws)) : zero);
+            W::Floats(data.rotation[1], at, perAxisRotation ? _mm_mul_ps(flip, rotations[1].Next(draws)) : zero);
         }
         if (data.hasAngularVelocity)
             for (int i = data.hasRotation3D ? 0 : 2; i < 3; ++i)
                 W::Floats(data.angularVelocity[i], at, zero);
         if (data.hasBirthEmitterVelocity)
             for (int i = 0; i < 3; ++i)
-                W::Floats(data.birthEmitterVelocity[i], at, _mm_set1_ps(birthVelocity[i]));
-        alignas(16) uint32_t colors[4];
-        startColor.DispatchPacked4(colors, t, NextRandom(random));
-        W::Words(data.color, at, LoadWords(colors));
+                W::Floats(data.birthEmitterVelocity[i], at, birthVelocity[i]);
+        W::Words(data.color, at, StartColors(startColor, t, draws));
         if (data.hasRotationAxis)
             for (int i = 0; i < 3; ++i)
                 W::Floats(data.rotationAxis[i], at, _mm_set1_ps(kParticleDefaultAxis[i]));
         ClearSideData<W>(data, at, false);
     }
+    runningIndex = running;
+    random = draws;
 }
 
 void InitialModule::FillParticleRecords(const MainModule& main, const ParticleData& data, const Matrix4x4f& emission,
@@ -325,10 +371,10 @@ void InitialModule::FillParticleRecords(const MainModule& main, const ParticleDa
                 records[i].rotationAxis[a] = Forward[a];
     if ((supplied & SuppliesRotation) == 0) {
         for (uint32_t b = 0; b < blocks; ++b) {
-            store(2, Eval(rotationZ, t, random));
+            store(2, StartCurve(rotationZ, t).Next(random));
             if (data.hasRotation3D) {
-                store(1, Eval(rotationY, t, random));
-                store(0, Eval(rotationX, t, random));
+                store(1, StartCurve(rotationY, t).Next(random));
+                store(0, StartCurve(rotationX, t).Next(random));
             } else {
                 store(1, _mm_setzero_ps());
                 store(0, _mm_setzero_ps());
@@ -345,11 +391,11 @@ void InitialModule::FillParticleRecords(const MainModule& main, const ParticleDa
     if ((supplied & SuppliesSize) == 0) {
         for (uint32_t b = 0; b < blocks; ++b) {
             if (data.hasSize3D) {
-                store(2, NonNegative(Eval(sizeZ, t, random)));
-                store(1, NonNegative(Eval(sizeY, t, random)));
-                store(0, NonNegative(Eval(sizeX, t, random)));
+                store(2, NonNegative(StartCurve(sizeZ, t).Next(random)));
+                store(1, NonNegative(StartCurve(sizeY, t).Next(random)));
+                store(0, NonNegative(StartCurve(sizeX, t).Next(random)));
             } else {
-                const __m128 size = NonNegative(Eval(sizeX, t, random));
+                const __m128 size = NonNegative(StartCurve(sizeX, t).Next(random));
                 store(0, size);
                 store(1, size);
                 store(2, size);
@@ -380,7 +426,7 @@ void InitialModule::FillParticleRecords(const MainModule& main, const ParticleDa
             records[i].remainingLifetime = records[i].startLifetime;
     } else {
         for (uint32_t b = 0; b < blocks; ++b) {
-            store(0, _mm_max_ps(Eval(lifetime, t, random), _mm_set1_ps(Epsilon)));
+            store(0, _mm_max_ps(StartCurve(lifetime, t).Next(random), _mm_set1_ps(Epsilon)));
             for (uint32_t lane = 0; lane < 4; ++lane)
                 records[b * 4 + lane].remainingLifetime = records[b * 4 + lane].startLifetime = lanes[0][lane];
         }

@@ -91,8 +91,9 @@ __m128 Atan2(__m128 y, __m128 x)
 
 float* Slots(ParticleStream& stream, uint32_t slot) { return stream.Floats() + slot; }
 
-// The unit circle point renormalised (zero when too short), as the rims need.
-Vector4x2 RenormalizedCircle(RandomState4& random)
+// The unit circle point renormalised (zero when too short), as the rims need. Inline: a call
+// takes the address of the loops' own generator state, which then lives in memory.
+[[gnu::always_inline]] inline Vector4x2 RenormalizedCircle(RandomState4& random)
 {
     const Vector4x2 c = OnCircle4(random);
     const __m128 q = _mm_add_ps(_mm_mul_ps(c.x, c.x), _mm_mul_ps(c.y, c.y));

@@ -398,4 +398,38 @@ TEST_F(InitialModuleTest, ABatchSkipsItsDeadGroupsAndRecordsDrawEveryAxis)
     EXPECT_GT(differing, 0);
 }
 
+// The batch kernel draws from the module's generator like the others: a dead group takes its
+// lifetime draw alone, a live one its seed, size, rotation and colour after it, a single
+// colour included; the next batch goes on from the generator and the running index the
+// last one left.
+TEST_F(InitialModuleTest, ABatchDrawsGroupByGroupAndTheNextBatchGoesOnWhereItEnded)
+{
+    MainModule main;
+    InitialModule module;
+    module.lifetime.SetScalar(3.0f);
+    module.random.Seed(99u);
+    RandomState4 expected = module.random;
+    ParticleData data;
+    Prepare(data, 8);
+    const EmissionBatch batch{0.0f, 2.0f, 1.0f, 1.0f, 6, 4};
+    uint32_t running = 0;
+    uint32_t seeds[2][4];
+    float unused[4];
+    for (int call = 0; call < 2; ++call) {
+        module.InitBatch(main, data, Identity(), Vector3f(0.0f, 0.0f, 0.0f), batch, running);
+        expected.NextFloat(unused);  // the dead group's lifetime
+        expected.NextFloat(unused);  // the live group's lifetime
+        expected.Next(seeds[call]);
+        for (int draw = 0; draw < 3; ++draw)
+            expected.NextFloat(unused);  // size, rotation, colour
+    }
+    EXPECT_EQ(running, 4u);
+    for (uint32_t call = 0; call < 2; ++call)
+        for (uint32_t lane = 0; lane < 2; ++lane)
+            EXPECT_EQ(data.randomSeed.Words()[2 * call + lane], seeds[call][lane]) << call << " " << lane;
+    EXPECT_NE(seeds[0][0], seeds[1][0]);
+    for (uint32_t word = 0; word < 16; ++word)
+        EXPECT_EQ(module.random.words[word], expected.words[word]) << word;
+}
+
 }  // namespace
