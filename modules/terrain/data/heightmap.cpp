@@ -121,18 +121,28 @@ void CellOf(float t, int32_t count, int32_t& index, float& fraction)
 
 }  // namespace
 
+void Heightmap::GetCell(float u, float v, int32_t& ix, int32_t& iz, float& tx, float& tz) const
+{
+    CellOf(u, width, ix, tx);
+    CellOf(v, height, iz, tz);
+}
+
 float Heightmap::GetInterpolatedHeight(float u, float v) const
 {
-    if (width <= 0 || height <= 0)
+    // An empty or unfilled map reads 0 everywhere, as GetHeight does.
+    if (width <= 0 || height <= 0 || samples.Size() != uint64_t(width) * uint64_t(height))
         return 0.0f;
     int32_t ix = 0, iz = 0;
     float tx = 0.0f, tz = 0.0f;
-    CellOf(u, width, ix, tx);
-    CellOf(v, height, iz, tz);
-    float h00 = GetHeight(ix, iz);
-    float h10 = GetHeight(ix + 1, iz);
-    float h01 = GetHeight(ix, iz + 1);
-    float h11 = GetHeight(ix + 1, iz + 1);
+    GetCell(u, v, ix, iz, tx, tz);
+    // The cell's far corner is held to the map; its near one lies inside already.
+    const int32_t ix1 = std::min(ix + 1, width - 1);
+    const int32_t iz1 = std::min(iz + 1, height - 1);
+    auto at = [&](int32_t x, int32_t z) { return float(SampleAt(x, z)) * scale.y / SampleNormaliser; };
+    float h00 = at(ix, iz);
+    float h10 = at(ix1, iz);
+    float h01 = at(ix, iz1);
+    float h11 = at(ix1, iz1);
     if (tx > tz)
         return h00 + (h10 - h00) * tx + (h11 - h10) * tz;
     return h00 + (h01 - h00) * tz + (h11 - h01) * tx;
@@ -159,23 +169,28 @@ Vector3f Heightmap::ComputeSampleNormal(int32_t x, int32_t z, int32_t width, int
     return length > 0.0f ? n / length : Vector3f();
 }
 
-Vector3f Heightmap::GetInterpolatedNormal(float u, float v) const
+Vector3f Heightmap::GetSampleNormal(int32_t x, int32_t z) const
 {
-    if (width <= 0 || height <= 0 || samples.Empty())
-        return {0.0f, 1.0f, 0.0f};
-    int32_t ix = 0, iz = 0;
-    float tx = 0.0f, tz = 0.0f;
-    CellOf(u, width, ix, tx);
-    CellOf(v, height, iz, tz);
-    Vector3f sampleScale(scale.x, scale.y / SampleNormaliser, scale.z);
-    const int16_t* data = samples.Data();
-    Vector3f q00 = ComputeSampleNormal(ix, iz, width, height, data, sampleScale);
-    Vector3f q10 = ComputeSampleNormal(ix + 1, iz, width, height, data, sampleScale);
-    Vector3f q01 = ComputeSampleNormal(ix, iz + 1, width, height, data, sampleScale);
-    Vector3f q11 = ComputeSampleNormal(ix + 1, iz + 1, width, height, data, sampleScale);
+    return ComputeSampleNormal(x, z, width, height, samples.Data(), Vector3f(scale.x, scale.y / SampleNormaliser, scale.z));
+}
+
+Vector3f Heightmap::BlendSampleNormals(const Vector3f& q00, const Vector3f& q10, const Vector3f& q01,
+                                       const Vector3f& q11, float tx, float tz)
+{
     Vector3f n = (q00 * (1.0f - tx) + q10 * tx) * (1.0f - tz) + (q01 * (1.0f - tx) + q11 * tx) * tz;
     float length = Magnitude(n);
     return length > 0.0f ? n / length : Vector3f();
+}
+
+Vector3f Heightmap::GetInterpolatedNormal(float u, float v) const
+{
+    if (!HasSampleNormals())
+        return {0.0f, 1.0f, 0.0f};
+    int32_t ix = 0, iz = 0;
+    float tx = 0.0f, tz = 0.0f;
+    GetCell(u, v, ix, iz, tx, tz);
+    return BlendSampleNormals(GetSampleNormal(ix, iz), GetSampleNormal(ix + 1, iz), GetSampleNormal(ix, iz + 1),
+                              GetSampleNormal(ix + 1, iz + 1), tx, tz);
 }
 
 float Heightmap::GetSteepness(float u, float v) const

@@ -78,6 +78,16 @@ public:
     float GetHeight(int32_t x, int32_t z) const;
     float GetInterpolatedHeight(float u, float v) const;
     Vector3f GetInterpolatedNormal(float u, float v) const;
+    // The sample cell of (u, v), held to the map, and the fractions inside it: what the two
+    // interpolations above blend.
+    void GetCell(float u, float v, int32_t& ix, int32_t& iz, float& tx, float& tz) const;
+    // False on an empty map, where GetInterpolatedNormal answers straight up.
+    bool HasSampleNormals() const { return width > 0 && height > 0 && !samples.Empty(); }
+    // The normal of sample (x, z), x and z held to the map; needs HasSampleNormals.
+    Vector3f GetSampleNormal(int32_t x, int32_t z) const;
+    // GetInterpolatedNormal's blend of the four sample normals around a cell, normalised.
+    static Vector3f BlendSampleNormals(const Vector3f& q00, const Vector3f& q10, const Vector3f& q01,
+                                       const Vector3f& q11, float tx, float tz);
     float GetSteepness(float u, float v) const;
     // out[j * xCount + i] = sample (xBase + i, zBase + j) / N for the part of the rectangle
     // inside the map; entries outside it are left as they were.

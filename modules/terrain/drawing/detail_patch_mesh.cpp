@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstddef>
 #include <cstdio>
-#include <cstring>
+#include <optional>
 
+#include "core/containers/dynamic_array.h"
 #include "core/log/report.h"
-#include "core/memory/memory_manager.h"
 #include "graphics/graphics_caps.h"
 #include "graphics/mesh/mesh.h"
 #include "graphics/mesh/mesh_vertex_utilities.h"
@@ -15,6 +14,7 @@
 #include "math/perlin_noise.h"
 #include "math/random.h"
 #include "modules/terrain/data/heightmap.h"
+#include "modules/terrain/data/sample_normal_cache.h"
 #include "objects/load_mode.h"
 
 namespace {
@@ -25,10 +25,6 @@ constexpr uint8_t BayerMatrix[8][8] = {
     {60, 28, 52, 20, 62, 30, 54, 22}, {3, 35, 11, 43, 1, 33, 9, 41},   {51, 19, 59, 27, 49, 17, 57, 25},
     {15, 47, 7, 39, 13, 45, 5, 37},  {63, 31, 55, 23, 61, 29, 53, 21}};
 constexpr float BayerScale = 1.0f / 63.0f;
-
-// Below this many bytes (with alignment slack) the build's buffers live on the stack.
-constexpr size_t StackBufferBytes = 2000;
-constexpr size_t BufferAlignment = 16;
 
 // One layer of a patch as the generator reads it: its prototype, the prototype's instance mesh
 // and the layer's block of densities.
@@ -72,66 +68,6 @@ bool ValidPatch(const DetailDatabase& database, int32_t px, int32_t pz)
     return count > 0 && px >= 0 && pz >= 0 && px < count && pz < count && database.PatchResolution() > 0;
 }
 
-// The build's arrays in one block: on the stack when small, else from the temporary
-// allocator, freed with the builder.
-class PatchBuffers {
-public:
-    PatchBuffers(DetailPatchGeometry capacity, bool tangents)
-    {
-        const size_t v = capacity.vertices;
-        size_t offset = 0;
-        auto place = [&](size_t bytes) {
-            const size_t at = offset;
-            offset += (bytes + BufferAlignment - 1) & ~(BufferAlignment - 1);
-            return at;
-        };
-        const size_t positionsAt = place(v * sizeof(Vector3f));
-        const size_t normalsAt = place(v * sizeof(Vector3f));
-        const size_t uv0At = place(v * sizeof(Vector2f));
-        const size_t uv1At = place(v * sizeof(Vector2f));
-        const size_t colorsAt = place(v * sizeof(ColorRGBA32));
-        const size_t tangentsAt = place(tangents ? v * sizeof(Vector4f) : 0);
-        const size_t indicesAt = place(size_t(capacity.indices) * sizeof(uint16_t));
-        if (offset + BufferAlignment <= sizeof(local)) {
-            block = local;
-        } else {
-            heap = static_cast<uint8_t*>(MemAlloc(offset, BufferAlignment, LabelTempThread, AllocOptionAllowFailure));
-            block = heap;
-        }
-        if (block == nullptr)
-            return;
-        positions = reinterpret_cast<Vector3f*>(block + positionsAt);
-        normals = reinterpret_cast<Vector3f*>(block + normalsAt);
-        uv0 = reinterpret_cast<Vector2f*>(block + uv0At);
-        uv1 = reinterpret_cast<Vector2f*>(block + uv1At);
-        colors = reinterpret_cast<ColorRGBA32*>(block + colorsAt);
-        this->tangents = tangents ? reinterpret_cast<Vector4f*>(block + tangentsAt) : nullptr;
-        indices = reinterpret_cast<uint16_t*>(block + indicesAt);
-    }
-    ~PatchBuffers()
-    {
-        if (heap != nullptr)
-            MemFree(heap, LabelTempThread);
-    }
-    PatchBuffers(const PatchBuffers&) = delete;
-    PatchBuffers& operator=(const PatchBuffers&) = delete;
-
-    bool Valid() const { return block != nullptr; }
-
-    Vector3f* positions = nullptr;
-    Vector3f* normals = nullptr;
-    Vector2f* uv0 = nullptr;
-    Vector2f* uv1 = nullptr;
-    ColorRGBA32* colors = nullptr;
-    Vector4f* tangents = nullptr;
-    uint16_t* indices = nullptr;
-
-private:
-    alignas(BufferAlignment) uint8_t local[StackBufferBytes];
-    uint8_t* block = nullptr;
-    uint8_t* heap = nullptr;
-};
-
 // The instance colour: the noise blend of the two colours, as bytes in the order the device
 // takes vertex colours.
 ColorRGBA32 InstanceColor(const DetailPrototype& prototype, float t, bool swapped)
@@ -146,6 +82,36 @@ ColorRGBA32 InstanceColor(const DetailPrototype& prototype, float t, bool swappe
         std::swap(color.r, color.b);
     return color;
 }
+
+// Per byte: (source * (tint + 1)) >> 8.
+ColorRGBA32 TintColor(ColorRGBA32 in, ColorRGBA32 tint)
+{
+    auto scale = [](uint8_t value, uint8_t by) { return uint8_t((uint32_t(value) * (uint32_t(by) + 1u)) >> 8); };
+    return ColorRGBA32(scale(in.r, tint.r), scale(in.g, tint.g), scale(in.b, tint.b), scale(in.a, tint.a));
+}
+
+// True when the prototype's triangles name every one of its vertices.
+bool IndexesEveryVertex(const DetailPrototypeMesh& mesh)
+{
+    DynamicArray<uint8_t> named(LabelTempThread);
+    if (!named.Resize(uint32_t(mesh.vertices.size())))
+        return false;
+    std::fill(named.begin(), named.end(), uint8_t(0));
+    for (const uint16_t index : mesh.triangles)
+        if (index < named.Size())
+            named[index] = 1;
+    return std::find(named.begin(), named.end(), uint8_t(0)) == named.end();
+}
+
+// The mesh channels a build writes, in the mesh's own interleaved block.
+struct MeshTargets {
+    StridedView positions;
+    StridedView normals;
+    StridedView colors;
+    StridedView uv0;
+    StridedView uv1;
+    StridedView tangents;
+};
 
 void ReportVertexLimit(uint32_t layer, int32_t px, int32_t pz)
 {
@@ -222,9 +188,24 @@ void DetailPatchMesh::BuildMesh(Mesh& mesh, const DetailDatabase& database, cons
 {
     const bool quads = mode == DetailRenderMode::CameraFacingQuad;
     capacity.vertices = std::min(capacity.vertices, MaxVertices);
-    PatchBuffers buffers(capacity, quads);
-    if (!ValidPatch(database, px, pz) || !buffers.Valid())
+    DynamicArray<uint16_t> indexArray(LabelTempThread);
+    if (!ValidPatch(database, px, pz) || !indexArray.Resize(capacity.indices))
         return;
+    // The instances go straight into the mesh's interleaved block, sized to what counting
+    // allows; a build that places fewer shrinks it at the end, which keeps the written prefix.
+    const uint32_t channels = quads ? QuadChannels : MeshChannels;
+    mesh.Clear(true);
+    mesh.ResizeVertices(capacity.vertices, channels);
+    // The colours are in the device's order already: only the flag follows it.
+    mesh.SwizzleColorsForDevice(false);
+    const MeshTargets target{mesh.GetPositionView(), mesh.GetNormalView(),    mesh.GetColor32View(),
+                             mesh.GetTexCoordView(0), mesh.GetTexCoordView(1), mesh.GetTangentView()};
+    if (!target.positions.IsValid() || !target.normals.IsValid() || !target.colors.IsValid() ||
+        !target.uv0.IsValid() || !target.uv1.IsValid() || (quads && !target.tangents.IsValid())) {
+        mesh.ResizeVertices(0, channels);
+        return;
+    }
+    uint16_t* indexOut = indexArray.Data();
     const DetailPatch& patch = database.Patch(px, pz);
     const int32_t patchCount = database.PatchCount();
     const int32_t resolution = database.PatchResolution();
@@ -233,6 +214,13 @@ void DetailPatchMesh::BuildMesh(Mesh& mesh, const DetailDatabase& database, cons
     const bool swapped = GetGraphicsCaps().needsSwappedVertexColors != 0;
     uint32_t vertices = 0, indices = 0;
     float largestHalfWidth = 0.0f, largestHeight = 0.0f;
+    MinMaxAABB box = EmptyMinMaxAABB();
+    bool everyVertexIndexed = true;
+    // Neighbouring instances share the sample normals their terrain normals blend.
+    std::optional<SampleNormalCache> terrainNormals;
+    if (mode != DetailRenderMode::MeshOwnNormals)
+        terrainNormals.emplace(heightmap, float(px) / float(patchCount), float(px + 1) / float(patchCount),
+                               float(pz) / float(patchCount), float(pz + 1) / float(patchCount));
 
     for (uint32_t layer = 0; layer < patch.layers.Size(); ++layer) {
         LayerSource source;
@@ -241,6 +229,11 @@ void DetailPatchMesh::BuildMesh(Mesh& mesh, const DetailDatabase& database, cons
         const DetailPrototype& prototype = *source.prototype;
         const DetailPrototypeMesh& prototypeMesh = *source.mesh;
         const bool ownNormals = prototypeMesh.normals.size() >= source.vertices;
+        everyVertexIndexed = everyVertexIndexed && IndexesEveryVertex(prototypeMesh);
+        const uint32_t n = source.vertices;
+        const Vector2f* prototypeUvs = prototypeMesh.uvs.data();
+        const ColorRGBA32* prototypeColors = prototypeMesh.colors.data();
+        const uint16_t* triangles = prototypeMesh.triangles.data();
         for (int32_t r = 0; r < resolution; ++r) {
             for (int32_t c = 0; c < resolution; ++c) {
                 const int32_t density = source.densities[r * resolution + c];
@@ -252,10 +245,10 @@ void DetailPatchMesh::BuildMesh(Mesh& mesh, const DetailDatabase& database, cons
                 Random::InitState(random, (uint32_t(px) * uint32_t(patchCount) + uint32_t(pz)) * ReseedStride + cell);
                 const float cu = float(c) / cellsAcross + float(px) / float(patchCount);
                 const float cv = float(r) / cellsAcross + float(pz) / float(patchCount);
-                const int32_t budget = std::min(density, int32_t((MaxVertices - vertices) / source.vertices));
+                const int32_t budget = std::min(density, int32_t((MaxVertices - vertices) / n));
                 int32_t count = CellInstanceCount(c, r, budget, densityFactor);
                 // Never past what counting sized, whatever the earlier layers left unused.
-                count = std::min(count, int32_t((capacity.vertices - vertices) / source.vertices));
+                count = std::min(count, int32_t((capacity.vertices - vertices) / n));
                 if (source.indices != 0)
                     count = std::min(count, int32_t((capacity.indices - indices) / source.indices));
                 for (int32_t instance = 0; instance < count; ++instance) {
@@ -265,10 +258,12 @@ void DetailPatchMesh::BuildMesh(Mesh& mesh, const DetailDatabase& database, cons
                     const float noise = PerlinNoise::Noise2(root.x * prototype.noiseSpread, root.z * prototype.noiseSpread);
                     const float t = (noise + NoiseOffset) / NoiseRange;
                     const ColorRGBA32 tint = InstanceColor(prototype, t, swapped);
-                    for (uint32_t k = 0; k < source.vertices; ++k)
-                        buffers.uv1[vertices + k] = Vector2f(u, v);
-                    std::memcpy(buffers.uv0 + vertices, prototypeMesh.uvs.data(), source.vertices * sizeof(Vector2f));
-                    TintColors(prototypeMesh.colors.data(), buffers.colors, tint, vertices, source.vertices);
+                    const Vector2f rootUv(u, v);
+                    for (uint32_t k = 0; k < n; ++k) {
+                        *target.uv0.At<Vector2f>(vertices + k) = prototypeUvs[k];
+                        *target.uv1.At<Vector2f>(vertices + k) = rootUv;
+                        *target.colors.At<ColorRGBA32>(vertices + k) = TintColor(prototypeColors[k], tint);
+                    }
                     if (quads) {
                         const float halfWidth = (prototype.minWidth + (prototype.maxWidth - prototype.minWidth) * t) / 2.0f;
                         const float height = prototype.minHeight + (prototype.maxHeight - prototype.minHeight) * t;
@@ -276,12 +271,14 @@ void DetailPatchMesh::BuildMesh(Mesh& mesh, const DetailDatabase& database, cons
                         largestHeight = std::max(largestHeight, height);
                         const Vector2f corners[4] = {
                             {-halfWidth, 0.0f}, {-halfWidth, height}, {halfWidth, height}, {halfWidth, 0.0f}};
-                        WriteCornerOffsets(corners, buffers.tangents, vertices, source.vertices);
-                        const Vector3f normal = heightmap.GetInterpolatedNormal(u, v);
-                        for (uint32_t k = 0; k < source.vertices; ++k) {
-                            buffers.positions[vertices + k] = root;
-                            buffers.normals[vertices + k] = normal;
+                        WriteCornerOffsets(corners, target.tangents, vertices, n);
+                        const Vector3f normal = terrainNormals->GetInterpolatedNormal(u, v);
+                        for (uint32_t k = 0; k < n; ++k) {
+                            *target.positions.At<Vector3f>(vertices + k) = root;
+                            *target.normals.At<Vector3f>(vertices + k) = normal;
                         }
+                        // Every vertex of the instance sits on the root.
+                        box.Encapsulate(root);
                     } else {
                         const float angle = Random::NextFloat(random) * FullTurn;
                         const Quaternionf rotation(0.0f, std::sin(angle / 2.0f), 0.0f, std::cos(angle / 2.0f));
@@ -289,98 +286,77 @@ void DetailPatchMesh::BuildMesh(Mesh& mesh, const DetailDatabase& database, cons
                         const float height = prototype.minHeight * (1.0f - t) + prototype.maxHeight * t;
                         Matrix4x4f placement;
                         placement.SetTRS(root, rotation, Vector3f(width, height, width));
-                        TransformPositions(placement, prototypeMesh.vertices.data(), buffers.positions, vertices,
-                                           source.vertices);
+                        TransformPositions(placement, prototypeMesh.vertices.data(), target.positions, vertices, n);
+                        for (uint32_t k = 0; k < n; ++k)
+                            box.Encapsulate(*target.positions.At<Vector3f>(vertices + k));
                         if (mode == DetailRenderMode::MeshOwnNormals && ownNormals) {
-                            RotateNormals(rotation, prototypeMesh.normals.data(), buffers.normals, vertices,
-                                          source.vertices);
+                            RotateNormals(rotation, prototypeMesh.normals.data(), target.normals, vertices, n);
                         } else {
                             // A prototype without normals of its own stands up like the terrain's flat.
                             const Vector3f normal = mode == DetailRenderMode::MeshOwnNormals
                                                         ? Vector3f(0.0f, 1.0f, 0.0f)
-                                                        : heightmap.GetInterpolatedNormal(u, v);
-                            for (uint32_t k = 0; k < source.vertices; ++k)
-                                buffers.normals[vertices + k] = normal;
+                                                        : terrainNormals->GetInterpolatedNormal(u, v);
+                            for (uint32_t k = 0; k < n; ++k)
+                                *target.normals.At<Vector3f>(vertices + k) = normal;
                         }
                     }
                     for (uint32_t i = 0; i < source.indices; ++i)
-                        buffers.indices[indices + i] = uint16_t(prototypeMesh.triangles[i] + vertices);
-                    vertices += source.vertices;
+                        indexOut[indices + i] = uint16_t(triangles[i] + vertices);
+                    vertices += n;
                     indices += source.indices;
                 }
             }
         }
     }
 
-    const uint32_t channels = quads ? QuadChannels : MeshChannels;
-    mesh.Clear(true);
-    mesh.ResizeVertices(vertices, channels);
-    // The colours are in the device's order already: only the flag follows it.
-    mesh.SwizzleColorsForDevice(false);
-    const StridedView positionView = mesh.GetPositionView();
-    const StridedView normalView = mesh.GetNormalView();
-    const StridedView colorView = mesh.GetColor32View();
-    const StridedView uv0View = mesh.GetTexCoordView(0);
-    const StridedView uv1View = mesh.GetTexCoordView(1);
-    if (positionView.IsValid())
-        CopyToStrided(buffers.positions, vertices, sizeof(Vector3f), positionView);
-    if (normalView.IsValid())
-        CopyToStrided(buffers.normals, vertices, sizeof(Vector3f), normalView);
-    if (colorView.IsValid())
-        CopyToStrided(buffers.colors, vertices, sizeof(ColorRGBA32), colorView);
-    if (uv0View.IsValid())
-        CopyToStrided(buffers.uv0, vertices, sizeof(Vector2f), uv0View);
-    if (uv1View.IsValid())
-        CopyToStrided(buffers.uv1, vertices, sizeof(Vector2f), uv1View);
-    if (quads) {
-        const StridedView tangentView = mesh.GetTangentView();
-        if (tangentView.IsValid())
-            CopyToStrided(buffers.tangents, vertices, sizeof(Vector4f), tangentView);
+    if (vertices < capacity.vertices)
+        mesh.ResizeVertices(vertices, channels);
+    const AABB placed = vertices != 0 ? box.ToAABB() : AABB{};
+    if (everyVertexIndexed) {
+        // The indices name every vertex: the submesh spans the whole mesh, and its bounds are
+        // the placed vertices' box, with no second pass over the indices.
+        mesh.StoreBounds(placed);
+        mesh.SetIndices(indexOut, indices, 0, MeshTopology::Triangles,
+                        Mesh::SetIndicesOptions::Indices16 | Mesh::SetIndicesOptions::WholeMeshRange);
+    } else {
+        mesh.SetIndices(indexOut, indices, 0, MeshTopology::Triangles, Mesh::SetIndicesOptions::Indices16);
     }
-    // The bounds are recomputed, submesh included, just below: the index set need not.
-    mesh.SetIndices(buffers.indices, indices, 0, MeshTopology::Triangles,
-                    Mesh::SetIndicesOptions::Indices16 | Mesh::SetIndicesOptions::KeepSubMeshBounds);
     mesh.SetDirtyFlags(channels, true);
-    mesh.RecalculateBounds();
+    AABB bounds = placed;
     if (quads) {
         // Every quad vertex sits on its root; the material spreads it by the corner offsets.
-        AABB box = mesh.GetBounds();
         const float spread = std::max(largestHalfWidth, largestHeight);
-        box.center.y += largestHeight / 2.0f;
-        box.extents.x += spread;
-        box.extents.y += largestHeight / 2.0f;
-        box.extents.z += spread;
-        mesh.SetBounds(box);
+        bounds.center.y += largestHeight / 2.0f;
+        bounds.extents.x += spread;
+        bounds.extents.y += largestHeight / 2.0f;
+        bounds.extents.z += spread;
     }
+    mesh.SetBounds(bounds);
 }
 
-void DetailPatchMesh::TransformPositions(const Matrix4x4f& matrix, const Vector3f* source, Vector3f* destination,
+void DetailPatchMesh::TransformPositions(const Matrix4x4f& matrix, const Vector3f* source, const StridedView& destination,
                                          uint32_t first, uint32_t count)
 {
-    matrix.TransformPointsStrided(source, sizeof(Vector3f), destination + first, sizeof(Vector3f), count);
+    matrix.TransformPointsStrided(source, sizeof(Vector3f), destination.At<Vector3f>(first), destination.stride, count);
 }
 
-void DetailPatchMesh::RotateNormals(const Quaternionf& rotation, const Vector3f* source, Vector3f* destination,
+void DetailPatchMesh::RotateNormals(const Quaternionf& rotation, const Vector3f* source, const StridedView& destination,
                                     uint32_t first, uint32_t count)
 {
     for (uint32_t i = 0; i < count; ++i)
-        destination[first + i] = Quaternionf::RotateVector(rotation, source[i]);
+        *destination.At<Vector3f>(first + i) = Quaternionf::RotateVector(rotation, source[i]);
 }
 
-void DetailPatchMesh::WriteCornerOffsets(const Vector2f (&corners)[4], Vector4f* tangents, uint32_t first,
+void DetailPatchMesh::WriteCornerOffsets(const Vector2f (&corners)[4], const StridedView& tangents, uint32_t first,
                                          uint32_t count)
 {
     for (uint32_t k = 0; k < count; ++k)
-        tangents[first + k] = Vector4f(corners[k & 3].x, corners[k & 3].y, 0.0f, 0.0f);
+        *tangents.At<Vector4f>(first + k) = Vector4f(corners[k & 3].x, corners[k & 3].y, 0.0f, 0.0f);
 }
 
 void DetailPatchMesh::TintColors(const ColorRGBA32* source, ColorRGBA32* destination, ColorRGBA32 tint, uint32_t first,
                                  uint32_t count)
 {
-    auto scale = [](uint8_t value, uint8_t by) { return uint8_t((uint32_t(value) * (uint32_t(by) + 1u)) >> 8); };
-    for (uint32_t i = 0; i < count; ++i) {
-        const ColorRGBA32 in = source[i];
-        destination[first + i] = ColorRGBA32(scale(in.r, tint.r), scale(in.g, tint.g), scale(in.b, tint.b),
-                                             scale(in.a, tint.a));
-    }
+    for (uint32_t i = 0; i < count; ++i)
+        destination[first + i] = TintColor(source[i], tint);
 }

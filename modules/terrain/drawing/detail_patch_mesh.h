@@ -5,14 +5,15 @@
 //
 // Deterministic: the generator is reseeded for every cell from the patch coordinates and the
 // cell index, so a patch gives the same bytes whatever was built before it. Counting first
-// sizes every buffer the build writes; the build never writes past those counts and never holds
-// more than MaxVertices vertices (16-bit indices).
+// sizes the mesh and the index array the build writes into; the build never writes past those
+// counts and never holds more than MaxVertices vertices (16-bit indices).
 //
 // Main thread (the mesh it makes is an object of the object system); reads the database and
 // the heightmap only.
 
 #include <cstdint>
 
+#include "graphics/mesh/mesh_vertex_utilities.h"
 #include "math/color.h"
 #include "math/matrix4x4.h"
 #include "math/quaternion.h"
@@ -61,15 +62,15 @@ Mesh* CreatePatchMesh(const DetailDatabase& database, const Heightmap& heightmap
 void BuildMesh(Mesh& mesh, const DetailDatabase& database, const Heightmap& heightmap, int32_t px, int32_t pz,
                const Vector3f& terrainSize, DetailRenderMode mode, float densityFactor, DetailPatchGeometry capacity);
 
-// destination[first + i] = matrix applied to source[i] as a point.
-void TransformPositions(const Matrix4x4f& matrix, const Vector3f* source, Vector3f* destination, uint32_t first,
-                        uint32_t count);
-// destination[first + i] = source[i] turned by rotation, not renormalised.
-void RotateNormals(const Quaternionf& rotation, const Vector3f* source, Vector3f* destination, uint32_t first,
-                   uint32_t count);
+// Vertex first + i of destination = matrix applied to source[i] as a point.
+void TransformPositions(const Matrix4x4f& matrix, const Vector3f* source, const StridedView& destination,
+                        uint32_t first, uint32_t count);
+// Vertex first + i of destination = source[i] turned by rotation, not renormalised.
+void RotateNormals(const Quaternionf& rotation, const Vector3f* source, const StridedView& destination,
+                   uint32_t first, uint32_t count);
 // Tangent first + k = (corner k, 0, 0). A quad has four vertices; any further vertex of a
 // mesh drawn as a quad takes corner k mod 4 rather than reading past the four.
-void WriteCornerOffsets(const Vector2f (&corners)[4], Vector4f* tangents, uint32_t first, uint32_t count);
+void WriteCornerOffsets(const Vector2f (&corners)[4], const StridedView& tangents, uint32_t first, uint32_t count);
 // Per byte: (source * (tint + 1)) >> 8, the tint's bytes in the order the mesh stores.
 void TintColors(const ColorRGBA32* source, ColorRGBA32* destination, ColorRGBA32 tint, uint32_t first,
                 uint32_t count);
