@@ -50,9 +50,19 @@ int32_t TerrainQuadTree::NodeIndex(int32_t x, int32_t y, int32_t level, int32_t 
     return index + y * (1 << (maxLevel - level)) + x;
 }
 
+void TerrainQuadTree::BuildLevelStarts()
+{
+    levelStarts.assign(size_t(maxLevel) + 1, 0);
+    for (int32_t level = 1; level <= maxLevel; ++level) {
+        const int32_t n = 1 << (maxLevel - level + 1);
+        levelStarts[size_t(level)] = levelStarts[size_t(level) - 1] + n * n;
+    }
+}
+
 void TerrainQuadTree::BuildNodes()
 {
     const Heightmap* heightmap = GetHeightmap();
+    BuildLevelStarts();
     nodes.assign(size_t(NodeIndex(0, 0, maxLevel) + 1), TerrainQuadTreeNode{});
     for (int32_t level = 0; level <= maxLevel; ++level) {
         const int32_t n = 1 << (maxLevel - level);
@@ -167,21 +177,6 @@ TerrainQuadTreeNode* TerrainQuadTree::FindNode(int32_t x, int32_t y, int32_t lev
     return FindNodeWithOwner(x, y, level, owner);
 }
 
-TerrainQuadTreeNode* TerrainQuadTree::Child(const TerrainQuadTreeNode& node, int32_t i)
-{
-    if (node.level == 0)
-        return nullptr;
-    return &nodes[size_t(NodeIndex(2 * node.x + (i & 1), 2 * node.y + (i >> 1), node.level - 1))];
-}
-
-TerrainQuadTreeNode* TerrainQuadTree::FindSideNeighbour(const TerrainQuadTreeNode& node, int32_t side,
-                                                        TerrainQuadTree*& owner)
-{
-    static constexpr int32_t dx[4] = {-1, 1, 0, 0};
-    static constexpr int32_t dy[4] = {0, 0, 1, -1};
-    return FindNodeWithOwner(node.x + dx[side], node.y + dy[side], node.level, owner);
-}
-
 int32_t TerrainQuadTree::EdgeMask(const TerrainQuadTreeNode& node)
 {
     int32_t mask = 0;
@@ -212,27 +207,31 @@ void TerrainQuadTree::UpdateLOD(const TerrainLodView& view, int32_t maxLod, floa
         ChooseLOD(nodes.back());
 }
 
-void TerrainQuadTree::SetSubtreeState(TerrainQuadTreeNode& node, int32_t state)
+// Every node below an inactive node or a leaf is inactive (each change of state keeps it so),
+// so only the subtrees of split nodes need a walk.
+void TerrainQuadTree::DeactivateSubtree(TerrainQuadTreeNode& node)
 {
     if (node.level == 0)
         return;
     for (int32_t i = 0; i < 4; ++i) {
         TerrainQuadTreeNode& child = *Child(node, i);
-        if (child.state != state) {
-            child.state = state;
-            SetSubtreeState(child, state);
-        }
+        const bool split = child.state == TerrainQuadTreeNode::Split;
+        child.state = TerrainQuadTreeNode::Inactive;
+        if (split)
+            DeactivateSubtree(child);
     }
 }
 
-void TerrainQuadTree::MakeLeaf(TerrainQuadTreeNode& node)
+void TerrainQuadTree::MakeLeaf(TerrainQuadTreeNode& node, float distanceSquared)
 {
+    const bool split = node.state == TerrainQuadTreeNode::Split;
     node.state = TerrainQuadTreeNode::Leaf;
-    if (DistanceSquared(node) < basemapDistanceSquared)
+    if (distanceSquared < basemapDistanceSquared)
         node.flags |= TerrainQuadTreeNode::NearFlag;
     else
         node.flags &= uint8_t(~TerrainQuadTreeNode::NearFlag);
-    SetSubtreeState(node, TerrainQuadTreeNode::Inactive);
+    if (split)
+        DeactivateSubtree(node);
 }
 
 void TerrainQuadTree::ChooseLOD(TerrainQuadTreeNode& node)
@@ -240,7 +239,7 @@ void TerrainQuadTree::ChooseLOD(TerrainQuadTreeNode& node)
     const float d2 = DistanceSquared(node);
     const float projected = lodScale * node.error;
     if (d2 > projected * projected || node.level <= lodLimit) {
-        MakeLeaf(node);
+        MakeLeaf(node, d2);
         return;
     }
     node.state = TerrainQuadTreeNode::Split;

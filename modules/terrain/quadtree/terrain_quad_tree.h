@@ -22,6 +22,7 @@
 #include "core/memory/stl_allocator.h"
 #include "graphics/mesh/vertex_channel_layout.h"
 #include "math/aabb.h"
+#include "math/matrix4x4.h"
 #include "math/vector3.h"
 #include "math/vector4.h"
 #include "modules/terrain/data/heightmap.h"
@@ -91,12 +92,23 @@ public:
     const std::vector<TerrainQuadTreeNode, StlAllocator<TerrainQuadTreeNode, Label62>>& Nodes() const { return nodes; }
 
     static int32_t NodeIndex(int32_t x, int32_t y, int32_t level, int32_t maxLevel);
-    int32_t NodeIndex(int32_t x, int32_t y, int32_t level) const { return NodeIndex(x, y, level, maxLevel); }
+    // The walk asks this for every node it visits: the level's first index comes from a table.
+    int32_t NodeIndex(int32_t x, int32_t y, int32_t level) const
+    {
+        return levelStarts[size_t(level)] + y * (1 << (maxLevel - level)) + x;
+    }
     // The node at (x, y, level), one step into a neighbour terrain across a border; null when
     // there is none.
     TerrainQuadTreeNode* FindNode(int32_t x, int32_t y, int32_t level);
     TerrainQuadTreeNode* FindNodeWithOwner(int32_t x, int32_t y, int32_t level, TerrainQuadTree*& owner);
-    TerrainQuadTreeNode* Child(const TerrainQuadTreeNode& node, int32_t i);
+    // Child i of the node (x from i's low bit, y from its high bit); null on level 0.
+    TerrainQuadTreeNode* Child(const TerrainQuadTreeNode& node, int32_t i)
+    {
+        if (node.level == 0)
+            return nullptr;
+        const int32_t first = NodeIndex(2 * node.x, 2 * node.y, node.level - 1);
+        return &nodes[size_t(first + (i >> 1) * (2 << (maxLevel - node.level)) + (i & 1))];
+    }
     int32_t EdgeMask(const TerrainQuadTreeNode& node);
 
     void BuildNodes();
@@ -156,15 +168,32 @@ public:
     const Heightmap* NeighbourHeightmap() const override { return GetHeightmap(); }
 
 private:
-    void UpdateNode(TerrainQuadTreeNode& node, const TerrainPatchParams& params, float pendingError);
-    void DrawPatch(TerrainQuadTreeNode& node, Material* material, const TerrainPatchParams& params);
+    void UpdateNode(TerrainQuadTreeNode& node, const TerrainPatchParams& params, const Matrix4x4f& placement,
+                    float pendingError);
+    void DrawPatch(TerrainQuadTreeNode& node, Material* material, const TerrainPatchParams& params,
+                   const Matrix4x4f& placement);
     void ChooseLOD(TerrainQuadTreeNode& node);
-    void SetSubtreeState(TerrainQuadTreeNode& node, int32_t state);
+    void DeactivateSubtree(TerrainQuadTreeNode& node);
     void Balance(TerrainQuadTreeNode& node);
     void ForceSplit(TerrainQuadTreeNode& node);
-    TerrainQuadTreeNode* FindSideNeighbour(const TerrainQuadTreeNode& node, int32_t side, TerrainQuadTree*& owner);
+    // Side 0 left, 1 right, 2 top, 3 bottom. Inside this tree the neighbour is one step along
+    // the node's row or one row away; only a border node looks across into a neighbour tree.
+    TerrainQuadTreeNode* FindSideNeighbour(const TerrainQuadTreeNode& node, int32_t side, TerrainQuadTree*& owner)
+    {
+        static constexpr int32_t dx[4] = {-1, 1, 0, 0};
+        static constexpr int32_t dy[4] = {0, 0, 1, -1};
+        const int32_t x = node.x + dx[side];
+        const int32_t y = node.y + dy[side];
+        const int32_t n = 1 << (maxLevel - node.level);
+        if (x < 0 || x >= n || y < 0 || y >= n)
+            return FindNodeWithOwner(x, y, node.level, owner);
+        owner = this;
+        return &nodes[size_t(&node - nodes.data()) + size_t(dx[side] + dy[side] * n)];
+    }
     float DistanceSquared(const TerrainQuadTreeNode& node) const;
-    void MakeLeaf(TerrainQuadTreeNode& node);
+    void MakeLeaf(TerrainQuadTreeNode& node) { MakeLeaf(node, DistanceSquared(node)); }
+    void MakeLeaf(TerrainQuadTreeNode& node, float distanceSquared);
+    void BuildLevelStarts();
     void BuildVertexLayout();
     void PoolVertexBuffer(TerrainQuadTreeNode& node);
 
@@ -173,6 +202,8 @@ private:
     TerrainQuadTree* bottom = nullptr;
     TerrainQuadTree* left = nullptr;
     std::vector<TerrainQuadTreeNode, StlAllocator<TerrainQuadTreeNode, Label62>> nodes;
+    // The index of each level's first node, for levels 0 to maxLevel.
+    std::vector<int32_t, StlAllocator<int32_t, Label62>> levelStarts;
     int32_t maxLevel = 0;
     Vector3f position;
     Vector3f cameraPosition;

@@ -23,10 +23,13 @@ void TerrainQuadTree::Render(const TerrainPatchParams& params)
         return;
     // A patch whose heights changed with a delayed error carries the mark, scaled like any
     // error: its vertices are refilled.
-    UpdateNode(nodes.back(), params, Heightmap::PendingErrorMark * heightmap->GetScale().y);
+    Matrix4x4f placement;
+    placement.SetTranslate(position);
+    UpdateNode(nodes.back(), params, placement, Heightmap::PendingErrorMark * heightmap->GetScale().y);
 }
 
-void TerrainQuadTree::UpdateNode(TerrainQuadTreeNode& node, const TerrainPatchParams& params, float pendingError)
+void TerrainQuadTree::UpdateNode(TerrainQuadTreeNode& node, const TerrainPatchParams& params,
+                                 const Matrix4x4f& placement, float pendingError)
 {
     using State = TerrainQuadTreeNode::State;
     if (node.state == State::Leaf) {
@@ -39,9 +42,9 @@ void TerrainQuadTree::UpdateNode(TerrainQuadTreeNode& node, const TerrainPatchPa
         }
         if ((node.flags & TerrainQuadTreeNode::NearFlag) != 0) {
             for (uint32_t i = 0; i < params.splatMaterialCount; ++i)
-                DrawPatch(node, params.splatMaterials[i], params);
+                DrawPatch(node, params.splatMaterials[i], params, placement);
         } else {
-            DrawPatch(node, params.baseMapMaterial, params);
+            DrawPatch(node, params.baseMapMaterial, params, placement);
         }
         if (node.previousState == State::Split) {
             for (int32_t i = 0; i < 4; ++i) {
@@ -59,7 +62,7 @@ void TerrainQuadTree::UpdateNode(TerrainQuadTreeNode& node, const TerrainPatchPa
         if (node.previousState == State::Leaf)
             ReleaseNodeMesh(node);
         for (int32_t i = 0; i < 4; ++i)
-            UpdateNode(*Child(node, i), params, pendingError);
+            UpdateNode(*Child(node, i), params, placement, pendingError);
     } else if (node.previousState == State::Split) {
         for (int32_t i = 0; i < 4; ++i)
             ReleaseSubtree(*Child(node, i));
@@ -69,15 +72,14 @@ void TerrainQuadTree::UpdateNode(TerrainQuadTreeNode& node, const TerrainPatchPa
     node.previousState = node.state;
 }
 
-void TerrainQuadTree::DrawPatch(TerrainQuadTreeNode& node, Material* material, const TerrainPatchParams& params)
+void TerrainQuadTree::DrawPatch(TerrainQuadTreeNode& node, Material* material, const TerrainPatchParams& params,
+                                const Matrix4x4f& placement)
 {
     TerrainPatchNode* patch = TerrainPatchNode::Create();
     if (patch == nullptr)
         return;
-    Matrix4x4f matrix;
-    matrix.SetTranslate(position);
     const AABB local(node.bounds.center - position, node.bounds.extents);
-    patch->Setup(matrix, local, material, params.layer, params.castShadows ? TwoSidedShadows : NoShadows, 1);
+    patch->Setup(placement, local, material, params.layer, params.castShadows ? TwoSidedShadows : NoShadows, 1);
     patch->Bind(this, &node, params.reflectionProbeUsage);
     for (int32_t slot = 0; slot < 2; ++slot)
         patch->SetLightmap(lightmapSlots[slot], lightmapTransforms[slot], slot);
