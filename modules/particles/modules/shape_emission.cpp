@@ -173,7 +173,20 @@ void PlaceGroups(ParticleShape& shape, const ShapeEmitterFrame& frame, ParticleD
 {
     const FrameLanes frameLanes(frame);
     RandomState4 lanes = shape.random;
-    for (uint32_t at = first; at < end; at += 4) {
+    uint32_t at = first;
+    // Without a randomised direction the finishing step draws nothing, so the draws of two
+    // groups can both come before their finishing steps, in the same order. Their chains of
+    // sines and square roots are independent: one group's latency hides behind the other's.
+    if (!(randomizeAmount > 0.0f))
+        for (; at + 4 < end; at += 8) {
+            Vector4x3 p[2];
+            Vector4x3 d[2];
+            drawGroup(lanes, p[0], d[0]);
+            drawGroup(lanes, p[1], d[1]);
+            FinishGroup(shape, lanes, frameLanes, data, at, p[0], d[0], randomizeAmount, writeAxes);
+            FinishGroup(shape, lanes, frameLanes, data, at + 4, p[1], d[1], randomizeAmount, writeAxes);
+        }
+    for (; at < end; at += 4) {
         Vector4x3 p;
         Vector4x3 d;
         drawGroup(lanes, p, d);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -291,6 +292,52 @@ TEST_F(ShapeEmissionTest, AZeroBoxKeepsPositionsAndSendsParticlesAlongTheEmitter
         EXPECT_EQ(Position(i).z, 3.0f);
         EXPECT_NEAR(Velocity(i).y, -2.0f, 1e-5f);
         EXPECT_NEAR(Velocity(i).z, 0.0f, 1e-6f);
+    }
+}
+
+// One pass over many groups places them as passes of one group each do, bit for bit: the
+// same draws in the same order, each group's finishing step on its own slots. Odd counts of
+// groups, a cut last group, and a randomised direction (whose finishing step draws) included.
+TEST_F(ShapeEmissionTest, OnePassOverManyGroupsEqualsAPassPerGroup)
+{
+    struct Case {
+        ParticleShapeType type;
+        float randomize;
+        uint32_t count;
+    };
+    const Case cases[] = {
+        {ParticleShapeType::ConeBase, 0.0f, 26},        {ParticleShapeType::ConeBaseRim, 0.0f, 32},
+        {ParticleShapeType::ConeVolume, 0.5f, 29},      {ParticleShapeType::SphereVolume, 0.0f, 20},
+        {ParticleShapeType::HemisphereSurface, 0.3f, 17}, {ParticleShapeType::BoxEdges, 0.0f, 36},
+        {ParticleShapeType::Disc, 0.0f, 9},             {ParticleShapeType::LineSegment, 0.0f, 4},
+    };
+    for (const Case& c : cases) {
+        shape.type = int32_t(c.type);
+        shape.randomizeDirection = c.randomize;
+        shape.Reseed(31u);
+        Fill(c.count, Vector3f(1, 2, 3), Vector3f(0, 0, 2));
+        Emit();
+        ParticleData whole;
+        whole.Reserve(c.count);
+        whole.Resize(c.count);
+        for (uint32_t i = 0; i < ParticleData::Pad4(c.count); ++i)
+            for (int axis = 0; axis < 3; ++axis) {
+                whole.position[axis].Floats()[i] = data.position[axis].Floats()[i];
+                whole.velocity[axis].Floats()[i] = data.velocity[axis].Floats()[i];
+            }
+        shape.Reseed(31u);
+        Fill(c.count, Vector3f(1, 2, 3), Vector3f(0, 0, 2));
+        for (uint32_t at = 0; at < c.count; at += 4)
+            shape.Emit(data, frame, at, std::min(at + 4, c.count), true);
+        for (uint32_t i = 0; i < c.count; ++i)
+            for (int axis = 0; axis < 3; ++axis) {
+                EXPECT_EQ(std::bit_cast<uint32_t>(whole.position[axis].Floats()[i]),
+                          std::bit_cast<uint32_t>(data.position[axis].Floats()[i]))
+                    << int(c.type) << " particle " << i << " axis " << axis;
+                EXPECT_EQ(std::bit_cast<uint32_t>(whole.velocity[axis].Floats()[i]),
+                          std::bit_cast<uint32_t>(data.velocity[axis].Floats()[i]))
+                    << int(c.type) << " particle " << i << " axis " << axis;
+            }
     }
 }
 
