@@ -224,7 +224,8 @@ void AnimationController::SetApplyRootMotion(bool value)
 
 bool AnimationController::HasRootCurves() const
 {
-    return mainSet.IsBound() && ClipSetBinding::HasRootTransformBinding(*mainSet.bindings, true);
+    return mainSet.IsBound() &&
+           (mainSet.bindings->rootPositionIndex != -1 || mainSet.bindings->rootRotationIndex != -1);
 }
 
 void AnimationController::WriteRootCurves(Transform& transform, bool rootMoves)

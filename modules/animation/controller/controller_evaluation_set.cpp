@@ -162,7 +162,10 @@ bool ControllerEvaluationSet::Bind(const ClipSet& set, Transform& root, const Co
         bindingArena.Release();
         return false;
     }
-    if (!ValueBufferSet::Fill(workspace, rootMotion || IsHumanoid(), *made->valueBinding->valueLayout, bindingArena)) {
+    // Curves that drive the root move it through the motion record, whether or not the
+    // controller applies root motion.
+    const bool withMotion = rootMotion || IsHumanoid() || ClipSetBinding::HasRootTransformBinding(*made, false);
+    if (!ValueBufferSet::Fill(workspace, withMotion, *made->valueBinding->valueLayout, bindingArena)) {
         ClipSetBindings::Destroy(made, bindingArena);
         bindingArena.Release();
         return false;

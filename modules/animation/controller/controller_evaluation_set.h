@@ -83,8 +83,8 @@ struct ControllerEvaluationSet {
     // set left empty when a record is refused.
     bool Initialise(const RigDefinition* rigDefinition, Transform& root, Transform& bindingRoot, bool optimisedHierarchy);
     // The set's curves bound below root (by paths, or through the rig's skeleton when
-    // throughSkeleton) into a set without bindings, with a root motion record when rootMotion
-    // or humanoid; false (and the binding arena emptied, a set made in it included) when
+    // throughSkeleton) into a set without bindings, with a root motion record when rootMotion,
+    // humanoid or when the bindings drive the root; false (and the binding arena emptied, a set made in it included) when
     // refused.
     bool Bind(const ClipSet& set, Transform& root, const ControllerDefinition* definition, bool throughSkeleton,
               bool rootMotion);

@@ -13,6 +13,7 @@
 #include "modules/animation/controller/target_matching.h"
 #include "modules/animation/playback/playback_labels.h"
 #include "modules/animation/runtime/rotation_lanes.h"
+#include "modules/animation/runtime/value_set_ops.h"
 #include "objects/message_catalogue.h"
 #include "objects/message_table.h"
 #include "objects/native_class_registration.h"
@@ -307,6 +308,62 @@ TEST_F(AnimationControllerRootMotionTest, WithoutRootMotionTheEntityStaysAndTheR
     EXPECT_FALSE(controller->GetMainSet().IsBound()) << "switched on: bound again with a motion record";
     ASSERT_TRUE(controller->EnsureBound());
     EXPECT_NE(controller->GetMainSet().workspace.motion, nullptr);
+}
+
+// One binding of the controller's own transform (path hash 0) for a curve of attribute.
+ClipSet* RootBinding(BlobAllocator& allocator, uint32_t attribute, uint32_t valueType)
+{
+    ClipSet* made = BoundControllerTest::PositionOfA(allocator);
+    made->transformBindings[0] = ClipSetTransformBinding{Crc32OfCString(""), attribute};
+    made->runtime->layout = ValueSetLayouts::CreateSequential(allocator, valueType, 1);
+    return made;
+}
+
+TEST_F(AnimationControllerRootMotionTest, CurvesOfTheRootBindWithAMotionRecordAndTheStepWritesThem)
+{
+    const Vector3f curvePosition(7.0f, 0.0f, 0.0f);
+    const Vector3f curveScale(2.0f, 2.0f, 2.0f);
+    const Vector3f origin(0.0f, 0.0f, 0.0f);
+    const Vector3f unit(1.0f, 1.0f, 1.0f);
+    const struct {
+        const char* name;
+        bool root;
+        uint32_t attribute;
+        bool applyRootMotion;
+        bool motionRecord;
+        bool rootCurves;
+        Vector3f position, scale;
+    } cases[] = {
+        {"another transform's curve", false, TransformAttribute::Position, false, false, false, origin, unit},
+        {"root position", true, TransformAttribute::Position, false, true, true, curvePosition, unit},
+        {"root position, moved by root motion", true, TransformAttribute::Position, true, true, true, origin, unit},
+        {"root scale", true, TransformAttribute::Scale, false, true, false, origin, curveScale},
+        {"root scale with root motion", true, TransformAttribute::Scale, true, true, false, origin, curveScale},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        controller->SetController(nullptr);
+        Transform* transform = root->GetTransform();
+        transform->SetLocalPosition(origin);
+        transform->SetLocalScale(unit);
+        const bool scale = c.attribute == TransformAttribute::Scale;
+        asset->set = c.root ? RootBinding(parts, c.attribute, scale ? ValueType::Scale : ValueType::Position) : set;
+        controller->SetApplyRootMotion(c.applyRootMotion);
+        controller->SetController(asset);
+        ASSERT_TRUE(controller->EnsureBound());
+        EXPECT_EQ(controller->GetMainSet().workspace.motion != nullptr, c.motionRecord);
+        EXPECT_EQ(controller->HasRootCurves(), c.rootCurves) << "position or rotation of the root";
+
+        ValueSet& values = *controller->GetMainSet().workspace.values;
+        if (scale)
+            values.scales[0] = BlobFields::Float3Slot{curveScale.x, curveScale.y, curveScale.z, 0.0f};
+        else
+            values.positions[0] = BlobFields::Float3Slot{curvePosition.x, curvePosition.y, curvePosition.z, 0.0f};
+        controller->ApplyRootMotionStep();
+        EXPECT_TRUE(Near(transform->GetLocalPosition(), c.position));
+        EXPECT_TRUE(Near(transform->GetLocalScale(), c.scale));
+        EXPECT_TRUE(Near(controller->GetRootPosition(), c.position)) << "the root follows the transform";
+    }
 }
 
 // ---- Target matching through the controller's state machine ------------------------------------
