@@ -181,6 +181,7 @@ void AnimationController::EvaluateJob()
     input.frame = mainSet.frame;
     AnimEvaluationTarget evaluation{&target, 0};
     node->Evaluate(evaluationConstant, input, evaluation);
+    mainSet.frame->evaluationResult = evaluation.flags;
     CloseRootMotion();
     UpdateTargetMatching();
     match.complete = 0;

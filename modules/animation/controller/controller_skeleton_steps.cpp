@@ -16,6 +16,8 @@ void ControllerEvaluationSet::RetargetHumanoid(bool sourceFromTarget)
     RigEvaluationSettings settings;
     settings.timeStep = frame != nullptr ? frame->deltaTime : 0.0f;
     settings.motion = workspace.motion;
+    settings.goalPass = frame != nullptr && frame->evaluationResult != 0 ? 1 : 0;
+    settings.limitGoalMotion = frame != nullptr ? frame->humanoidOption : 0;
     RigEvaluation::HumanoidPoseToSkeleton(*rig, settings, *rigScratch, goalState, *humanPoses, sourceFromTarget);
 }
 

@@ -25,9 +25,12 @@ struct EvaluationFrameState {
     // Its low byte set: motion vectors are left as displacements, not turned into velocities.
     uint16_t wordB = 0;
     // Scripts' humanoid settings: evaluate without the base pose; the per-side option of the
-    // retarget.
+    // retarget (the limb goals held to the speeds the body allows).
     uint8_t noBasePose = 0;
     uint8_t humanoidOption = 0;
+    // What the last evaluation's nodes reported: set, the retarget runs its per-side pass over
+    // the two limb goals.
+    uint8_t evaluationResult = 0;
 
     bool NoVelocity() const { return (wordB & 0xFFu) != 0; }
 

@@ -40,6 +40,53 @@ TEST_F(AnimationControllerHumanoidTest, AHumanoidClipWritesTheBoneRotationsTheRe
     EXPECT_NEAR(spine.w, 1.0f, 1e-6f);
 }
 
+TEST_F(AnimationControllerHumanoidTest, TheEvaluationsResultRunsThePerSidePassAndTheOptionHoldsTheLimbGoals)
+{
+    MakeWholeHierarchy();
+    Bind(true);
+    RunFrame();
+    ControllerEvaluationSet& set = controller->GetMainSet();
+    EXPECT_EQ(set.frame->evaluationResult, 1) << "the playing state's clip reports its flag";
+
+    // A goal far from where the body left it, in one frame: held back only with the option.
+    const float wanted = 3.0f;
+    const struct {
+        const char* name;
+        uint8_t result;
+        bool option;
+        float weight;
+        bool heldBack;
+    } cases[] = {
+        {"no result: no pass, the weights cleared", 0, false, 0.0f, false},
+        {"the pass weights both limb goals", 1, false, 1.0f, false},
+        {"the option without a result does nothing", 0, true, 0.0f, false},
+        {"with the option the goals are held to the body's speed", 1, true, 1.0f, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        set.frame->evaluationResult = c.result;
+        controller->SetHumanoidOption(c.option);
+        ASSERT_EQ(controller->GetHumanoidOption(), c.option);
+        HumanoidPose& target = *set.rigScratch->targetPose;
+        for (HumanoidGoal& goal : target.goals) {
+            goal.target = At(wanted, 0.0f, 0.0f);
+            goal.positionWeight = goal.rotationWeight = 0.5f;
+        }
+        set.RetargetHumanoid(true);
+        for (int32_t goal = 0; goal < 4; ++goal) {
+            SCOPED_TRACE(goal);
+            const bool limb = goal < 2;
+            EXPECT_EQ(target.goals[goal].positionWeight, limb ? c.weight : 0.0f);
+            EXPECT_EQ(target.goals[goal].rotationWeight, limb ? c.weight : 0.0f);
+            const float x = target.goals[goal].target.position.x;
+            if (limb && c.heldBack)
+                EXPECT_LT(x, wanted - 1.0e-3f);
+            else
+                EXPECT_NEAR(x, wanted, 1.0e-5f);
+        }
+    }
+}
+
 TEST_F(AnimationControllerHumanoidTest, AnOptimisedHierarchyGetsThePoseThroughTheGlobalMatrices)
 {
     MakeFlatHierarchy();
