@@ -242,7 +242,8 @@ public:
     // A renderer added to the active entity rebuilds the list; the play state waits for the
     // next change of visibility.
     void OnComponentAdded(Component* component);
-    // The base deactivation, then every renderer listener removed.
+    // The base deactivation, the property blocks of the animated renderers released, the
+    // bound state let go (ResetState), then every renderer listener removed.
     void Deactivate(DeactivateMode mode) override;
 
     // ---- Binding and lifecycle (animation_controller_binding.cpp) ------------------------
@@ -537,6 +538,11 @@ private:
     // Each renderer of the subtree, parents first, listed with a listener.
     void CollectRenderers(Transform& transform);
     void ClearRenderers();
+    // ---- Animated property blocks (animation_controller_property_blocks.cpp) -----------------
+    // The renderers whose property-block values the bindings drive, added to the list.
+    void CollectPropertyRenderers();
+    // Each listed renderer's property block released, then the list emptied.
+    void ReleasePropertyBlocks();
     // The renderer's id swapped with the last one and dropped.
     void RemoveRenderer(const NativeObject* renderer);
     // The output must evaluate and has not been written.
@@ -585,6 +591,7 @@ private:
     float speedPushed = 0.0f;
     // The renderers below the transform, each with one listener of this controller.
     DynamicArray<int32_t> rendererIds{MemoryLabel::Label68};
+    DynamicArray<int32_t> propertyRendererIds{MemoryLabel::Label68};
     // The last evaluation's root motion in world space, and the target matching.
     Vector3f deltaPosition{0.0f, 0.0f, 0.0f};
     Quaternionf deltaRotation = Quaternionf::Identity();

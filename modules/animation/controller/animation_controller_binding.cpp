@@ -217,6 +217,7 @@ void AnimationController::Rebind()
         return;
     BuildBindings();
     BuildGraph();
+    CollectPropertyRenderers();
 }
 
 void AnimationController::HardRebind(bool writeDefaults)

@@ -193,5 +193,7 @@ void AnimationController::OnComponentAdded(Component* component)
 void AnimationController::Deactivate(DeactivateMode mode)
 {
     PlaybackGraphOwner::Deactivate(mode);
+    ReleasePropertyBlocks();
+    ResetState();
     ClearRenderers();
 }

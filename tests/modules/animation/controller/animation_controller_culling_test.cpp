@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include "core/services/module_interface_slots.h"
 #include "core/startup/global_run_flag.h"
+#include "graphics/shaders/property_sheet.h"
+#include "modules/animation/binding/binding_cache.h"
 #include "modules/animation/playback/playback_graph.h"
 #include "objects/global_manager_table.h"
 #include "objects/object_destruction.h"
 #include "render/pipeline/renderer_scene.h"
 #include "render/renderers/renderer.h"
+#include "render/renderers/renderer_animation_bindings.h"
 #include "runtime/time_manager.h"
 #include "tests/modules/animation/controller/bound_controller_fixture.h"
 #include "tests/runtime/time_test_support.h"
@@ -222,6 +226,78 @@ TEST_F(AnimationControllerCullingTest, AnAddedRendererRebuildsTheListButLeavesTh
     EXPECT_TRUE(Listens(own));
     EXPECT_FALSE(controller->IsVisible());
     EXPECT_EQ(PlayState(), Playing);
+}
+
+// ---- Deactivation ---------------------------------------------------------------------------
+
+// With the binding cache, through which the renderer classes register their property-block
+// binder at their class initialise.
+class AnimationControllerDeactivateTest : public AnimationControllerCullingTest {
+protected:
+    void RegisterTestClasses() override
+    {
+        AnimationControllerCullingTest::RegisterTestClasses();
+        BindingCache::Create();
+        SetAnimationInterface(BindingCache::Get());
+    }
+    void TearDown() override
+    {
+        AnimationControllerCullingTest::TearDown();
+        SetAnimationInterface(nullptr);
+        BindingCache::Shutdown();
+    }
+    // One float of the property block of the renderer at path "a".
+    static ClipSet* PropertyBlockFloatOfA(BlobAllocator& allocator)
+    {
+        auto* made = BoundControllerTest::New<ClipSet>(allocator);
+        made->floatCount = 1;
+        made->floatBindings = static_cast<CurveBindingRecord*>(allocator.Allocate(sizeof(CurveBindingRecord), 4));
+        CurveBindingRecord* binding = new (made->floatBindings) CurveBindingRecord();
+        binding->pathHash = Crc32OfCString("a");
+        binding->classId = uint16_t(Renderer::PersistentId);
+        binding->bindingKind = uint8_t(RendererBindingKind::PropertyBlock);
+        binding->attributeHash = (Crc32OfCString("_Glow") & PropertyBlockAttribute::KeyMask) |
+                                 (uint32_t(PropertyBlockAttribute::ValueKind::Float) << PropertyBlockAttribute::KindShift);
+        made->runtime = ClipSetRuntime::Create(0, 0, 0, allocator);
+        made->runtime->layout = ValueSetLayouts::CreateSequential(allocator, ValueType::Float, 1);
+        return made;
+    }
+};
+
+TEST_F(AnimationControllerDeactivateTest, DeactivationReleasesTheAnimatedBlocksAndTheBoundStateAndActivationBindsAgain)
+{
+    Renderer* animated = AddRenderer(a);
+    Renderer* other = AddRenderer(b);
+    asset->set = PropertyBlockFloatOfA(parts);
+    controller->SetController(nullptr);
+    controller->SetController(asset);
+    controller->SetCullingMode(2);
+    ASSERT_TRUE(controller->EnsureBound());
+    // Rebinding lists the animated renderer again; it is released once all the same.
+    controller->HardRebind(false);
+    ASSERT_TRUE(controller->EnsureBound());
+    PropertySheet* animatedBlock = animated->GetPropertyBlockForWrite();
+    PropertySheet* otherBlock = other->GetPropertyBlockForWrite();
+    ASSERT_NE(animatedBlock, nullptr);
+    ASSERT_NE(otherBlock, nullptr);
+    animatedBlock->AddRef();
+    otherBlock->AddRef();
+
+    root->SetActive(false);
+    EXPECT_EQ(animatedBlock->GetRefCount(), 1) << "the animated renderer let go of its block";
+    EXPECT_EQ(otherBlock->GetRefCount(), 2) << "a renderer the bindings do not animate keeps its block";
+    EXPECT_FALSE(controller->GetMainSet().IsInitialised()) << "the bound state is let go";
+    EXPECT_TRUE(Ids().empty());
+    animatedBlock->Release();
+    otherBlock->Release();
+
+    root->SetActive(true);
+    EXPECT_TRUE(controller->EnsureBound());
+    PropertySheet* again = animated->GetPropertyBlockForWrite();
+    again->AddRef();
+    root->SetActive(false);
+    EXPECT_EQ(again->GetRefCount(), 1) << "the new bind listed the renderer again";
+    again->Release();
 }
 
 }  // namespace
