@@ -5,6 +5,7 @@
 #include "modules/animation/binding/animation_asset.h"
 #include "modules/animation/binding/binding_cache.h"
 #include "modules/animation/binding/controller_override.h"
+#include "modules/animation/bindings/controller_query_bindings.h"
 #include "modules/animation/bindings/playback_handle_bindings.h"
 #include "modules/animation/clips/animation_clip.h"
 #include "modules/animation/controller/animation_controller.h"
@@ -47,6 +48,8 @@ void RegisterBindings()
 {
     PlaybackHandleBindings::Register();
     GraphPlayerBindings::Register();
+    ControllerQueryBindings::Register();
+    HierarchySamplingBindings::Register();
 }
 
 void Initialise()

@@ -24,10 +24,12 @@ namespace Engine.Core.Animation
         public int loop;
     }
 
+    // A clip a state plays: the clip's instance id and its weight in the layer.
     [StructLayout(LayoutKind.Sequential)]
     public struct AnimationClipInformation
     {
-        public int word0, word1;
+        public int clipInstanceId;
+        public float weight;
     }
 
     [StructLayout(LayoutKind.Sequential)]

@@ -8,9 +8,6 @@ using System.Runtime.InteropServices;
 
 namespace Engine.Core.Animation
 {
-    // The component that plays a controller asset on its entity's hierarchy.
-    public class AnimationController : Engine.Core.Behaviour { }
-
     public class StateMachineBehaviour : Engine.Core.ScriptableAsset
     {
         public virtual void OnStateEnter(AnimationController controller, AnimationStateInformation state, int layer) { }

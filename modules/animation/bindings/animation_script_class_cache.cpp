@@ -25,6 +25,8 @@ void Build()
         ScriptCore::FindClass(ScriptCore::CoreAssemblyName, Names::PlaybackNamespace, Names::ControllerNodeClassName);
     classes.behaviourBaseClass =
         ScriptCore::FindClass(ScriptCore::CoreAssemblyName, Names::AnimationNamespace, Names::BehaviourBaseClassName);
+    classes.clipInformationClass =
+        ScriptCore::FindClass(ScriptCore::CoreAssemblyName, Names::AnimationNamespace, Names::ClipInformationClassName);
 }
 
 }  // namespace

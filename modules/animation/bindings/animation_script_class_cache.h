@@ -1,10 +1,11 @@
 #pragma once
 // The animation module's script classes, looked up once by name in the engine's core assembly
 // after an assembly load: the script event value class, the controller's class, the state
-// information value class (required: a missing one is reported), the controller node's class
-// and the state-machine behaviours' base class; and the state class of the wrappers the legacy states hand out (set by the state
-// side, null until then). Built on first use after an assembly load and dropped with the other
-// class caches before the next (scripting/script_class_cache.h).
+// information value class (required: a missing one is reported), the controller node's class,
+// the state-machine behaviours' base class and the clip information value class; and the state
+// class of the wrappers the legacy states hand out (set by the state side, null until then).
+// Built on first use after an assembly load and dropped with the other class caches before the
+// next (scripting/script_class_cache.h).
 //
 // Main thread.
 
@@ -20,6 +21,7 @@ struct AnimationScriptClasses {
     static constexpr const char* StateInformationClassName = "AnimationStateInformation";
     static constexpr const char* ControllerNodeClassName = "ControllerPlaybackNode";
     static constexpr const char* BehaviourBaseClassName = "StateMachineBehaviour";
+    static constexpr const char* ClipInformationClassName = "AnimationClipInformation";
 
     ScriptClassPtr eventClass = nullptr;
     ScriptClassPtr stateClass = nullptr;
@@ -27,6 +29,7 @@ struct AnimationScriptClasses {
     ScriptClassPtr stateInformationClass = nullptr;
     ScriptClassPtr controllerNodeClass = nullptr;
     ScriptClassPtr behaviourBaseClass = nullptr;
+    ScriptClassPtr clipInformationClass = nullptr;
 };
 
 namespace AnimationScriptClassCache {

@@ -89,4 +89,66 @@ namespace EngineTests.Animation
         public void OnStateIK(AnimationController controller, AnimationStateInformation state, int layer, int wrongNode) { }
         public void OnStateMachineExit(AnimationController controller, float wrong) { }
     }
+
+    // What scripts read and ask of a playing controller, written out for the test to compare.
+    public static class ControllerQueryCases
+    {
+        public static string Describe(AnimationController controller, int stateId)
+        {
+            AnimationStateInformation state = controller.GetCurrentStateInformation(0);
+            AnimationStateInformation next = controller.GetNextStateInformation(0);
+            AnimationClipInformation[] clips = controller.GetCurrentClipInformation(0);
+            return controller.layerCount + " " + controller.GetLayerName(0) + " " +
+                   controller.GetLayerIndex(controller.GetLayerName(0)) + " " + controller.GetLayerIndex("none") + " " +
+                   (state.fullPathHash == stateId) + " " + next.fullPathHash + " " + controller.IsInTransition(0) + " " +
+                   controller.HasState(0, stateId) + " " + controller.HasState(1, stateId) + " " +
+                   controller.GetCurrentClipInformationCount(0) + " " + clips.Length + " " +
+                   clips[0].weight.ToString(CultureInfo.InvariantCulture) + " [" + controller.GetLayerName(7) + "]";
+        }
+
+        public static string Weighted(AnimationController controller)
+        {
+            controller.SetLayerWeight(0, 0.25f);
+            return controller.GetLayerWeight(0).ToString(CultureInfo.InvariantCulture) + " " +
+                   controller.GetLayerWeight(3).ToString(CultureInfo.InvariantCulture);
+        }
+
+        public static void Request(AnimationController controller, int stateId) { controller.CrossFade(stateId, 0.5f); }
+
+        public static string Transition(AnimationController controller)
+        {
+            AnimationTransitionInformation transition = controller.GetTransitionInformation(0);
+            return controller.IsInTransition(0) + " " + (transition.normalizedTime >= 0.0f) + " " +
+                   controller.GetNextStateInformation(0).fullPathHash;
+        }
+
+        public static string Behaviours(AnimationController controller)
+        {
+            StateRecorder recorder = controller.GetBehaviour<StateRecorder>();
+            StateMachineBehaviour[] all = controller.GetBehaviours<StateMachineBehaviour>();
+            MoveKeeper none = controller.GetBehaviour<MoveKeeper>();
+            string missing;
+            try {
+                controller.GetType().GetMethod("GetBehaviourInternal",
+                    System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance)
+                    .Invoke(controller, new object[] { null });
+                missing = "no exception";
+            } catch (System.Reflection.TargetInvocationException e) {
+                missing = e.InnerException.GetType().Name;
+            }
+            return (recorder != null ? "recorder" : "none") + " " + all.Length + " " + (none == null) + " " +
+                   (all.Length > 0 && all[0] == recorder) + " " + missing;
+        }
+
+        public static string Sample(AnimationClip clip, Entity entity)
+        {
+            clip.SampleAnimation(entity, 0.5f);
+            try {
+                clip.SampleAnimation(null, 0.5f);
+                return "no exception";
+            } catch (System.NullReferenceException) {
+                return "null entity refused";
+            }
+        }
+    }
 }
