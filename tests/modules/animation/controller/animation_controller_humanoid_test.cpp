@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "core/memory/labelled_new.h"
+#include "modules/animation/controller/anim_graph_node.h"
 #include "modules/animation/controller/controller_graph_node.h"
+#include "modules/animation/playback/playback_labels.h"
 #include "tests/modules/animation/controller/humanoid_controller_fixture.h"
 
 namespace {
@@ -84,6 +89,60 @@ TEST_F(AnimationControllerHumanoidTest, TheEvaluationsResultRunsThePerSidePassAn
             else
                 EXPECT_NEAR(x, wanted, 1.0e-5f);
         }
+    }
+}
+
+// An output that places the root itself: the motion record's second transform, taken as the
+// root's local transform when the output overrides root motion.
+struct RootPlacingNode : AnimGraphNode {
+    bool overrides = true;
+    TrsTransform placed = TrsTransform::Identity();
+
+    bool AnyInputFlagA() const override { return overrides; }
+    void Evaluate(const EvaluationConstant&, const EvaluationInput&, AnimEvaluationTarget& target) override
+    {
+        if (target.output->motion != nullptr)
+            target.output->motion->transformB = placed;
+    }
+};
+
+class AnimationControllerRootOverrideTest : public Fixture {
+protected:
+    void TearDown() override
+    {
+        if (controller != nullptr)
+            controller->BindOutput(nullptr, 0);
+        if (node != nullptr)
+            PlaybackSystem::Get()->RequestNodeDestroy(node);
+        Fixture::TearDown();
+    }
+    RootPlacingNode* node = nullptr;
+};
+
+TEST_F(AnimationControllerRootOverrideTest, AnOutputThatOverridesRootMotionPlacesTheHumanoidsRoot)
+{
+    MakeWholeHierarchy();
+    Bind(true);
+    node = NewLabelled<RootPlacingNode>(PlaybackLabels::Records);
+    node->placed = At(0.5f, 0.0f, 2.0f);
+    const float half = std::sqrt(0.5f);
+    node->placed.rotation = {0.0f, half, 0.0f, half};
+    for (const bool overrides : {false, true}) {
+        SCOPED_TRACE(overrides);
+        nodes[0]->SetLocalPosition(Vector3f(0.0f, 0.0f, 0.0f));
+        nodes[0]->SetLocalRotation(Quaternionf::Identity());
+        node->overrides = overrides;
+        controller->BindOutput(nullptr, 0);
+        controller->BindOutput(node, 0);
+        ASSERT_TRUE(controller->EnsureBound());
+        ASSERT_NE(controller->GetMainSet().workspace.motion, nullptr) << "a humanoid has its motion record";
+        controller->ManualUpdate(FrameDelta);
+        const Vector3f position = nodes[0]->GetLocalPosition();
+        const Quaternionf rotation = nodes[0]->GetLocalRotation();
+        EXPECT_NEAR(position.x, overrides ? 0.5f : 0.0f, 1e-5f);
+        EXPECT_NEAR(position.z, overrides ? 2.0f : 0.0f, 1e-5f);
+        EXPECT_NEAR(std::fabs(rotation.y), overrides ? half : 0.0f, 1e-5f);
+        EXPECT_NEAR(controller->GetRootPosition().z, position.z, 1e-5f) << "the root follows the transform";
     }
 }
 
