@@ -12,15 +12,35 @@ namespace {
 
 bool Present(const HumanoidDescription& description, int32_t bone) { return description.boneIndex[bone] >= 0; }
 
-// A bone's DoF vector from a pose's values, DoF index (bone, axis) giving the value's place;
-// a DoF the bone lacks reads 0.
-Float4Slot GatherDof(const float* values, int32_t (*dofIndex)(int32_t, int32_t), int32_t bone)
+// The value places of every body and finger bone's three DoF (-1 where the bone lacks one),
+// looked up once: the conversions gather them for every bone of every pose.
+struct DofPlaces {
+    int8_t body[BodyBoneCount][3];
+    int8_t finger[FingerBoneCount][3];
+};
+
+const DofPlaces& Places()
+{
+    static_assert(BodyDofCount <= INT8_MAX && HandDofCount <= INT8_MAX, "DoF places fit their table");
+    static const DofPlaces places = [] {
+        DofPlaces made{};
+        for (int32_t axis = 0; axis < 3; ++axis) {
+            for (int32_t bone = 0; bone < BodyBoneCount; ++bone)
+                made.body[bone][axis] = int8_t(BodyDofIndex(bone, axis));
+            for (int32_t bone = 0; bone < FingerBoneCount; ++bone)
+                made.finger[bone][axis] = int8_t(FingerDofIndex(bone, axis));
+        }
+        return made;
+    }();
+    return places;
+}
+
+// A bone's DoF vector from a pose's values at the bone's places; a DoF it lacks reads 0.
+Float4Slot GatherDof(const float* values, const int8_t (&places)[3])
 {
     float lanes[3];
-    for (int32_t axis = 0; axis < 3; ++axis) {
-        const int32_t dof = dofIndex(bone, axis);
-        lanes[axis] = dof < 0 ? 0.0f : values[dof];
-    }
+    for (int32_t axis = 0; axis < 3; ++axis)
+        lanes[axis] = places[axis] < 0 ? 0.0f : values[places[axis]];
     return Float4Slot{lanes[0], lanes[1], lanes[2], 0.0f};
 }
 
@@ -33,21 +53,20 @@ struct BoneDofList {
     int32_t count = 0;
 
     // Bones first to end - 1 of boneIndex, the absent ones skipped.
-    void Add(const int32_t* boneIndex, int32_t first, int32_t end, const float* values,
-             int32_t (*dofIndex)(int32_t, int32_t))
+    void Add(const int32_t* boneIndex, int32_t first, int32_t end, const float* values, const int8_t (*places)[3])
     {
         for (int32_t bone = first; bone < end; ++bone) {
             if (boneIndex[bone] < 0)
                 continue;
             nodes[count] = boneIndex[bone];
-            dof[count] = GatherDof(values, dofIndex, bone);
+            dof[count] = GatherDof(values, places[bone]);
             ++count;
         }
     }
 
     void AddHand(const HandDescription& hand, const float* handDof)
     {
-        Add(hand.boneIndex, 0, FingerBoneCount, handDof, FingerDofIndex);
+        Add(hand.boneIndex, 0, FingerBoneCount, handDof, Places().finger);
     }
 
     void Apply(const Skeleton& skeleton, SkeletonPose& pose) const
@@ -126,14 +145,14 @@ void HumanoidDescription::BoneDofToRotation(const HumanoidDescription& descripti
     const int32_t node = description.boneIndex[bone];
     if (bone == Hips || node < 0)
         return;
-    SetNodeRotationFromDof(*description.skeleton, skeletonPose, GatherDof(pose.bodyValues, BodyDofIndex, bone), node);
+    SetNodeRotationFromDof(*description.skeleton, skeletonPose, GatherDof(pose.bodyValues, Places().body[bone]), node);
 }
 
 void HumanoidDescription::BodyDofToRotations(const HumanoidDescription& description, const HumanoidPose& pose,
                                              SkeletonPose& skeletonPose)
 {
     BoneDofList list;
-    list.Add(description.boneIndex, 1, BodyBoneCount, pose.bodyValues, BodyDofIndex);
+    list.Add(description.boneIndex, 1, BodyBoneCount, pose.bodyValues, Places().body);
     if (description.flagA != 0 && !description.firstHand.IsNull())
         list.AddHand(*description.firstHand, pose.hands[0].fingerValues);
     if (description.flagB != 0 && !description.secondHand.IsNull())

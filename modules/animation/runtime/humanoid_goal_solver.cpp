@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "modules/animation/runtime/chain_refresh.h"
 #include "modules/animation/runtime/joint_axes.h"
 #include "modules/animation/runtime/limb_solvers.h"
 #include "modules/animation/runtime/pose_lanes.h"
@@ -84,9 +85,6 @@ void Relax(Relaxed what, const HumanoidDescription& description, SkeletonPose& l
     SkeletonPose::NodeLocalToGlobalRotation(skeleton, localPose, globalPose, c, p);
     const Float4Slot reference = localPose[uint32_t(p)].rotation;
     const __m128 childGlobal = Rotation(globalPose, c);
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 restP = Load(JointAxes::DofToRotation(Store(zero), axesP));
-    const __m128 restC = Load(JointAxes::DofToRotation(Store(zero), axesC));
 
     float previous = RelaxFirstPrevious;
     for (int32_t i = 0; i < maxIterations; ++i) {
@@ -99,8 +97,11 @@ void Relax(Relaxed what, const HumanoidDescription& description, SkeletonPose& l
                                    : (value < threshold * SideSwingSettleFactor && value > previous))
             break;
         if (what == Relaxed::Twist && i == 0) {
-            SetRotation(localPose, p, restP);
-            SetRotation(localPose, c, restC);
+            // Only this step reads the rest rotations: the side swing and the calls that end
+            // at once never make them.
+            const Float4Slot zero{0.0f, 0.0f, 0.0f, 0.0f};
+            localPose[uint32_t(p)].rotation = JointAxes::DofToRotation(zero, axesP);
+            localPose[uint32_t(c)].rotation = JointAxes::DofToRotation(zero, axesC);
             SkeletonPose::NodeLocalToGlobalRotation(skeleton, localPose, globalPose, c, p);
         } else {
             const __m128 kept = what == Relaxed::Twist ? _mm_setr_ps(0.0f, t.y, t.z, 0.0f)
@@ -126,6 +127,7 @@ struct LookAt {
     const Skeleton& skeleton;
     SkeletonPose& localPose;
     SkeletonPose& globalPose;
+    ChainRefresh& refresh;
     uint32_t count;
     int32_t head;
     __m128 eyeOffset;  // from the head, in its scaled local frame; zero without both eyes
@@ -146,7 +148,8 @@ struct LookAt {
                                              _mm_set1_ps(weight));
         SetRotation(globalPose, node, Normalise(Multiply(q, Rotation(globalPose, node))));
         SkeletonPose::NodeGlobalToLocalRotation(skeleton, globalPose, localPose, node, node);
-        SkeletonPose::NodeLocalToGlobal(skeleton, localPose, globalPose, head, node);
+        refresh.Changed(node);
+        refresh.Refresh(head, node);
     }
 
     // A stage of two bones in order, one of them optional: when both are there each takes
@@ -195,7 +198,7 @@ __m128 EyeOffset(const HumanoidDescription& description, uint32_t count)
 }
 
 void SolveLookAt(const HumanoidDescription& description, const HumanoidPose& humanPose, SkeletonPose& localPose,
-                 SkeletonPose& globalPose, uint32_t count)
+                 SkeletonPose& globalPose, ChainRefresh& refresh, uint32_t count)
 {
     const Float4Slot& weights = humanPose.lookAtWeights;
     const float clamp = Clamp01(weights.x), body = Clamp01(weights.y), head = Clamp01(weights.z),
@@ -203,8 +206,15 @@ void SolveLookAt(const HumanoidDescription& description, const HumanoidPose& hum
     const int32_t headNode = NodeOf(description, Head, count);
     if (!(clamp > LookAtThreshold) || headNode < 0)
         return;
-    LookAt look{description,        *description.skeleton, localPose, globalPose, count, headNode,
-                EyeOffset(description, count), ClearW(Load(humanPose.lookAtPosition))};
+    LookAt look{description,
+                *description.skeleton,
+                localPose,
+                globalPose,
+                refresh,
+                count,
+                headNode,
+                EyeOffset(description, count),
+                ClearW(Load(humanPose.lookAtPosition))};
     look.LimitTarget((1.0f - clamp) * LookAtConeAngle);
     if (body > LookAtThreshold)
         look.Stage(Spine, Chest, Spine, body, false);
@@ -216,12 +226,13 @@ void SolveLookAt(const HumanoidDescription& description, const HumanoidPose& hum
         const int32_t node = NodeOf(description, bone, count);
         if (node < 0)
             continue;
-        SkeletonPose::NodeLocalToGlobal(look.skeleton, localPose, globalPose, node, headNode);
+        refresh.Refresh(node, headNode);
         const __m128 eye = Position(globalPose, node);
         const __m128 q = WeightedAimRotation(eye, eye, FrameRotation(look.skeleton, node, Rotation(globalPose, node)),
                                              Load(LookAxis), look.target, _mm_set1_ps(eyes));
         SetRotation(globalPose, node, Normalise(Multiply(q, Rotation(globalPose, node))));
         SkeletonPose::NodeGlobalToLocalRotation(look.skeleton, globalPose, localPose, node, node);
+        refresh.Changed(node);
     }
 }
 
@@ -265,7 +276,10 @@ void HumanoidDescription::SolveGoalsAndLookAt(const HumanoidDescription& descrip
         return;
     const Skeleton& skeleton = *description.skeleton;
     const uint32_t count = std::min({skeleton.NodeCount(), localPose.Count(), globalPose.Count(), scratchPose.Count()});
-    SolveLookAt(description, humanPose, localPose, globalPose, count);
+    // Each step refreshes the chain it reads; the chains share their upper nodes, which mostly
+    // stay as the step before left them.
+    ChainRefresh refresh(skeleton, localPose, globalPose);
+    SolveLookAt(description, humanPose, localPose, globalPose, refresh, count);
 
     const int32_t bodyRoot = NodeOf(description, Hips, count);
     for (int32_t goal = 0; goal < GoalCount; ++goal) {
@@ -278,21 +292,24 @@ void HumanoidDescription::SolveGoalsAndLookAt(const HumanoidDescription& descrip
         const float positionWeight = Clamp01(target.positionWeight);
         const float hintWeight = Clamp01(target.hintWeight);
         if (positionWeight > 0.0f) {
-            SkeletonPose::NodeLocalToGlobal(skeleton, localPose, globalPose, end, bodyRoot);
+            refresh.Refresh(end, bodyRoot);
             const __m128 at = Position(globalPose, end);
             const __m128 reached = _mm_add_ps(
                 at, _mm_mul_ps(_mm_sub_ps(ClearW(Load(target.target.position)), at), _mm_set1_ps(positionWeight)));
             // The arms' allowance is the first stretch factor, the legs' the second.
             const float stretch = goal >= 2 ? description.tuningE : description.tuningF;
-            SkeletonPose::StretchLimb(root, middle, end, Store3(reached), positionWeight * stretch, localPose,
-                                      globalPose);
-            SkeletonPose::NodeLocalToGlobal(skeleton, localPose, globalPose, end, root);
+            if (SkeletonPose::StretchLimb(root, middle, end, Store3(reached), positionWeight * stretch, localPose,
+                                          globalPose))
+                refresh.Changed(middle);
+            refresh.Refresh(end, root);
             SkeletonPose::SolveTwoBoneLimb(skeleton, root, middle, end, target, positionWeight, localPose, globalPose);
+            refresh.Changed(root);
         }
         if (hintWeight > 0.0f) {
-            SkeletonPose::NodeLocalToGlobal(skeleton, localPose, globalPose, end, root);
+            refresh.Refresh(end, root);
             SkeletonPose::RotateLimbTowardHint(skeleton, root, middle, end, target.hintPosition, hintWeight, localPose,
                                                globalPose, BendFactor);
+            refresh.Changed(root);
         }
     }
 
@@ -302,10 +319,14 @@ void HumanoidDescription::SolveGoalsAndLookAt(const HumanoidDescription& descrip
         const int32_t end = NodeOf(description, GoalTableBone(goal, GoalLimbEnd), count);
         if (!(rotationWeight > 0.0f) || driven < 0 || end < 0)
             continue;
-        SkeletonPose::NodeLocalToGlobal(skeleton, localPose, globalPose, end, bodyRoot);
+        refresh.Refresh(end, bodyRoot);
         const __m128 frame = FrameRotation(skeleton, driven, Rotation(globalPose, driven));
         const __m128 wanted = Nlerp(frame, Load(humanPose.goals[goal].target.rotation), rotationWeight);
         SetGoalRotation(description, Store(FromFrameRotation(skeleton, driven, wanted)), goal, localPose, globalPose,
                         scratchPose);
+        // The driven bone and the twist relaxed into the limb's middle.
+        refresh.Changed(driven);
+        refresh.Changed(NodeOf(description, GoalTableBone(goal, GoalLimbMiddle), count));
+        refresh.Changed(end);
     }
 }

@@ -177,17 +177,20 @@ void JointAxes::RotationsToDof(const JointAxes* const axes[4], const Float4Slot 
 void SetNodeRotationsFromDof(const Skeleton& skeleton, SkeletonPose& pose, const int32_t* nodes, const Float4Slot* dof,
                              int32_t count)
 {
+    const SkeletonNode* skeletonNodes = skeleton.nodes.Data();
+    const JointAxes* axes = skeleton.axes.Data();
+    TrsTransform* transforms = pose.transforms.Data();
     const JointAxes* batchAxes[4];
     Float4Slot batchDof[4];
     int32_t batchNodes[4];
     int32_t batched = 0;
     for (int32_t i = 0; i < count; ++i) {
-        const int32_t axesIndex = skeleton.nodes[uint32_t(nodes[i])].axesIndex;
+        const int32_t axesIndex = skeletonNodes[nodes[i]].axesIndex;
         if (axesIndex < 0) {
             SetNodeRotationFromDof(skeleton, pose, dof[i], nodes[i]);
             continue;
         }
-        batchAxes[batched] = &skeleton.axes[uint32_t(axesIndex)];
+        batchAxes[batched] = &axes[axesIndex];
         batchDof[batched] = dof[i];
         batchNodes[batched] = nodes[i];
         if (++batched < 4)
@@ -196,7 +199,7 @@ void SetNodeRotationsFromDof(const Skeleton& skeleton, SkeletonPose& pose, const
         JointAxes::DofToRotations(batchAxes, batchDof, rotations);
         // In lane order, so that a node named twice keeps its later rotation as one by one.
         for (int32_t lane = 0; lane < 4; ++lane)
-            pose[uint32_t(batchNodes[lane])].rotation = rotations[lane];
+            transforms[batchNodes[lane]].rotation = rotations[lane];
         batched = 0;
     }
     for (int32_t lane = 0; lane < batched; ++lane)

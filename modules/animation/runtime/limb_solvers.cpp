@@ -79,7 +79,7 @@ Float4Slot WeightedAimRotation(const Float3Slot& pivot, const Float3Slot& point,
                                      Load(weights)));
 }
 
-void SkeletonPose::StretchLimb(int32_t root, int32_t middle, int32_t end, const Float3Slot& target, float stretch,
+bool SkeletonPose::StretchLimb(int32_t root, int32_t middle, int32_t end, const Float3Slot& target, float stretch,
                                SkeletonPose& localPose, const SkeletonPose& globalPose)
 {
     const __m128 e = Position(globalPose, root);
@@ -88,16 +88,17 @@ void SkeletonPose::StretchLimb(int32_t root, int32_t middle, int32_t end, const 
     const float length = Length3(_mm_sub_ps(g, f)) + Length3(_mm_sub_ps(f, e));
     // A collapsed limb has no ratio to stretch by; a stretch of 0 allows none.
     if (!(length >= MinimumLimbLength) || !(stretch > 0.0f))
-        return;
+        return false;
     const float ratio = Length3(_mm_sub_ps(ClearW(Load(target)), e)) / length;
     if (!(ratio > 1.0f - stretch))
-        return;
+        return false;
     const float t = std::min(std::max((ratio - (1.0f - stretch)) / (2.0f * stretch), 0.0f), 1.0f);
     const __m128 k = WithW(_mm_set1_ps(1.0f + stretch * t * t), _mm_set1_ps(1.0f));
     for (const int32_t node : {middle, end}) {
         TrsTransform& local = localPose[uint32_t(node)];
         _mm_store_ps(&local.position.x, _mm_mul_ps(Load(local.position), k));
     }
+    return true;
 }
 
 void SkeletonPose::SolveTwoBoneLimb(const Skeleton& skeleton, int32_t root, int32_t middle, int32_t end,

@@ -226,8 +226,8 @@ struct SkeletonPose {
     // refreshed it in) and write local transforms; a degenerate chain (a collapsed limb, a zero
     // axis or offset) ends the step with the pose unchanged.
     // Lengthens middle and end (their local positions) so that the limb reaches target, softly
-    // from (1 - stretch) of its length on.
-    static void StretchLimb(int32_t root, int32_t middle, int32_t end, const BlobFields::Float3Slot& target,
+    // from (1 - stretch) of its length on. Answers whether it changed them.
+    static bool StretchLimb(int32_t root, int32_t middle, int32_t end, const BlobFields::Float3Slot& target,
                             float stretch, SkeletonPose& localPose, const SkeletonPose& globalPose);
     // Bends the middle joint and turns the root so that the end reaches the goal's target,
     // blended from the current rotations by weight. Leaves the chain's globals stale.

@@ -119,9 +119,17 @@ TEST(LimbSolversTest, StretchLimbLengthensSoftlyFromOneMinusTheStretchOn)
         const Float3Slot end = (*limb.local)[Limb::End].position;
         // Straight down from the hip, ratio times the length away.
         const Float3Slot target{0.0f, 1.0f - test.ratio * limb.Length(), 0.0f, 0.0f};
-        SkeletonPose::StretchLimb(Limb::Root, Limb::Middle, Limb::End, target, test.stretch, *limb.local, *limb.global);
+        const bool changed = SkeletonPose::StretchLimb(Limb::Root, Limb::Middle, Limb::End, target, test.stretch,
+                                                       *limb.local, *limb.global);
         const Float3Slot& m = (*limb.local)[Limb::Middle].position;
         const Float3Slot& e = (*limb.local)[Limb::End].position;
+        // The solver skips its refresh on false, so false must mean untouched.
+        if (test.factor != 1.0f) {
+            EXPECT_TRUE(changed);
+        }
+        if (!changed) {
+            EXPECT_TRUE(m.y == middle.y && m.z == middle.z && e.y == end.y && e.z == end.z);
+        }
         EXPECT_NEAR(m.y, middle.y * test.factor, 1e-5f);
         EXPECT_NEAR(m.z, middle.z * test.factor, 1e-5f);
         EXPECT_NEAR(e.y, end.y * test.factor, 1e-5f);
@@ -130,8 +138,8 @@ TEST(LimbSolversTest, StretchLimbLengthensSoftlyFromOneMinusTheStretchOn)
 
     // A collapsed limb would divide by its zero length: it is left as it is, finite.
     Limb collapsed(Float3Slot{0.0f, 1.0f, 0.0f, 0.0f}, Float3Slot{0.0f, 1.0f, 0.0f, 0.0f});
-    SkeletonPose::StretchLimb(Limb::Root, Limb::Middle, Limb::End, Float3Slot{0.0f, -3.0f, 0.0f, 0.0f}, 0.1f,
-                              *collapsed.local, *collapsed.global);
+    EXPECT_FALSE(SkeletonPose::StretchLimb(Limb::Root, Limb::Middle, Limb::End, Float3Slot{0.0f, -3.0f, 0.0f, 0.0f},
+                                           0.1f, *collapsed.local, *collapsed.global));
     for (const int32_t node : {Limb::Middle, Limb::End}) {
         const Float3Slot& p = (*collapsed.local)[uint32_t(node)].position;
         EXPECT_EQ(p.x, 0.0f);
