@@ -93,6 +93,8 @@ RectInt GLDeviceSurfaces::Resize(int32_t width, int32_t height)
     height = std::max(height, 1);
     GLuint back[2] = {backColor.renderbuffer, backDepth.renderbuffer};
     if (framebuffer != 0) {
+        DetachFromTarget(backColor);
+        DetachFromTarget(backDepth);
         glDeleteFramebuffers(1, &framebuffer);
         glDeleteRenderbuffers(2, back);
     }
@@ -161,6 +163,7 @@ void GLDeviceSurfaces::Destroy(RenderSurface* record, GLDeviceTextures& textures
     for (RenderSurface*& bound : boundColors)
         if (bound == record)
             bound = nullptr;
+    DetachFromTarget(*surface);
     if (surface->renderbuffer != 0) {
         glDeleteRenderbuffers(1, &surface->renderbuffer);
         surface->renderbuffer = 0;
@@ -172,16 +175,55 @@ void GLDeviceSurfaces::Destroy(RenderSurface* record, GLDeviceTextures& textures
     }
 }
 
-void GLDeviceSurfaces::Attach(uint32_t target, uint32_t attachment, const RenderSurface* surface, int32_t mipLevel,
-                              int32_t cubeFace)
+GLDeviceSurfaces::Attachment GLDeviceSurfaces::AttachmentOf(const RenderSurface* surface, int32_t mipLevel,
+                                                           int32_t cubeFace)
 {
     const GLSurface* gl = surface != nullptr ? AsGL(surface) : nullptr;
-    if (gl != nullptr && gl->texture != 0 && IsCube(surface))
-        glNamedFramebufferTextureLayer(target, attachment, gl->texture, mipLevel, std::clamp(cubeFace, 0, 5));
-    else if (gl != nullptr && gl->texture != 0)
-        glNamedFramebufferTexture(target, attachment, gl->texture, mipLevel);
+    Attachment attachment;
+    if (gl != nullptr && gl->texture != 0) {
+        attachment.texture = gl->texture;
+        attachment.mipLevel = mipLevel;
+        attachment.cubeFace = IsCube(surface) ? std::clamp(cubeFace, 0, 5) : -1;
+    } else if (gl != nullptr) {
+        attachment.renderbuffer = gl->renderbuffer;
+    }
+    return attachment;
+}
+
+void GLDeviceSurfaces::Attach(uint32_t target, uint32_t point, const Attachment& attachment)
+{
+    if (attachment.texture != 0 && attachment.cubeFace >= 0)
+        glNamedFramebufferTextureLayer(target, point, attachment.texture, attachment.mipLevel, attachment.cubeFace);
+    else if (attachment.texture != 0)
+        glNamedFramebufferTexture(target, point, attachment.texture, attachment.mipLevel);
     else
-        glNamedFramebufferRenderbuffer(target, attachment, GL_RENDERBUFFER, gl != nullptr ? gl->renderbuffer : 0);
+        glNamedFramebufferRenderbuffer(target, point, GL_RENDERBUFFER, attachment.renderbuffer);
+}
+
+void GLDeviceSurfaces::Attach(uint32_t target, uint32_t point, const RenderSurface* surface, int32_t mipLevel,
+                              int32_t cubeFace)
+{
+    Attach(target, point, AttachmentOf(surface, mipLevel, cubeFace));
+}
+
+void GLDeviceSurfaces::AttachToTarget(int32_t index, const Attachment& attachment)
+{
+    if (targetAttachments[index] == attachment)
+        return;
+    targetAttachments[index] = attachment;
+    const GLenum point =
+        index == DepthAttachmentIndex ? GL_DEPTH_STENCIL_ATTACHMENT : GL_COLOR_ATTACHMENT0 + GLenum(index);
+    Attach(targetFramebuffer, point, attachment);
+}
+
+void GLDeviceSurfaces::DetachFromTarget(const GLSurface& surface)
+{
+    for (int32_t index = 0; index <= DepthAttachmentIndex; ++index) {
+        const Attachment& held = targetAttachments[index];
+        if ((held.texture != 0 && held.texture == surface.texture) ||
+            (held.renderbuffer != 0 && held.renderbuffer == surface.renderbuffer))
+            AttachToTarget(index, Attachment{});
+    }
 }
 
 void GLDeviceSurfaces::BindTargets(const RenderTargetSetup& setup)
@@ -206,15 +248,20 @@ void GLDeviceSurfaces::BindTargets(const RenderTargetSetup& setup)
     GLenum drawBuffers[RenderTargetSetup::MaxColorSurfaces] = {};
     for (int32_t index = 0; index < RenderTargetSetup::MaxColorSurfaces; ++index) {
         const RenderSurface* surface = index < setup.colorCount ? setup.colorSurfaces[index] : nullptr;
-        Attach(targetFramebuffer, GL_COLOR_ATTACHMENT0 + GLenum(index), surface, setup.mipLevel, setup.cubeFace);
+        AttachToTarget(index, AttachmentOf(surface, setup.mipLevel, setup.cubeFace));
         drawBuffers[index] = surface != nullptr ? GL_COLOR_ATTACHMENT0 + GLenum(index) : GL_NONE;
     }
-    glNamedFramebufferDrawBuffers(targetFramebuffer, RenderTargetSetup::MaxColorSurfaces, drawBuffers);
+    if (!targetDrawBuffersSet || !std::equal(drawBuffers, drawBuffers + RenderTargetSetup::MaxColorSurfaces,
+                                             targetDrawBuffers)) {
+        glNamedFramebufferDrawBuffers(targetFramebuffer, RenderTargetSetup::MaxColorSurfaces, drawBuffers);
+        std::copy(drawBuffers, drawBuffers + RenderTargetSetup::MaxColorSurfaces, targetDrawBuffers);
+        targetDrawBuffersSet = true;
+    }
     // A depth surface of another size than the colour would leave the framebuffer incomplete:
     // the target then draws without depth.
     const RenderSurface* depth = setup.depthSurface;
     const bool fits = depth != nullptr && depth->width == first->width && depth->height == first->height;
-    Attach(targetFramebuffer, GL_DEPTH_STENCIL_ATTACHMENT, fits ? depth : nullptr, 0, 0);
+    AttachToTarget(DepthAttachmentIndex, AttachmentOf(fits ? depth : nullptr, 0, 0));
     current = targetFramebuffer;
     glBindFramebuffer(GL_FRAMEBUFFER, targetFramebuffer);
 }

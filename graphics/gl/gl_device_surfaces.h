@@ -11,9 +11,9 @@
 // - a multisampled surface, or one without a texture id, is a renderbuffer; multisampled colour
 //   reaches its texture by a resolve (glBlitFramebuffer into the resolved surface);
 // - a depth surface created without depth has no object.
-// Render-texture targets are drawn through one framebuffer object whose attachments each bind
-// sets. Read-back returns the current target's rows top row first. The device's context is current
-// whenever the helper is called.
+// Render-texture targets are drawn through one framebuffer object; a bind changes only the
+// attachments that differ from what it holds. Read-back returns the current target's rows top row
+// first. The device's context is current whenever the helper is called.
 
 #include <cstdint>
 
@@ -72,10 +72,28 @@ public:
     bool ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, void* destination) const;
 
 private:
+    // What a framebuffer attachment point holds: a texture level (of a cube, one face), a
+    // renderbuffer, or nothing (all zero).
+    struct Attachment {
+        uint32_t texture = 0;
+        uint32_t renderbuffer = 0;
+        int32_t mipLevel = 0;
+        int32_t cubeFace = -1;
+        bool operator==(const Attachment&) const = default;
+    };
+    static Attachment AttachmentOf(const RenderSurface* surface, int32_t mipLevel, int32_t cubeFace);
+    static void Attach(uint32_t target, uint32_t point, const Attachment& attachment);
     // Attaches the surface's object (or nothing) to a framebuffer's attachment point; of a cube,
     // the one face.
-    static void Attach(uint32_t framebuffer, uint32_t attachment, const RenderSurface* surface, int32_t mipLevel,
+    static void Attach(uint32_t target, uint32_t point, const RenderSurface* surface, int32_t mipLevel,
                        int32_t cubeFace);
+    // The target framebuffer's attachment at the index (the colours, then depth), changed only
+    // when it differs from what the framebuffer holds: changing attachments makes the driver
+    // check and rebuild the framebuffer at the next draw, which a blit loop pays every time.
+    void AttachToTarget(int32_t index, const Attachment& attachment);
+    // Before the surface's objects are deleted: GL would keep a deleted object attached to a
+    // framebuffer that is not bound, and a new object could take its name.
+    void DetachFromTarget(const GLSurface& surface);
 
     uint32_t framebuffer = 0;
     // Render-texture targets, and the two framebuffers of copies and resolves.
@@ -85,6 +103,11 @@ private:
     // The framebuffer draws go to now, and the render-texture colour surfaces bound to it.
     uint32_t current = 0;
     RenderSurface* boundColors[RenderTargetSetup::MaxColorSurfaces] = {};
+    // What the target framebuffer holds.
+    static constexpr int32_t DepthAttachmentIndex = RenderTargetSetup::MaxColorSurfaces;
+    Attachment targetAttachments[RenderTargetSetup::MaxColorSurfaces + 1];
+    uint32_t targetDrawBuffers[RenderTargetSetup::MaxColorSurfaces] = {};
+    bool targetDrawBuffersSet = false;
     // Full records, since the base copies whole records into them; they hold the back buffer's
     // renderbuffers.
     GLSurface backColor;

@@ -359,6 +359,41 @@ TEST_F(GLRenderTextureFrameTest, EachFaceAndLevelOfACubeTargetIsDrawnOnItsOwn)
     EXPECT_EQ(reports.Count(), 0u) << (reports.Count() != 0 ? reports.Reports()[0].text : "");
 }
 
+// Binding a target again leaves the framebuffer's attachments as they are when they already hold
+// its surfaces. A target made after the last bound one was released takes the GL names that one
+// freed: what is drawn into it must reach its own texture.
+TEST_F(GLRenderTextureFrameTest, ATargetMadeAfterTheLastBoundOneIsReleasedIsDrawnInto)
+{
+    ReportCapture reports;
+    GpuProgram* textureProgram = Program(TextureProgramBlob, sizeof(TextureProgramBlob));
+    ASSERT_TRUE(textureProgram != nullptr && textureProgram->IsValid());
+    gl->BeginFrameRendering();
+    for (int32_t round = 0; round < 3; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        RenderTexture* released = MakeTarget(1);
+        ASSERT_TRUE(released->Create());
+        ASSERT_TRUE(RenderTexture::SetActive(released, 0, -1, 0, 0));
+        Graphics::ClearTarget(ClearFlag::Color | ClearFlag::Depth, ColorRGBAf{1.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0,
+                              nullptr);
+        ASSERT_TRUE(RenderTexture::SetActive(nullptr, 0, -1, 0, 0));
+        released->Release();
+        RenderTexture* made = MakeTarget(1);
+        ASSERT_TRUE(made->Create());
+        ASSERT_TRUE(RenderTexture::SetActive(made, 0, -1, 0, 0));
+        Graphics::ClearTarget(ClearFlag::Color | ClearFlag::Depth, ColorRGBAf{0.0f, 1.0f, 0.0f, 1.0f}, 1.0f, 0,
+                              nullptr);
+        ASSERT_TRUE(RenderTexture::SetActive(nullptr, 0, -1, 0, 0));
+        Graphics::ClearTarget(ClearFlag::Color, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0, nullptr);
+        DrawCell(0, textureProgram, made->GetTextureId(), false);
+        uint8_t pixel[4] = {};
+        ASSERT_TRUE(gl->ReadPixels(CellSize / 2, CellSize / 2, 1, 1, pixel));
+        EXPECT_EQ(std::vector<int32_t>(pixel, pixel + 4), (std::vector<int32_t>{0, 255, 0, 255}));
+        made->Release();
+    }
+    gl->PresentFrame();
+    EXPECT_EQ(reports.Count(), 0u) << (reports.Count() != 0 ? reports.Reports()[0].text : "");
+}
+
 // A half-float pair target (the motion vectors') keeps red and green only: blue reads 0 and alpha 1.
 TEST_F(GLRenderTextureFrameTest, AHalfFloatPairTargetHoldsTwoChannels)
 {
