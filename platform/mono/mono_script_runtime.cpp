@@ -213,6 +213,33 @@ bool IsValidUtf16(const char16_t* text, size_t& length)
 
 // ---- the layout record, measured on the running runtime ----
 
+// Where a boxed number's header leads to its class: the header word that holds the class's
+// vtable, then the vtable word that holds the class. Mono has no accessor of either place.
+bool MeasureClassRead(MonoObject* boxed, ScriptObjectLayout& measured)
+{
+    MonoClass* klass = mono.mono_object_get_class(boxed);
+    MonoVTable* vtable = klass != nullptr ? mono.mono_class_vtable(mono.mono_domain_get(), klass) : nullptr;
+    if (vtable == nullptr)
+        return false;
+    constexpr uint32_t VTableWordsSearched = 8;
+    for (uint32_t offset = 0; offset + sizeof(void*) <= measured.objectHeaderSize; offset += sizeof(void*)) {
+        const void* word = nullptr;
+        std::memcpy(&word, As<char*>(boxed) + offset, sizeof(word));
+        if (word != vtable)
+            continue;
+        for (uint32_t inVTable = 0; inVTable < VTableWordsSearched * sizeof(void*); inVTable += sizeof(void*)) {
+            const void* candidate = nullptr;
+            std::memcpy(&candidate, As<char*>(vtable) + inVTable, sizeof(candidate));
+            if (candidate == klass) {
+                measured.classWordOffset = offset;
+                measured.classRecordClassOffset = static_cast<int32_t>(inVTable);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 bool MeasureLayout(ScriptObjectLayout& measured)
 {
     MonoDomain* domain = mono.mono_domain_get();
@@ -223,6 +250,8 @@ bool MeasureLayout(ScriptObjectLayout& measured)
     measured.boxedValueOffset =
         static_cast<uint32_t>(As<char*>(mono.mono_object_unbox(boxed)) - As<char*>(boxed));
     measured.objectHeaderSize = measured.boxedValueOffset;
+    if (!MeasureClassRead(boxed, measured))
+        return false;
 
     MonoString* text = mono.mono_string_new_len(domain, "abc", 3);
     if (!text || mono.mono_string_length(text) != 3)
@@ -280,6 +309,10 @@ const char* FirstLayoutDifference(const ScriptObjectLayout& measured, const Scri
         return "boxed value offset";
     if (measured.referenceElementSize != expected.referenceElementSize)
         return "reference size";
+    if (measured.classWordOffset != expected.classWordOffset)
+        return "class word offset";
+    if (measured.classRecordClassOffset != expected.classRecordClassOffset)
+        return "class offset in the vtable";
     return nullptr;
 }
 
@@ -419,10 +452,11 @@ ScriptDomainPtr CreateRootDomain(const char* domainName, const char* runtimeVers
     }
     if (const char* difference = FirstLayoutDifference(measured, MonoExpectedObjectLayout())) {
         char detail[160];
-        std::snprintf(detail, sizeof(detail), "%s (header %u, string %u/%u, array %u/%u, boxed %u, reference %u)",
-                      difference, measured.objectHeaderSize, measured.stringLengthOffset, measured.stringCharsOffset,
+        std::snprintf(detail, sizeof(detail),
+                      "%s (header %u, string %u/%u, array %u/%u, boxed %u, reference %u, class %u/%d)", difference,
+                      measured.objectHeaderSize, measured.stringLengthOffset, measured.stringCharsOffset,
                       measured.arrayLengthOffset, measured.arrayDataOffset, measured.boxedValueOffset,
-                      measured.referenceElementSize);
+                      measured.referenceElementSize, measured.classWordOffset, measured.classRecordClassOffset);
         ReportAdapter("the runtime lays objects out unlike the installed record: ", detail);
         return nullptr;
     }
@@ -1089,6 +1123,8 @@ ScriptObjectLayout MonoExpectedObjectLayout()
     layout.boxedValueOffset = 16;
     layout.referenceElementSize = 8;
     layout.wrapperNativePointerOffset = 0;
+    layout.classWordOffset = 0;
+    layout.classRecordClassOffset = 0;
     return layout;
 }
 

@@ -1081,6 +1081,8 @@ ScriptObjectLayout ScriptFakeRuntime::Layout()
     layout.boxedValueOffset = BoxedValueOffset;
     layout.referenceElementSize = sizeof(void*);
     layout.wrapperNativePointerOffset = 0;
+    layout.classWordOffset = 0;
+    layout.classRecordClassOffset = ScriptObjectLayout::NoClassRecord;
     return layout;
 }
 

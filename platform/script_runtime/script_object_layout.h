@@ -20,6 +20,12 @@ struct ScriptObjectLayout {
     uint32_t boxedValueOffset = 0;         // value of a boxed struct or number
     uint32_t referenceElementSize = 0;     // one managed reference (array element, string argument)
     uint32_t wrapperNativePointerOffset = 0;  // 0 until the core script assembly is loaded
+    uint32_t classWordOffset = 0;          // header word that leads to the object's class
+    // Where the class lies in the per-class record that header word points to (Mono's vtable);
+    // NoClassRecord when the header word is the class itself.
+    int32_t classRecordClassOffset = NoClassRecord;
+
+    static constexpr int32_t NoClassRecord = -1;
 
     bool operator==(const ScriptObjectLayout&) const = default;
 };
@@ -56,6 +62,17 @@ inline char* ScriptLayoutArrayElement(const ScriptObjectLayout& layout, ScriptAr
                                       uint32_t elementSize)
 {
     return reinterpret_cast<char*>(array) + layout.arrayDataOffset + index * elementSize;
+}
+
+// The runtime's own query of an object's class enters and leaves a collector region on every
+// call; the header word says the same.
+inline ScriptClassPtr ScriptLayoutObjectClass(const ScriptObjectLayout& layout, const ScriptObjectRecord* object)
+{
+    const char* word = nullptr;
+    std::memcpy(&word, reinterpret_cast<const char*>(object) + layout.classWordOffset, sizeof(word));
+    if (layout.classRecordClassOffset != ScriptObjectLayout::NoClassRecord)
+        std::memcpy(&word, word + layout.classRecordClassOffset, sizeof(word));
+    return reinterpret_cast<ScriptClassPtr>(const_cast<char*>(word));
 }
 
 inline void* ScriptLayoutBoxedValue(const ScriptObjectLayout& layout, ScriptObjectRecord* boxed)

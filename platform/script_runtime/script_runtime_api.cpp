@@ -70,6 +70,13 @@ bool ScriptObjectLayoutIsSound(const ScriptObjectLayout& layout, const char** wh
              (layout.wrapperNativePointerOffset < layout.objectHeaderSize ||
               !aligned(layout.wrapperNativePointerOffset, sizeof(void*))))
         broken = "the wrapper's native pointer lies inside the header or is unaligned";
+    else if (layout.classWordOffset + sizeof(void*) > layout.objectHeaderSize ||
+             !aligned(layout.classWordOffset, sizeof(void*)))
+        broken = "the class word lies outside the header or is unaligned";
+    else if (layout.classRecordClassOffset != ScriptObjectLayout::NoClassRecord &&
+             (layout.classRecordClassOffset < 0 ||
+              !aligned(static_cast<uint32_t>(layout.classRecordClassOffset), sizeof(void*))))
+        broken = "the class lies at a negative or unaligned place of its record";
     if (why != nullptr)
         *why = broken;
     return broken == nullptr;

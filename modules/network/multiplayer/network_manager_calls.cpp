@@ -35,7 +35,7 @@ void NetworkManager::SendCallToPlayers(const std::string& name, const PacketBitS
     for (size_t index = 0; index < players.size(); ++index) {
         const NetworkPlayerRecord& record = players[index];
         if ((excluded != nullptr && record.address == *excluded) || record.leaving != 0 ||
-            !SendsGroupTo(record.address, group))
+            !SendsGroupTo(record, group))
             continue;
         const int32_t playerId = record.playerId;
         if (!CallPlayer(name, stream, record, time))

@@ -89,23 +89,52 @@ bool ReadStruct(StateSyncSerializer& in, Kind kind, uint8_t* value)
     return in.IsOk();
 }
 
-// Checks one argument against its parameter and, with write, appends it.
-bool WriteArgument(StateSyncSerializer& out, const ScriptObjectLayout& layout, ScriptMethodPtr method, uint32_t index,
-                   const Shape& shape, ScriptObjectPtr argument, const Behaviour& behaviour, bool write)
+// Whether an argument of this class can be written for the parameter; every refusal is
+// reported. An accepted class is kept in the shape, so the next argument of that class goes
+// straight to its writer.
+bool AcceptsClass(ScriptMethodPtr method, uint32_t index, const Shape& shape, ScriptClassPtr argumentClass,
+                  const Behaviour& behaviour)
 {
-    const ScriptClassPtr argumentClass = ScriptObject::Class(argument);
-    const int32_t parameterCode = shape.typeCode;
-    if (argumentClass == nullptr || argumentClass != shape.matchedClass) {
-        const ScriptTypePtr argumentType = argumentClass != nullptr ? ScriptClass::Type(argumentClass) : nullptr;
-        if (argumentType == nullptr || ScriptType::Code(argumentType) != parameterCode) {
+    const ScriptTypePtr argumentType = argumentClass != nullptr ? ScriptClass::Type(argumentClass) : nullptr;
+    if (argumentType == nullptr || ScriptType::Code(argumentType) != shape.typeCode) {
+        Refuse(behaviour, FormatString("Remote call %s: argument %u is a %s where the method takes a %s",
+                                       MethodText(method).c_str(), index,
+                                       argumentType != nullptr ? ScriptType::Name(argumentType).c_str() : "?",
+                                       ScriptType::Name(shape.type).c_str()));
+        return false;
+    }
+    if (shape.typeCode == TypeCode::Struct) {
+        if (argumentClass != shape.klass) {
             Refuse(behaviour, FormatString("Remote call %s: argument %u is a %s where the method takes a %s",
-                                           MethodText(method).c_str(), index,
-                                           argumentType != nullptr ? ScriptType::Name(argumentType).c_str() : "?",
-                                           ScriptType::Name(shape.type).c_str()));
+                                           MethodText(method).c_str(), index, ScriptClass::Name(argumentClass),
+                                           shape.klass != nullptr ? ScriptClass::Name(shape.klass) : "?"));
             return false;
         }
-        shape.matchedClass = argumentClass;
+        if (StructBytes(shape.kind) == 0) {
+            Refuse(behaviour, FormatString("Remote call %s: argument %u, a %s, cannot be sent",
+                                           MethodText(method).c_str(), index, ScriptClass::Name(argumentClass)));
+            return false;
+        }
+    } else if (shape.kind == Kind::Array) {
+        if (shape.elementBytes == 0 || argumentClass != shape.klass) {
+            Refuse(behaviour, FormatString("Remote call %s: argument %u is an array of a type that cannot be sent",
+                                           MethodText(method).c_str(), index));
+            return false;
+        }
+    } else if (shape.kind != Kind::Bool && shape.kind != Kind::Int && shape.kind != Kind::Float &&
+               shape.kind != Kind::Text) {
+        Refuse(behaviour, FormatString("Remote call %s: argument %u, a %s, cannot be sent",
+                                       MethodText(method).c_str(), index, ScriptType::Name(shape.type).c_str()));
+        return false;
     }
+    shape.matchedClass = argumentClass;
+    return true;
+}
+
+// Checks the value of an argument of an accepted class and, with write, appends it.
+bool WriteValue(StateSyncSerializer& out, const ScriptObjectLayout& layout, ScriptMethodPtr method, uint32_t index,
+                const Shape& shape, ScriptObjectPtr argument, const Behaviour& behaviour, bool write)
+{
     switch (shape.kind) {
     case Kind::Bool: {
         bool value = *static_cast<const uint8_t*>(ScriptLayoutBoxedValue(layout, argument)) != 0;
@@ -142,68 +171,41 @@ bool WriteArgument(StateSyncSerializer& out, const ScriptObjectLayout& layout, S
             out.Serialize(text);
         return true;
     }
-    default: break;
+    case Kind::Array: {
+        auto* array = reinterpret_cast<ScriptArrayPtr>(argument);
+        uint32_t count = ScriptLayoutArrayLength(layout, array);
+        if (write) {
+            out.Serialize(count);
+            if (count > 0)
+                out.SerializeBytes(
+                    reinterpret_cast<uint8_t*>(ScriptLayoutArrayElement(layout, array, 0, shape.elementBytes)),
+                    count * shape.elementBytes);
+        }
+        return true;
     }
-    if (parameterCode == TypeCode::Struct) {
-        if (argumentClass != shape.klass) {
-            Refuse(behaviour, FormatString("Remote call %s: argument %u is a %s where the method takes a %s",
-                                           MethodText(method).c_str(), index, ScriptClass::Name(argumentClass),
-                                           shape.klass != nullptr ? ScriptClass::Name(shape.klass) : "?"));
-            return false;
-        }
-        const uint32_t bytes = StructBytes(shape.kind);
-        if (bytes == 0) {
-            Refuse(behaviour, FormatString("Remote call %s: argument %u, a %s, cannot be sent",
-                                           MethodText(method).c_str(), index,
-                                           ScriptClass::Name(argumentClass)));
-            return false;
-        }
+    default:
+        // Only the struct kinds with wire bytes are accepted besides the above.
         if (write)
             WriteStruct(out, shape.kind, static_cast<const uint8_t*>(ScriptLayoutBoxedValue(layout, argument)));
         return true;
     }
-    if (shape.kind == Kind::Array) {
-        if (shape.elementBytes == 0 || argumentClass != shape.klass) {
-            Refuse(behaviour, FormatString("Remote call %s: argument %u is an array of a type that cannot be sent",
-                                           MethodText(method).c_str(), index));
-            return false;
-        }
-        auto* array = reinterpret_cast<ScriptArrayPtr>(argument);
-        uint32_t count = ScriptArray::Length(array);
-        if (write) {
-            out.Serialize(count);
-            if (count > 0)
-                out.SerializeBytes(reinterpret_cast<uint8_t*>(ScriptArray::ElementAddress(array, 0, shape.elementBytes)),
-                                   count * shape.elementBytes);
-        }
-        return true;
-    }
-    Refuse(behaviour, FormatString("Remote call %s: argument %u, a %s, cannot be sent", MethodText(method).c_str(),
-                                   index,
-                                   ScriptType::Name(shape.type).c_str()));
-    return false;
 }
 
 }  // namespace
 
-int32_t FindCallMethod(const char* name, Component& component, ScriptMethodHandle& method)
+int32_t FindCallMethod(const char* name, const Behaviour& behaviour, ScriptMethodHandle& method)
 {
-    Behaviour* behaviour = Behaviour::Cast(&component);
-    if (behaviour == nullptr) {
-        ReportAt("Remote calls reach only script behaviours", ReportMode::Error, component.GetInstanceId());
-        return -1;
-    }
-    const ScriptClassPtr klass = behaviour->ScriptClass();
+    const ScriptClassPtr klass = behaviour.ScriptClass();
     const RemoteCallMethodCache::CallMethod& found = RemoteCallMethodCache::Find(klass, name);
     method = found.method;
     if (method.method == nullptr) {
-        if (behaviour->Instance() != nullptr)
+        if (behaviour.Instance() != nullptr)
             return 0;
-        Refuse(*behaviour, FormatString("Remote call %s: the behaviour has no script instance", name));
+        Refuse(behaviour, FormatString("Remote call %s: the behaviour has no script instance", name));
         return -1;
     }
     if (!found.isRemoteCall) {
-        Refuse(*behaviour, FormatString("Remote call %s: the method of %s does not carry the remote-call attribute",
+        Refuse(behaviour, FormatString("Remote call %s: the method of %s does not carry the remote-call attribute",
                                         name, ScriptClass::Name(klass)));
         return -1;
     }
@@ -243,7 +245,11 @@ bool WriteCallArguments(ScriptMethodPtr method, PacketBitStream& stream, ScriptA
             Refuse(behaviour, FormatString("Remote call %s: argument %u is null", MethodText(method).c_str(), i));
             return false;
         }
-        if (!WriteArgument(out, layout, method, i, shape, argument, behaviour, write))
+        const ScriptClassPtr argumentClass = ScriptLayoutObjectClass(layout, argument);
+        if ((argumentClass == nullptr || argumentClass != shape.matchedClass) &&
+            !AcceptsClass(method, i, shape, argumentClass, behaviour))
+            return false;
+        if (!WriteValue(out, layout, method, i, shape, argument, behaviour, write))
             return false;
     }
     if (!out.IsOk()) {

@@ -24,7 +24,6 @@
 #include "platform/script_runtime/script_runtime_api.h"
 
 class Behaviour;
-class Component;
 
 // The info struct a receiving method may take as its last parameter; its script struct has
 // the same layout.
@@ -41,9 +40,9 @@ namespace RemoteCallArguments {
 constexpr uint32_t MaxTextBytes = 4095;
 
 // 1 and the method when the behaviour's script defines the name as a remote call; 0 when it
-// does not define the name; -1 after an error (not a script behaviour, no script instance, a
-// method without the remote-call attribute).
-int32_t FindCallMethod(const char* name, Component& component, ScriptMethodHandle& method);
+// does not define the name; -1 after an error (no script instance, a method without the
+// remote-call attribute).
+int32_t FindCallMethod(const char* name, const Behaviour& behaviour, ScriptMethodHandle& method);
 
 // Checks the arguments (a managed object array; null counts as empty) against the method
 // and, with write, appends them to the stream. Every refusal is reported with the behaviour

@@ -98,7 +98,7 @@ TEST(MonoRuntimeInstallTest, LibraryWithoutTheRuntimeIsRefusedNamingWhatIsMissin
 
 TEST_F(MonoRuntimeTest, StartMeasuresTheLayoutAndTracksAttachedThreads)
 {
-    const ScriptObjectLayout expected{16, 16, 20, 24, 32, 16, 8, 0};
+    const ScriptObjectLayout expected{16, 16, 20, 24, 32, 16, 8, 0, 0, 0};
     EXPECT_EQ(GetScriptObjectLayout(), expected);
     EXPECT_EQ(api->RootDomain(), domain);
     EXPECT_EQ(api->CurrentDomain(), domain);
@@ -118,6 +118,32 @@ TEST_F(MonoRuntimeTest, StartMeasuresTheLayoutAndTracksAttachedThreads)
     EXPECT_EQ(beforeAttach, nullptr);
     EXPECT_NE(attached, nullptr);
     EXPECT_EQ(afterDetach, nullptr);
+}
+
+TEST_F(MonoRuntimeTest, TheHeaderLeadsToTheClassOfEveryKindOfObject)
+{
+    const ScriptObjectLayout& layout = GetScriptObjectLayout();
+    ScriptImagePtr corlib = api->CoreImage();
+    const auto corlibClass = [&](const char* name) { return api->FindClass(corlib, "System", name); };
+    ScriptClassPtr vector = api->FindClass(core, "Engine.Core", "Vector3f");
+    ScriptClassPtr labelled = UserClass("Labelled");
+    ASSERT_NE(vector, nullptr);
+    ASSERT_NE(labelled, nullptr);
+    // Boxed numbers, structs of both assemblies, texts, arrays of values and of references, and
+    // instances of a class and of its subclass: every kind a script can pass as an object.
+    const ScriptObjectPtr objects[] = {
+        api->NewObject(domain, corlibClass("Int32")),   api->NewObject(domain, corlibClass("Single")),
+        api->NewObject(domain, corlibClass("Boolean")), api->NewObject(domain, corlibClass("Byte")),
+        api->NewObject(domain, vector),                 api->NewObject(domain, labelled),
+        api->NewString("sixteen-letters!"),             api->NewArray(domain, corlibClass("Int32"), 3),
+        api->NewArray(domain, vector, 2),               api->NewArray(domain, corlibClass("String"), 1),
+        api->NewObject(domain, UserClass("Tally")),     api->NewObject(domain, UserClass("DoubleTally")),
+    };
+    for (const ScriptObjectPtr object : objects) {
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(ScriptLayoutObjectClass(layout, object), api->ObjectClass(object))
+            << api->ClassName(api->ObjectClass(object));
+    }
 }
 
 TEST_F(MonoRuntimeTest, StringsRoundTripAndInvalidTextIsRefused)

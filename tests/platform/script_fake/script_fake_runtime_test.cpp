@@ -36,6 +36,12 @@ TEST_F(ScriptFakeRuntimeTest, LayoutIsSoundAndUnlikeMonos)
     ScriptClassPtr klass = fake.AddClass(fake.AddImage("User"), "", "Holder", nullptr);
     ScriptFieldPtr field = fake.AddField(klass, "value", ScriptFakeRuntime::TypeOf(fake.CoreClass("Int32")));
     EXPECT_EQ(api.FieldOffset(field), layout.objectHeaderSize);
+    // The header word is the class itself: no vtable lies between.
+    EXPECT_EQ(layout.classRecordClassOffset, ScriptObjectLayout::NoClassRecord);
+    const ScriptObjectPtr objects[] = {fake.NewObject(klass), fake.NewString(u"abc"),
+                                       api.NewArray(api.RootDomain(), fake.CoreClass("Int32"), 2)};
+    for (const ScriptObjectPtr object : objects)
+        EXPECT_EQ(ScriptLayoutObjectClass(layout, object), api.ObjectClass(object));
 }
 
 TEST_F(ScriptFakeRuntimeTest, EveryCallIsCountedAndLoggedInOrder)

@@ -18,6 +18,7 @@ ScriptObjectLayout MonoLikeLayout()
     layout.arrayDataOffset = 32;
     layout.boxedValueOffset = 16;
     layout.referenceElementSize = 8;
+    layout.classRecordClassOffset = 0;
     return layout;
 }
 
@@ -50,6 +51,10 @@ TEST(ScriptRuntimeApiTest, UnsoundLayoutsAreRefusedWithTheirRule)
         {"4-byte references", [](ScriptObjectLayout& l) { l.referenceElementSize = 4; }},
         {"wrapper pointer in header", [](ScriptObjectLayout& l) { l.wrapperNativePointerOffset = 8; }},
         {"unaligned wrapper pointer", [](ScriptObjectLayout& l) { l.wrapperNativePointerOffset = 20; }},
+        {"class word past the header", [](ScriptObjectLayout& l) { l.classWordOffset = 16; }},
+        {"unaligned class word", [](ScriptObjectLayout& l) { l.classWordOffset = 4; }},
+        {"unaligned class in its record", [](ScriptObjectLayout& l) { l.classRecordClassOffset = 4; }},
+        {"class before its record", [](ScriptObjectLayout& l) { l.classRecordClassOffset = -8; }},
     };
     const char* why = "unset";
     EXPECT_TRUE(ScriptObjectLayoutIsSound(MonoLikeLayout(), &why));

@@ -52,9 +52,14 @@ TEST_F(RemoteCallTest, SignaturesAreCheckedBeforeAnythingIsSent)
     CallMethod(caller, "Other", {otherStruct});
     CallMethod(caller, "Texts", {ArrayOf(fake.CoreClass("String"))});
     CallMethod(caller, "Text", {fake.CoreClass("String")});
+    CallMethod(caller, "Vector", {vectorStruct});
+    CallMethod(caller, "Numbers", {ArrayOf(fake.CoreClass("Int32"))});
     AddMethod(caller, "Plain", {fake.CoreClass("Int32")});
     NetworkView* view = MakeViewEntity(SceneView, {caller});
 
+    const auto twoOf = [](ScriptClassPtr element) {
+        return reinterpret_cast<ScriptObjectPtr>(ScriptArray::New(element, 4, 2));
+    };
     ScriptArrayPtr texts = ScriptArray::New(fake.CoreClass("String"), 8, 1);
     ScriptArray::SetRef(texts, 0, Text("a"));
     struct Case {
@@ -81,6 +86,11 @@ TEST_F(RemoteCallTest, SignaturesAreCheckedBeforeAnythingIsSent)
         {"Int", {Int(1)}, true, nullptr},
         {"Int", {Float(1.0f)}, false, "argument 0 is a"},
         {"Text", {Int(7)}, false, "argument 0 is a"},
+        // Another struct or array class has the same type code as the one sent before.
+        {"Vector", {Box(vectorStruct, std::array<float, 3>{})}, true, nullptr},
+        {"Vector", {Box(quaternionStruct, std::array<float, 4>{})}, false, "argument 0 is a"},
+        {"Numbers", {twoOf(fake.CoreClass("Int32"))}, true, nullptr},
+        {"Numbers", {twoOf(fake.CoreClass("Single"))}, false, "array of a type that cannot be sent"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.method);
