@@ -1,10 +1,11 @@
 // Engine.Core.GeneratedMaterial and Engine.Core.GeneratedTexture: the inputs of a generated
 // material read and set by name (the input's name first, then its label) and described one by
-// one, its regeneration, its cache level, its output textures, and the frozen state in which its
-// generator data were released. Every entry that would change the material first raises the
-// invalid-operation exception on a frozen material, naming the operation, before anything else
-// is looked at; reading entries keep working. Three static entries act on the material job
-// manager. A generated texture's pixels are read back at its size.
+// one, its regeneration, its cache level, its output textures, its two state words (its stored
+// size words), and the frozen state in which its generator data were released. Every entry that
+// would change the material first raises the invalid-operation exception on a frozen material,
+// naming the operation, before anything else is looked at; reading entries keep working. Three
+// static entries act on the material job manager. A generated texture's pixels are read back at
+// its size.
 
 #include <algorithm>
 #include <cstdint>
@@ -201,6 +202,13 @@ void SetIsReadable(ScriptObjectPtr self, int32_t readable)
 void FreezeAndReleaseSourceData(ScriptObjectPtr self) { MaterialOf(self).FreezeAndReleaseSourceData(); }
 bool GetIsFrozen(ScriptObjectPtr self) { return (MaterialOf(self).State().flags & GeneratorStateFlags::Released) != 0; }
 int32_t GetLoadingBehavior(ScriptObjectPtr self) { return MaterialOf(self).State().generationMode; }
+// The two state words are the material's two stored size words.
+bool GetFirstStateIsZeroOrOne(ScriptObjectPtr self)
+{
+    const int32_t word = MaterialOf(self).FirstSize();
+    return word == 0 || word == 1;
+}
+bool GetSecondStateIsFour(ScriptObjectPtr self) { return MaterialOf(self).SecondSize() == 4; }
 ScriptObjectPtr GetSourcePackage(ScriptObjectPtr self)
 {
     return Binding::WrapperOf(MaterialOf(self).Archive().Dereference());
@@ -331,6 +339,8 @@ const NativeCallBinding Calls[] = {
     GENERATED_CALL(GetIsFrozen),
     GENERATED_CALL(GetLoadingBehavior),
     GENERATED_CALL(GetSourcePackage),
+    GENERATED_CALL(GetFirstStateIsZeroOrOne),
+    GENERATED_CALL(GetSecondStateIsFour),
     GENERATED_CALL(GetPropertyDescriptions),
     GENERATED_CALL(StopRebuilds),
     GENERATED_CALL(GetProcessingUsage),

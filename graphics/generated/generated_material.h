@@ -158,6 +158,8 @@ public:
     void SetArchive(ObjectRef reference) { archive = reference; }
     const DynamicArray<ObjectRef>& Outputs() const { return outputs; }
     DynamicArray<ObjectRef>& EditOutputs() { return outputs; }
+    // The two size words are stored with the material and read back as they were; scripts
+    // read them as the material's two state words.
     int32_t FirstSize() const { return firstSize; }
     int32_t SecondSize() const { return secondSize; }
     void SetSizes(int32_t first, int32_t second)

@@ -66,6 +66,9 @@ namespace Engine.Core
         [MethodImpl(MethodImplOptions.InternalCall)] extern bool GetIsFrozen();
         [MethodImpl(MethodImplOptions.InternalCall)] extern int GetLoadingBehavior();
         [MethodImpl(MethodImplOptions.InternalCall)] extern EngineObject GetSourcePackage();
+        // The material's two state words: the first is 0 or 1; the second is 4.
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool GetFirstStateIsZeroOrOne();
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool GetSecondStateIsFour();
         [MethodImpl(MethodImplOptions.InternalCall)] public extern GeneratedPropertyDescription[] GetPropertyDescriptions();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void StopRebuilds();
         [MethodImpl(MethodImplOptions.InternalCall)] static extern int GetProcessingUsage();

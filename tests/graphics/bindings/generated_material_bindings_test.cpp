@@ -1,16 +1,17 @@
 // The generated material's script calls on the fake runtime, over a material of three inputs:
 // lookups by name and then by label, the defaults of a missing input (four zeros, enumeration
 // -1), an enumeration index equal to the count changing nothing, the cache level with and
-// without a cache record and the size settings it derives from, each input described in list
-// order, and a frozen material that
-// refuses every changing entry with the invalid-operation exception, its values kept, while
-// the reading entries go on answering.
+// without a cache record and the size settings it derives from, the two state entries over the
+// stored size words, each input described in list order, and a frozen material that refuses
+// every changing entry with the invalid-operation exception, its values kept, while the reading
+// entries go on answering.
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "graphics/generated/generated_material.h"
@@ -18,6 +19,7 @@
 #include "scripting/bindings/binding_glue.h"
 #include "scripting/script_array.h"
 #include "scripting/script_object_fields.h"
+#include "serialize/object_copy.h"
 #include "tests/graphics/bindings/graphics_bindings_fixture.h"
 
 namespace {
@@ -174,6 +176,40 @@ TEST_F(GeneratedMaterialBindingsTest, TheCacheLevelIsFourWithoutARecordAndDerive
         EXPECT_EQ(material->CacheRecord()->sizeSetting, row.size);
         EXPECT_EQ(Call<int32_t>(GENERATED "GetCacheLevel", self), row.level) << "size " << row.size;
     }
+    EXPECT_EQ(Raised(), "");
+}
+
+// The state words are the stored size words: set directly, and carried by the stored form into a
+// material that reads them.
+TEST_F(GeneratedMaterialBindingsTest, TheTwoStateEntriesReadTheStoredSizeWordsBothWays)
+{
+    const auto answers = [&] {
+        return std::make_pair(Call<bool>(GENERATED "GetFirstStateIsZeroOrOne", self),
+                              Call<bool>(GENERATED "GetSecondStateIsFour", self));
+    };
+    EXPECT_EQ(answers(), std::make_pair(false, false)) << "the stored defaults";
+    const struct {
+        int32_t first, second;
+        bool zeroOrOne, four;
+    } cases[] = {
+        {0, 4, true, true}, {1, 3, true, false}, {2, 4, false, true}, {-1, 5, false, false}, {1, -4, true, false},
+    };
+    for (const auto& row : cases) {
+        material->SetSizes(row.first, row.second);
+        EXPECT_EQ(answers(), std::make_pair(row.zeroOrOne, row.four)) << row.first << ", " << row.second;
+    }
+
+    auto* stored = static_cast<GeneratedMaterial*>(
+        ProduceObject(&GeneratedMaterial::typeRecord, 0, Label20, CreateMode::Normal));
+    ASSERT_NE(stored, nullptr);
+    stored->SetSizes(1, 4);
+    DynamicArray<uint8_t> bytes(LabelTempThread);
+    const bool written = WriteObjectToBuffer(bytes, *stored, 0);
+    NativeObject::Destroy(stored);
+    ASSERT_TRUE(written);
+    material->SetSizes(7, 7);
+    ASSERT_TRUE(ReadObjectFromBuffer(*material, bytes, 0));
+    EXPECT_EQ(answers(), std::make_pair(true, true));
     EXPECT_EQ(Raised(), "");
 }
 

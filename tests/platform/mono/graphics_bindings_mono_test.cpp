@@ -1,8 +1,9 @@
 // The graphics and render binding files on the installed Mono, driven from C# as scripts call
 // them: what only the real runtime's layouts show (the value structs' element sizes in arrays,
 // the combine records' fields, the core library's list with its items array and version, the
-// fields of a generated material's input descriptions, and the exceptions of refused counts),
-// and a renderer made, given a material and a block, all from a script.
+// fields of a generated material's input descriptions, its two state answers as booleans, and
+// the exceptions of refused counts), and a renderer made, given a material and a block, all from
+// a script.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -181,5 +182,22 @@ TEST_F(GraphicsBindingsMonoTest, AGeneratedMaterialsInputDescriptionsFillTheScri
     material->State().inputs = {rough, style};
     EXPECT_EQ(RunText("GeneratedDescriptions", ScriptObject::GetOrCreateWrapper(material)),
               "rough/Roughness/Surface 0 True 0..2 0.25 [] []; style// 4 False 0..1 0 [Flat,Bumpy] [x]; level 4");
+    NativeObject::Destroy(material);
+}
+
+TEST_F(GraphicsBindingsMonoTest, AGeneratedMaterialsStateEntriesAnswerItsStoredSizeWordsBothWays)
+{
+    auto* material = static_cast<GeneratedMaterial*>(
+        ProduceObject(&GeneratedMaterial::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+    ASSERT_NE(material, nullptr);
+    const struct {
+        int32_t first, second;
+        const char* answers;
+    } cases[] = {{1, 4, "True True"}, {0, 9, "True False"}, {2, 3, "False False"}, {9, 4, "False True"}};
+    for (const auto& row : cases) {
+        material->SetSizes(row.first, row.second);
+        EXPECT_EQ(RunText("GeneratedStates", ScriptObject::GetOrCreateWrapper(material)), row.answers)
+            << row.first << ", " << row.second;
+    }
     NativeObject::Destroy(material);
 }

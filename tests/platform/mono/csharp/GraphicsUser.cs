@@ -214,5 +214,11 @@ namespace EngineTests.Graphics
                             string.Join(",", input.enumOptions) + "] [" + string.Join(",", input.componentLabels) + "]; ");
             return text.ToString() + "level " + material.cacheLevel;
         }
+
+        // The two state entries, "first second".
+        public static string GeneratedStates(GeneratedMaterial material)
+        {
+            return material.GetFirstStateIsZeroOrOne() + " " + material.GetSecondStateIsFour();
+        }
     }
 }
