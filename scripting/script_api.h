@@ -166,6 +166,10 @@ bool IsSubclassOf(ScriptClassPtr klass, ScriptClassPtr base);
 bool DerivesFrom(ScriptClassPtr klass, ScriptClassPtr base);
 ScriptObjectPtr TypeObject(ScriptClassPtr klass);
 ScriptClassPtr FromTypeObject(ScriptObjectPtr typeObject);
+// The class of a type handle, the runtime's type record that a script passes as its type's
+// handle value; null for null. Remembered per thread until the classes are dropped, so a handle
+// seen before costs no runtime call (script_type_handle_classes.cpp).
+ScriptClassPtr FromTypeHandle(const void* handle);
 // The class's own members, appended in the runtime's order.
 void Fields(ScriptClassPtr klass, std::vector<ScriptFieldPtr>& out);
 void NestedClasses(ScriptClassPtr klass, std::vector<ScriptClassPtr>& out);

@@ -1,6 +1,7 @@
 #include "scripting/script_class_cache.h"
 
 #include "scripting/script_core.h"
+#include "scripting/script_type_handle_classes.h"
 
 namespace {
 
@@ -38,5 +39,6 @@ void RunBuildCallbacks()
 void DropClassCaches(CommonScriptClasses& table)
 {
     dropList.Invoke();
+    ForgetTypeHandleClasses();
     table.Clear();
 }

@@ -2,8 +2,8 @@
 // The class caches: every module that keeps script classes (and the core class record)
 // registers one build and one drop callback. After every assembly load the build list runs
 // in registration order (ScriptCore::BuildCommonClasses); before every reload the drop list
-// runs, then the common class table is zeroed (DropClassCaches), so that no cache outlives
-// the classes it holds.
+// runs, the classes remembered for type handles are forgotten, then the common class table is
+// zeroed (DropClassCaches), so that no cache outlives the classes it holds.
 //
 // Main thread; the lists live for the process.
 

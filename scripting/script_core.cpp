@@ -17,6 +17,7 @@
 #include "scripting/script_api.h"
 #include "scripting/script_class_cache.h"
 #include "scripting/script_class_info.h"
+#include "scripting/script_type_handle_classes.h"
 
 namespace {
 
@@ -162,6 +163,8 @@ ScriptCore::ScriptCore(MemoryLabel label, CreateMode mode) : GlobalManager(label
 
 ScriptCore::~ScriptCore()
 {
+    // A runtime started later may place other classes where these were.
+    ForgetTypeHandleClasses();
     // Records still registered keep their outside holders; the registry's own reference of a
     // record nobody else holds goes now.
     ClassInfoRegistry registered;

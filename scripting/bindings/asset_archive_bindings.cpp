@@ -1,6 +1,8 @@
 // Engine.Core.AssetArchive: the members of an opened archive: its main asset, loading assets by
 // name and type (at once or in the background), its names and scene paths, unloading. Loads
-// from an archive whose storage is gone raise before anything is loaded.
+// from an archive whose storage is gone raise before anything is loaded. The loads take the
+// type as its handle, whose class is remembered, so a script loading many assets of one type
+// asks the runtime for the class once.
 
 #include <string>
 #include <string_view>
@@ -28,7 +30,7 @@ bool IsUnloadedArchive(const AssetArchive& archive) { return archive.Storage() =
 
 // The archive of a load: a null receiver raises null-reference, an unloaded one
 // invalid-operation, and a null type null-reference, all before anything is loaded.
-AssetArchive& LoadableOrThrow(ScriptObjectPtr self, ScriptObjectPtr type)
+AssetArchive& LoadableOrThrow(ScriptObjectPtr self, const void* type)
 {
     AssetArchive& archive = ThisOrThrow<AssetArchive>(self);
     if (IsUnloadedArchive(archive))
@@ -38,10 +40,10 @@ AssetArchive& LoadableOrThrow(ScriptObjectPtr self, ScriptObjectPtr type)
     return archive;
 }
 
-ScriptObjectPtr NewAssetRequest(AssetArchive& archive, ScriptStringArg name, ScriptObjectPtr type, bool firstOnly)
+ScriptObjectPtr NewAssetRequest(AssetArchive& archive, ScriptStringArg name, const void* type, bool firstOnly)
 {
     ArchiveAssetLoadOperation* operation =
-        ArchiveAssetLoadOperation::Create(archive, name.ToStdString(), ScriptClass::FromTypeObject(type), firstOnly);
+        ArchiveAssetLoadOperation::Create(archive, name.ToStdString(), ScriptClass::FromTypeHandle(type), firstOnly);
     const ScriptClassPtr klass =
         ScriptCore::FindClass(ScriptCore::CoreAssemblyName, CoreScriptNamespaces::Engine, AssetRequestClassName);
     return AsyncOperationObject::NewOfClass(klass, operation);
@@ -61,7 +63,7 @@ ScriptObjectPtr GetMainAsset(ScriptObjectPtr self) { return Binding::WrapperOf(T
 
 int32_t IsUnloaded(ScriptObjectPtr self) { return IsUnloadedArchive(ThisOrThrow<AssetArchive>(self)); }
 
-ScriptObjectPtr LoadAsset(ScriptObjectPtr self, ScriptStringArg name, ScriptObjectPtr type)
+ScriptObjectPtr LoadAsset(ScriptObjectPtr self, ScriptStringArg name, const void* type)
 {
     AssetArchive& archive = LoadableOrThrow(self, type);
     // Kept between calls, so a path longer than the short-string size takes no block per load.
@@ -69,24 +71,24 @@ ScriptObjectPtr LoadAsset(ScriptObjectPtr self, ScriptStringArg name, ScriptObje
     // that loads again on this thread.
     thread_local std::string path;
     name.ToStdStringInto(path);
-    return Binding::WrapperOf(archive.LoadAsset(path, ScriptClass::FromTypeObject(type)));
+    return Binding::WrapperOf(archive.LoadAsset(path, ScriptClass::FromTypeHandle(type)));
 }
 
-ScriptObjectPtr LoadAssetAsync(ScriptObjectPtr self, ScriptStringArg name, ScriptObjectPtr type)
+ScriptObjectPtr LoadAssetAsync(ScriptObjectPtr self, ScriptStringArg name, const void* type)
 {
     return NewAssetRequest(LoadableOrThrow(self, type), name, type, true);
 }
 
 // An empty name takes every entry of the archive.
-ScriptArrayPtr LoadAssetWithSubAssets(ScriptObjectPtr self, ScriptStringArg name, ScriptObjectPtr type)
+ScriptArrayPtr LoadAssetWithSubAssets(ScriptObjectPtr self, ScriptStringArg name, const void* type)
 {
     AssetArchive& archive = LoadableOrThrow(self, type);
     DynamicArray<NativeObject*> found(LabelTempThread);
-    archive.LoadAllAssets(name.ToStdString(), ScriptClass::FromTypeObject(type), found);
+    archive.LoadAllAssets(name.ToStdString(), ScriptClass::FromTypeHandle(type), found);
     return NewObjectArray(found);
 }
 
-ScriptObjectPtr LoadAssetWithSubAssetsAsync(ScriptObjectPtr self, ScriptStringArg name, ScriptObjectPtr type)
+ScriptObjectPtr LoadAssetWithSubAssetsAsync(ScriptObjectPtr self, ScriptStringArg name, const void* type)
 {
     return NewAssetRequest(LoadableOrThrow(self, type), name, type, false);
 }

@@ -22,11 +22,11 @@ namespace Engine.Core
         public bool isUnloaded { get { return IsUnloaded(); } }
 
         // The first asset of the name whose class is the type or derives from it; null when none.
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern EngineObject LoadAsset(string name, Type type);
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern AssetArchiveAssetRequest LoadAssetAsync(string name, Type type);
+        public EngineObject LoadAsset(string name, Type type) { return LoadAsset(name, HandleOf(type)); }
+        public AssetArchiveAssetRequest LoadAssetAsync(string name, Type type) { return LoadAssetAsync(name, HandleOf(type)); }
         // Every matching asset of the name, or of the whole archive for an empty name.
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern EngineObject[] LoadAssetWithSubAssets(string name, Type type);
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern AssetArchiveAssetRequest LoadAssetWithSubAssetsAsync(string name, Type type);
+        public EngineObject[] LoadAssetWithSubAssets(string name, Type type) { return LoadAssetWithSubAssets(name, HandleOf(type)); }
+        public AssetArchiveAssetRequest LoadAssetWithSubAssetsAsync(string name, Type type) { return LoadAssetWithSubAssetsAsync(name, HandleOf(type)); }
         [MethodImpl(MethodImplOptions.InternalCall)] public extern void Unload(bool unloadAllLoadedObjects);
         // Names match in any letter case.
         [MethodImpl(MethodImplOptions.InternalCall)] public extern bool Contains(string name);
@@ -35,6 +35,14 @@ namespace Engine.Core
 
         [MethodImpl(MethodImplOptions.InternalCall)] extern EngineObject GetMainAsset();
         [MethodImpl(MethodImplOptions.InternalCall)] extern bool IsUnloaded();
+
+        // The engine finds the class from the type's handle. A null type goes as a zero handle,
+        // which the engine refuses after its own checks of the archive.
+        static IntPtr HandleOf(Type type) { return ReferenceEquals(type, null) ? IntPtr.Zero : type.TypeHandle.Value; }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern EngineObject LoadAsset(string name, IntPtr type);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern AssetArchiveAssetRequest LoadAssetAsync(string name, IntPtr type);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern EngineObject[] LoadAssetWithSubAssets(string name, IntPtr type);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern AssetArchiveAssetRequest LoadAssetWithSubAssetsAsync(string name, IntPtr type);
     }
 
     // A background open. Reading the archive before the open is done waits for it on the main

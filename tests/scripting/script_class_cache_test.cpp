@@ -1,6 +1,7 @@
 // The class-cache lists and the common class table: callbacks run in registration order, the
 // build list before the table is filled, the drop list before the table is zeroed, and the
-// table's words found in the runtime's core library with one report per missing entry.
+// table's words found in the runtime's core library with one report per missing entry; a type
+// handle's class asked of the runtime once until the classes are dropped.
 
 #include "scripting/script_class_cache.h"
 
@@ -10,7 +11,9 @@
 #include <vector>
 
 #include "scripting/core_script_classes.h"
+#include "scripting/script_api.h"
 #include "scripting/script_core.h"
+#include "scripting/script_type_handle_classes.h"
 #include "tests/scripting/script_core_fake_test.h"
 
 namespace {
@@ -115,6 +118,36 @@ TEST_F(ScriptClassCacheTest, BuildCallbacksRunInOrderBeforeTheTableIsFilledAndDr
     DropClassCaches(core->CommonClasses());
     EXPECT_EQ(Calls(), (std::vector<std::string>{"drop first", "drop second"}));
     EXPECT_TRUE(core->CommonClasses().IsEmpty());
+}
+
+// Handles of one fake runtime's classes: dropping the classes makes the next look-up ask again,
+// however the remembered slots were filled before.
+TEST_F(ScriptClassCacheTest, ATypeHandlesClassIsAskedOfTheRuntimeOnceUntilTheClassesAreDropped)
+{
+    const ScriptClassPtr first = fake.AddClass(engineImage, "Game", "First", fake.CoreClass("Object"));
+    const ScriptClassPtr second = fake.AddClass(engineImage, "Game", "Second", first);
+    const void* firstHandle = ScriptClass::Type(first);
+    const void* secondHandle = ScriptClass::Type(second);
+    ForgetTypeHandleClasses();
+    const auto asked = [&] { return fake.Calls(ScriptRuntimeEntry::ClassFromType); };
+
+    fake.ClearCalls();
+    EXPECT_EQ(ScriptClass::FromTypeHandle(nullptr), nullptr);
+    EXPECT_EQ(asked(), 0u);
+    for (int32_t round = 0; round < 3; ++round)
+        EXPECT_EQ(ScriptClass::FromTypeHandle(firstHandle), first);
+    EXPECT_EQ(asked(), 1u);
+    // Two types in turn each get their own class back, wherever their slots fall.
+    for (int32_t round = 0; round < 3; ++round) {
+        EXPECT_EQ(ScriptClass::FromTypeHandle(secondHandle), second);
+        EXPECT_EQ(ScriptClass::FromTypeHandle(firstHandle), first);
+    }
+
+    DropClassCaches(core->CommonClasses());
+    fake.ClearCalls();
+    EXPECT_EQ(ScriptClass::FromTypeHandle(secondHandle), second);
+    EXPECT_EQ(ScriptClass::FromTypeHandle(secondHandle), second);
+    EXPECT_EQ(asked(), 1u);
 }
 
 TEST_F(ScriptClassCacheTest, AMissingCommonClassOrMethodIsReportedOnceAndTheBuildGoesOn)

@@ -1,6 +1,7 @@
 // The core binding files on the installed Mono, driven from C# as scripts call them: every
 // declared native call registered exactly once, and what only a real runtime shows (strings,
-// arrays, wrappers, exceptions, the fast component query's slot, coroutine objects).
+// arrays, wrappers, exceptions, the fast component query's slot, coroutine objects, archive
+// loads by the type's handle).
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -15,7 +16,10 @@
 #include <string_view>
 #include <vector>
 
+#include "core/memory/labelled_new.h"
 #include "core/startup/global_callbacks.h"
+#include "files/archive/archive_file_system.h"
+#include "files/assets/asset_archive.h"
 #include "files/local_cache/file_cache.h"
 #include "core/startup/module_callbacks.h"
 #include "core/startup/module_static_initialisers.h"
@@ -44,6 +48,8 @@
 #include "modules/web/bindings/web_download_bindings.h"
 #include "modules/web/bindings/web_request_bindings.h"
 #include "objects/native_object.h"
+#include "objects/object_destruction.h"
+#include "objects/transform/transform.h"
 #include "platform/script_runtime/script_native_call.h"
 #include "graphics/bindings/graphics_bindings.h"
 #include "graphics/texture/screen_manager.h"
@@ -61,6 +67,7 @@
 #include "scripting/script_invocation.h"
 #include "scripting/script_wrapper.h"
 #include "scripting/text_asset.h"
+#include "tests/objects/live_object_classes_scope.h"
 #include "tests/platform/mono/mono_script_world_fixture.h"
 
 namespace {
@@ -376,6 +383,34 @@ TEST_F(CoreBindingsMonoTest, RaisesArriveAsTheirManagedExceptions)
 TEST_F(CoreBindingsMonoTest, AMessageLongerThanTheBufferArrivesCut)
 {
     EXPECT_EQ(RunInt("LongMessageLength"), int32_t(ScriptRaise::MessageCapacity - 1));
+}
+
+// With the archive class.
+class ArchiveBindingsMonoTest : public CoreBindingsMonoTest {
+protected:
+    void ExtendStartup(EngineTestStartupOptions& options) override { options.libraries.push_back(FilesTestLibrary()); }
+};
+
+// The loads take the type's handle: each type finds its own objects of the archive, and a null
+// type raises before anything loads.
+TEST_F(ArchiveBindingsMonoTest, AssetsLoadByTheTypesScriptsPass)
+{
+    const LiveObjectClassesScope liveClasses;
+    auto* archive = static_cast<AssetArchive*>(ProduceObject(&AssetArchive::typeRecord, 0, Label50, CreateMode::Normal));
+    ASSERT_NE(archive, nullptr);
+    archive->SetArchiveName("stones");
+    Entity* stone = Entity::CreateWithComponents("stone", {"Transform"});
+    archive->Entries().emplace(CoreString("props/stone.prefab"), AssetArchiveEntry{0, 0, ObjectRef{stone->GetInstanceId()}});
+    archive->Entries().emplace(CoreString("props/stone.transform"),
+                               AssetArchiveEntry{0, 0, ObjectRef{stone->GetTransform()->GetInstanceId()}});
+    archive->RebuildLookups();
+    archive->AttachStorage(NewLabelled<ArchiveFileSystem>(Label54));
+    EXPECT_EQ(RunTextWith("ArchiveLoads", ScriptObject::GetOrCreateWrapper(archive)),
+              "stone True True 2 1 NullReferenceException");
+    if (ArchiveFileSystem* storage = archive->DetachStorage())
+        storage->Release();
+    NativeObject::Destroy(archive);
+    DestroyEntityHierarchy(stone);
 }
 
 TEST_F(CoreBindingsMonoTest, EntitiesAndTheirComponentsAsScriptsSeeThem)

@@ -24,6 +24,7 @@
 #include "scripting/bindings/binding_glue.h"
 #include "scripting/script_array.h"
 #include "scripting/script_wrapper.h"
+#include "tests/objects/live_object_classes_scope.h"
 #include "tests/scripting/bindings/binding_fixture.h"
 
 namespace {
@@ -108,7 +109,7 @@ TEST_F(AssetArchiveBindingsTest, ContainsFindsAPathOrNameInAnyLetterCase)
 TEST_F(AssetArchiveBindingsTest, LoadsFromAnUnloadedArchiveRaiseBeforeAnythingLoads)
 {
     ScriptObjectPtr self = WrapperOf(archive);
-    const ScriptObjectPtr type = TypeOf(entityClass);
+    const void* type = TypeHandleOf(entityClass);
     EXPECT_EQ(Call<int32_t>("Engine.Core.AssetArchive::IsUnloaded", self) & 0xFF, 1);
     for (const char* entry : {"Engine.Core.AssetArchive::LoadAsset", "Engine.Core.AssetArchive::LoadAssetAsync",
                               "Engine.Core.AssetArchive::LoadAssetWithSubAssets",
@@ -126,31 +127,17 @@ TEST_F(AssetArchiveBindingsTest, LoadsFromAnUnloadedArchiveRaiseBeforeAnythingLo
     EXPECT_EQ(Texts(Call<ScriptArrayPtr>("Engine.Core.AssetArchive::GetAllAssetNames", self)),
               std::vector<std::string>{"textures/stone.png"});
     // A loaded archive still refuses a null type, and a destroyed one raises null-reference.
-    Call<ScriptObjectPtr>("Engine.Core.AssetArchive::LoadAsset", self, Text("stone"), ScriptObjectPtr{});
+    Call<ScriptObjectPtr>("Engine.Core.AssetArchive::LoadAsset", self, Text("stone"), static_cast<const void*>(nullptr));
     EXPECT_EQ(RaisedKind(), "NullReferenceException");
     Call<ScriptObjectPtr>("Engine.Core.AssetArchive::LoadAsset", DeadWrapper(archiveClass), Text("stone"), type);
     EXPECT_EQ(RaisedKind(), "NullReferenceException");
     EXPECT_EQ(reports.Count(), 0u);
 }
 
-// The archive's store is played by the live objects themselves: each id's stored class is its
-// object's class, as the object store answers it for a file's objects.
+// The archive's store is played by the live objects themselves.
 TEST_F(AssetArchiveBindingsTest, AnEmptyNameLoadsEveryObjectOfTheTypeAndANameOnlyItsOwn)
 {
-    struct LiveClassStore {
-        LiveClassStore() : saved(GetObjectStoreSlots().TypeRecordsOfIds)
-        {
-            GetObjectStoreSlots().TypeRecordsOfIds = [](const int32_t* ids, uint32_t count,
-                                                        DynamicArray<const TypeRecord*>& out) {
-                for (uint32_t index = 0; index < count; ++index) {
-                    NativeObject* object = ObjectRef::Dereference(ids[index]);
-                    out.PushBack(object != nullptr ? object->GetTypeRecord() : nullptr);
-                }
-            };
-        }
-        ~LiveClassStore() { GetObjectStoreSlots().TypeRecordsOfIds = saved; }
-        decltype(ObjectStoreSlots::TypeRecordsOfIds) saved;
-    } store;
+    const LiveObjectClassesScope store;
     Entity* rock = MakeEntity("rock");
     archive->Entries().emplace(CoreString("props/rock.prefab"), AssetArchiveEntry{0, 0, ObjectRef{rock->GetInstanceId()}});
     archive->Entries().emplace(CoreString("props/rock.transform"),
@@ -162,7 +149,7 @@ TEST_F(AssetArchiveBindingsTest, AnEmptyNameLoadsEveryObjectOfTheTypeAndANameOnl
     const auto load = [&](const char* name, ScriptClassPtr type) {
         std::vector<NativeObject*> objects;
         ScriptArrayPtr array = Call<ScriptArrayPtr>("Engine.Core.AssetArchive::LoadAssetWithSubAssets", self, Text(name),
-                                                    TypeOf(type));
+                                                    TypeHandleOf(type));
         for (uint32_t i = 0; array != nullptr && i < ScriptArray::Length(array); ++i)
             objects.push_back(ScriptWrapper::NativeObjectOf(static_cast<ScriptObjectPtr>(ScriptArray::GetRef(array, i))));
         return objects;

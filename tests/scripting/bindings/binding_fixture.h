@@ -101,6 +101,8 @@ protected:
         return string != nullptr ? ScriptString::ToStdString(string) : "<null>";
     }
     ScriptObjectPtr TypeOf(ScriptClassPtr klass) { return ScriptClass::TypeObject(klass); }
+    // The type's handle, as a script passes it where a call takes the handle rather than the type.
+    static const void* TypeHandleOf(ScriptClassPtr klass) { return ScriptClass::Type(klass); }
     static ScriptObjectPtr WrapperOf(NativeObject* object) { return ScriptObject::GetOrCreateWrapper(object); }
 
     // A wrapper of the class bound to nothing: what a script holds after its object was destroyed.

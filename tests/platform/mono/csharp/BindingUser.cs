@@ -25,6 +25,20 @@ namespace EngineTests.Bindings
         static Entity kept;
         static NetworkBitStream keptStream;
 
+        // The stone's entity and transform loaded by their types, every object and every
+        // transform of the archive, and what a null type raises.
+        public static string ArchiveLoads(AssetArchive archive)
+        {
+            EngineObject entity = archive.LoadAsset("stone", typeof(Entity));
+            EngineObject transform = archive.LoadAsset("stone", typeof(Transform));
+            EngineObject[] all = archive.LoadAssetWithSubAssets("", typeof(EngineObject));
+            EngineObject[] transforms = archive.LoadAssetWithSubAssets("", typeof(Transform));
+            string refused;
+            try { archive.LoadAsset("stone", null); refused = "loaded"; } catch (Exception e) { refused = e.GetType().Name; }
+            return entity.name + " " + (entity is Entity) + " " + (transform is Transform) + " " + all.Length + " " +
+                   transforms.Length + " " + refused;
+        }
+
         // Writes a state through the stream and keeps the stream.
         public static string SerializeAndKeep(NetworkBitStream stream)
         {
