@@ -22,6 +22,7 @@
 #include "scripting/script_object.h"
 #include "scripting/script_wrapper.h"
 #include "tests/modules/animation/test_humanoid.h"
+#include "tests/objects/made_objects.h"
 #include "tests/platform/mono/mono_script_world_fixture.h"
 #include "tools/spin_controller.h"
 
@@ -48,19 +49,10 @@ protected:
     {
         if (turntable != nullptr)
             DestroyEntityHierarchy(turntable);
-        for (auto it = made.rbegin(); it != made.rend(); ++it)
-            NativeObject::Destroy(*it);
+        made.DestroyAll();
         MonoScriptWorldTest::TearDown();
     }
 
-    template <class T>
-    T* Make(const char* name)
-    {
-        auto* object = static_cast<T*>(ProduceObject(&T::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
-        object->SetName(name);
-        made.push_back(object);
-        return object;
-    }
     Behaviour* MakeBehaviour(const char* className)
     {
         ScriptClassPtr klass = UserClass(className);
@@ -72,12 +64,12 @@ protected:
     // The sample's turntable playing Idle, then Spin, with two behaviours on Spin.
     AnimationController* MakeTurntable()
     {
-        AnimationClip* idle = Make<AnimationClip>(SpinController::IdleName);
-        AnimationClip* spin = Make<AnimationClip>(SpinController::SpinName);
+        AnimationClip* idle = made.Make<AnimationClip>(SpinController::IdleName);
+        AnimationClip* spin = made.Make<AnimationClip>(SpinController::SpinName);
         EXPECT_TRUE(SpinController::PrepareClip(*idle, SpinController::IdleLength, 0.0f, 0.0f, 0.0f));
         EXPECT_TRUE(SpinController::PrepareClip(*spin, SpinController::SpinLength, 0.0f,
                                                 SpinController::SpinDegreesPerSecond, 0.0f));
-        auto* asset = Make<AnimationControllerAsset>("");
+        auto* asset = made.Make<AnimationControllerAsset>("");
         EXPECT_TRUE(SpinController::FillAsset(*asset, *idle, *spin));
         for (const char* className : {"StateRecorder", "EnterOnly"}) {
             Behaviour* behaviour = MakeBehaviour(className);
@@ -125,7 +117,7 @@ protected:
         return result != nullptr ? ScriptString::ToStdString(static_cast<ScriptStringPtr>(result)) : "<null>";
     }
 
-    std::vector<NativeObject*> made;
+    MadeObjects made;
     Entity* turntable = nullptr;
 };
 
@@ -157,7 +149,7 @@ TEST_F(ControllerQueryBindingsMonoTest, ScriptsFindTheControllersBehavioursByCla
 TEST_F(ControllerQueryBindingsMonoTest, AScriptSamplesAClipOntoAnEntityAndANullEntityIsRefused)
 {
     // prop moves from (0, 0, 0) to (2, 0, 0) over a second.
-    AnimationClip* clip = Make<AnimationClip>("Slide");
+    AnimationClip* clip = made.Make<AnimationClip>("Slide");
     Vector3CurveRecord position;
     position.path = "prop";
     const KeyframeVector3 keys[2] = {{0.0f, Vector3f(0, 0, 0), Vector3f(), Vector3f()},

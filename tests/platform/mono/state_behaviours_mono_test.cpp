@@ -22,6 +22,7 @@
 #include "tests/modules/animation/controller/bound_controller_fixture.h"
 #include "tests/modules/animation/runtime/state_machine_test_support.h"
 #include "tests/modules/animation/test_humanoid.h"
+#include "tests/objects/made_objects.h"
 #include "tests/platform/mono/mono_script_world_fixture.h"
 #include "tools/spin_controller.h"
 
@@ -193,31 +194,22 @@ protected:
     {
         if (turntable != nullptr)
             DestroyEntityHierarchy(turntable);
-        for (auto it = made.rbegin(); it != made.rend(); ++it)
-            NativeObject::Destroy(*it);
+        made.DestroyAll();
         MonoScriptWorldTest::TearDown();
     }
 
-    template <class T>
-    T* Make(const char* name)
-    {
-        auto* object = static_cast<T*>(ProduceObject(&T::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
-        object->SetName(name);
-        made.push_back(object);
-        return object;
-    }
 
     // Plays Idle and PlayedInSpin seconds of Spin, with one behaviour of the class on Spin; the
     // calls of its controller's copy, and the distance the turntable moved.
     void Play(const char* className, std::string& calls, Vector3f& moved)
     {
-        AnimationClip* idle = Make<AnimationClip>(SpinController::IdleName);
-        AnimationClip* spin = Make<AnimationClip>(SpinController::SpinName);
+        AnimationClip* idle = made.Make<AnimationClip>(SpinController::IdleName);
+        AnimationClip* spin = made.Make<AnimationClip>(SpinController::SpinName);
         ASSERT_TRUE(SpinController::PrepareClip(*idle, SpinController::IdleLength, 0.0f, 0.0f, 0.0f));
         ASSERT_TRUE(SpinController::PrepareClip(*spin, SpinController::SpinLength, 0.0f,
                                                 SpinController::SpinDegreesPerSecond,
                                                 SpinController::SpinMetresPerSecond));
-        auto* asset = Make<AnimationControllerAsset>("");
+        auto* asset = made.Make<AnimationControllerAsset>("");
         ASSERT_TRUE(SpinController::FillAsset(*asset, *idle, *spin));
         Behaviour* behaviour = MakeScriptBehaviour(UserClass(className), className);
         ASSERT_NE(behaviour, nullptr);
@@ -250,7 +242,7 @@ protected:
 
     static constexpr float FrameDelta = 0.1f;
     static constexpr float PlayedInSpin = 0.5f;
-    std::vector<NativeObject*> made;
+    MadeObjects made;
     Entity* turntable = nullptr;
 };
 

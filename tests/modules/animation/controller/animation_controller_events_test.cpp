@@ -24,6 +24,7 @@
 #include "objects/entity.h"
 #include "objects/object_destruction.h"
 #include "objects/transform/transform.h"
+#include "tests/objects/made_objects.h"
 #include "tests/support/engine_test_libraries.h"
 #include "tools/spin_controller.h"
 
@@ -83,12 +84,12 @@ protected:
         currentFrame = 0;
         dropBindingsOn = {};
 
-        idle = Make<AnimationClip>(SpinController::IdleName);
-        spin = Make<AnimationClip>(SpinController::SpinName);
+        idle = made.Make<AnimationClip>(SpinController::IdleName);
+        spin = made.Make<AnimationClip>(SpinController::SpinName);
         ASSERT_TRUE(SpinController::PrepareClip(*idle, SpinController::IdleLength, 0.0f, 0.0f));
         ASSERT_TRUE(SpinController::PrepareClip(*spin, SpinController::SpinLength, 0.0f,
                                                 SpinController::SpinDegreesPerSecond));
-        asset = Make<AnimationControllerAsset>("");
+        asset = made.Make<AnimationControllerAsset>("");
         ASSERT_TRUE(SpinController::FillAsset(*asset, *idle, *spin));
 
         turntable = Entity::CreateWithComponents(SpinController::ControllerEntityName, {"Transform"});
@@ -102,20 +103,11 @@ protected:
     void TearDown() override
     {
         DestroyEntityHierarchy(turntable);
-        for (auto it = made.rbegin(); it != made.rend(); ++it)
-            NativeObject::Destroy(*it);
+        made.DestroyAll();
         AnimationClip::SetEventDispatch(nullptr);
         startup.Stop();
     }
 
-    template <class T>
-    T* Make(const char* name)
-    {
-        auto* object = static_cast<T*>(ProduceObject(&T::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
-        object->SetName(name);
-        made.push_back(object);
-        return object;
-    }
     void Play()
     {
         controller->SetController(asset);
@@ -133,7 +125,7 @@ protected:
     }
 
     EngineTestStartup startup;
-    std::vector<NativeObject*> made;
+    MadeObjects made;
     AnimationClip* idle = nullptr;
     AnimationClip* spin = nullptr;
     AnimationControllerAsset* asset = nullptr;

@@ -85,7 +85,7 @@ protected:
 
 TEST_F(AnimationControllerLayerIKTest, LayersWithTheIKPassGetTheCallbackAndASolveEach)
 {
-    auto* threeLayers = Make<BoundControllerTest::BoundTestAsset>("ThreeLayers");
+    auto* threeLayers = made.Make<BoundControllerTest::BoundTestAsset>("ThreeLayers");
     threeLayers->definition = ThreeLayers(parts);
     threeLayers->set = BoundControllerTest::PositionOfA(parts);
     MakeWholeHierarchy();

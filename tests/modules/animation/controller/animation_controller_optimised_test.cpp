@@ -23,6 +23,7 @@
 #include "objects/object_destruction.h"
 #include "objects/transform/transform.h"
 #include "tests/modules/animation/runtime/rig_fixture.h"
+#include "tests/objects/made_objects.h"
 #include "tests/serialize/blob/blob_test_records.h"
 #include "tests/support/engine_test_libraries.h"
 #include "tools/spin_controller.h"
@@ -60,14 +61,14 @@ protected:
         animation.shutdown = &AnimationModule::Shutdown;
         options.libraries = {SerializeTestLibrary(), RenderTestLibrary(), animation};
         startup.Start(EngineTestStage::MessageMatrix, std::move(options));
-        AnimationClip* idle = Make<AnimationClip>(SpinController::IdleName);
-        AnimationClip* spin = Make<AnimationClip>(SpinController::SpinName);
+        AnimationClip* idle = made.Make<AnimationClip>(SpinController::IdleName);
+        AnimationClip* spin = made.Make<AnimationClip>(SpinController::SpinName);
         ASSERT_TRUE(SpinController::PrepareClip(*idle, SpinController::IdleLength, 0.0f, 0.0f));
         ASSERT_TRUE(SpinController::PrepareClip(*spin, SpinController::SpinLength, 0.0f,
                                                 SpinController::SpinDegreesPerSecond));
-        asset = Make<AnimationControllerAsset>("");
+        asset = made.Make<AnimationControllerAsset>("");
         ASSERT_TRUE(SpinController::FillAsset(*asset, *idle, *spin));
-        rig = Make<RigAsset>("TurntableRig");
+        rig = made.Make<RigAsset>("TurntableRig");
         RigNameTable table;
         rig->SetDefinition(*TwoNodeRig(parts), table);
     }
@@ -75,19 +76,10 @@ protected:
     {
         for (Entity* entity : entities)
             DestroyEntityHierarchy(entity);
-        for (auto it = made.rbegin(); it != made.rend(); ++it)
-            NativeObject::Destroy(*it);
+        made.DestroyAll();
         startup.Stop();
     }
 
-    template <class T>
-    T* Make(const char* name)
-    {
-        auto* object = static_cast<T*>(ProduceObject(&T::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
-        object->SetName(name);
-        made.push_back(object);
-        return object;
-    }
     // A turntable at place, turned about z, with its cube at cubeAt and a controller.
     AnimationController* Turntable(const Vector3f& place, const Vector3f& cubeAt, Transform*& cube)
     {
@@ -114,7 +106,7 @@ protected:
 
     EngineTestStartup startup;
     BlobTest::BumpAllocator parts{1 << 14};
-    std::vector<NativeObject*> made;
+    MadeObjects made;
     std::vector<Entity*> entities;
     AnimationControllerAsset* asset = nullptr;
     RigAsset* rig = nullptr;

@@ -56,7 +56,7 @@ protected:
     // to 10, keyless without keys.
     AnimationClip* MakeGenericClip()
     {
-        AnimationClip* clip = Make<AnimationClip>("Slide");
+        AnimationClip* clip = made.Make<AnimationClip>("Slide");
         Vector3CurveRecord position;
         position.path = NodePaths[Prop];
         const KeyframeVector3 keys[2] = {{0.0f, Vector3f(0, 0, 0), Vector3f(), Vector3f()},
@@ -80,7 +80,7 @@ protected:
     // humanoid curve of the controller's class.
     AnimationClip* MakeHumanoidClip()
     {
-        AnimationClip* clip = Make<AnimationClip>("Walk");
+        AnimationClip* clip = made.Make<AnimationClip>("Walk");
         clip->blobAllocator.Reserve(1 << 16);
         clip->runtime = HumanoidClipFixture::Build(clip->blobAllocator);
         clip->runtimeSize = 1 << 16;

@@ -31,6 +31,7 @@
 #include "objects/transform/transform.h"
 #include "tests/modules/animation/runtime/humanoid_clip_fixture.h"
 #include "tests/modules/animation/runtime/rig_fixture.h"
+#include "tests/objects/made_objects.h"
 #include "tests/serialize/blob/blob_test_records.h"
 #include "tests/support/engine_test_libraries.h"
 #include "tools/spin_controller.h"
@@ -156,26 +157,25 @@ protected:
         GetHumanoidSolverSlots() = HumanoidSolverSlots{};
         GetHumanoidSolverSlots().poseToSkeleton = &PoseToSkeleton;
 
-        rig = Make<RigAsset>("Rig");
+        rig = made.Make<RigAsset>("Rig");
         RigNameTable table;
         rig->SetDefinition(*BuildRig(parts), table);
         const char* names[2] = {SpinController::IdleName, SpinController::SpinName};
         for (uint32_t index = 0; index < 2; ++index) {
             AnimationClip*& clip = clips[index];
-            clip = Make<AnimationClip>(names[index]);
+            clip = made.Make<AnimationClip>(names[index]);
             clip->blobAllocator.Reserve(1 << 16);
             clip->runtime = HumanoidClipFixture::Build(clip->blobAllocator);
             clip->runtimeSize = 1 << 16;
         }
-        asset = Make<AnimationControllerAsset>("");
+        asset = made.Make<AnimationControllerAsset>("");
         ASSERT_TRUE(SpinController::FillAsset(*asset, *clips[0], *clips[1]));
         character = Entity::CreateWithComponents("character", {"Transform"});
     }
     void TearDown() override
     {
         DestroyEntityHierarchy(character);
-        for (auto it = made.rbegin(); it != made.rend(); ++it)
-            NativeObject::Destroy(*it);
+        made.DestroyAll();
         startup.Stop();
         GetHumanoidSolverSlots() = savedSlots;
     }
@@ -184,14 +184,6 @@ protected:
     virtual void RegisterTestClasses() {}
     virtual void RegisterTestHandlers() {}
 
-    template <class T>
-    T* Make(const char* name)
-    {
-        auto* object = static_cast<T*>(ProduceObject(&T::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
-        object->SetName(name);
-        made.push_back(object);
-        return object;
-    }
     Transform* AddChild(Transform* parent, const char* name, const Vector3f& position)
     {
         Entity* entity = Entity::CreateWithComponents(name, {"Transform"});
@@ -248,7 +240,7 @@ protected:
     HumanoidSolverSlots savedSlots;
     EngineTestStartup startup;
     BlobTest::BumpAllocator parts{1 << 16};
-    std::vector<NativeObject*> made;
+    MadeObjects made;
     RigAsset* rig = nullptr;
     AnimationClip* clips[2] = {};
     AnimationControllerAsset* asset = nullptr;
