@@ -367,22 +367,20 @@ TEST_F(GLRenderTextureFrameTest, ATargetMadeAfterTheLastBoundOneIsReleasedIsDraw
     ReportCapture reports;
     GpuProgram* textureProgram = Program(TextureProgramBlob, sizeof(TextureProgramBlob));
     ASSERT_TRUE(textureProgram != nullptr && textureProgram->IsValid());
+    // A new target, drawn into by a clear to colour, then left for the back buffer.
+    const auto clearedTarget = [this](const ColorRGBAf& colour) {
+        RenderTexture* target = MakeTarget(1);
+        EXPECT_TRUE(target->Create());
+        EXPECT_TRUE(RenderTexture::SetActive(target, 0, -1, 0, 0));
+        Graphics::ClearTarget(ClearFlag::Color | ClearFlag::Depth, colour, 1.0f, 0, nullptr);
+        EXPECT_TRUE(RenderTexture::SetActive(nullptr, 0, -1, 0, 0));
+        return target;
+    };
     gl->BeginFrameRendering();
     for (int32_t round = 0; round < 3; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
-        RenderTexture* released = MakeTarget(1);
-        ASSERT_TRUE(released->Create());
-        ASSERT_TRUE(RenderTexture::SetActive(released, 0, -1, 0, 0));
-        Graphics::ClearTarget(ClearFlag::Color | ClearFlag::Depth, ColorRGBAf{1.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0,
-                              nullptr);
-        ASSERT_TRUE(RenderTexture::SetActive(nullptr, 0, -1, 0, 0));
-        released->Release();
-        RenderTexture* made = MakeTarget(1);
-        ASSERT_TRUE(made->Create());
-        ASSERT_TRUE(RenderTexture::SetActive(made, 0, -1, 0, 0));
-        Graphics::ClearTarget(ClearFlag::Color | ClearFlag::Depth, ColorRGBAf{0.0f, 1.0f, 0.0f, 1.0f}, 1.0f, 0,
-                              nullptr);
-        ASSERT_TRUE(RenderTexture::SetActive(nullptr, 0, -1, 0, 0));
+        clearedTarget(ColorRGBAf{1.0f, 0.0f, 0.0f, 1.0f})->Release();
+        RenderTexture* made = clearedTarget(ColorRGBAf{0.0f, 1.0f, 0.0f, 1.0f});
         Graphics::ClearTarget(ClearFlag::Color, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0, nullptr);
         DrawCell(0, textureProgram, made->GetTextureId(), false);
         uint8_t pixel[4] = {};
