@@ -201,6 +201,9 @@ void InitialModule::InitGroups(ParticleData& data, const StartPlacement& placeme
     const __m128i parentChannels = _mm_unpacklo_epi64(parent, parent);
     const float* axis = HasParentAxis(placement.parentAxis) ? placement.parentAxis : kParticleDefaultAxis;
     const __m128 zero = _mm_setzero_ps();
+    const StartCurve life(lifetime, t);
+    const StartCurve size[3] = {StartCurve(sizeX, t), StartCurve(sizeY, t), StartCurve(sizeZ, t)};
+    const StartCurve rotations[3] = {StartCurve(rotationX, t), StartCurve(rotationY, t), StartCurve(rotationZ, t)};
     // Drawn from a copy, which the stream stores cannot alias, so that the state stays in
     // registers; the copy goes back at the end.
     RandomState4 draws = random;
@@ -215,27 +218,25 @@ void InitialModule::InitGroups(ParticleData& data, const StartPlacement& placeme
             W::Floats(data.animatedVelocity[i], at, zero);
         }
         W::Floats(data.ageFraction, at, zero);
-        const __m128 life = _mm_max_ps(StartCurve(lifetime, t).Next(draws), _mm_set1_ps(Epsilon));
-        W::Floats(data.inverseStartLifetime, at, Reciprocal(life));
+        const __m128 start = _mm_max_ps(life.Next(draws), _mm_set1_ps(Epsilon));
+        W::Floats(data.inverseStartLifetime, at, Reciprocal(start));
 
-        const __m128 sizeValue = NonNegative(StartCurve(sizeX, t).Next(draws));
+        const __m128 sizeValue = NonNegative(size[0].Next(draws));
         W::Floats(data.size[0], at, _mm_mul_ps(sizeValue, _mm_set1_ps(placement.parentSizeScale[0])));
         if (data.hasSize3D) {
-            const __m128 y = sizePerAxis != 0 ? NonNegative(StartCurve(sizeY, t).Next(draws)) : sizeValue;
-            const __m128 z = sizePerAxis != 0 ? NonNegative(StartCurve(sizeZ, t).Next(draws)) : sizeValue;
+            const __m128 y = sizePerAxis != 0 ? NonNegative(size[1].Next(draws)) : sizeValue;
+            const __m128 z = sizePerAxis != 0 ? NonNegative(size[2].Next(draws)) : sizeValue;
             W::Floats(data.size[1], at, _mm_mul_ps(y, _mm_set1_ps(placement.parentSizeScale[1])));
             W::Floats(data.size[2], at, _mm_mul_ps(z, _mm_set1_ps(placement.parentSizeScale[2])));
         }
-        const __m128 rz = _mm_add_ps(StartCurve(rotationZ, t).Next(draws), _mm_set1_ps(placement.parentRotation[2]));
+        const __m128 rz = _mm_add_ps(rotations[2].Next(draws), _mm_set1_ps(placement.parentRotation[2]));
         W::Floats(data.rotation[2], at, _mm_mul_ps(rz, flip));
         if (data.hasRotation3D) {
             __m128 rx = zero;
             __m128 ry = zero;
             if (rotationPerAxis != 0) {
-                rx = _mm_mul_ps(
-                    _mm_add_ps(StartCurve(rotationX, t).Next(draws), _mm_set1_ps(placement.parentRotation[0])), flip);
-                ry = _mm_mul_ps(
-                    _mm_add_ps(StartCurve(rotationY, t).Next(draws), _mm_set1_ps(placement.parentRotation[1])), flip);
+                rx = _mm_mul_ps(_mm_add_ps(rotations[0].Next(draws), _mm_set1_ps(placement.parentRotation[0])), flip);
+                ry = _mm_mul_ps(_mm_add_ps(rotations[1].Next(draws), _mm_set1_ps(placement.parentRotation[1])), flip);
             }
             W::Floats(data.rotation[0], at, rx);
             W::Floats(data.rotation[1], at, ry);
