@@ -224,11 +224,10 @@ void ParticleSystem::EmitProceduralBatches()
     };
     DynamicArray<BatchSpan> spans(LabelTempThread);
     spans.Resize(batches.Size());
-    const double duration = main->duration;
     uint32_t running = 0;
     for (uint32_t i = 0; i < batches.Size(); ++i) {
         initial->InitBatch(*main, *data, frame, state->emitterVelocity, batches[i], running);
-        spans[i] = BatchSpan{running, float(double(batches[i].time) / duration)};
+        spans[i] = BatchSpan{running, InitialModule::NormalisedTime(batches[i].time, *main)};
     }
     data->Resize(running);
     if (shape.IsEnabled())
