@@ -306,16 +306,6 @@ VertexKernel SelectKernel(uint32_t drawFlags, uint32_t mask)
     return (drawFlags & ParticleDrawFlags::SheetFrames) != 0 ? KernelTable<true>[index] : KernelTable<false>[index];
 }
 
-// Whether the draw takes the default layout's writer: normals and colours, no tangent, no
-// custom streams, one texture set and no sheet frames (what KernelTable and WriteVertices pick).
-bool TakesDefaultLayout(uint32_t drawFlags, uint32_t mask, uint32_t uvCount)
-{
-    const uint32_t channels = ParticleVertexStream::Normal | ParticleVertexStream::Color | ParticleVertexStream::Tangent;
-    return (drawFlags & ParticleDrawFlags::SheetFrames) == 0 && uvCount == 1 &&
-           (mask & channels) == (ParticleVertexStream::Normal | ParticleVertexStream::Color) &&
-           (mask & ParticleVertexStream::CustomBlockMask) == 0;
-}
-
 // The rotations (column-major 3 x 3, as Matrix3x3 holds them) of four particles turned about
 // their axes: each axis normalised (the default axis when too short), the quaternion of half
 // the angle, then Matrix3x3::FromQuaternion's products. Every lane runs the scalar operations
@@ -459,8 +449,12 @@ void Generate(const ParticleDrawData& draw, const ParticleData& data, const Geom
     for (uint32_t mesh = 0; mesh < meshCount; ++mesh)
         channels[mesh] = set.meshes[mesh].shared != nullptr ? ResolveChannels(*set.meshes[mesh].shared, uvCount)
                                                             : MeshChannels{};
+    const VertexKernel kernel = SelectKernel(draw.drawFlags, settings.appliedStreamMask);
+    // The default layout: the kernel of normals and colours without sheet frames or tangents,
+    // one texture set and no custom streams.
     SpreadMeshes spread;
-    if (TakesDefaultLayout(draw.drawFlags, settings.appliedStreamMask, uvCount))
+    if (kernel == &WriteVertices<false, true, true, false> && uvCount == 1 &&
+        (settings.appliedStreamMask & ParticleVertexStream::CustomBlockMask) == 0)
         for (uint32_t mesh = 0; mesh < meshCount; ++mesh, ++spread.count) {
             const uint32_t vertexCount = channels[mesh].vertexCount;
             if (vertexCount == 0 || vertexCount > SpreadVertexLimit)
@@ -470,7 +464,6 @@ void Generate(const ParticleDrawData& draw, const ParticleData& data, const Geom
             SpreadMesh(channels[mesh], spread.meshes[mesh]);
             channels[mesh].spread = spread.meshes[mesh];
         }
-    const VertexKernel kernel = SelectKernel(draw.drawFlags, settings.appliedStreamMask);
     // A unit scale changes no matrix entry, so it is not applied.
     const Vector3f& systemScale = draw.systemScale;
     const bool unitScale = systemScale.x == 1.0f && systemScale.y == 1.0f && systemScale.z == 1.0f;
