@@ -67,6 +67,13 @@ std::set<std::string>& KnownCallNames()
     return names;
 }
 
+void ReportNoBehaviourDefines(const Entity& entity, const std::string& name)
+{
+    const CoreString text =
+        FormatString("No script behaviour of %s defines the remote call %s", entity.GetName(), name.c_str());
+    ReportAt(text.c_str(), ReportMode::Error, entity.GetInstanceId());
+}
+
 // Checks the arguments against every behaviour that defines the method, writing them for the
 // first only.
 bool PrepareCallOnBehaviours(Entity& entity, const std::string& name, PacketBitStream& stream,
@@ -88,9 +95,7 @@ bool PrepareCallOnBehaviours(Entity& entity, const std::string& name, PacketBitS
         found = true;
     }
     if (!found)
-        ReportAt(FormatString("No script behaviour of %s defines the remote call %s", entity.GetName(), name.c_str())
-                     .c_str(),
-                 ReportMode::Error, entity.GetInstanceId());
+        ReportNoBehaviourDefines(entity, name);
     return found;
 }
 
@@ -129,9 +134,7 @@ bool InvokeCallOnBehaviours(Entity& entity, const std::string& name, PacketBitSt
             return false;
     }
     if (!found)
-        ReportAt(FormatString("No script behaviour of %s defines the remote call %s", entity.GetName(), name.c_str())
-                     .c_str(),
-                 ReportMode::Error, entity.GetInstanceId());
+        ReportNoBehaviourDefines(entity, name);
     return found;
 }
 
