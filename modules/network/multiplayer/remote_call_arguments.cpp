@@ -89,6 +89,19 @@ bool ReadStruct(StateSyncSerializer& in, Kind kind, uint8_t* value)
     return in.IsOk();
 }
 
+void RefuseMismatch(const Behaviour& behaviour, ScriptMethodPtr method, uint32_t index, const char* given,
+                    const char* taken)
+{
+    Refuse(behaviour, FormatString("Remote call %s: argument %u is a %s where the method takes a %s",
+                                   MethodText(method).c_str(), index, given, taken));
+}
+
+void RefuseUnsendable(const Behaviour& behaviour, ScriptMethodPtr method, uint32_t index, const char* typeName)
+{
+    Refuse(behaviour, FormatString("Remote call %s: argument %u, a %s, cannot be sent", MethodText(method).c_str(),
+                                   index, typeName));
+}
+
 // Whether an argument of this class can be written for the parameter; every refusal is
 // reported. An accepted class is kept in the shape, so the next argument of that class goes
 // straight to its writer.
@@ -97,22 +110,18 @@ bool AcceptsClass(ScriptMethodPtr method, uint32_t index, const Shape& shape, Sc
 {
     const ScriptTypePtr argumentType = argumentClass != nullptr ? ScriptClass::Type(argumentClass) : nullptr;
     if (argumentType == nullptr || ScriptType::Code(argumentType) != shape.typeCode) {
-        Refuse(behaviour, FormatString("Remote call %s: argument %u is a %s where the method takes a %s",
-                                       MethodText(method).c_str(), index,
-                                       argumentType != nullptr ? ScriptType::Name(argumentType).c_str() : "?",
-                                       ScriptType::Name(shape.type).c_str()));
+        RefuseMismatch(behaviour, method, index, argumentType != nullptr ? ScriptType::Name(argumentType).c_str() : "?",
+                       ScriptType::Name(shape.type).c_str());
         return false;
     }
     if (shape.typeCode == TypeCode::Struct) {
         if (argumentClass != shape.klass) {
-            Refuse(behaviour, FormatString("Remote call %s: argument %u is a %s where the method takes a %s",
-                                           MethodText(method).c_str(), index, ScriptClass::Name(argumentClass),
-                                           shape.klass != nullptr ? ScriptClass::Name(shape.klass) : "?"));
+            RefuseMismatch(behaviour, method, index, ScriptClass::Name(argumentClass),
+                           shape.klass != nullptr ? ScriptClass::Name(shape.klass) : "?");
             return false;
         }
         if (StructBytes(shape.kind) == 0) {
-            Refuse(behaviour, FormatString("Remote call %s: argument %u, a %s, cannot be sent",
-                                           MethodText(method).c_str(), index, ScriptClass::Name(argumentClass)));
+            RefuseUnsendable(behaviour, method, index, ScriptClass::Name(argumentClass));
             return false;
         }
     } else if (shape.kind == Kind::Array) {
@@ -123,8 +132,7 @@ bool AcceptsClass(ScriptMethodPtr method, uint32_t index, const Shape& shape, Sc
         }
     } else if (shape.kind != Kind::Bool && shape.kind != Kind::Int && shape.kind != Kind::Float &&
                shape.kind != Kind::Text) {
-        Refuse(behaviour, FormatString("Remote call %s: argument %u, a %s, cannot be sent",
-                                       MethodText(method).c_str(), index, ScriptType::Name(shape.type).c_str()));
+        RefuseUnsendable(behaviour, method, index, ScriptType::Name(shape.type).c_str());
         return false;
     }
     shape.matchedClass = argumentClass;
