@@ -110,7 +110,7 @@ void NetworkManager::OnCallReceived(const std::string& name, int32_t mode, const
                    sender.ToText(true).c_str());
     if (!IsServer())
         return;
-    const int32_t target = mode & 3;
+    const int32_t target = CallTarget::Of(mode);
     if (target == CallTarget::Others || target == CallTarget::All)
         SendCallToPlayers(name, stream, &sender, group, time);
     if ((mode & CallTarget::Buffered) != 0)

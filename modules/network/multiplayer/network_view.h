@@ -35,6 +35,11 @@ constexpr int32_t Others = 1;
 constexpr int32_t All = 2;
 constexpr int32_t OnePlayer = 3;
 constexpr int32_t Buffered = 4;
+// The target bits, and every bit a mode carries on the wire.
+constexpr int32_t TargetMask = 3;
+constexpr uint32_t ModeMask = 7;
+
+constexpr int32_t Of(int32_t mode) { return mode & TargetMask; }
 }  // namespace CallTarget
 
 class NetworkView : public EnabledComponent {

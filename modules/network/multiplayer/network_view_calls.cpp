@@ -177,11 +177,11 @@ bool NetworkView::SendCall(const std::string& name, int32_t mode, ScriptArrayPtr
     PacketBitStream& stream = call.Stream();
     if (!viewId.Write(stream))
         return false;
-    stream.WriteUnsigned(static_cast<uint32_t>(mode) & 7u, ModeBits);
+    stream.WriteUnsigned(static_cast<uint32_t>(mode) & CallTarget::ModeMask, ModeBits);
     const uint32_t argumentsStart = stream.BitsUsed();
     if (!PrepareCallOnBehaviours(*GetEntity(), name, stream, arguments))
         return false;
-    if ((mode & 3) == CallTarget::All) {
+    if (CallTarget::Of(mode) == CallTarget::All) {
         stream.ResetReadOffset();
         stream.SkipBits(argumentsStart);
         InvokeCallOnBehaviours(*GetEntity(), name, stream, manager->Peer().BoundAddress(), manager->NetworkTime(),
@@ -237,7 +237,7 @@ void NetworkView::OnRemoteCall(const RemoteCallRecord& record)
     }
     manager->NetworkLogFull("Remote call %s, mode %u, from %s", record.procedureName.c_str(), static_cast<uint32_t>(mode),
                             record.sender.ToText(true).c_str());
-    if ((mode & 3) == CallTarget::OnePlayer) {
+    if (CallTarget::Of(static_cast<int32_t>(mode)) == CallTarget::OnePlayer) {
         bool forward = false;
         if (!stream.ReadBit(forward)) {
             manager->NetworkLogError("Malformed remote call %s from %s", record.procedureName.c_str(),
