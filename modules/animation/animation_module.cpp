@@ -6,6 +6,7 @@
 #include "modules/animation/binding/binding_cache.h"
 #include "modules/animation/binding/controller_override.h"
 #include "modules/animation/bindings/controller_query_bindings.h"
+#include "modules/animation/bindings/hierarchy_sampling_bindings.h"
 #include "modules/animation/bindings/playback_handle_bindings.h"
 #include "modules/animation/clips/animation_clip.h"
 #include "modules/animation/controller/animation_controller.h"

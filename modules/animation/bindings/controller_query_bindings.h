@@ -1,15 +1,10 @@
 #pragma once
 // The script bindings of what scripts ask and request of a playing controller
 // (Engine.Core.Animation.AnimationController): layers, states, transitions, clips, play and
-// cross-fade requests, names of ids and the state-machine behaviours; and the sampling of one
-// clip onto an entity's hierarchy (Engine.Core.Animation.AnimationClip). A null receiver, or one
+// cross-fade requests, names of ids and the state-machine behaviours. A null receiver, or one
 // whose object is gone, raises the null-reference exception; a controller that is not ready gives
 // the neutral answer of its query.
 
 namespace ControllerQueryBindings {
 void Register();
 }  // namespace ControllerQueryBindings
-
-namespace HierarchySamplingBindings {
-void Register();
-}  // namespace HierarchySamplingBindings

@@ -1,6 +1,7 @@
 // Engine.Core.Animation.AnimationClip: the clip sampled at one time onto an entity's hierarchy,
 // through the entity's controller when it takes the clip, under the clip's own wrap mode.
-#include "modules/animation/bindings/controller_query_bindings.h"
+#include "modules/animation/bindings/hierarchy_sampling_bindings.h"
+
 #include "modules/animation/clips/animation_clip.h"
 #include "modules/animation/controller/hierarchy_sampling.h"
 #include "objects/entity.h"

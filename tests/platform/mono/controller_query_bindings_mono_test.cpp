@@ -10,6 +10,7 @@
 
 #include "math/curves/keyframe.h"
 #include "modules/animation/bindings/controller_query_bindings.h"
+#include "modules/animation/bindings/hierarchy_sampling_bindings.h"
 #include "modules/animation/clips/animation_clip.h"
 #include "modules/animation/controller/animation_controller.h"
 #include "modules/animation/playback/playback_system.h"
