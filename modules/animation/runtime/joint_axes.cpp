@@ -44,7 +44,7 @@ template <bool Divide>
 
 [[gnu::always_inline]] inline __m128 RotationToDof(__m128 q, const JointAxes& axes)
 {
-    if (axes.type == 3) {
+    if (axes.type == JointAxes::EulerType) {
         const Float4Slot euler = QuaternionToEuler(0, Store(ToAxes(q, axes)));
         return ByLimits<true>(axes.limit, ClearW(Load(euler)));
     }
@@ -53,12 +53,13 @@ template <bool Divide>
     const __m128 v =
         DivideByW(Multiply(Multiply(Conjugate(Load(axes.preRotation)), q), Load(axes.postRotation)));
     __m128 t = v;
-    if (axes.type == 1 || axes.type == 2) {
+    if (axes.type == JointAxes::SwingAfterTwistType || axes.type == JointAxes::TwistAfterSwingType) {
         const __m128 vx = Splat<0>(v);
         const __m128 d = _mm_add_ps(_mm_set1_ps(1.0f), _mm_mul_ps(vx, vx));
         // (x, x z, x y) with the coupling sign of the type on the y and z lanes.
         const __m128 coupling = _mm_mul_ps(vx, _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 1, 2, 3)));
-        const __m128 signs = axes.type == 1 ? _mm_setr_ps(0.0f, -1.0f, 1.0f, 0.0f) : _mm_setr_ps(0.0f, 1.0f, -1.0f, 0.0f);
+        const __m128 signs = axes.type == JointAxes::SwingAfterTwistType ? _mm_setr_ps(0.0f, -1.0f, 1.0f, 0.0f)
+                                                                         : _mm_setr_ps(0.0f, 1.0f, -1.0f, 0.0f);
         const __m128 coupled = _mm_mul_ps(_mm_add_ps(v, _mm_mul_ps(signs, coupling)), Reciprocal(d));
         t = Select(_mm_castsi128_ps(_mm_setr_epi32(-1, 0, 0, 0)), v, coupled);
     }
@@ -68,14 +69,15 @@ template <bool Divide>
 [[gnu::always_inline]] inline __m128 DofToRotation(__m128 dof, const JointAxes& axes)
 {
     const __m128 angles = ByLimits<false>(axes.limit, ClearW(dof));
-    if (axes.type == 3)
+    if (axes.type == JointAxes::EulerType)
         return FromAxes(RotationLanes::EulerToQuaternionXYZ(angles), axes);
     const __m128 t = ApplySign(ClearW(HalfAngleTangent(angles)), axes);
     __m128 q = t;
-    if (axes.type == 1 || axes.type == 2) {
+    if (axes.type == JointAxes::SwingAfterTwistType || axes.type == JointAxes::TwistAfterSwingType) {
         const __m128 tx = Splat<0>(t);
         const __m128 coupling = _mm_mul_ps(tx, _mm_shuffle_ps(t, t, _MM_SHUFFLE(3, 1, 2, 3)));
-        const __m128 signs = axes.type == 1 ? _mm_setr_ps(0.0f, 1.0f, -1.0f, 0.0f) : _mm_setr_ps(0.0f, -1.0f, 1.0f, 0.0f);
+        const __m128 signs = axes.type == JointAxes::SwingAfterTwistType ? _mm_setr_ps(0.0f, 1.0f, -1.0f, 0.0f)
+                                                                         : _mm_setr_ps(0.0f, -1.0f, 1.0f, 0.0f);
         q = _mm_add_ps(t, _mm_mul_ps(signs, coupling));
     }
     // FromAxes normalises the product, which takes the length of q' with it.

@@ -90,9 +90,12 @@ struct Frames4 {
     f.low = Gather(a.limit.limitMin, b.limit.limitMin, c.limit.limitMin, d.limit.limitMin);
     f.high = Gather(a.limit.limitMax, b.limit.limitMax, c.limit.limitMax, d.limit.limitMax);
     const __m128i types = _mm_setr_epi32(int32_t(a.type), int32_t(b.type), int32_t(c.type), int32_t(d.type));
-    f.euler = _mm_castsi128_ps(_mm_cmpeq_epi32(types, _mm_set1_epi32(3)));
-    f.swingAfterTwist = _mm_castsi128_ps(_mm_cmpeq_epi32(types, _mm_set1_epi32(1)));
-    f.coupled = _mm_or_ps(f.swingAfterTwist, _mm_castsi128_ps(_mm_cmpeq_epi32(types, _mm_set1_epi32(2))));
+    const auto ofType = [&types](uint32_t type) {
+        return _mm_castsi128_ps(_mm_cmpeq_epi32(types, _mm_set1_epi32(int32_t(type))));
+    };
+    f.euler = ofType(JointAxes::EulerType);
+    f.swingAfterTwist = ofType(JointAxes::SwingAfterTwistType);
+    f.coupled = _mm_or_ps(f.swingAfterTwist, ofType(JointAxes::TwistAfterSwingType));
     return f;
 }
 

@@ -70,7 +70,11 @@ struct JointAxes {
     BlobFields::Float3Slot sign{1.0f, 1.0f, 1.0f, 1.0f};
     AxesLimit limit;
     float length = 1.0f;
-    uint32_t type = 3;
+    // The joint types, the ways a DoF vector makes a rotation.
+    static constexpr uint32_t SwingAfterTwistType = 1;
+    static constexpr uint32_t TwistAfterSwingType = 2;
+    static constexpr uint32_t EulerType = 3;
+    uint32_t type = EulerType;
 
     static constexpr const char* TypeName = "JointAxes";
     static constexpr uint32_t MinimumStreamSize = 76;
