@@ -14,87 +14,28 @@
 #include "modules/animation/clips/animation_clip.h"
 #include "modules/animation/controller/animation_controller.h"
 #include "modules/animation/playback/playback_system.h"
-#include "modules/animation/runtime/animation_controller_asset.h"
-#include "objects/object_destruction.h"
-#include "scripting/behaviour.h"
 #include "scripting/script_api.h"
-#include "scripting/script_asset.h"
 #include "scripting/script_invocation.h"
 #include "scripting/script_object.h"
-#include "scripting/script_wrapper.h"
-#include "tests/modules/animation/test_humanoid.h"
-#include "tests/objects/made_objects.h"
-#include "tests/platform/mono/mono_script_world_fixture.h"
+#include "tests/platform/mono/turntable_mono_fixture.h"
 #include "tools/spin_controller.h"
 
 namespace {
 
-class ControllerQueryBindingsMonoTest : public MonoScriptWorldTest {
+class ControllerQueryBindingsMonoTest : public TurntableMonoTest {
 protected:
-    ControllerQueryBindingsMonoTest() : MonoScriptWorldTest("EngineTestAnimation.dll", "EngineTests.Animation") {}
-
-    void ExtendStartup(EngineTestStartupOptions& options) override
-    {
-        options.libraries.push_back(RenderTestLibrary());
-        options.libraries.push_back(TestHumanoid::AnimationLibrary());
-    }
     void SetUp() override
     {
-        MonoScriptWorldTest::SetUp();
+        TurntableMonoTest::SetUp();
         if (HasFatalFailure())
             return;
         ControllerQueryBindings::Register();
         HierarchySamplingBindings::Register();
     }
-    void TearDown() override
-    {
-        if (turntable != nullptr)
-            DestroyEntityHierarchy(turntable);
-        made.DestroyAll();
-        MonoScriptWorldTest::TearDown();
-    }
-
-    Behaviour* MakeBehaviour(const char* className)
-    {
-        ScriptClassPtr klass = UserClass(className);
-        if (klass == nullptr || ScriptAsset::CreateForClass(klass) == nullptr)
-            return nullptr;
-        return Behaviour::Cast(ScriptWrapper::NativeObjectOf(ScriptObject::CreateInstanceByName(className)));
-    }
 
     // The sample's turntable playing Idle, then Spin, with two behaviours on Spin.
-    AnimationController* MakeTurntable()
-    {
-        AnimationClip* idle = made.Make<AnimationClip>(SpinController::IdleName);
-        AnimationClip* spin = made.Make<AnimationClip>(SpinController::SpinName);
-        EXPECT_TRUE(SpinController::PrepareClip(*idle, SpinController::IdleLength, 0.0f, 0.0f, 0.0f));
-        EXPECT_TRUE(SpinController::PrepareClip(*spin, SpinController::SpinLength, 0.0f,
-                                                SpinController::SpinDegreesPerSecond, 0.0f));
-        auto* asset = made.Make<AnimationControllerAsset>("");
-        EXPECT_TRUE(SpinController::FillAsset(*asset, *idle, *spin));
-        for (const char* className : {"StateRecorder", "EnterOnly"}) {
-            Behaviour* behaviour = MakeBehaviour(className);
-            EXPECT_NE(behaviour, nullptr);
-            if (behaviour == nullptr)
-                return nullptr;
-            asset->rangeTable.indices.PushBack(int32_t(asset->linkedObjects.Size()));
-            asset->linkedObjects.PushBack(ObjectRef{behaviour->GetInstanceId()});
-        }
-        asset->rangeTable.entries.push_back(RangeTableEntry{
-            RangeTableKey{SpinController::StatePathId(SpinController::SpinName), 0}, RangeTableRange{0, 2}});
+    AnimationController* MakeTurntableWithTwoBehaviours() { return MakeTurntable({"StateRecorder", "EnterOnly"}); }
 
-        turntable = Entity::CreateWithComponents(SpinController::ControllerEntityName, {"Transform", "AnimationController"});
-        Entity* cube = Entity::CreateWithComponents(SpinController::AnimatedPath, {"Transform"});
-        Transform::SetParent(cube->GetTransform(), turntable->GetTransform(), 0);
-        auto* controller =
-            static_cast<AnimationController*>(turntable->QueryComponentByTypeRange(AnimationController::typeRecord));
-        EXPECT_NE(controller, nullptr);
-        if (controller == nullptr)
-            return nullptr;
-        controller->SetController(asset);
-        EXPECT_TRUE(controller->EnsureBound());
-        return controller;
-    }
     void RunFrame(AnimationController& controller)
     {
         controller.GetGraph()->Advance(0.1f);
@@ -117,14 +58,11 @@ protected:
         EXPECT_EQ(exception, nullptr) << method << " threw";
         return result != nullptr ? ScriptString::ToStdString(static_cast<ScriptStringPtr>(result)) : "<null>";
     }
-
-    MadeObjects made;
-    Entity* turntable = nullptr;
 };
 
 TEST_F(ControllerQueryBindingsMonoTest, ScriptsReadTheLayerAndItsStatesAndRequestACrossFade)
 {
-    AnimationController* controller = MakeTurntable();
+    AnimationController* controller = MakeTurntableWithTwoBehaviours();
     ASSERT_NE(controller, nullptr);
     RunFrame(*controller);
     ScriptObjectPtr wrapper = ScriptObject::GetOrCreateWrapper(controller);
@@ -142,7 +80,7 @@ TEST_F(ControllerQueryBindingsMonoTest, ScriptsReadTheLayerAndItsStatesAndReques
 
 TEST_F(ControllerQueryBindingsMonoTest, ScriptsFindTheControllersBehavioursByClass)
 {
-    AnimationController* controller = MakeTurntable();
+    AnimationController* controller = MakeTurntableWithTwoBehaviours();
     ASSERT_NE(controller, nullptr);
     EXPECT_EQ(Run("Behaviours", ScriptObject::GetOrCreateWrapper(controller)), "recorder 2 True True ArgumentNullException");
 }

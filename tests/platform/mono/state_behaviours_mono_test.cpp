@@ -10,7 +10,6 @@
 #include <string>
 
 #include "modules/animation/bindings/state_behaviour_method_checkers.h"
-#include "modules/animation/clips/animation_clip.h"
 #include "modules/animation/controller/state_behaviour_host.h"
 #include "modules/animation/runtime/animation_controller_asset.h"
 #include "scripting/behaviour.h"
@@ -21,9 +20,7 @@
 #include "scripting/script_wrapper.h"
 #include "tests/modules/animation/controller/bound_controller_fixture.h"
 #include "tests/modules/animation/runtime/state_machine_test_support.h"
-#include "tests/modules/animation/test_humanoid.h"
-#include "tests/objects/made_objects.h"
-#include "tests/platform/mono/mono_script_world_fixture.h"
+#include "tests/platform/mono/turntable_mono_fixture.h"
 #include "tools/spin_controller.h"
 
 namespace {
@@ -41,15 +38,6 @@ ControllerDefinition* SpinDefinition(BlobAllocator& allocator)
     StateMachineTest::Parameters parameters(allocator, {});
     ValueSet* defaults = ValueSets::Create(*parameters.layout, allocator);
     return ControllerDefinition::Assemble(1, layers, 1, machines, parameters.layout, defaults, allocator);
-}
-
-// A new script data object of the class, or null.
-Behaviour* MakeScriptBehaviour(ScriptClassPtr klass, const char* className)
-{
-    if (klass == nullptr || ScriptAsset::CreateForClass(klass) == nullptr)
-        return nullptr;
-    ScriptObjectPtr instance = ScriptObject::CreateInstanceByName(className);
-    return Behaviour::Cast(ScriptWrapper::NativeObjectOf(instance));
 }
 
 // The behaviour's script field "calls", where the test classes note the messages they receive.
@@ -181,52 +169,15 @@ TEST_F(StateBehavioursMonoTest, AStatesBehavioursReceiveTheirMessagesOnTheirOwnC
 
 // The sample's turntable: Idle, then Spin, whose clip moves the root forward (z) at
 // SpinController::SpinMetresPerSecond, with the root's move applied by the controller.
-class StateBehaviourRootMotionMonoTest : public MonoScriptWorldTest {
+class StateBehaviourRootMotionMonoTest : public TurntableMonoTest {
 protected:
-    StateBehaviourRootMotionMonoTest() : MonoScriptWorldTest("EngineTestAnimation.dll", "EngineTests.Animation") {}
-
-    void ExtendStartup(EngineTestStartupOptions& options) override
-    {
-        options.libraries.push_back(RenderTestLibrary());
-        options.libraries.push_back(TestHumanoid::AnimationLibrary());
-    }
-    void TearDown() override
-    {
-        if (turntable != nullptr)
-            DestroyEntityHierarchy(turntable);
-        made.DestroyAll();
-        MonoScriptWorldTest::TearDown();
-    }
-
-
     // Plays Idle and PlayedInSpin seconds of Spin, with one behaviour of the class on Spin; the
     // calls of its controller's copy, and the distance the turntable moved.
     void Play(const char* className, std::string& calls, Vector3f& moved)
     {
-        AnimationClip* idle = made.Make<AnimationClip>(SpinController::IdleName);
-        AnimationClip* spin = made.Make<AnimationClip>(SpinController::SpinName);
-        ASSERT_TRUE(SpinController::PrepareClip(*idle, SpinController::IdleLength, 0.0f, 0.0f, 0.0f));
-        ASSERT_TRUE(SpinController::PrepareClip(*spin, SpinController::SpinLength, 0.0f,
-                                                SpinController::SpinDegreesPerSecond,
-                                                SpinController::SpinMetresPerSecond));
-        auto* asset = made.Make<AnimationControllerAsset>("");
-        ASSERT_TRUE(SpinController::FillAsset(*asset, *idle, *spin));
-        Behaviour* behaviour = MakeScriptBehaviour(UserClass(className), className);
-        ASSERT_NE(behaviour, nullptr);
-        asset->rangeTable.indices.PushBack(0);
-        asset->rangeTable.entries.push_back(RangeTableEntry{
-            RangeTableKey{SpinController::StatePathId(SpinController::SpinName), 0}, RangeTableRange{0, 1}});
-        asset->linkedObjects.PushBack(ObjectRef{behaviour->GetInstanceId()});
-
-        turntable = Entity::CreateWithComponents(SpinController::ControllerEntityName, {"Transform", "AnimationController"});
-        Entity* cube = Entity::CreateWithComponents(SpinController::AnimatedPath, {"Transform"});
-        Transform::SetParent(cube->GetTransform(), turntable->GetTransform(), 0);
-        auto* controller =
-            static_cast<AnimationController*>(turntable->QueryComponentByTypeRange(AnimationController::typeRecord));
+        AnimationController* controller =
+            MakeTurntable({className}, SpinController::SpinMetresPerSecond, /*applyRootMotion=*/true);
         ASSERT_NE(controller, nullptr);
-        controller->SetApplyRootMotion(true);
-        controller->SetController(asset);
-        ASSERT_TRUE(controller->EnsureBound());
         ControllerGraphNode* node = controller->GetGraphNode();
         ASSERT_EQ(node->GetBehaviourInstanceCount(), 1u);
         const Vector3f start = turntable->GetTransform()->GetPosition();
@@ -242,8 +193,6 @@ protected:
 
     static constexpr float FrameDelta = 0.1f;
     static constexpr float PlayedInSpin = 0.5f;
-    MadeObjects made;
-    Entity* turntable = nullptr;
 };
 
 TEST_F(StateBehaviourRootMotionMonoTest, OnlyABehaviourThatOverridesTheMoveTakesTheRootsMove)
