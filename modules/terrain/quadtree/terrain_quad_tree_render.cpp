@@ -47,27 +47,16 @@ void TerrainQuadTree::UpdateNode(TerrainQuadTreeNode& node, const TerrainPatchPa
             DrawPatch(node, params.baseMapMaterial, params, placement);
         }
         if (node.previousState == State::Split) {
-            for (int32_t i = 0; i < 4; ++i) {
-                TerrainQuadTreeNode& child = *Child(node, i);
-                if (child.previousState == State::Leaf) {
-                    ReleaseNodeMesh(child);
-                } else if (child.previousState == State::Split) {
-                    for (int32_t k = 0; k < 4; ++k)
-                        ReleaseSubtree(*Child(child, k));
-                }
-                child.previousState = State::Inactive;
-            }
+            for (int32_t i = 0; i < 4; ++i)
+                ReleaseSubtree(*Child(node, i));
         }
     } else if (node.state == State::Split) {
         if (node.previousState == State::Leaf)
             ReleaseNodeMesh(node);
         for (int32_t i = 0; i < 4; ++i)
             UpdateNode(*Child(node, i), params, placement, pendingError);
-    } else if (node.previousState == State::Split) {
-        for (int32_t i = 0; i < 4; ++i)
-            ReleaseSubtree(*Child(node, i));
-    } else if (node.previousState == State::Leaf) {
-        ReleaseNodeMesh(node);
+    } else {
+        ReleaseSubtree(node);
     }
     node.previousState = node.state;
 }
