@@ -52,11 +52,9 @@ int32_t TerrainQuadTree::NodeIndex(int32_t x, int32_t y, int32_t level, int32_t 
 
 void TerrainQuadTree::BuildLevelStarts()
 {
-    levelStarts.assign(size_t(maxLevel) + 1, 0);
-    for (int32_t level = 1; level <= maxLevel; ++level) {
-        const int32_t n = 1 << (maxLevel - level + 1);
-        levelStarts[size_t(level)] = levelStarts[size_t(level) - 1] + n * n;
-    }
+    levelStarts.resize(size_t(maxLevel) + 1);
+    for (int32_t level = 0; level <= maxLevel; ++level)
+        levelStarts[size_t(level)] = NodeIndex(0, 0, level, maxLevel);
 }
 
 void TerrainQuadTree::BuildNodes()
