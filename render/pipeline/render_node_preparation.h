@@ -138,8 +138,9 @@ float ComputeEntryLodFade(const CameraLodResult* lodResults, uint32_t lodResultC
 // first: the new ones are written over their slots.
 NodePreparationContext* StartNodePreparation(RenderNodeQueue& queue, const NodePreparationInput& input,
                                              uint32_t flags);
-// Waits, runs the main-thread pass, the standalone nodes and the projectors, frees the context; true when the node
-// count differs from the prepared count the queue had at the start. False for null.
+// Waits, runs the main-thread pass, the standalone nodes and the projectors, frees the
+// context; true when the node count differs from the prepared count the queue had at the
+// start. False for null.
 bool FinishNodePreparation(NodePreparationContext* context);
 // Both steps at once.
 bool PrepareRenderNodes(const NodePreparationInput& input, uint32_t flags, RenderNodeQueue& queue);

@@ -53,8 +53,8 @@ public:
     // moved or they idled, its changes applied, its set for the camera made, its base maps
     // refreshed and its patches chosen; then every chosen tree meets its neighbours' trees and
     // all of them are balanced; then each draws its heightmap patches into the camera's
-    // standalone node list and its details when its detail distance passes the minimum. A terrain without data, without a set or with a heightmap of zero
-    // width or depth is skipped.
+    // standalone node list and its details when its detail distance passes the minimum. A
+    // terrain without data, without a set or with a heightmap of zero width or depth is skipped.
     void RenderAll(Camera& camera, uint32_t cullingMask);
     // The camera's culling runs the pass.
     void CullForCamera(Camera* camera, CullingParameters& parameters) override;
