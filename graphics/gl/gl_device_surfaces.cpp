@@ -76,6 +76,8 @@ GLDeviceSurfaces::GLDeviceSurfaces(int32_t width, int32_t height)
     targetFramebuffer = names[0];
     readFramebuffer = names[1];
     drawFramebuffer = names[2];
+    // A new framebuffer draws to its first colour attachment alone.
+    targetDrawBuffers[0] = GL_COLOR_ATTACHMENT0;
     Resize(width, height);
 }
 
@@ -251,11 +253,9 @@ void GLDeviceSurfaces::BindTargets(const RenderTargetSetup& setup)
         AttachToTarget(index, AttachmentOf(surface, setup.mipLevel, setup.cubeFace));
         drawBuffers[index] = surface != nullptr ? GL_COLOR_ATTACHMENT0 + GLenum(index) : GL_NONE;
     }
-    if (!targetDrawBuffersSet || !std::equal(drawBuffers, drawBuffers + RenderTargetSetup::MaxColorSurfaces,
-                                             targetDrawBuffers)) {
+    if (!std::equal(drawBuffers, drawBuffers + RenderTargetSetup::MaxColorSurfaces, targetDrawBuffers)) {
         glNamedFramebufferDrawBuffers(targetFramebuffer, RenderTargetSetup::MaxColorSurfaces, drawBuffers);
         std::copy(drawBuffers, drawBuffers + RenderTargetSetup::MaxColorSurfaces, targetDrawBuffers);
-        targetDrawBuffersSet = true;
     }
     // A depth surface of another size than the colour would leave the framebuffer incomplete:
     // the target then draws without depth.

@@ -103,11 +103,10 @@ private:
     // The framebuffer draws go to now, and the render-texture colour surfaces bound to it.
     uint32_t current = 0;
     RenderSurface* boundColors[RenderTargetSetup::MaxColorSurfaces] = {};
-    // What the target framebuffer holds.
+    // What the target framebuffer holds, from what a new framebuffer holds.
     static constexpr int32_t DepthAttachmentIndex = RenderTargetSetup::MaxColorSurfaces;
     Attachment targetAttachments[RenderTargetSetup::MaxColorSurfaces + 1];
     uint32_t targetDrawBuffers[RenderTargetSetup::MaxColorSurfaces] = {};
-    bool targetDrawBuffersSet = false;
     // Full records, since the base copies whole records into them; they hold the back buffer's
     // renderbuffers.
     GLSurface backColor;
