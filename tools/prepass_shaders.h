@@ -10,6 +10,7 @@
 // Build tooling and tests only.
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "render/deferred/light_prepass.h"
@@ -62,30 +63,27 @@ inline const char* const FinalFragment =
     "    fragment = vec4(albedo.rgb * (ambientSky.rgb + light), 1.0);\n"
     "}\n";
 
-// Blob 0: the normals; blob 1: the final colour.
+// The lit program with another fragment, given only the values and textures that fragment reads
+// besides the vertex stage's, since the device refuses a program given one its linker dropped.
+inline std::vector<uint8_t> LitProgram(const char* fragment, std::vector<CompiledParameterRecipe> values,
+                                       std::vector<CompiledResourceSpec> resources)
+{
+    CompiledProgramRecipe program = LitScene::LitProgramRecipe();
+    program.code = GlslStageCode(LitScene::LitVertex, fragment);
+    values.insert(values.begin(), LitScene::Matrix("eg_MatrixMVP", 0));
+    program.constantBuffers = {{"$Globals", 0, std::move(values)}};
+    program.resources = std::move(resources);
+    return WriteCompiledProgram(program);
+}
+
+// Blob 0: the normals (no colours read); blob 1: the final colour (no world normal read).
 inline std::vector<uint8_t> LitProgramData()
 {
-    std::vector<std::vector<uint8_t>> blobs;
-    for (const char* fragment : {NormalsFragment, FinalFragment}) {
-        CompiledProgramRecipe program;
-        program.programType = OpenGLProgramType;
-        program.code = GlslStageCode(LitScene::LitVertex, fragment);
-        program.channels = {{0, 12}, {1, 13}};
-        // Each program is given only the uniforms it keeps: the normals read no colours, and the
-        // final colour no world normal.
-        if (fragment == NormalsFragment)
-            program.constantBuffers = {
-                {"$Globals", 0, {LitScene::Matrix("eg_MatrixMVP", 0), LitScene::Matrix("eg_ObjectToWorld", 4)}}};
-        else
-            program.constantBuffers = {{"$Globals",
-                                        0,
-                                        {LitScene::Matrix("eg_MatrixMVP", 0), LitScene::Vector("eg_AmbientSky", 10),
-                                         LitScene::Vector(LitScene::AlbedoProperty, 11)}}};
-        if (fragment == FinalFragment)
-            program.resources = {DeferredShaders::Texture2D(LightBufferTextureName, 0)};
-        blobs.push_back(WriteCompiledProgram(program));
-    }
-    return WriteProgramData(blobs);
+    return WriteProgramData(
+        {LitProgram(NormalsFragment, {LitScene::Matrix("eg_ObjectToWorld", 4)}, {}),
+         LitProgram(FinalFragment,
+                    {LitScene::Vector("eg_AmbientSky", 10), LitScene::Vector(LitScene::AlbedoProperty, 11)},
+                    {DeferredShaders::Texture2D(LightBufferTextureName, 0)})});
 }
 
 // Both passes are of the pre-pass type, back faces culled and depth tested; the geometry pass
