@@ -72,7 +72,7 @@ inline const char* const SpotTerm =
 
 // The light's term into a byte buffer as exp2(-light): times the albedo buffer's colour, or (the
 // light pre-pass's buffer, which holds light alone) without one.
-inline std::string LightingFragment(const char* term, bool withAlbedo = true)
+inline std::string LightingFragment(const char* term, bool withAlbedo)
 {
     return std::string("#version 450 core\n"
                        "layout(location = 4) uniform mat4 cameraToWorld;\n"
