@@ -17,6 +17,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "tests/graphics/golden_image.h"
 #include "tests/player/player_process.h"
@@ -52,6 +53,9 @@ struct ScriptLines {
     std::map<int, Point> cube;
 };
 
+// What precedes the angle on an update line.
+constexpr std::string_view AngleMark = ", angle ";
+
 ScriptLines ReadScriptLines(const std::string& out)
 {
     ScriptLines lines;
@@ -59,10 +63,10 @@ ScriptLines ReadScriptLines(const std::string& out)
     for (std::string line; std::getline(text, line);) {
         int update = 0;
         double x = 0, y = 0, z = 0;
-        const size_t angle = line.find(", angle ");
+        const size_t angle = line.find(AngleMark);
         if (line.rfind("Spinner: update ", 0) == 0 && angle != std::string::npos &&
             std::sscanf(line.c_str(), "Spinner: update %d,", &update) == 1)
-            lines.angles[update] = std::strtod(line.c_str() + angle + 8, nullptr);
+            lines.angles[update] = std::strtod(line.c_str() + angle + AngleMark.size(), nullptr);
         else if (std::sscanf(line.c_str(), "Spinner: late update %d, cube at %lf %lf %lf", &update, &x, &y, &z) == 4)
             lines.cube[update] = Point{x, y, z};
     }
