@@ -55,7 +55,7 @@ protected:
             Terrain::RegisterTransfers();
         };
         options.libraries = {SerializeTestLibrary(), RuntimeTestLibrary(), RenderTestLibrary(), terrain};
-        startup.Start(EngineTestStage::ClassTransfers, std::move(options));
+        startup.Start(startStage, std::move(options));
         ColorSpace::SetActive(ColorSpace::Gamma);
         device = CreateRecordingGraphicsDevice();
         device->ReportCapabilities();
@@ -192,6 +192,9 @@ protected:
             time->Update();
     }
 
+    // A fixture that draws whole frames starts the libraries too (the render library's scene
+    // and pools).
+    EngineTestStage startStage = EngineTestStage::ClassTransfers;
     EngineTestStartup startup;
     RecordingGraphicsDevice* device = nullptr;
     bool hadTables = false;
