@@ -351,14 +351,24 @@ void ParticleSystem::SpawnRecordRun(const SubEmissionRecord* records, uint32_t n
     RecordEmission emission(*state);
     SubEmissionPlan plans[LookBatch];
     const bool shaped = shape.IsEnabled();
+    InitialModule::PlacedGroups slots[LookBatch];
     for (uint32_t at = 0; at < n; at += LookBatch) {
         const uint32_t lanes = std::min(n - at, LookBatch);
-        PlanSubEmissions(records + at, lanes, *this, plans);
+        const SubEmissionRecord* block = records + at;
+        PlanSubEmissions(block, lanes, *this, plans);
+        // The start values of the block's records in one pass: only they draw from the
+        // initial module's generator, in record order all the same, and each record's
+        // later steps touch only its own slot (the moves only the places below it).
+        for (uint32_t lane = 0, slot = first; lane < lanes; ++lane) {
+            const uint32_t slotEnd = slot + ParticleData::Pad4(uint32_t(block[lane].count));
+            slots[lane] = {&plans[lane].placement, slot, slotEnd};
+            slot = slotEnd;
+        }
+        initial->InitPlacedGroups(*data, slots, lanes);
         for (uint32_t lane = 0; lane < lanes; ++lane) {
-            const SubEmissionRecord& record = records[at + lane];
+            const SubEmissionRecord& record = block[lane];
             const SubEmissionPlan& plan = plans[lane];
-            const uint32_t groupsEnd = first + ParticleData::Pad4(uint32_t(record.count));
-            initial->InitGroups(*data, plan.placement, first, groupsEnd);
+            const uint32_t groupsEnd = slots[lane].end;
             if (shaped)
                 PlaceByShape(plan.frame, first, groupsEnd, !InitialModule::HasParentAxis(plan.placement.parentAxis));
             emission.Use(record, plan);

@@ -189,6 +189,15 @@ struct InitialModule : ParticleModule {
                           float time);
     // Start values of the groups from `first` (a multiple of 4) below `end`.
     void InitGroups(ParticleData& data, const StartPlacement& placement, uint32_t first, uint32_t end);
+    // The groups from `first` (a multiple of 4) below `end`, placed by `placement`.
+    struct PlacedGroups {
+        const StartPlacement* placement;
+        uint32_t first;
+        uint32_t end;
+    };
+    // Start values of n runs of groups, each starting where the one before ends: the same
+    // values and draws as an InitGroups call per run, its set-up paid once.
+    void InitPlacedGroups(ParticleData& data, const PlacedGroups* runs, uint32_t n);
     // Start values of one recorded batch from `runningIndex` on, groups already dead at their
     // age skipped; advances runningIndex by the particles written.
     void InitBatch(const MainModule& main, ParticleData& data, const Matrix4x4f& emission,

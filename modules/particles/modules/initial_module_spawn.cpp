@@ -25,17 +25,16 @@ __m128 NextRandom(RandomState4& random)
     return _mm_load_ps(values);
 }
 
-// A start curve read at one time for a whole kernel call, its mode and a constant's lanes
-// set up once. The draw is taken whatever the curve, so that the generator's order stays the
-// same; a constant skips the call, around which every live lane of the kernel would be
-// spilled.
+// A start curve of a kernel call, its mode and a constant's lanes set up once. The draw is
+// taken whatever the curve, so that the generator's order stays the same; a constant skips
+// the call, around which every live lane of the kernel would be spilled.
 class StartCurve {
 public:
-    StartCurve(MinMaxCurve& source, __m128 at)
-        : curve(source), time(at), constant(source.mode == MinMaxCurve::Constant), value(_mm_set1_ps(source.scalar))
+    explicit StartCurve(MinMaxCurve& source)
+        : curve(source), constant(source.mode == MinMaxCurve::Constant), value(_mm_set1_ps(source.scalar))
     {
     }
-    __m128 Next(RandomState4& random) const
+    __m128 Next(RandomState4& random, __m128 time) const
     {
         const __m128 draw = NextRandom(random);
         return constant ? value : curve.Eval4(time, draw);
@@ -43,7 +42,6 @@ public:
 
 private:
     MinMaxCurve& curve;
-    const __m128 time;
     const bool constant;
     const __m128 value;
 };
@@ -105,7 +103,7 @@ __m128i StartColors(const MinMaxGradient& gradient, __m128 t, RandomState4& rand
 // The streams and side structures that new particles start empty in: sub-emitter values,
 // light and trigger bits and custom data, and (when asked) the point rings.
 template <class Writes>
-void ClearSideData(ParticleData& data, uint32_t at, bool pointRings)
+[[gnu::always_inline]] inline void ClearSideData(ParticleData& data, uint32_t at, bool pointRings)
 {
     const __m128 zero = _mm_setzero_ps();
     for (uint32_t k = 0; k < data.subEmitterStreamCount; ++k)
@@ -128,6 +126,75 @@ void ClearSideData(ParticleData& data, uint32_t at, bool pointRings)
             data.pointHistory.used[index] = 0;
         }
 }
+// The axis new particles turn about: the parent's when it is long enough, else the default
+// one; only read when the store has rotation axes.
+const float* StartAxis(const InitialModule::StartPlacement& placement, const ParticleData& data)
+{
+    return data.hasRotationAxis && InitialModule::HasParentAxis(placement.parentAxis) ? placement.parentAxis
+                                                                                       : kParticleDefaultAxis;
+}
+
+// The parent's colour as 16-bit channel multipliers, r g b a in byte order, twice.
+__m128i ChannelsOf(uint32_t color)
+{
+    const __m128i parent = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(color)), _mm_setzero_si128());
+    return _mm_unpacklo_epi64(parent, parent);
+}
+
+// A placement's values spread over the lanes once, for a kernel call over many groups.
+class SpreadPlacement {
+public:
+    SpreadPlacement(const InitialModule::StartPlacement& placement, const ParticleData& data)
+        : time(_mm_set1_ps(placement.normalisedTime)), channels(ChannelsOf(placement.parentColor))
+    {
+        const float* axis = StartAxis(placement, data);
+        for (int i = 0; i < 3; ++i) {
+            origin[i] = _mm_set1_ps(placement.origin[i]);
+            direction[i] = _mm_set1_ps(placement.direction[i]);
+            sizeScale[i] = _mm_set1_ps(placement.parentSizeScale[i]);
+            rotation[i] = _mm_set1_ps(placement.parentRotation[i]);
+            axes[i] = _mm_set1_ps(axis[i]);
+        }
+    }
+    __m128 Time() const { return time; }
+    __m128 Origin(int i) const { return origin[i]; }
+    __m128 Direction(int i) const { return direction[i]; }
+    __m128 SizeScale(int i) const { return sizeScale[i]; }
+    __m128 Rotation(int i) const { return rotation[i]; }
+    __m128 Axis(int i) const { return axes[i]; }
+    __m128i ParentChannels() const { return channels; }
+
+private:
+    const __m128 time;
+    const __m128i channels;
+    __m128 origin[3];
+    __m128 direction[3];
+    __m128 sizeScale[3];
+    __m128 rotation[3];
+    __m128 axes[3];
+};
+
+// A placement's values spread where they are used, for runs of a group or two: spread once
+// for the run, they would be spilled and read back, and the spreading would cost more than
+// the group's own work.
+class PlacementAtUse {
+public:
+    PlacementAtUse(const InitialModule::StartPlacement& source, const ParticleData& data)
+        : placement(source), axis(StartAxis(source, data))
+    {
+    }
+    __m128 Time() const { return _mm_set1_ps(placement.normalisedTime); }
+    __m128 Origin(int i) const { return _mm_set1_ps(placement.origin[i]); }
+    __m128 Direction(int i) const { return _mm_set1_ps(placement.direction[i]); }
+    __m128 SizeScale(int i) const { return _mm_set1_ps(placement.parentSizeScale[i]); }
+    __m128 Rotation(int i) const { return _mm_set1_ps(placement.parentRotation[i]); }
+    __m128 Axis(int i) const { return _mm_set1_ps(axis[i]); }
+    __m128i ParentChannels() const { return ChannelsOf(placement.parentColor); }
+
+private:
+    const InitialModule::StartPlacement& placement;
+    const float* const axis;
+};
 }  // namespace
 
 void InitialModule::EmissionDirection(const float* axis, float (&out)[3])
@@ -190,77 +257,102 @@ void InitialModule::InitNewParticles(const MainModule& main, ParticleData& data,
 
 void InitialModule::InitGroups(ParticleData& data, const StartPlacement& placement, uint32_t first, uint32_t end)
 {
+    const PlacedGroups run{&placement, first, end};
+    InitPlacedGroups(data, &run, 1);
+}
+
+void InitialModule::InitPlacedGroups(ParticleData& data, const PlacedGroups* runs, uint32_t n)
+{
     using W = AlignedWrites;
-    const __m128 t = _mm_set1_ps(placement.normalisedTime);
-    const float* direction = placement.direction;
-    const __m128 origin[3] = {_mm_set1_ps(placement.origin[0]), _mm_set1_ps(placement.origin[1]),
-                              _mm_set1_ps(placement.origin[2])};
-    const __m128 directions[3] = {_mm_set1_ps(direction[0]), _mm_set1_ps(direction[1]), _mm_set1_ps(direction[2])};
-    // The parent's colour as 16-bit channel multipliers, r g b a in byte order.
-    const __m128i parent = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(placement.parentColor)), _mm_setzero_si128());
-    const __m128i parentChannels = _mm_unpacklo_epi64(parent, parent);
-    const float* axis = HasParentAxis(placement.parentAxis) ? placement.parentAxis : kParticleDefaultAxis;
     const __m128 zero = _mm_setzero_ps();
-    const StartCurve life(lifetime, t);
-    const StartCurve size[3] = {StartCurve(sizeX, t), StartCurve(sizeY, t), StartCurve(sizeZ, t)};
-    const StartCurve rotations[3] = {StartCurve(rotationX, t), StartCurve(rotationY, t), StartCurve(rotationZ, t)};
+    // What every run shares is read once: the stream stores could alias the module and the
+    // store's flags, which would be read again for every group.
+    const StartCurve life(lifetime);
+    const StartCurve size[3] = {StartCurve(sizeX), StartCurve(sizeY), StartCurve(sizeZ)};
+    const StartCurve rotations[3] = {StartCurve(rotationX), StartCurve(rotationY), StartCurve(rotationZ)};
+    const float chance = flipChance;
+    const bool size3D = data.hasSize3D;
+    const bool perAxisSize = sizePerAxis != 0;
+    const bool rotation3D = data.hasRotation3D;
+    const bool perAxisRotation = rotationPerAxis != 0;
     // Drawn from a copy, which the stream stores cannot alias, so that the state stays in
     // registers; the copy goes back at the end.
     RandomState4 draws = random;
-    for (uint32_t at = first; at < end; at += 4) {
-        alignas(16) uint32_t seeds[4];
-        draws.Next(seeds);
-        W::Words(data.randomSeed, at, LoadWords(seeds));
-        const __m128 flip = FlipSigns(seeds, flipChance);
-        for (int i = 0; i < 3; ++i) {
-            W::Floats(data.position[i], at, origin[i]);
-            W::Floats(data.velocity[i], at, directions[i]);
-            W::Floats(data.animatedVelocity[i], at, zero);
-        }
-        W::Floats(data.ageFraction, at, zero);
-        const __m128 start = _mm_max_ps(life.Next(draws), _mm_set1_ps(Epsilon));
-        W::Floats(data.inverseStartLifetime, at, Reciprocal(start));
-
-        const __m128 sizeValue = NonNegative(size[0].Next(draws));
-        W::Floats(data.size[0], at, _mm_mul_ps(sizeValue, _mm_set1_ps(placement.parentSizeScale[0])));
-        if (data.hasSize3D) {
-            const __m128 y = sizePerAxis != 0 ? NonNegative(size[1].Next(draws)) : sizeValue;
-            const __m128 z = sizePerAxis != 0 ? NonNegative(size[2].Next(draws)) : sizeValue;
-            W::Floats(data.size[1], at, _mm_mul_ps(y, _mm_set1_ps(placement.parentSizeScale[1])));
-            W::Floats(data.size[2], at, _mm_mul_ps(z, _mm_set1_ps(placement.parentSizeScale[2])));
-        }
-        const __m128 rz = _mm_add_ps(rotations[2].Next(draws), _mm_set1_ps(placement.parentRotation[2]));
-        W::Floats(data.rotation[2], at, _mm_mul_ps(rz, flip));
-        if (data.hasRotation3D) {
-            __m128 rx = zero;
-            __m128 ry = zero;
-            if (rotationPerAxis != 0) {
-                rx = _mm_mul_ps(_mm_add_ps(rotations[0].Next(draws), _mm_set1_ps(placement.parentRotation[0])), flip);
-                ry = _mm_mul_ps(_mm_add_ps(rotations[1].Next(draws), _mm_set1_ps(placement.parentRotation[1])), flip);
+    const auto initGroup = [&](const auto& placed, uint32_t at) {
+        {
+            alignas(16) uint32_t seeds[4];
+            draws.Next(seeds);
+            W::Words(data.randomSeed, at, LoadWords(seeds));
+            const __m128 flip = FlipSigns(seeds, chance);
+            for (int i = 0; i < 3; ++i) {
+                W::Floats(data.position[i], at, placed.Origin(i));
+                W::Floats(data.velocity[i], at, placed.Direction(i));
+                W::Floats(data.animatedVelocity[i], at, zero);
             }
-            W::Floats(data.rotation[0], at, rx);
-            W::Floats(data.rotation[1], at, ry);
+            W::Floats(data.ageFraction, at, zero);
+            const __m128 t = placed.Time();
+            const __m128 start = _mm_max_ps(life.Next(draws, t), _mm_set1_ps(Epsilon));
+            W::Floats(data.inverseStartLifetime, at, Reciprocal(start));
+
+            const __m128 sizeValue = NonNegative(size[0].Next(draws, t));
+            W::Floats(data.size[0], at, _mm_mul_ps(sizeValue, placed.SizeScale(0)));
+            if (size3D) {
+                const __m128 y = perAxisSize ? NonNegative(size[1].Next(draws, t)) : sizeValue;
+                const __m128 z = perAxisSize ? NonNegative(size[2].Next(draws, t)) : sizeValue;
+                W::Floats(data.size[1], at, _mm_mul_ps(y, placed.SizeScale(1)));
+                W::Floats(data.size[2], at, _mm_mul_ps(z, placed.SizeScale(2)));
+            }
+            const __m128 rz = _mm_add_ps(rotations[2].Next(draws, t), placed.Rotation(2));
+            W::Floats(data.rotation[2], at, _mm_mul_ps(rz, flip));
+            if (rotation3D) {
+                __m128 rx = zero;
+                __m128 ry = zero;
+                if (perAxisRotation) {
+                    rx = _mm_mul_ps(_mm_add_ps(rotations[0].Next(draws, t), placed.Rotation(0)), flip);
+                    ry = _mm_mul_ps(_mm_add_ps(rotations[1].Next(draws, t), placed.Rotation(1)), flip);
+                }
+                W::Floats(data.rotation[0], at, rx);
+                W::Floats(data.rotation[1], at, ry);
+            }
+            if (data.hasAngularVelocity)
+                for (int i = rotation3D ? 0 : 2; i < 3; ++i)
+                    W::Floats(data.angularVelocity[i], at, zero);
+            if (data.hasBirthEmitterVelocity)
+                for (int i = 0; i < 3; ++i)
+                    W::Floats(data.birthEmitterVelocity[i], at, zero);
+
+            // Per channel (c * e + round + ((c * e + round) >> 8)) >> 8, in 16-bit lanes.
+            const __m128i packed = StartColors(startColor, t, draws);
+            const __m128i parentChannels = placed.ParentChannels();
+            const __m128i round = _mm_set1_epi16(int16_t(ColorRound));
+            __m128i low =
+                _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(packed, _mm_setzero_si128()), parentChannels), round);
+            __m128i high =
+                _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(packed, _mm_setzero_si128()), parentChannels), round);
+            low = _mm_srli_epi16(_mm_add_epi16(low, _mm_srli_epi16(low, 8)), 8);
+            high = _mm_srli_epi16(_mm_add_epi16(high, _mm_srli_epi16(high, 8)), 8);
+            W::Words(data.color, at, _mm_packus_epi16(low, high));
+
+            if (data.hasRotationAxis)
+                for (int i = 0; i < 3; ++i)
+                    W::Floats(data.rotationAxis[i], at, placed.Axis(i));
+            ClearSideData<W>(data, at, true);
         }
-        if (data.hasAngularVelocity)
-            for (int i = data.hasRotation3D ? 0 : 2; i < 3; ++i)
-                W::Floats(data.angularVelocity[i], at, zero);
-        if (data.hasBirthEmitterVelocity)
-            for (int i = 0; i < 3; ++i)
-                W::Floats(data.birthEmitterVelocity[i], at, zero);
-
-        // Per channel (c * e + round + ((c * e + round) >> 8)) >> 8, in 16-bit lanes.
-        const __m128i packed = StartColors(startColor, t, draws);
-        const __m128i round = _mm_set1_epi16(int16_t(ColorRound));
-        __m128i low = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(packed, _mm_setzero_si128()), parentChannels), round);
-        __m128i high = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(packed, _mm_setzero_si128()), parentChannels), round);
-        low = _mm_srli_epi16(_mm_add_epi16(low, _mm_srli_epi16(low, 8)), 8);
-        high = _mm_srli_epi16(_mm_add_epi16(high, _mm_srli_epi16(high, 8)), 8);
-        W::Words(data.color, at, _mm_packus_epi16(low, high));
-
-        if (data.hasRotationAxis)
-            for (int i = 0; i < 3; ++i)
-                W::Floats(data.rotationAxis[i], at, _mm_set1_ps(axis[i]));
-        ClearSideData<W>(data, at, true);
+    };
+    // One run of many groups reads its placement once. Runs of a group or two read theirs
+    // where they use it, in one loop over all their groups: a loop per run would set up the
+    // kernel's constants again for every run.
+    if (n == 1) {
+        const SpreadPlacement placed(*runs[0].placement, data);
+        for (uint32_t at = runs[0].first; at < runs[0].end; at += 4)
+            initGroup(placed, at);
+    } else if (n > 1) {
+        uint32_t r = 0;
+        for (uint32_t at = runs[0].first; at < runs[n - 1].end; at += 4) {
+            while (at >= runs[r].end)
+                ++r;
+            initGroup(PlacementAtUse(*runs[r].placement, data), at);
+        }
     }
     random = draws;
 }
@@ -286,9 +378,9 @@ void InitialModule::InitBatch(const MainModule& main, ParticleData& data, const 
     const uint32_t count = batch.count;
     const bool perAxisSize = data.hasSize3D && sizePerAxis != 0;
     const bool perAxisRotation = data.hasRotation3D && rotationPerAxis != 0;
-    const StartCurve life(lifetime, t);
-    const StartCurve size[3] = {StartCurve(sizeX, t), StartCurve(sizeY, t), StartCurve(sizeZ, t)};
-    const StartCurve rotations[3] = {StartCurve(rotationX, t), StartCurve(rotationY, t), StartCurve(rotationZ, t)};
+    const StartCurve life(lifetime);
+    const StartCurve size[3] = {StartCurve(sizeX), StartCurve(sizeY), StartCurve(sizeZ)};
+    const StartCurve rotations[3] = {StartCurve(rotationX), StartCurve(rotationY), StartCurve(rotationZ)};
     const float chance = flipChance;
     __m128 lanes = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
     const __m128 rateLanes = _mm_set1_ps(float(batch.rateCount));
@@ -299,7 +391,7 @@ void InitialModule::InitBatch(const MainModule& main, ParticleData& data, const 
     for (uint32_t k = 0; k < count; k += 4, lanes = _mm_add_ps(lanes, _mm_set1_ps(4.0f))) {
         const __m128 spread = _mm_mul_ps(_mm_add_ps(phase, lanes), spacing);
         const __m128 offset = _mm_and_ps(_mm_cmplt_ps(lanes, rateLanes), spread);
-        const __m128 start = _mm_max_ps(life.Next(draws), _mm_set1_ps(Epsilon));
+        const __m128 start = _mm_max_ps(life.Next(draws, t), _mm_set1_ps(Epsilon));
         const __m128 remaining = _mm_sub_ps(_mm_sub_ps(start, batchAge), offset);
         if (_mm_movemask_ps(_mm_cmpgt_ps(remaining, zero)) == 0)
             continue;
@@ -320,18 +412,18 @@ void InitialModule::InitBatch(const MainModule& main, ParticleData& data, const 
         W::Floats(data.ageFraction, at, _mm_mul_ps(age, _mm_set1_ps(kParticleEndOfLife)));
         W::Floats(data.inverseStartLifetime, at, inverse);
 
-        const __m128 sizeValue = NonNegative(size[0].Next(draws));
+        const __m128 sizeValue = NonNegative(size[0].Next(draws, t));
         W::Floats(data.size[0], at, sizeValue);
         if (data.hasSize3D) {
-            const __m128 y = perAxisSize ? NonNegative(size[1].Next(draws)) : sizeValue;
-            const __m128 z = perAxisSize ? NonNegative(size[2].Next(draws)) : sizeValue;
+            const __m128 y = perAxisSize ? NonNegative(size[1].Next(draws, t)) : sizeValue;
+            const __m128 z = perAxisSize ? NonNegative(size[2].Next(draws, t)) : sizeValue;
             W::Floats(data.size[1], at, y);
             W::Floats(data.size[2], at, z);
         }
-        W::Floats(data.rotation[2], at, _mm_mul_ps(flip, rotations[2].Next(draws)));
+        W::Floats(data.rotation[2], at, _mm_mul_ps(flip, rotations[2].Next(draws, t)));
         if (data.hasRotation3D) {
-            W::Floats(data.rotation[0], at, perAxisRotation ? _mm_mul_ps(flip, rotations[0].Next(draws)) : zero);
-            W::Floats(data.rotation[1], at, perAxisRotation ? _mm_mul_ps(flip, rotations[1].Next(draws)) : zero);
+            W::Floats(data.rotation[0], at, perAxisRotation ? _mm_mul_ps(flip, rotations[0].Next(draws, t)) : zero);
+            W::Floats(data.rotation[1], at, perAxisRotation ? _mm_mul_ps(flip, rotations[1].Next(draws, t)) : zero);
         }
         if (data.hasAngularVelocity)
             for (int i = data.hasRotation3D ? 0 : 2; i < 3; ++i)
@@ -372,10 +464,10 @@ void InitialModule::FillParticleRecords(const MainModule& main, const ParticleDa
                 records[i].rotationAxis[a] = Forward[a];
     if ((supplied & SuppliesRotation) == 0) {
         for (uint32_t b = 0; b < blocks; ++b) {
-            store(2, StartCurve(rotationZ, t).Next(random));
+            store(2, StartCurve(rotationZ).Next(random, t));
             if (data.hasRotation3D) {
-                store(1, StartCurve(rotationY, t).Next(random));
-                store(0, StartCurve(rotationX, t).Next(random));
+                store(1, StartCurve(rotationY).Next(random, t));
+                store(0, StartCurve(rotationX).Next(random, t));
             } else {
                 store(1, _mm_setzero_ps());
                 store(0, _mm_setzero_ps());
@@ -392,11 +484,11 @@ void InitialModule::FillParticleRecords(const MainModule& main, const ParticleDa
     if ((supplied & SuppliesSize) == 0) {
         for (uint32_t b = 0; b < blocks; ++b) {
             if (data.hasSize3D) {
-                store(2, NonNegative(StartCurve(sizeZ, t).Next(random)));
-                store(1, NonNegative(StartCurve(sizeY, t).Next(random)));
-                store(0, NonNegative(StartCurve(sizeX, t).Next(random)));
+                store(2, NonNegative(StartCurve(sizeZ).Next(random, t)));
+                store(1, NonNegative(StartCurve(sizeY).Next(random, t)));
+                store(0, NonNegative(StartCurve(sizeX).Next(random, t)));
             } else {
-                const __m128 size = NonNegative(StartCurve(sizeX, t).Next(random));
+                const __m128 size = NonNegative(StartCurve(sizeX).Next(random, t));
                 store(0, size);
                 store(1, size);
                 store(2, size);
@@ -427,7 +519,7 @@ void InitialModule::FillParticleRecords(const MainModule& main, const ParticleDa
             records[i].remainingLifetime = records[i].startLifetime;
     } else {
         for (uint32_t b = 0; b < blocks; ++b) {
-            store(0, _mm_max_ps(StartCurve(lifetime, t).Next(random), _mm_set1_ps(Epsilon)));
+            store(0, _mm_max_ps(StartCurve(lifetime).Next(random, t), _mm_set1_ps(Epsilon)));
             for (uint32_t lane = 0; lane < 4; ++lane)
                 records[b * 4 + lane].remainingLifetime = records[b * 4 + lane].startLifetime = lanes[0][lane];
         }

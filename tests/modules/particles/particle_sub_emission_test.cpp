@@ -585,4 +585,101 @@ TEST_F(ParticleSubEmissionTest, RecordsSpawnedTogetherEqualTheRecordsSpawnedOneA
     }
 }
 
+// Records spawned a block at a time equal the records spawned one at a time, however the
+// records fall into blocks and runs: one record, a block but one, a whole block, a block and
+// one, several blocks; counts that leave gaps below the 4-aligned starts; two children whose
+// records interleave, so that runs end mid-block; start values read per particle and per axis.
+TEST_F(ParticleSubEmissionTest, RecordsSpawnedInBlocksEqualTheRecordsSpawnedOneAtATime)
+{
+    const float fixedDelta = 0.02f;
+    time->SetFixedDeltaTime(fixedDelta);
+    struct Case {
+        const char* name;
+        uint32_t records;
+        // Which child each record goes to, repeated over the records.
+        const char* children;
+    };
+    const Case cases[] = {
+        {"one record", 1, "a"},
+        {"seven records", 7, "a"},
+        {"eight records", 8, "a"},
+        {"nine records", 9, "a"},
+        {"seventeen records, two children in turn", 17, "ab"},
+        {"twenty records, runs of three and one", 20, "aaab"},
+        {"twelve records, runs of two", 12, "aabb"},
+    };
+    const int32_t counts[] = {3, 5, 1, 4, 7, 2, 6, 9, 1, 8, 3};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<SubEmissionRecord> records;
+        for (uint32_t i = 0; i < c.records; ++i) {
+            const Vector3f velocity = i % 3 == 0 ? Vector3f(0, 0, 0) : Vector3f(float(i % 5) - 2.0f, 1.5f, 0.25f * float(i));
+            SubEmissionRecord record = Record(counts[i % std::size(counts)], Vector3f(float(i), 1, -2), velocity, 0.0f);
+            record.emissionState.Reset(200 + i);
+            record.emissionState.spacing = 0.15f;
+            record.rateCount = record.count;
+            record.step = 0.5f;
+            record.time = 0.3f * float(i);
+            record.color = 0x90C0FF70u - 3u * i;
+            record.size[0] = 1.0f + 0.1f * float(i);
+            record.size[2] = 0.5f;
+            record.rotation[0] = 0.2f * float(i);
+            record.rotation[2] = -0.1f * float(i);
+            if (i % 2 == 0)
+                record.rotationAxis[1] = 1.0f;
+            record.subEmitter = c.children[i % std::strlen(c.children)] - 'a';
+            records.push_back(record);
+        }
+        ParticleSystem* parents[2];
+        ParticleSystem* children[2][2];
+        for (int k = 0; k < 2; ++k) {
+            parents[k] = Parent();
+            Fill(*parents[k], 40);
+            for (int j = 0; j < 2; ++j) {
+                ParticleSystem& child = *(children[k][j] = Child(j == 0));
+                child.GetMain().autoRandomSeed = 0;
+                child.GetMain().randomSeed = 11 + uint32_t(j);
+                child.initial->maxParticleCount = 1000;
+                child.initial->lifetime.mode = MinMaxCurve::TwoConstants;
+                child.initial->lifetime.SetScalar(1.5f);
+                child.initial->speed.mode = MinMaxCurve::TwoConstants;
+                child.initial->speed.SetScalar(3.0f);
+                child.initial->sizePerAxis = 1;
+                child.initial->rotationPerAxis = 1;
+                child.initial->flipChance = 0.5f;
+                child.GetEntity()->GetTransform()->SetPosition(Vector3f(1, 2, 3));
+                child.ConfigureStreams();
+                child.GetData().EnableRotationAxis();
+                child.GetData().EnableSize3D();
+                child.GetData().EnableRotation3D();
+                child.ReseedModules();
+                child.ComputeMatrices();
+                Link(*parents[k], child, SubEmitterKind::Birth);
+            }
+        }
+        SpawnRecords(*parents[0], records);
+        parents[1]->PreUpdate(fixedDelta, true);
+        for (const SubEmissionRecord& record : records)
+            ParticleSystemTestAccess::SpawnOneRecord(*children[1][record.subEmitter], record, fixedDelta);
+        parents[1]->GetState().FreeSubEmitters();
+
+        for (int j = 0; j < 2; ++j) {
+            SCOPED_TRACE(j == 0 ? "first child" : "second child");
+            ParticleData& together = children[0][j]->GetData();
+            ParticleData& oneAtATime = children[1][j]->GetData();
+            const uint32_t count = oneAtATime.ParticleCount();
+            ASSERT_EQ(together.ParticleCount(), count);
+            ASSERT_TRUE(together.hasSize3D && together.hasRotation3D);
+            ParticleStream* a[ParticleData::MaxStreams];
+            ParticleStream* b[ParticleData::MaxStreams];
+            const uint32_t streams = together.PresentStreams(a);
+            ASSERT_EQ(oneAtATime.PresentStreams(b), streams);
+            for (uint32_t k = 0; k < streams; ++k)
+                for (uint32_t i = 0; i < count; ++i)
+                    ASSERT_EQ(a[k]->Words()[i], b[k]->Words()[i]) << "stream " << k << " particle " << i;
+        }
+        EXPECT_GT(children[0][0]->ParticleCount() + children[0][1]->ParticleCount(), c.records);
+    }
+}
+
 }  // namespace
