@@ -166,8 +166,10 @@ void AnimationController::DeriveWorldMotion(const Quaternionf& rotation)
     const Vector3f rootPosition = ToVector(root.position);
     const Quaternionf rootRotation = ToQuaternion(root.rotation);
     const Vector3f rootScale = ToVector(root.scale);
+    // The target part and the pivot are in the humanoid's own units, like the motion.
     const TrsTransform& part = motion->finalTransform;
-    targetPosition = rootPosition + Quaternionf::RotateVector(rootRotation, Scaled(ToVector(part.position), rootScale));
+    const Vector3f partPosition = ToVector(part.position) * humanScale;
+    targetPosition = rootPosition + Quaternionf::RotateVector(rootRotation, Scaled(partPosition, rootScale));
     targetRotation = Normalize(rootRotation * ToQuaternion(part.rotation));
     const Vector3f pivot = ToVector(mainSet.goalState.pivot) * humanScale;
     pivotPosition = rootPosition + Quaternionf::RotateVector(rootRotation, Scaled(pivot, rootScale));

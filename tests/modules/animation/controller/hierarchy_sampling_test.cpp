@@ -1,8 +1,9 @@
 // One clip sampled onto a hierarchy: the generic sampler's transforms and float properties (a
 // curve without keys leaves its property), the controller that declines a legacy clip and
 // makes its sampling set afresh each time, the humanoid that takes its default pose for a clip
-// without humanoid curves and samples a clip with them through its own records, and the
-// mapping of skeleton node ids onto the controller's rig.
+// without humanoid curves and samples a clip with them through its own records, the generic
+// controller that writes only a humanoid clip's generic curves, and the mapping of skeleton
+// node ids onto the controller's rig.
 
 #include "modules/animation/controller/hierarchy_sampling.h"
 
@@ -178,6 +179,37 @@ TEST_F(HierarchySamplingTest, AHumanoidClipIsSampledThroughTheControllerIntoItsM
 
     EXPECT_EQ(controller->SampleClip(*MakeGenericClip(), Time), 0) << "sampled again: a set of its own";
     EXPECT_FALSE(controller->GetSamplingSet().IsBound()) << "the first sampling's bindings went with it";
+}
+
+TEST_F(HierarchySamplingTest, AGenericControllerWritesTheGenericCurvesOfAHumanoidClipAndAnswersOne)
+{
+    MakeWholeHierarchy();
+    SampledFields* fields = AddFields(*nodes[Prop]);
+    ASSERT_NE(fields, nullptr);
+    Entity::AddComponentsByName(character, {"AnimationController"});
+    controller =
+        static_cast<AnimationController*>(character->QueryComponentByTypeRange(AnimationController::typeRecord));
+    ASSERT_NE(controller, nullptr);
+    controller->SetTransformHierarchyMode(true);
+    controller->SetController(asset);
+    ASSERT_TRUE(controller->EnsureBound());
+    ASSERT_EQ(controller->AsHumanoid(), nullptr) << "no humanoid rig";
+
+    // The last curve, a constant, drives the prop's field; the others stay humanoid curves.
+    AnimationClip* clip = MakeHumanoidClip();
+    const uint32_t last = HumanoidClipFixture::CurveCount - 1;
+    BindingCache::Get()->MakeBinding(NodePaths[Prop], SampledFields::PersistentId, 0, "keyed", false,
+                                     clip->bindings.curveBindings[last]);
+    ASSERT_TRUE(clip->HasHumanoidCurves());
+
+    EXPECT_EQ(controller->SampleClip(*clip, 0.5f), 1) << "the controller wrote the clip: no generic sampling";
+    EXPECT_FLOAT_EQ(fields->keyed, HumanoidClipFixture::Constants()[1]);
+    EXPECT_FALSE(controller->GetSamplingSet().IsHumanoid());
+    for (const uint32_t node : {Hips, Spine, Head}) {
+        const Quaternionf rotation = nodes[node]->GetLocalRotation();
+        EXPECT_EQ(rotation.x, 0.0f) << NodeNames[node] << ": the humanoid curves reach no bone";
+        EXPECT_EQ(rotation.w, 1.0f) << NodeNames[node];
+    }
 }
 
 TEST_F(HierarchySamplingTest, SkeletonNodeIdsMapOntoTheRigsNodesOrFailNamingTheRig)

@@ -72,7 +72,8 @@ inline void PoseToSkeleton(const HumanoidDescription&, const HumanoidPose& sourc
     SkeletonPose::Copy(local, global);
 }
 
-inline RigDefinition* BuildRig(BlobAllocator& allocator)
+// humanScale is the description's scale: the humanoid's own unit in the scene's.
+inline RigDefinition* BuildRig(BlobAllocator& allocator, float humanScale = 1.0f)
 {
     RigDefinition* rig = new (allocator.Allocate(sizeof(RigDefinition), 16)) RigDefinition();
     const int32_t parents[RigNodes] = {-1, 0, 1, 2, 1};
@@ -99,7 +100,7 @@ inline RigDefinition* BuildRig(BlobAllocator& allocator)
     for (uint32_t node = 0; node < HumanNodes; ++node)
         (*humanPose)[node] = At(0.0f, 1.0f, 0.0f);
     human->skeletonPose.Set(humanPose);
-    human->scale = 1.0f;
+    human->scale = humanScale;
     human->sideOffset = 0.0f;
     rig->human.Set(human);
     RigFixture::Words(rig->humanToRig, allocator, {int32_t(Hips), int32_t(Spine), int32_t(Head)});
