@@ -236,6 +236,48 @@ void SolveLookAt(const HumanoidDescription& description, const HumanoidPose& hum
     }
 }
 
+// The four limbs' nodes (-1 where absent), and the middles of the limbs that reach for their
+// goals reduced to their bends in one four-lane pass. That is only sound while no limb's step
+// writes another limb's middle: each limb's own steps before its bend leave its middle's
+// rotation, so a description whose limbs share a root or middle bends limb by limb.
+struct Limbs {
+    int32_t root[GoalCount];
+    int32_t middle[GoalCount];
+    int32_t end[GoalCount];
+    // The entry of bentMiddles of each goal, or -1.
+    int32_t bent[GoalCount] = {-1, -1, -1, -1};
+    Float4Slot bentMiddles[GoalCount];
+
+    Limbs(const HumanoidDescription& description, const HumanoidPose& humanPose, const SkeletonPose& localPose,
+          uint32_t count)
+    {
+        for (int32_t goal = 0; goal < GoalCount; ++goal) {
+            root[goal] = NodeOf(description, GoalTableBone(goal, GoalLimbRoot), count);
+            middle[goal] = NodeOf(description, GoalTableBone(goal, GoalLimbMiddle), count);
+            end[goal] = NodeOf(description, GoalTableBone(goal, GoalLimbEnd), count);
+        }
+        int32_t reaching[GoalCount];
+        int32_t reachingCount = 0;
+        for (int32_t goal = 0; goal < GoalCount; ++goal) {
+            if (!Whole(goal))
+                continue;
+            for (int32_t other = 0; other < GoalCount; ++other)
+                if (other != goal && Whole(other) && (middle[goal] == root[other] || middle[goal] == middle[other]))
+                    return;
+            if (Clamp01(humanPose.goals[goal].positionWeight) > 0.0f)
+                reaching[reachingCount++] = goal;
+        }
+        int32_t nodes[GoalCount];
+        for (int32_t entry = 0; entry < reachingCount; ++entry) {
+            nodes[entry] = middle[reaching[entry]];
+            bent[reaching[entry]] = entry;
+        }
+        MaskedNodeRotations(*description.skeleton, localPose, nodes, reachingCount, LimbSolverConstants::MiddleMask,
+                            bentMiddles);
+    }
+    bool Whole(int32_t goal) const { return root[goal] >= 0 && middle[goal] >= 0 && end[goal] >= 0; }
+};
+
 }  // namespace
 
 void HumanoidDescription::RelaxTwist(const HumanoidDescription& description, SkeletonPose& localPose,
@@ -282,10 +324,11 @@ void HumanoidDescription::SolveGoalsAndLookAt(const HumanoidDescription& descrip
     SolveLookAt(description, humanPose, localPose, globalPose, refresh, count);
 
     const int32_t bodyRoot = NodeOf(description, Hips, count);
+    const Limbs limbs(description, humanPose, localPose, count);
     for (int32_t goal = 0; goal < GoalCount; ++goal) {
-        const int32_t root = NodeOf(description, GoalTableBone(goal, GoalLimbRoot), count);
-        const int32_t middle = NodeOf(description, GoalTableBone(goal, GoalLimbMiddle), count);
-        const int32_t end = NodeOf(description, GoalTableBone(goal, GoalLimbEnd), count);
+        const int32_t root = limbs.root[goal];
+        const int32_t middle = limbs.middle[goal];
+        const int32_t end = limbs.end[goal];
         if (root < 0 || middle < 0 || end < 0)
             continue;
         const HumanoidGoal& target = humanPose.goals[goal];
@@ -302,7 +345,12 @@ void HumanoidDescription::SolveGoalsAndLookAt(const HumanoidDescription& descrip
                                           globalPose))
                 refresh.Changed(middle);
             refresh.Refresh(end, root);
-            SkeletonPose::SolveTwoBoneLimb(skeleton, root, middle, end, target, positionWeight, localPose, globalPose);
+            if (limbs.bent[goal] >= 0)
+                SkeletonPose::SolveTwoBoneLimb(skeleton, root, middle, end, target, positionWeight,
+                                               limbs.bentMiddles[limbs.bent[goal]], localPose, globalPose);
+            else
+                SkeletonPose::SolveTwoBoneLimb(skeleton, root, middle, end, target, positionWeight, localPose,
+                                               globalPose);
             refresh.Changed(root);
         }
         if (hintWeight > 0.0f) {

@@ -66,6 +66,11 @@ void SetNodeRotationFromDof(const Skeleton& skeleton, SkeletonPose& pose, const 
 // time; a node named twice keeps the later rotation.
 void SetNodeRotationsFromDof(const Skeleton& skeleton, SkeletonPose& pose, const int32_t* nodes,
                              const BlobFields::Float4Slot* dof, int32_t count);
+// For up to four nodes at once, without touching the pose: each node's local rotation rebuilt
+// from its DoF vector times mask, the rotation SetNodeRotationFromDof would give for
+// GetNodeDofFromRotation's vector times mask, with the same bits.
+void MaskedNodeRotations(const Skeleton& skeleton, const SkeletonPose& pose, const int32_t* nodes, int32_t count,
+                         const BlobFields::Float4Slot& mask, BlobFields::Float4Slot* rotations);
 // The inverse: the DoF vector of the node's local rotation, or (x, y, z) / w for a node
 // without axes (w replaced by DofWEpsilon below it); lane w 0.
 BlobFields::Float4Slot GetNodeDofFromRotation(const Skeleton& skeleton, const SkeletonPose& pose, int32_t node);

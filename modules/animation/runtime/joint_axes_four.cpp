@@ -5,6 +5,8 @@
 
 #include <xmmintrin.h>
 
+#include <cassert>
+
 #include "modules/animation/runtime/joint_axes.h"
 #include "modules/animation/runtime/joint_axes_lanes.h"
 #include "modules/animation/runtime/rotation_lanes.h"
@@ -207,4 +209,43 @@ void SetNodeRotationsFromDof(const Skeleton& skeleton, SkeletonPose& pose, const
     }
     for (int32_t lane = 0; lane < batched; ++lane)
         SetNodeRotationFromDof(skeleton, pose, batchDof[lane], batchNodes[lane]);
+}
+
+void MaskedNodeRotations(const Skeleton& skeleton, const SkeletonPose& pose, const int32_t* nodes, int32_t count,
+                         const Float4Slot& mask, Float4Slot* rotations)
+{
+    assert(count >= 0 && count <= 4);
+    const SkeletonNode* skeletonNodes = skeleton.nodes.Data();
+    const JointAxes* axes = skeleton.axes.Data();
+    const __m128 keep = Load(mask);
+    const JointAxes* batchAxes[4];
+    Float4Slot batchRotations[4];
+    int32_t batchEntries[4];
+    int32_t batched = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t axesIndex = skeletonNodes[nodes[i]].axesIndex;
+        if (axesIndex < 0) {
+            const __m128 dof = _mm_mul_ps(Load(GetNodeDofFromRotation(skeleton, pose, nodes[i])), keep);
+            rotations[i] = Store(Normalise(WithW(dof, _mm_set1_ps(1.0f))));
+            continue;
+        }
+        batchAxes[batched] = &axes[axesIndex];
+        batchRotations[batched] = pose[uint32_t(nodes[i])].rotation;
+        batchEntries[batched++] = i;
+    }
+    if (batched == 0)
+        return;
+    // Spare lanes repeat the first joint; their results are dropped.
+    for (int32_t lane = batched; lane < 4; ++lane) {
+        batchAxes[lane] = batchAxes[0];
+        batchRotations[lane] = batchRotations[0];
+    }
+    Float4Slot dof[4];
+    JointAxes::RotationsToDof(batchAxes, batchRotations, dof);
+    for (Float4Slot& lane : dof)
+        lane = Store(_mm_mul_ps(Load(lane), keep));
+    Float4Slot built[4];
+    JointAxes::DofToRotations(batchAxes, dof, built);
+    for (int32_t lane = 0; lane < batched; ++lane)
+        rotations[batchEntries[lane]] = built[lane];
 }

@@ -107,11 +107,21 @@ void SkeletonPose::SolveTwoBoneLimb(const Skeleton& skeleton, int32_t root, int3
 {
     if (!ChainInRange(skeleton, localPose, globalPose, {root, middle, end}))
         return;
+    Float4Slot bentMiddle;
+    MaskedNodeRotations(skeleton, localPose, &middle, 1, MiddleMask, &bentMiddle);
+    SolveTwoBoneLimb(skeleton, root, middle, end, goal, weight, bentMiddle, localPose, globalPose);
+}
+
+void SkeletonPose::SolveTwoBoneLimb(const Skeleton& skeleton, int32_t root, int32_t middle, int32_t end,
+                                    const HumanoidGoal& goal, float weight, const Float4Slot& bentMiddle,
+                                    SkeletonPose& localPose, SkeletonPose& globalPose)
+{
+    if (!ChainInRange(skeleton, localPose, globalPose, {root, middle, end}))
+        return;
     const __m128 rootStart = Rotation(localPose, root);
     const __m128 middleStart = Rotation(localPose, middle);
 
-    const Float4Slot values = GetNodeDofFromRotation(skeleton, localPose, middle);
-    SetNodeRotationFromDof(skeleton, localPose, Store(_mm_mul_ps(Load(values), Load(MiddleMask))), middle);
+    SetRotation(localPose, middle, Load(bentMiddle));
     NodeLocalToGlobal(skeleton, localPose, globalPose, end, middle);
 
     const __m128 e = Position(globalPose, root);

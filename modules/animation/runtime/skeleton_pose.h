@@ -238,6 +238,11 @@ struct SkeletonPose {
     static void SolveTwoBoneLimb(const Skeleton& skeleton, int32_t root, int32_t middle, int32_t end,
                                  const HumanoidGoal& goal, float weight, SkeletonPose& localPose,
                                  SkeletonPose& globalPose);
+    // The same with the middle's rotation already reduced to its bend (MaskedNodeRotations with
+    // the middle mask), as a caller that solves several limbs makes them for all at once.
+    static void SolveTwoBoneLimb(const Skeleton& skeleton, int32_t root, int32_t middle, int32_t end,
+                                 const HumanoidGoal& goal, float weight, const BlobFields::Float4Slot& bentMiddle,
+                                 SkeletonPose& localPose, SkeletonPose& globalPose);
     // Turns the root about the limb axis so that the middle joint bends toward the hint.
     static void RotateLimbTowardHint(const Skeleton& skeleton, int32_t root, int32_t middle, int32_t end,
                                      const BlobFields::Float3Slot& hintPosition, float hintWeight,

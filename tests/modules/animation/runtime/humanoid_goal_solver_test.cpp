@@ -91,6 +91,55 @@ TEST(HumanoidGoalSolverTest, GoalsBringEveryLimbEndToItsTargetAndFrame)
     }
 }
 
+// Two goals in one solve give the bits of one solve per goal: with separate legs, whose middles
+// are all bent at once, and with both leg goals mapped onto the left leg, where the first
+// goal's bend moves the second goal's middle before the second is bent.
+TEST(HumanoidGoalSolverTest, TwoGoalsInOneSolveGiveTheBitsOfOneSolveEach)
+{
+    const Float3Slot offsets[2] = {{0.05f, 0.2f, 0.1f, 0.0f}, {-0.1f, 0.1f, 0.15f, 0.0f}};
+    for (const bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "both goals on the left leg" : "separate legs");
+        BumpAllocator allocator(1 << 20);
+        Humanoid together(allocator);
+        Humanoid apart(allocator);
+        for (Humanoid* humanoid : {&together, &apart}) {
+            int32_t* bones = humanoid->description->boneIndex;
+            if (shared) {
+                bones[RightUpperLeg] = bones[LeftUpperLeg];
+                bones[RightLowerLeg] = bones[LeftLowerLeg];
+                bones[RightFoot] = bones[LeftFoot];
+            }
+            // Bent and twisted knees: the bend keeps only the bend of what it finds.
+            for (const int32_t knee : {LeftLowerLeg, RightLowerLeg})
+                SetNodeRotationFromDof(*humanoid->skeleton, *humanoid->local, Float4Slot{0.2f, 0.1f, 0.5f, 0.0f},
+                                       bones[knee]);
+            humanoid->Refresh();
+            for (int32_t goal = 0; goal < 2; ++goal) {
+                const Float3Slot& at = humanoid->At(GoalTableBone(goal, GoalLimbEnd));
+                HumanoidGoal& target = humanoid->pose.goals[goal];
+                target.target.position = {at.x + offsets[goal].x, at.y + offsets[goal].y, at.z + offsets[goal].z,
+                                          0.0f};
+                target.hintPosition = {at.x, at.y + 0.5f, at.z + 1.0f, 0.0f};
+            }
+        }
+        for (int32_t goal = 0; goal < 2; ++goal)
+            together.pose.goals[goal].positionWeight = together.pose.goals[goal].hintWeight = 1.0f;
+        together.Solve();
+        for (int32_t goal = 0; goal < 2; ++goal) {
+            for (int32_t other = 0; other < 2; ++other)
+                apart.pose.goals[other].positionWeight = apart.pose.goals[other].hintWeight = other == goal ? 1.0f : 0.0f;
+            apart.Solve();
+        }
+        EXPECT_EQ(std::memcmp(together.local->transforms.Data(), apart.local->transforms.Data(),
+                              together.local->Count() * sizeof(TrsTransform)),
+                  0);
+        EXPECT_NE(std::memcmp(together.local->transforms.Data(), together.description->skeletonPose->transforms.Data(),
+                              together.local->Count() * sizeof(TrsTransform)),
+                  0)
+            << "the goals moved the legs";
+    }
+}
+
 // v less its part along the unit axis.
 Float3Slot OffAxis(const Float3Slot& v, const Float3Slot& axis)
 {

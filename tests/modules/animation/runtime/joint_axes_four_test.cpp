@@ -94,20 +94,29 @@ TEST(JointAxesFourTest, FourJointsGiveTheBitsOfFourSingleCallsInEveryMix)
     }
 }
 
-TEST(JointAxesFourTest, NodeBatchesMatchNodeByNodeWithAxisLessNodesARemainderAndARepeat)
+constexpr uint32_t NodeCount = 9;
+
+// Nodes 2 and 5 have no axes; the others take six of the cases' axes of every type.
+Skeleton* MixedSkeleton(BlobArena& arena, const std::vector<Case>& cases)
 {
-    BlobArena arena;
-    const std::vector<Case> cases = Cases();
-    constexpr uint32_t NodeCount = 9;
     Skeleton* skeleton = Skeleton::Create(NodeCount, 6, arena);
-    ASSERT_NE(skeleton, nullptr);
-    // Nodes 2 and 5 have no axes; the others take six of the cases' axes.
+    if (skeleton == nullptr)
+        return nullptr;
     const int32_t axesOf[NodeCount] = {0, 1, -1, 2, 3, -1, 4, 5, 0};
     const size_t caseOf[6] = {0, 6, 3, 9, 12, 19};
     for (uint32_t node = 0; node < NodeCount; ++node)
         skeleton->nodes[node].axesIndex = axesOf[node];
     for (uint32_t axes = 0; axes < 6; ++axes)
         skeleton->axes[axes] = cases[caseOf[axes]].axes;
+    return skeleton;
+}
+
+TEST(JointAxesFourTest, NodeBatchesMatchNodeByNodeWithAxisLessNodesARemainderAndARepeat)
+{
+    BlobArena arena;
+    const std::vector<Case> cases = Cases();
+    Skeleton* skeleton = MixedSkeleton(arena, cases);
+    ASSERT_NE(skeleton, nullptr);
     SkeletonPose* batched = SkeletonPose::Create(*skeleton, arena);
     SkeletonPose* single = SkeletonPose::Create(*skeleton, arena);
     ASSERT_NE(batched, nullptr);
@@ -126,6 +135,49 @@ TEST(JointAxesFourTest, NodeBatchesMatchNodeByNodeWithAxisLessNodesARemainderAnd
         SCOPED_TRACE(testing::Message() << "node " << node);
         ExpectSameBits((*batched)[node].rotation, (*single)[node].rotation, "rotation");
     }
+}
+
+TEST(JointAxesFourTest, MaskedRotationsGiveTheBitsOfMaskingNodeByNodeAndLeaveThePose)
+{
+    BlobArena arena;
+    const std::vector<Case> cases = Cases();
+    Skeleton* skeleton = MixedSkeleton(arena, cases);
+    ASSERT_NE(skeleton, nullptr);
+    SkeletonPose* pose = SkeletonPose::Create(*skeleton, arena);
+    SkeletonPose* single = SkeletonPose::Create(*skeleton, arena);
+    ASSERT_NE(pose, nullptr);
+    ASSERT_NE(single, nullptr);
+    for (uint32_t node = 0; node < NodeCount; ++node)
+        (*pose)[node].rotation = cases[(node * 5) % cases.size()].rotation;
+    const Float4Slot mask{0.0f, 1.0f, 0.5f, 0.0f};
+
+    const struct {
+        const char* what;
+        std::vector<int32_t> nodes;
+    } lists[] = {
+        {"none", {}},
+        {"one axis-less node", {2}},
+        {"one node with axes", {7}},
+        {"two with axes around one without", {3, 5, 6}},
+        {"four with axes", {0, 1, 4, 8}},
+        {"four, two without axes, one repeated", {5, 4, 2, 4}},
+    };
+    for (const auto& list : lists) {
+        SCOPED_TRACE(list.what);
+        const int32_t count = int32_t(list.nodes.size());
+        Float4Slot masked[4];
+        MaskedNodeRotations(*skeleton, *pose, list.nodes.data(), count, mask, masked);
+        for (int32_t i = 0; i < count; ++i) {
+            const int32_t node = list.nodes[size_t(i)];
+            SCOPED_TRACE(testing::Message() << "entry " << i << " node " << node);
+            const Float4Slot dof = GetNodeDofFromRotation(*skeleton, *pose, node);
+            SetNodeRotationFromDof(*skeleton, *single,
+                                   Float4Slot{dof.x * mask.x, dof.y * mask.y, dof.z * mask.z, dof.w * mask.w}, node);
+            ExpectSameBits(masked[i], (*single)[uint32_t(node)].rotation, "masked rotation");
+        }
+    }
+    for (uint32_t node = 0; node < NodeCount; ++node)
+        ExpectSameBits((*pose)[node].rotation, cases[(node * 5) % cases.size()].rotation, "the pose is left alone");
 }
 
 }  // namespace
