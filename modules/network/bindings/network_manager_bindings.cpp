@@ -11,6 +11,7 @@
 #include "math/quaternion.h"
 #include "math/vector3.h"
 #include "modules/network/bindings/multiplayer_bindings.h"
+#include "modules/network/bindings/network_int_field.h"
 #include "modules/network/multiplayer/connection_tester.h"
 #include "modules/network/multiplayer/host_list_client.h"
 #include "modules/network/multiplayer/local_addresses.h"
@@ -71,7 +72,7 @@ void SetMinimumViewIds(int32_t count)
 void SetManagerWord(int32_t value)
 {
     if (NetworkManager* manager = Manager())
-        manager->SetLevelPrefix(value);
+        SetNetworkIntField(*manager, value);
 }
 int32_t GetMaxConnections() { return Manager() != nullptr ? Manager()->MaxConnections() : 0; }
 void SetMaxConnections(int32_t count)

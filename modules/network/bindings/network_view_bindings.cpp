@@ -3,6 +3,7 @@
 #include <string>
 
 #include "modules/network/bindings/multiplayer_bindings.h"
+#include "modules/network/bindings/network_int_field.h"
 #include "modules/network/multiplayer/network_view.h"
 #include "scripting/bindings/binding_glue.h"
 #include "scripting/script_wrapper.h"
@@ -28,7 +29,7 @@ void SetObserved(ScriptObjectPtr self, ScriptObjectPtr observed)
     ViewOrThrow(self).SetObserved(ObjectRef{ScriptWrapper::InstanceId(observed)});
 }
 
-void SetSynchronization(ScriptObjectPtr self, int32_t mode) { ViewOrThrow(self).SetStateSynchronization(mode); }
+void SetSynchronization(ScriptObjectPtr self, int32_t mode) { SetNetworkIntField(ViewOrThrow(self), mode); }
 
 void GetViewId(ScriptObjectPtr self, NetworkViewId* id) { *id = ViewOrThrow(self).GetViewId(); }
 

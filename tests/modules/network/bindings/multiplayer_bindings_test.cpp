@@ -1,19 +1,21 @@
 // The network view's and the bit stream's script calls on the fake runtime, through their
-// registered addresses: the four tables, the manager entries, the connection test's cached
-// result, a ping's time, every value kind through a written and a read stream,
-// the bool byte, a bit stream kept past the serialize callback, and the view's group,
-// observed object, view id and null receivers.
+// registered addresses: the four tables, the manager entries, the integer settings of the
+// manager and a view, the connection test's cached result, a ping's time, every value kind
+// through a written and a read stream, the bool byte, a bit stream kept past the serialize
+// callback, and the view's group, observed object, view id and null receivers.
 
 #include "modules/network/bindings/multiplayer_bindings.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
 
 #include "math/quaternion.h"
 #include "math/vector3.h"
+#include "modules/network/bindings/network_int_field.h"
 #include "modules/network/multiplayer/connection_tester.h"
 #include "modules/network/multiplayer/network_bit_stream_object.h"
 #include "modules/network/multiplayer/ping_request.h"
@@ -253,6 +255,42 @@ TEST_F(MultiplayerBindingsTest, TheViewsGroupObservedObjectAndIdGoThroughTheView
     // Not connected, the scope of player 1 cannot change.
     const int32_t player = 1;
     EXPECT_FALSE(Call<bool>(Name(View, "SetScope"), self, &player, 1));
+    EXPECT_EQ(Raised(), "");
+}
+
+// The manager's level prefix and a live view's mode: the mode moves the view between the
+// manager's synchronised and unsynchronised lists, whichever entry writes it.
+TEST_F(MultiplayerBindingsTest, TheIntegerSettingsOfTheManagerAndAViewAreStoredAndAnswered)
+{
+    Call<void>(Name("Engine.Core.Network::", "SetManagerWord"), 7);
+    EXPECT_EQ(manager->LevelPrefix(), 7);
+    EXPECT_EQ(SetNetworkIntField(*manager, -3), -3);
+    EXPECT_EQ(manager->LevelPrefix(), -3);
+
+    Entity* entity = MakeEntity("Viewed", false);
+    auto* view = static_cast<NetworkView*>(ProduceObject(&NetworkView::typeRecord, 0, Label50, CreateMode::Normal));
+    entity->AddComponentInternal(view);
+    entity->Activate();
+    ASSERT_TRUE(view->IsAddedToManager());
+    const auto listed = [&](const std::vector<NetworkView*>& list) {
+        return std::find(list.begin(), list.end(), view) != list.end();
+    };
+    ASSERT_TRUE(listed(manager->SynchronisedViews()));
+    ScriptObjectPtr self = WrapperOf(view);
+    const struct {
+        int32_t mode;
+        bool throughBinding;
+        bool synchronised;
+    } cases[] = {{0, true, false}, {1, true, true}, {0, false, false}, {2, false, true}};
+    for (const auto& step : cases) {
+        if (step.throughBinding)
+            Call<void>(Name(View, "SetSynchronization"), self, step.mode);
+        else
+            EXPECT_EQ(SetNetworkIntField(*view, step.mode), step.mode);
+        EXPECT_EQ(view->GetStateSynchronization(), step.mode);
+        EXPECT_EQ(listed(manager->SynchronisedViews()), step.synchronised) << step.mode;
+        EXPECT_EQ(listed(manager->UnsynchronisedViews()), !step.synchronised) << step.mode;
+    }
     EXPECT_EQ(Raised(), "");
 }
 
