@@ -720,6 +720,16 @@ void Behaviour::RegisterEffects()
     }
 }
 
+void Behaviour::RegisterEffectsOfEntity(Entity& entity)
+{
+    for (uint32_t index = 0; index < entity.GetComponentCount(); ++index) {
+        // Being added implies an active entity and the enabled byte (EnabledComponent's invariant).
+        Behaviour* behaviour = Cast(entity.GetComponentAtIndex(index));
+        if (behaviour != nullptr && behaviour->IsAddedToManager())
+            behaviour->RegisterEffects();
+    }
+}
+
 void Behaviour::AddToManager()
 {
     if (Instance() == nullptr || HasTraitA())

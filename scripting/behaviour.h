@@ -220,6 +220,10 @@ public:
     // The GUI module's entry: three values it passes on; false without instance or GUI method.
     bool RunGui(int32_t first, int32_t second, int32_t third);
     static void RunImageEffect(NativeObject* behaviour, NativeObject* source, NativeObject* destination);
+    // A camera that joined the entity after its behaviours were enabled has none of their image
+    // effects: each behaviour of the entity that is added to its manager (active and enabled)
+    // registers its effects again.
+    static void RegisterEffectsOfEntity(Entity& entity);
     // The audio module's filter for the audio key, or null.
     void* AudioFilter() const;
     void* GetOrCreateAudioFilter();

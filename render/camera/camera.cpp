@@ -18,6 +18,7 @@
 #include "render/camera/camera_registry.h"
 #include "render/lighting/shadow_map_cache.h"
 #include "render/renderers/lod_group_manager.h"
+#include "scripting/behaviour.h"
 #include "serialize/transfer_rename.h"
 
 namespace {
@@ -136,6 +137,11 @@ void Camera::OnLoaded(LoadMode mode)
     // The depth or the target may have changed: the registry places the camera anew.
     if (!HasAnyLoadBit(mode, LoadMode::Bit1) && IsAddedToManager())
         ReenterRegistry();
+    // A camera made by code joins an entity whose behaviours registered their effects with no
+    // camera to take them.
+    if (HasAnyLoadBit(mode, LoadMode::MadeByCode))
+        if (Entity* entity = GetEntity())
+            Behaviour::RegisterEffectsOfEntity(*entity);
     if (VrManager* vr = GetVrManager(); vr != nullptr && IsStereoEnabled())
         vr->RegisterCamera(*this);
     viewDirty = projectionDirty = worldToClipDirty = nonObliqueDirty = 1;
