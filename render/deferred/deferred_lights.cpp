@@ -18,6 +18,7 @@
 #include "render/camera/camera.h"
 #include "render/camera/camera_events.h"
 #include "render/deferred/deferred_light_list.h"
+#include "render/deferred/deferred_light_matrix.h"
 #include "render/deferred/deferred_light_meshes.h"
 #include "render/deferred/deferred_stencil_states.h"
 #include "render/deferred/layer_stencil_slots.h"
@@ -232,12 +233,12 @@ bool RenderDeferredLight(const DeferredLightPassInputs& inputs, const ActiveLigh
     SetDeferredGlobalVector(*globals, LightDirectionName, direction.x, direction.y, direction.z, 0.0f);
     SetDeferredGlobalVector(*globals, LightColorName, shared.finalColor.r, shared.finalColor.g, shared.finalColor.b,
                     shared.finalColor.a);
-    // The light's type keywords, matrix, colour and cookie as the forward lights bind them; then
-    // its shadow map.
+    // The light's type keywords, colour and cookie as the forward lights bind them, its cookie
+    // matrix; then its shadow map.
     uint32_t& keywordWord = globals->keywords.words[0];
     SetLightTypeKeywords(shared, keywordWord);
     Matrix4x4f lightMatrix;
-    if (BuildLightMatrix(shared, lightMatrix))
+    if (BuildDeferredLightMatrix(shared, lightMatrix))
         GetLightPassValues().lightMatrix = lightMatrix;
     const TextureBindInfo noTexture;
     BindLightTexture(shared, light.fade, keywordWord, light.cookieInfo, noTexture, noTexture, *device);
