@@ -21,6 +21,7 @@
 #include "render/deferred/deferred_shading_pass.h"
 #include "render/deferred/prepass_depth_target.h"
 #include "render/lighting/active_light.h"
+#include "render/lighting/lighting_settings.h"
 #include "render/render_node.h"
 #include "render/render_settings.h"
 
@@ -89,7 +90,8 @@ bool RenderLightPrePass(CameraRenderLoop& loop, DynamicArray<RenderPassItem>& op
         data->order[index] = index;
     RenderSettings* settings = RenderSettings::Get();
     data->lighting = SceneLightingContext::Capture(
-        settings != nullptr ? settings->GetAmbientProbeInUse() : SphericalHarmonicsL2{}, 0.0f, nullptr);
+        settings != nullptr ? settings->GetAmbientProbeInUse() : SphericalHarmonicsL2{}, 0.0f,
+        LightingSettings::CurrentProbeView());
     if (settings != nullptr)
         settings->ApplyAmbientToDevice();
     PreparedRenderNodes* prepared = loop.preparedNodes;

@@ -26,7 +26,10 @@
 #include "render/pipeline/named_temporary_texture.h"
 #include "render/pipeline/per_draw_state.h"
 #include "render/pipeline/render_pass_context.h"
+#include "render/pipeline/scene_lighting_context.h"
 #include "render/pipeline/shader_sh_cache.h"
+#include "render/probes/reflection_probe_manager.h"
+#include "render/probes/reflection_probe_selection.h"
 #include "render/render_node.h"
 #include "render/shadows/forward_shadows.h"
 
@@ -101,6 +104,11 @@ RenderTexture* RenderPrePassGeometry(DeferredShadingData& data, RenderTexture* c
     leftovers.Reserve(leftovers.Size() + data.items.Size() / 16);
     RenderPassContext context(&data, *loop.nodeQueue, false, true);
     LodFadeCache lodFade(context);
+    ReflectionProbeCache reflectionProbes(context, &data);
+    const ReflectionProbeManager* probeManager = ReflectionProbeManager::Get();
+    static const ReflectionProbeSnapshot noProbes(LabelTempShared);
+    const ReflectionProbeSnapshot& probeSnapshot = probeManager != nullptr ? probeManager->GetSnapshot() : noProbes;
+    ReflectionProbeData nodeProbes;
     DrawStateKey previous;
     bool havePrevious = false;
     uint32_t previousBits = 0;
@@ -118,6 +126,8 @@ RenderTexture* RenderPrePassGeometry(DeferredShadingData& data, RenderTexture* c
             DrawStateKey key;
             key.Init(node, uint32_t(item.materialIndex), item.shader, subShader);
             lodFade.Update(node.fadeValue);
+            NodeReflectionProbeData(probeSnapshot, node, probeSnapshot.defaultData, nodeProbes);
+            reflectionProbes.Update(nodeProbes);
             const uint32_t bits = NodeGeometryStencilBits(node, within(item, node), data.layerSlots);
             uint32_t batchWord = node.batchWord;
             if (HasLightmap(node) || UsesProbes(node))
@@ -175,7 +185,13 @@ void RenderPrePassFinal(DeferredShadingData& data, RenderTexture* cameraTarget, 
     RenderPassContext context(&data, *loop.nodeQueue, false, true);
     ShaderSHCache harmonics(context, &data);
     LightmapSTCache lightmapScaleOffsets(context, &data);
+    ProbeVolumeCache probeVolume(context, &data);
     LodFadeCache lodFade(context);
+    const LightProbeVolumeManager* volumes = LightProbeVolumeManager::Get();
+    const DynamicArray<ProbeVolumeRenderData>* volumeRecords = volumes != nullptr ? &volumes->GetRenderData() : nullptr;
+    const bool sceneHasProbes = (data.lighting.flags & SceneLightingFlag::HasProbes) != 0;
+    SphericalHarmonicsL2 probeLighting;
+    ProbeInterpolation probeCell;
     DrawStateKey previous;
     bool havePrevious = false;
     ForEachPrePassItem(
@@ -187,9 +203,16 @@ void RenderPrePassFinal(DeferredShadingData& data, RenderTexture* cameraTarget, 
             lightmapScaleOffsets.Update(node);
             lodFade.Update(node.fadeValue);
             const bool probes = UsesProbes(node);
-            // The probes' own lighting is not interpolated per node here: probe-lit nodes take the
-            // ambient probe, as nodes without probes do.
-            harmonics.Update(data.lighting.ambient);
+            if (probes) {
+                // The search starts from the previous node's cell: nodes in draw order lie near.
+                data.lighting.FindProbeTetrahedron(node.worldAABB.center, probeCell.tetrahedron, probeCell);
+                GetProbeSHOrAmbient(data.lighting, probeCell, probeLighting);
+                harmonics.Update(probeLighting);
+            } else {
+                harmonics.Update(data.lighting.ambient);
+            }
+            if (sceneHasProbes)
+                probeVolume.Update(volumeRecords, node.probeVolumeIndex);
             uint32_t batchWord = node.batchWord;
             if (probes)
                 batchWord &= ~RenderNodeBatchWord::Instanceable;

@@ -7,7 +7,6 @@
 #include "core/threads/job_queue.h"
 #include "graphics/graphics_caps.h"
 #include "graphics/texture/texture3d.h"
-#include "render/lighting/light_probe_data.h"
 #include "render/lighting/light_probe_volume.h"
 #include "render/lighting/lighting_settings.h"
 #include "render/render_settings.h"
@@ -145,11 +144,9 @@ void LightProbeVolume::SampleProbes()
     if (texture == nullptr || texture->GetData() == nullptr)
         return;
     const RenderSettings* renderSettings = RenderSettings::Get();
-    const LightingSettings* lightingSettings = LightingSettings::Get();
-    const LightProbeData* probes = lightingSettings != nullptr ? lightingSettings->GetLightProbeData() : nullptr;
     const SceneLightingContext context = SceneLightingContext::Capture(
         renderSettings != nullptr ? renderSettings->GetAmbientProbeInUse() : SphericalHarmonicsL2{}, 0.0f,
-        probes != nullptr ? &probes->GetRenderView() : nullptr);
+        LightingSettings::CurrentProbeView());
     Entity* entity = GetEntity();
     Transform* transform = entity != nullptr ? entity->GetTransform() : nullptr;
     const int32_t hint = transform != nullptr ? FindProbeHint(*transform) : -1;

@@ -142,6 +142,13 @@ LightProbeData* LightingSettings::GetLightProbeData() const
                                                                                     : nullptr;
 }
 
+const LightProbeSetView* LightingSettings::CurrentProbeView()
+{
+    const LightingSettings* settings = Get();
+    const LightProbeData* probes = settings != nullptr ? settings->GetLightProbeData() : nullptr;
+    return probes != nullptr ? &probes->GetRenderView() : nullptr;
+}
+
 bool LightingSettings::HasLightProbes() const
 {
     const LightProbeData* data = GetLightProbeData();

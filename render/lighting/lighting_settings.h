@@ -36,6 +36,7 @@
 #include "render/pipeline/lightmap_set.h"
 
 class LightProbeData;
+struct LightProbeSetView;
 class LoadQueue;
 
 struct LightingSettingsSharedData : RefCountedObject {
@@ -144,6 +145,8 @@ public:
 
     // ---- Probes -------------------------------------------------------------------------
     LightProbeData* GetLightProbeData() const;
+    // The current settings' probe set as a render captures it; null without settings or probes.
+    static const LightProbeSetView* CurrentProbeView();
     bool HasLightProbes() const;
     bool HasProbeTetrahedra() const;
     void SetLightProbeData(LightProbeData* data);

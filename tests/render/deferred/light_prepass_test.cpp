@@ -10,7 +10,21 @@
 #include "render/deferred/deferred_lights.h"
 #include "render/deferred/deferred_stencil_states.h"
 #include "render/deferred/prepass_depth_target.h"
+#include "graphics/builtin_property_tables.h"
+#include "graphics/graphics_device_access.h"
+#include "objects/transform/transform.h"
 #include "render/lighting/active_light.h"
+#include "render/lighting/light_probe_data.h"
+#include "render/lighting/light_probe_volume.h"
+#include "render/lighting/light_probe_volume_manager.h"
+#include "render/pipeline/builtin_property_numbers.h"
+#include "render/pipeline/scene_lighting_context.h"
+#include "render/probes/reflection_probe_manager.h"
+#include "render/render_settings.h"
+#include "render/renderers/renderer_node.h"
+#include "tests/render/lighting/probe_mesh_builder.h"
+#include "render/lighting/light_shader_setup.h"
+#include "render/lighting/light_shared_data.h"
 #include "tests/render/deferred/deferred_pass_fixture.h"
 
 namespace {
@@ -278,6 +292,181 @@ TEST_F(LightPrePassTest, DeviceKindEightDrawsASeparateDepthTargetAndSetsCombined
         }
         camera->GetPassState().ReleaseTargets();
         DestroyGraphicsDevice(kind);
+    }
+}
+
+// What a node found in the device's built-in values when it was drawn.
+struct DrawnValues {
+    uint32_t node;
+    int32_t pass;
+    float redShConstant, greenShConstant, blueShConstant;
+    float firstProbeBoxMaximum[4];
+    float volumeMinimum[4], volumeInverseSize[4], volumeSettings[4];
+};
+
+std::vector<DrawnValues>& DrawnProbeValues()
+{
+    static std::vector<DrawnValues> drawn;
+    return drawn;
+}
+
+void RecordValues(const RenderNode*, uint32_t nodeIndex, const ShaderPassBoundState* pass, uint32_t)
+{
+    const BuiltinValueBlock& block = GetThreadGraphicsDevice()->GetBuiltinValues();
+    DrawnValues values{nodeIndex, pass != nullptr ? pass->passIndex : -1, block.vectors[FirstShaderSHVector][3],
+                       block.vectors[FirstShaderSHVector + 1][3], block.vectors[FirstShaderSHVector + 2][3]};
+    const auto copy = [&](uint32_t number, float(&out)[4]) { std::copy(block.vectors[number], block.vectors[number] + 4, out); };
+    copy(BuiltinVectorNumber::FirstReflectionProbe + 1, values.firstProbeBoxMaximum);
+    copy(BuiltinVectorNumber::ProbeVolumeMinimum, values.volumeMinimum);
+    copy(BuiltinVectorNumber::ProbeVolumeInverseSize, values.volumeInverseSize);
+    copy(BuiltinVectorNumber::ProbeVolumeSettings, values.volumeSettings);
+    DrawnProbeValues().push_back(values);
+}
+
+// The geometry pass binds each node's reflection probes (here the sky's, which every node without
+// a box probe reflects); the final pass lights a probe-lit node with the probes blended at its
+// centre, another node with the ambient, and binds a volume node's light-probe volume.
+TEST_F(LightPrePassTest, ProbeLitNodesDrawWithTheirProbesReflectionsAndVolume)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.supports3DTextures = 1;
+    caps.supportsTextureFormat[6] = 1;
+    UseLightmaps({}, 0);
+    // A 3 x 3 x 3 grid over (0..2)^3 whose red, green and blue constant terms are the probe's x, y
+    // and z: the blend at a point reproduces the point.
+    LightProbeData* probes = Produce<LightProbeData>();
+    LightProbeMesh mesh = ProbeMeshBuilder::JitteredGrid(3, 0.0f, 1);
+    DynamicArray<SphericalHarmonicsL2> coefficients(LabelTempThread);
+    DynamicArray<ProbeOcclusionRecord> occlusion(LabelTempThread);
+    for (const Vector3f& position : mesh.positions) {
+        SphericalHarmonicsL2 sh{};
+        sh.Coefficient(0, 0) = position.x;
+        sh.Coefficient(1, 0) = position.y;
+        sh.Coefficient(2, 0) = position.z;
+        coefficients.PushBack(sh);
+        occlusion.PushBack({-1, 1.0f});
+    }
+    probes->SetMesh(std::move(mesh), std::move(coefficients), std::move(occlusion));
+    lightingSettings->SetLightProbeData(probes);
+    // One volume with a custom box, sampled by the frame's update.
+    Entity* volumeEntity = Produce<Entity>();
+    Transform* transform = Produce<Transform>();
+    transform->Reset();
+    volumeEntity->AddComponentInternal(transform);
+    transform->SetPosition(Vector3f(1.0f, 1.0f, 1.0f));
+    LightProbeVolume* volume = Produce<LightProbeVolume>();
+    volume->Reset();
+    volume->boundingMode = ProbeVolumeMode::BoundsCustom;
+    volume->boxSize = Vector3f(2.0f, 2.0f, 2.0f);
+    volumeEntity->AddComponentInternal(volume);
+    volumeEntity->SetActive(true);
+    LightProbeVolumeManager& volumes = *LightProbeVolumeManager::Get();
+    volumes.Update();
+    ASSERT_EQ(volumes.GetRenderData().Size(), 1u);
+    const ProbeVolumeRenderData& record = volumes.GetRenderData()[0];
+    ReflectionProbeManager::Get()->RebuildSnapshot();
+
+    const uint32_t plain = AddNode({PrePassMaterial(1)}, {1.5f, 0.5f, 0.5f});
+    const uint32_t lit = AddNode({PrePassMaterial(2)}, {0.5f, 1.0f, 1.5f});
+    const uint32_t inVolume = AddNode({PrePassMaterial(3)}, {1.0f, 1.5f, 0.5f});
+    RenderNodeQueue& queue = prepared->mainQueue;
+    queue.Node(lit).flags = RendererFlags::WithField(queue.Node(lit).flags, RendererFlags::LightProbeShift, 1);
+    queue.Node(inVolume).flags = RendererFlags::WithField(queue.Node(inVolume).flags, RendererFlags::LightProbeShift, 2);
+    queue.Node(inVolume).probeVolumeIndex = 0;
+    for (const uint32_t node : {plain, lit, inVolume})
+        queue.Node(node).draw = &RecordValues;
+    DrawnProbeValues().clear();
+    DynamicArray<RenderPassItem> leftovers(LabelTempShared);
+    Render(leftovers);
+
+    const float unbounded = ReflectionProbeManager::DefaultBoundsExtent;
+    const RenderSettings* settings = RenderSettings::Get();
+    const SphericalHarmonicsL2 ambient = settings != nullptr ? settings->GetAmbientProbeInUse() : SphericalHarmonicsL2{};
+    const float ambientRed = ambient.Coefficient(0, 0) - ambient.Coefficient(0, 6);
+    size_t finals = 0;
+    for (const DrawnValues& drawn : DrawnProbeValues()) {
+        SCOPED_TRACE(testing::Message() << "node " << drawn.node << " pass " << drawn.pass);
+        if (drawn.pass == GeometryPass) {
+            EXPECT_EQ(std::vector<float>(drawn.firstProbeBoxMaximum, drawn.firstProbeBoxMaximum + 4),
+                      (std::vector<float>{unbounded, unbounded, unbounded, 1.0f}));
+            continue;
+        }
+        ASSERT_EQ(drawn.pass, FinalPass);
+        ++finals;
+        if (drawn.node == plain) {
+            EXPECT_FLOAT_EQ(drawn.redShConstant, ambientRed);
+        } else {
+            const Vector3f centre = queue.Node(drawn.node).worldAABB.center;
+            EXPECT_NEAR(drawn.redShConstant, centre.x, 1e-4f);
+            EXPECT_NEAR(drawn.greenShConstant, centre.y, 1e-4f);
+            EXPECT_NEAR(drawn.blueShConstant, centre.z, 1e-4f);
+        }
+        const bool volumeNode = drawn.node == inVolume;
+        EXPECT_EQ(drawn.volumeSettings[0], volumeNode ? 1.0f : 0.0f);
+        if (volumeNode) {
+            const Vector3f minimum = record.center - record.extents;
+            EXPECT_EQ(std::vector<float>(drawn.volumeMinimum, drawn.volumeMinimum + 3),
+                      (std::vector<float>{minimum.x, minimum.y, minimum.z}));
+            EXPECT_FLOAT_EQ(drawn.volumeInverseSize[0], 0.5f / record.extents.x);
+            EXPECT_EQ(drawn.volumeSettings[2], record.texelWidth);
+        } else {
+            EXPECT_EQ(drawn.volumeInverseSize[0], 1.0f) << "no volume: the unit size";
+        }
+    }
+    EXPECT_EQ(finals, 3u);
+}
+
+// The pre-pass lights map world points into cookie space with the offset in the matrix: a spot's
+// cone onto [0, 1] after the divide, a point light's matrix its world-to-light matrix, and a
+// directional light scaled by its cookie size even without a cookie. The light sits at the origin
+// shining along +z (world-to-light the identity but for point's translation).
+TEST_F(LightPrePassTest, EachLightKindsMatrixTakesWorldPointsIntoItsCookieSpace)
+{
+    UseLightShader();
+    AddNode({PrePassMaterial(1)});
+    struct Case {
+        LightType type;
+        Vector3f world;
+        float u, v;  // after the perspective divide
+    };
+    const Case cases[] = {
+        {LightType::Spot, {0.0f, 0.0f, 5.0f}, 0.5f, 0.5f},
+        // A cotangent of 1: the cone's edge at x = z.
+        {LightType::Spot, {5.0f, 0.0f, 5.0f}, 1.0f, 0.5f},
+        {LightType::Spot, {0.0f, -2.0f, 2.0f}, 0.5f, 0.0f},
+        // Cookie size 4: a quarter of the cookie per world unit around the centre.
+        {LightType::Directional, {2.0f, -1.0f, 7.0f}, 1.0f, 0.25f},
+        // World-to-light moves by (0, 0, -3): the point light's own matrix, nothing added.
+        {LightType::Point, {1.0f, 2.0f, 3.0f}, 1.0f, 2.0f},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(int32_t(row.type));
+        prepared->visibleLights.Clear();
+        ActiveLight& light = AddLight(row.type, 0);
+        LightSharedData& shared = *light.sharedData;
+        shared.worldToLight = Matrix4x4f();
+        if (row.type == LightType::Point)
+            shared.worldToLight.SetTranslate(Vector3f(0.0f, 0.0f, -3.0f));
+        shared.range = 10.0f;
+        shared.spotCotangent = 1.0f;
+        shared.cookieSize = 4.0f;
+        shared.hasCookie = 0;
+        GetLightPassValues().lightMatrix = Matrix4x4f();
+        GetLightPassValues().lightMatrix.data[0] = 0.0f;  // a value no light writes
+        DynamicArray<RenderPassItem> leftovers(LabelTempShared);
+        Render(leftovers);
+        const Matrix4x4f& m = GetLightPassValues().lightMatrix;
+        ASSERT_NE(m.data[0], 0.0f) << "the light wrote its matrix";
+        const Vector3f& p = row.world;
+        const float x = m.data[0] * p.x + m.data[4] * p.y + m.data[8] * p.z + m.data[12];
+        const float y = m.data[1] * p.x + m.data[5] * p.y + m.data[9] * p.z + m.data[13];
+        const float w = m.data[3] * p.x + m.data[7] * p.y + m.data[11] * p.z + m.data[15];
+        EXPECT_NEAR(x / w, row.u, 1e-5f);
+        EXPECT_NEAR(y / w, row.v, 1e-5f);
+        if (row.type == LightType::Point) {
+            EXPECT_NEAR(m.data[14], -3.0f, 1e-6f) << "not scaled by the range";
+        }
+        camera->GetPassState().ReleaseTargets();
     }
 }
 

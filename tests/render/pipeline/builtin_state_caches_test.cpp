@@ -147,6 +147,69 @@ TEST_F(StateCacheTest, HarmonicsApplyOnlyWhenTheCoefficientsChange)
     EXPECT_EQ(seventh[3], 1.0f);
 }
 
+TEST_F(StateCacheTest, ProbeCachesApplyOnlyWhenTheRecordOrTheVolumeIndexChanges)
+{
+    RenderNodeQueue queue;
+    RenderPassContext context(nullptr, queue, false, false);
+    ReflectionProbeCache reflections(context, nullptr);
+    ProbeVolumeCache volume(context, nullptr);
+    BuiltinValueBlock& block = device->GetBuiltinValues();
+    EXPECT_EQ(context.GetPendingProperties().EntryCount(), 0u) << "construction writes the device block only";
+    EXPECT_EQ(block.vectors[BuiltinVectorNumber::ProbeVolumeSettings][0], 0.0f);
+
+    ReflectionProbeData sky;
+    sky.entries[0].bounds = AABB(Vector3f(1, 2, 3), Vector3f(1, 1, 1));
+    sky.entries[0].textureId = 7;
+    sky.entries[1].textureId = 8;
+    sky.blendFactor = 0.25f;
+    ReflectionProbeData other = sky;
+    other.entries[1].textureId = 9;
+    struct Step {
+        const ReflectionProbeData* record;
+        uint32_t entries;  // eight vectors and two textures when it applies
+    };
+    const Step steps[] = {{&sky, 10}, {&sky, 0}, {&other, 10}, {&other, 0}};
+    for (const Step& step : steps) {
+        reflections.Update(*step.record);
+        EXPECT_EQ(context.GetPendingProperties().EntryCount(), step.entries);
+        context.GetPendingProperties().ClearKeepingStorage();
+    }
+    const float* maximum = block.vectors[BuiltinVectorNumber::FirstReflectionProbe + 1];
+    const float* minimum = block.vectors[BuiltinVectorNumber::FirstReflectionProbe + 2];
+    EXPECT_EQ(std::vector<float>(maximum, maximum + 4), (std::vector<float>{2, 3, 4, 1}));
+    EXPECT_EQ(std::vector<float>(minimum, minimum + 4), (std::vector<float>{0, 1, 2, 0.25f}));
+    EXPECT_EQ(block.vectors[BuiltinVectorNumber::FirstReflectionProbe + 6][3], 1.0f) << "probe 1's minimum w";
+    EXPECT_EQ(block.textures[BuiltinTextureNumber::ReflectionProbe1].words[0], 9);
+
+    DynamicArray<ProbeVolumeRenderData> table(LabelTempThread);
+    ProbeVolumeRenderData box = LightProbeVolumeManager::EmptyRenderData();
+    box.center = Vector3f(4, 4, 4);
+    box.extents = Vector3f(2, 1, 0.5f);
+    box.texelWidth = 0.125f;
+    table.PushBack(box);
+    struct VolumeStep {
+        int32_t index;
+        bool applies;
+        float enabled;
+    };
+    // An index the table does not hold counts as none.
+    const VolumeStep volumeSteps[] = {{-1, false, 0}, {0, true, 1}, {0, false, 1}, {-1, true, 0}, {5, false, 0}};
+    for (const VolumeStep& step : volumeSteps) {
+        SCOPED_TRACE(step.index);
+        volume.Update(&table, step.index);
+        EXPECT_EQ(context.GetPendingProperties().EntryCount() != 0, step.applies);
+        EXPECT_EQ(block.vectors[BuiltinVectorNumber::ProbeVolumeSettings][0], step.enabled);
+        context.GetPendingProperties().ClearKeepingStorage();
+    }
+    volume.Update(&table, 0);
+    const float* inverse = block.vectors[BuiltinVectorNumber::ProbeVolumeInverseSize];
+    EXPECT_EQ(std::vector<float>(inverse, inverse + 4), (std::vector<float>{0.25f, 0.5f, 1.0f, 0.0f}));
+    volume.Update(&table, -1);
+    EXPECT_EQ(std::vector<float>(inverse, inverse + 4), (std::vector<float>{1, 1, 1, 0})) << "disabled: the unit size";
+    const float* corner = block.vectors[BuiltinVectorNumber::ProbeVolumeMinimum];
+    EXPECT_EQ(std::vector<float>(corner, corner + 3), (std::vector<float>{2, 3, 3.5f})) << "the record last taken";
+}
+
 TEST(LodFadeSignBits, SelectTheFadeVariant)
 {
     struct Case {
