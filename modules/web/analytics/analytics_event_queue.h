@@ -81,18 +81,22 @@ private:
     void Submit(AnalyticsBatch& batch);
     void ClearTimer() { timerPending.store(0, std::memory_order_release); }
 
+    // Read by every Enqueue and seldom changed. What the worker changes item by item starts on
+    // a cache line of its own, so that an Enqueue does not wait for those lines to come back
+    // from the worker's core.
     std::atomic<int32_t> state{Closed};
     // Start may change these while the worker appends the items of a paused queue.
     std::atomic<uint32_t> maxItemsPerBatch{0};
     std::atomic<uint32_t> flushSeconds{0};
-    CoreString identity;  // under lock
-    Mutex lock;           // guards taking a free slot and the identity
     AnalyticsJobWorker* worker = nullptr;
     AnalyticsUploader* uploader = nullptr;
+    alignas(64) CoreString identity;  // under lock
+    Mutex lock;                       // guards taking a free slot and the identity
     AnalyticsBatch batches[SlotCount];
     std::atomic<uint32_t> current{NoBatch};
-    std::atomic<int32_t> inFlight{0};
-    std::atomic<int32_t> timerPending{0};
+    // Both threads change it at every item.
+    alignas(64) std::atomic<int32_t> inFlight{0};
+    alignas(64) std::atomic<int32_t> timerPending{0};
     std::atomic<uint64_t> watched{0};
     // Main thread only.
     Watched lastWatched{NoBatch, 0};

@@ -1,12 +1,17 @@
 #include "modules/web/analytics/analytics_job_worker.h"
 
+#include "core/base/cpu_relax.h"
 #include "core/memory/labelled_new.h"
 #include "core/threads/brief_spin.h"
 #include "core/threads/job_queue.h"
+#include "core/threads/performance_counter.h"
 
 namespace {
 // A longer burst's list is freed once it ran (4096 tasks: 96 KB).
 constexpr size_t KeptTaskCapacity = 4096;
+// 20 microseconds between the drain's looks: a steady stream of an event a microsecond is
+// then taken twenty at a time, while a task waits at most that long for the worker.
+constexpr int64_t GatherTicks = PerformanceCounterFrequency / 50000;
 }  // namespace
 
 AnalyticsJobWorker::~AnalyticsJobWorker() { Stop(); }
@@ -62,9 +67,8 @@ void AnalyticsJobWorker::Drain(void* worker)
 {
     auto& self = *static_cast<AnalyticsJobWorker*>(worker);
     do {
-        while (self.RunWaiting()) {
-        }
-    } while (self.LookBrieflyForTasks() || self.StillBusy());
+        self.RunWaiting();
+    } while (self.GatherTasks() || self.StillBusy());
 }
 
 // Takes every waiting task at once (one lock for a whole burst) and runs them oldest first.
@@ -96,10 +100,23 @@ bool AnalyticsJobWorker::RunWaiting()
     return true;
 }
 
-// The posts of a burst then find the drain still running.
-bool AnalyticsJobWorker::LookBrieflyForTasks() const
+// The posts of a burst then find the drain still running. Between looks the worker reads
+// only the clock, never the posts' cache lines; it gives up after the brief spin's time.
+bool AnalyticsJobWorker::GatherTasks() const
 {
-    return SpinBrieflyUntil([this] { return hasTasks.load(std::memory_order_acquire); });
+    const int64_t start = ReadPerformanceCounter();
+    int64_t look = start + GatherTicks;
+    while (true) {
+        CpuRelax();
+        const int64_t now = ReadPerformanceCounter();
+        if (now < look)
+            continue;
+        if (hasTasks.load(std::memory_order_acquire))
+            return true;
+        if (now - start >= BriefSpinTicks)
+            return false;
+        look = now + GatherTicks;
+    }
 }
 
 bool AnalyticsJobWorker::StillBusy()

@@ -5,6 +5,12 @@
 // tasks, and it keeps looking for more for a short while before it ends, so a steady stream
 // of posts (an event a microsecond) costs neither a job nor a wake-up each.
 //
+// The drain looks for new tasks only once every GatherTicks, and takes all that came in
+// meanwhile at once. Between its looks the posting thread has the list's cache lines to
+// itself: a worker that took each task as it came would pull those lines to its own core at
+// every post, which costs the poster a transfer between cores each time (several hundred
+// nanoseconds when the two cores share no cache).
+//
 // Threads: Post from any thread; Start and Stop from the owner's thread.
 
 #include <atomic>
@@ -44,21 +50,23 @@ private:
         void* target;
         void* argument;
     };
+    using Tasks = std::vector<Task, StlAllocator<Task, AnalyticsMemoryLabel>>;
     static void Drain(void* worker);
     // Runs the tasks waiting now; false when none was.
     bool RunWaiting();
-    // True when a task came in within a short while.
-    bool LookBrieflyForTasks() const;
+    // True when a task came in within a short while; looks once every GatherTicks.
+    bool GatherTasks() const;
     // Ends the drain, unless a task came in meanwhile (then true).
     bool StillBusy();
 
-    JobQueue* queue = nullptr;
-    std::mutex lock;  // guards tasks and pending
-    std::condition_variable idle;
-    using Tasks = std::vector<Task, StlAllocator<Task, AnalyticsMemoryLabel>>;
+    JobQueue* queue = nullptr;  // read by every post, changed only by Start and Stop
+    // What posts write, on cache lines of their own (the worker takes them once a gather).
+    alignas(64) std::mutex lock;  // guards tasks, pending and draining
     Tasks tasks;
-    Tasks running;                      // the tasks the drain runs now; the drain's own
     std::atomic<bool> hasTasks{false};  // tasks is not empty; read without the lock
-    uint32_t pending = 0;   // posted and not yet finished
-    bool draining = false;  // a drain job is scheduled or running
+    bool draining = false;              // a drain job is scheduled or running
+    uint32_t pending = 0;               // posted and not yet finished
+    // The drain's own.
+    alignas(64) Tasks running;  // the tasks the drain runs now
+    std::condition_variable idle;
 };

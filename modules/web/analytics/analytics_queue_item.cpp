@@ -16,19 +16,28 @@ namespace {
 // Two lists of half the kept count each: creates take from the ready one, releases add to the
 // returned one, and a create that finds the ready list empty trades the two. The thread that
 // makes events and the worker that releases them then meet at one lock once a list's length
-// of items, not once an item.
+// of items, not once an item. The two ends sit on cache lines of their own, so that neither
+// thread's lock waits for the other's line.
 struct KeptItemList {
     static constexpr size_t ListLength = AnalyticsQueueItem::KeptItems / 2;
 
-    Mutex readyLock;  // taken before returnedLock when both are
+    alignas(64) Mutex readyLock;  // taken before returnedLock when both are
     AnalyticsQueueItem** ready = first;
     size_t readyCount = 0;
-    Mutex returnedLock;
+    alignas(64) Mutex returnedLock;
     AnalyticsQueueItem** returned = second;
     size_t returnedCount = 0;
     AnalyticsQueueItem* first[ListLength];
     AnalyticsQueueItem* second[ListLength];
 };
+
+void PrefetchForWriting(const AnalyticsQueueItem* item)
+{
+    const auto* bytes = reinterpret_cast<const char*>(item);
+    for (size_t offset = 0; offset < sizeof(AnalyticsQueueItem); offset += 64)
+        __builtin_prefetch(bytes + offset, 1);
+    __builtin_prefetch(bytes + sizeof(AnalyticsQueueItem) - 1, 1);
+}
 
 KeptItemList& Kept()
 {
@@ -49,8 +58,17 @@ AnalyticsQueueItem* AnalyticsQueueItem::Create()
             std::swap(kept.ready, kept.returned);
             std::swap(kept.readyCount, kept.returnedCount);
         }
-        if (kept.readyCount > 0)
-            return kept.ready[--kept.readyCount];
+        if (kept.readyCount > 0) {
+            AnalyticsQueueItem* item = kept.ready[--kept.readyCount];
+            // The worker released the next item last, so its lines sit in the worker's core:
+            // asking for them now lets them travel while this event's text is written.
+            if (kept.readyCount > 0)
+                PrefetchForWriting(kept.ready[kept.readyCount - 1]);
+            // Cleared here, not at the release: the worker then never writes the text's storage,
+            // which stays in this thread's cache for the next text.
+            item->text.clear();
+            return item;
+        }
     }
     return NewLabelled<AnalyticsQueueItem>(AnalyticsMemoryLabel);
 }
@@ -60,7 +78,6 @@ void AnalyticsQueueItem::Release()
     if (references.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
     if (text.capacity() <= KeptTextBytes) {
-        text.clear();
         name.clear();
         name.shrink_to_fit();
         flags = 0;

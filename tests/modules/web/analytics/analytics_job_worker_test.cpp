@@ -37,10 +37,12 @@ TEST(AnalyticsJobWorkerTest, PostsAtEveryPaceRunOnceInOrder)
     worker.Start();
     Record record;
     uintptr_t next = 0;
-    // Gaps on both sides of the drain's look-out, and bursts with none.
-    const std::chrono::microseconds gaps[] = {std::chrono::microseconds(0), std::chrono::microseconds(1),
-                                              std::chrono::microseconds(45), std::chrono::microseconds(55),
-                                              std::chrono::microseconds(300)};
+    // Gaps on both sides of the drain's looks (every 20 us) and of its look-out (50 us, so the
+    // last look comes at 60 us), and bursts with none.
+    const std::chrono::microseconds gaps[] = {
+        std::chrono::microseconds(0),  std::chrono::microseconds(1),  std::chrono::microseconds(15),
+        std::chrono::microseconds(25), std::chrono::microseconds(45), std::chrono::microseconds(55),
+        std::chrono::microseconds(65), std::chrono::microseconds(300)};
     for (int32_t round = 0; round < 40; ++round) {
         for (const auto gap : gaps) {
             ASSERT_TRUE(worker.Post(&Note, &record, reinterpret_cast<void*>(next++)));
