@@ -723,9 +723,14 @@ void Behaviour::RegisterEffects()
 void Behaviour::RegisterEffectsOfEntity(Entity& entity)
 {
     for (uint32_t index = 0; index < entity.GetComponentCount(); ++index) {
+        // The registry's live range, not the class record: a process whose classes were registered
+        // anew without this library keeps a stale record that would match other components.
+        Component* component = entity.GetComponentAtIndex(index);
+        if (component == nullptr || !IsScriptBehaviourClassIndex(component->GetClassIndex()))
+            continue;
         // Being added implies an active entity and the enabled byte (EnabledComponent's invariant).
-        Behaviour* behaviour = Cast(entity.GetComponentAtIndex(index));
-        if (behaviour != nullptr && behaviour->IsAddedToManager())
+        auto* behaviour = static_cast<Behaviour*>(component);
+        if (behaviour->IsAddedToManager())
             behaviour->RegisterEffects();
     }
 }
