@@ -222,7 +222,11 @@ void Camera::CollectRenderableLists(CameraCullingResults& results)
             results.terrainBounds.Data(), results.terrainEntries.Data(),
             int32_t(std::min(results.terrainEntries.Size(), results.terrainBounds.Size()))};
     }
-    CullStandaloneNodes(parameters, standaloneNodes, results.visibleStandaloneNodes);
+    // The nodes every camera draws come first, as the scene's one-frame renderers do.
+    results.visibleStandaloneNodes.Resize(0);
+    if (RendererScene* scene = RendererScene::Get())
+        AppendVisibleStandaloneNodes(parameters, scene->GetStandaloneNodes(), results.visibleStandaloneNodes);
+    AppendVisibleStandaloneNodes(parameters, standaloneNodes, results.visibleStandaloneNodes);
     results.AllocateVisibleLists();
     ComputeLodResults(results);
 }

@@ -17,6 +17,7 @@
 #include "render/lighting/visibility_portal.h"
 #include "render/pipeline/baked_visibility_source.h"
 #include "render/pipeline/one_frame_renderer_list.h"
+#include "render/pipeline/standalone_node_list.h"
 #include "render/renderers/renderer.h"
 
 namespace {
@@ -44,18 +45,25 @@ void SetBakedVisibilitySource(BakedVisibilitySource* source) { bakedSource = sou
 
 RendererScene::RendererScene()
     : pendingRemovals(Label68), entries(Label68), bounds(Label68), visibility(Label68), dirtyIndices(Label68),
-      boundsUpdates(Label68), oneFrameRenderers(NewLabelled<OneFrameRendererList>(Label68))
+      boundsUpdates(Label68), oneFrameRenderers(NewLabelled<OneFrameRendererList>(Label68)),
+      standaloneNodes(NewLabelled<StandaloneNodeList>(Label68))
 {
 }
 
 RendererScene::~RendererScene()
 {
+    DeleteLabelled(standaloneNodes, Label68);
+    standaloneNodes = nullptr;
     DeleteLabelled(oneFrameRenderers, Label68);
     oneFrameRenderers = nullptr;
     ReleaseBakedVisibility();
 }
 
-void RendererScene::ClearOneFrameRenderers() { oneFrameRenderers->Truncate(0); }
+void RendererScene::ClearOneFrameRenderers()
+{
+    oneFrameRenderers->Truncate(0);
+    standaloneNodes->Clear();
+}
 
 // Every culled camera's visible lists mark their renderers seen (lists 0 and 1 are the scene's
 // static and dynamic entries).

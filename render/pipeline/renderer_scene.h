@@ -20,8 +20,9 @@
 // marks what it saw through GlobalCallbacks list 35, which the scene listens to while it exists.
 //
 // Beside the arrays the scene keeps the renderers whose bounds follow them every frame (the
-// bounds-update list), and the one-frame renderers that every camera draws this frame
-// (OneFrameRendererList), emptied by ClearOneFrameRenderers once the frame is drawn. One process-wide scene, created at the start of the render library
+// bounds-update list), and the one-frame renderers and standalone render nodes that every camera
+// draws this frame (OneFrameRendererList, StandaloneNodeList), emptied by ClearOneFrameRenderers
+// once the frame is drawn. One process-wide scene, created at the start of the render library
 // (Create) and destroyed at its stop. Main thread; culling jobs only read the arrays while a
 // camera culls.
 
@@ -32,6 +33,7 @@
 #include "math/aabb.h"
 
 class OneFrameRendererList;
+class StandaloneNodeList;
 class Renderer;
 class RendererNode;
 struct RenderableList;
@@ -130,6 +132,10 @@ public:
     // The renderers every camera draws this frame only.
     OneFrameRendererList& GetOneFrameRenderers() { return *oneFrameRenderers; }
     const OneFrameRendererList& GetOneFrameRenderers() const { return *oneFrameRenderers; }
+    // The standalone nodes every camera draws this frame; the list owns them.
+    StandaloneNodeList& GetStandaloneNodes() { return *standaloneNodes; }
+    const StandaloneNodeList& GetStandaloneNodes() const { return *standaloneNodes; }
+    // Both lists emptied: the renderers dropped, the nodes deleted.
     void ClearOneFrameRenderers();
 
     ~RendererScene();
@@ -153,4 +159,5 @@ private:
     bool rebindRequested = false;
     DynamicArray<Renderer*> boundsUpdates;
     OneFrameRendererList* oneFrameRenderers = nullptr;
+    StandaloneNodeList* standaloneNodes = nullptr;
 };

@@ -26,6 +26,12 @@ void CullStandaloneNodes(const CullingParameters& parameters, const StandaloneNo
                          DynamicArray<StandaloneRenderNode*>& visible)
 {
     visible.Resize(0);
+    AppendVisibleStandaloneNodes(parameters, list, visible);
+}
+
+void AppendVisibleStandaloneNodes(const CullingParameters& parameters, const StandaloneNodeList& list,
+                                  DynamicArray<StandaloneRenderNode*>& visible)
+{
     const bool distances = parameters.layerDistanceMode != LayerDistanceMode::None;
     for (uint32_t index = 0; index < list.Count(); ++index) {
         StandaloneRenderNode* node = list.Nodes()[index];

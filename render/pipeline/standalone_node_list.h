@@ -1,6 +1,7 @@
 #pragma once
 // StandaloneNodeList: the standalone render nodes one camera draws in its next render, added
-// while it culls (the terrain's patches) or before it draws. The list owns its nodes: Clear
+// while it culls (the terrain's patches) or before it draws; the renderer scene keeps one more
+// that every camera draws this frame. The list owns its nodes: Clear
 // deletes them, and a pooled node class gives its element back to its pool on delete. The
 // camera's cull keeps the nodes its layer mask, planes and layer distances pass
 // (CullStandaloneNodes); node preparation appends their frame nodes after the scene's.
@@ -37,3 +38,6 @@ private:
 // layer distance, in list order, into visible (emptied first).
 void CullStandaloneNodes(const CullingParameters& parameters, const StandaloneNodeList& list,
                          DynamicArray<StandaloneRenderNode*>& visible);
+// The same, appended after what visible holds.
+void AppendVisibleStandaloneNodes(const CullingParameters& parameters, const StandaloneNodeList& list,
+                                  DynamicArray<StandaloneRenderNode*>& visible);

@@ -11,6 +11,8 @@
 #include "graphics/shader.h"
 #include "modules/terrain/quadtree/terrain_buffer_holder.h"
 #include "modules/terrain/quadtree/terrain_quad_tree.h"
+#include "objects/instance_id_map.h"
+#include "render/probes/reflection_probe_selection.h"
 #include "render/render_node.h"
 
 namespace {
@@ -65,10 +67,12 @@ void TerrainPatchNode::operator delete(void* element)
         pool->Free(element);
 }
 
-void TerrainPatchNode::Bind(TerrainQuadTree* tree, TerrainQuadTreeNode* node, uint32_t probeUsage)
+void TerrainPatchNode::Bind(TerrainQuadTree* tree, TerrainQuadTreeNode* node, uint32_t probeUsage,
+                            int32_t anchorId)
 {
     quadTree = tree;
     patch = node;
+    probeAnchorId = anchorId;
     Data().flags = RendererFlags::WithField(Data().flags, RendererFlags::ReflectionProbeShift, probeUsage);
 }
 
@@ -105,6 +109,14 @@ int32_t TerrainPatchNode::AddToRenderList(RenderNodeQueue& queue)
     // A standalone node's frame node starts without probes; a patch keeps its terrain's usage.
     node.flags = RendererFlags::WithField(node.flags, RendererFlags::ReflectionProbeShift,
                                           RendererFlags::Field(Data().flags, RendererFlags::ReflectionProbeShift));
+    // The anchor is looked up in memory only: a frame never loads it.
+    const InstanceIdMap* objects = InstanceIdMap::Get();
+    NativeObject* anchor = probeAnchorId != 0 && objects != nullptr ? objects->Find(probeAnchorId) : nullptr;
+    int32_t forcedSlot = -1;
+    int32_t forcedImportance = 0;
+    ResolveProbeAnchor(anchor, node.worldAABB, node.probeLookupBounds, forcedSlot, forcedImportance);
+    node.forcedReflectionProbeSlot = int16_t(forcedSlot);
+    node.forcedProbeImportance = forcedSlot >= 0 ? int16_t(forcedImportance) : int16_t(0);
     node.customData = draw;
     node.draw = &TerrainPatchNode::Draw;
     node.cleanup = &TerrainPatchNode::Cleanup;

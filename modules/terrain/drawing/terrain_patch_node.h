@@ -45,8 +45,9 @@ public:
     // A camera's node list deletes the nodes it was given: the element goes back to the pool.
     static void operator delete(void* element);
 
-    // probeUsage: the 2-bit reflection-probe usage of the node's flag word.
-    void Bind(TerrainQuadTree* quadTree, TerrainQuadTreeNode* patch, uint32_t probeUsage);
+    // probeUsage: the 2-bit reflection-probe usage of the node's flag word; probeAnchorId: the
+    // instance id of the transform the probe lookups start from, 0 for none.
+    void Bind(TerrainQuadTree* quadTree, TerrainQuadTreeNode* patch, uint32_t probeUsage, int32_t probeAnchorId);
     void SetLightmap(uint16_t index, const Vector4f& transform, int32_t slot);
     // The patch's buffers brought up to date and the frame's node built; its index, or -1
     // without a quadtree, a patch, its buffers or frame memory.
@@ -54,6 +55,7 @@ public:
 
     TerrainQuadTree* GetQuadTree() const { return quadTree; }
     TerrainQuadTreeNode* GetPatch() const { return patch; }
+    int32_t GetProbeAnchorId() const { return probeAnchorId; }
 
     static void Draw(const RenderNode* nodes, uint32_t nodeIndex, const ShaderPassBoundState* pass, uint32_t submesh);
     static void Cleanup(RenderNode& node);
@@ -63,4 +65,5 @@ private:
 
     TerrainQuadTree* quadTree = nullptr;
     TerrainQuadTreeNode* patch = nullptr;
+    int32_t probeAnchorId = 0;
 };

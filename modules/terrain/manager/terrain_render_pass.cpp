@@ -85,6 +85,9 @@ void DrawHeightmap(const Terrain& terrain, TerrainQuadTree& tree, Camera& camera
     params.layer = LayerOf(terrain);
     params.castShadows = terrain.castsShadows != 0;
     params.reflectionProbeUsage = uint32_t(terrain.probeMode);
+    const Entity* entity = terrain.GetEntity();
+    if (terrain.probeMode >= 1 && entity != nullptr)
+        params.probeAnchor = entity->GetTransform();
     params.splatMaterials = splatMaterials.Data();
     params.splatMaterialCount = splatMaterials.Size();
     params.baseMapMaterial = material != nullptr ? material->GetBaseMapMaterial() : nullptr;

@@ -35,16 +35,20 @@ class PropertySheet;
 class SharedMeshData;
 class TerrainBufferHolder;
 class TerrainData;
+class Transform;
 class VertexFormat;
 
-// What the patches of one Render are drawn with: the camera whose node list takes them, the
-// layer, shadow casting, the reflection-probe usage (2 bits) and the materials: near leaves
-// draw once per splat material in order, far ones once with the base-map material.
+// What the patches of one Render are drawn with: the camera whose node list takes them (null:
+// the renderer scene's list, which every camera draws this frame), the layer, shadow casting,
+// the reflection-probe usage (2 bits) and its anchor, and the materials: near leaves draw once
+// per splat material in order, far ones once with the base-map material.
 struct TerrainPatchParams {
     Camera* camera = nullptr;
     int32_t layer = 0;
     bool castShadows = true;
     uint32_t reflectionProbeUsage = 0;
+    // Whose position (or reflection probe) the patches' probe lookups take; null: their bounds.
+    const Transform* probeAnchor = nullptr;
     Material* const* splatMaterials = nullptr;
     uint32_t splatMaterialCount = 0;
     Material* baseMapMaterial = nullptr;

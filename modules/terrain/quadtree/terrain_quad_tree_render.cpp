@@ -1,22 +1,35 @@
-// The quadtree's per-frame draw: leaves become patch nodes in the camera's node list, and the
-// buffers of nodes that left the leaf state go back exactly once per change.
+// The quadtree's per-frame draw: leaves become patch nodes in the camera's node list (or the
+// scene's, for every camera), and the buffers of nodes that left the leaf state go back exactly
+// once per change.
 
 #include "math/matrix4x4.h"
 #include "modules/terrain/drawing/terrain_patch_node.h"
 #include "modules/terrain/quadtree/terrain_quad_tree.h"
+#include "objects/transform/transform.h"
 #include "render/camera/camera.h"
+#include "render/pipeline/renderer_scene.h"
+#include "render/pipeline/standalone_node_list.h"
 
 namespace {
 
 constexpr uint32_t TwoSidedShadows = 2;
 constexpr uint32_t NoShadows = 0;
 
+// A camera's own list, or without one the list every camera draws; null when neither exists.
+StandaloneNodeList* TargetList(Camera* camera)
+{
+    if (camera != nullptr)
+        return &camera->GetStandaloneNodes();
+    RendererScene* scene = RendererScene::Get();
+    return scene != nullptr ? &scene->GetStandaloneNodes() : nullptr;
+}
+
 }  // namespace
 
 void TerrainQuadTree::Render(const TerrainPatchParams& params)
 {
     const Heightmap* heightmap = GetHeightmap();
-    if (params.camera == nullptr || heightmap == nullptr || nodes.empty())
+    if (TargetList(params.camera) == nullptr || heightmap == nullptr || nodes.empty())
         return;
     const Vector3f size = heightmap->GetSize();
     if (size.x == 0.0f || size.z == 0.0f)
@@ -69,9 +82,10 @@ void TerrainQuadTree::DrawPatch(TerrainQuadTreeNode& node, Material* material, c
         return;
     const AABB local(node.bounds.center - position, node.bounds.extents);
     patch->Setup(placement, local, material, params.layer, params.castShadows ? TwoSidedShadows : NoShadows, 1);
-    patch->Bind(this, &node, params.reflectionProbeUsage);
+    patch->Bind(this, &node, params.reflectionProbeUsage,
+                params.probeAnchor != nullptr ? params.probeAnchor->GetInstanceId() : 0);
     for (int32_t slot = 0; slot < 2; ++slot)
         patch->SetLightmap(lightmapSlots[slot], lightmapTransforms[slot], slot);
     patch->SetPropertyBlock(splatPropertySheet);
-    params.camera->GetStandaloneNodes().Add(*patch);
+    TargetList(params.camera)->Add(*patch);
 }

@@ -1,13 +1,16 @@
 // A camera's own standalone render nodes: its cull keeps those its layer mask, planes and
 // layer distances pass; node preparation appends their frame nodes after the scene's; the
-// camera's render deletes them afterwards, as does the camera's end.
+// camera's render deletes them afterwards, as does the camera's end. The renderer scene's
+// nodes, which every camera draws, come before each camera's own and go at the frame's end.
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "render/camera/camera_culling_results.h"
+#include "render/camera/camera_registry.h"
 #include "render/camera/prepared_render_nodes.h"
+#include "render/pipeline/renderer_scene.h"
 #include "render/pipeline/standalone_node_list.h"
 #include "render/render_node.h"
 #include "render/renderers/renderer.h"
@@ -130,6 +133,35 @@ TEST_F(CameraStandaloneNodesTest, ACameraRenderDeletesItsNodesAsTheCamerasEndDoe
     Add(*camera, Vector3f(0, 0, 10));
     Add(*camera, Vector3f(0, 0, -10));
     DestroyObjectById(camera->GetInstanceId());
+    EXPECT_EQ(deletions, 3);
+}
+
+TEST_F(CameraStandaloneNodesTest, TheScenesNodesComeBeforeEveryCamerasOwnAndGoAtTheFrameEnd)
+{
+    StandaloneNodeList& shared = RendererScene::Get()->GetStandaloneNodes();
+    auto* ahead = new CountingNode(Vector3f(0, 0, 10), 0, deletions);
+    ASSERT_TRUE(shared.Add(*ahead));
+    ASSERT_TRUE(shared.Add(*new CountingNode(Vector3f(0, 0, -10), 0, deletions)));  // behind both cameras
+    Camera* first = MakeEntityCamera();
+    Camera* second = MakeEntityCamera(1.0f);
+    CountingNode* own = Add(*first, Vector3f(0, 0, 20));
+    for (Camera* camera : {first, second}) {
+        CameraCullingResults results;
+        ASSERT_TRUE(camera->Cull(results));
+        const uint32_t expected = camera == first ? 2u : 1u;
+        ASSERT_EQ(results.visibleStandaloneNodes.Size(), expected);
+        EXPECT_EQ(results.visibleStandaloneNodes[0], ahead);
+        if (camera == first) {
+            EXPECT_EQ(results.visibleStandaloneNodes[1], own);
+        }
+    }
+
+    // The cameras' renders delete their own nodes only; the frame's end deletes the scene's.
+    GetCameraRegistry()->RenderDisplayCameras(0);
+    EXPECT_EQ(deletions, 1);
+    EXPECT_EQ(shared.Count(), 2u);
+    GetCameraRegistry()->ClearOneFrameRenderers();
+    EXPECT_EQ(shared.Count(), 0u);
     EXPECT_EQ(deletions, 3);
 }
 

@@ -1,6 +1,6 @@
 // The terrain patch node on the recording device: what it lists, what it refuses, its one
-// indexed draw, and the buffer references that outlive a rebuilt patch until the frame's
-// clean-up.
+// indexed draw, the buffer references that outlive a rebuilt patch until the frame's clean-up,
+// and the probe lookup its anchor gives the frame node.
 
 #include "modules/terrain/drawing/terrain_patch_node.h"
 
@@ -13,6 +13,8 @@
 #include "modules/terrain/data/terrain_data.h"
 #include "modules/terrain/quadtree/terrain_buffer_holder.h"
 #include "modules/terrain/quadtree/terrain_quad_tree.h"
+#include "objects/entity.h"
+#include "objects/transform/transform.h"
 #include "render/render_node.h"
 #include "tests/render/render_test_support.h"
 
@@ -54,9 +56,9 @@ TEST_F(TerrainPatchNodeTest, ANodeWithoutQuadtreeOrPatchListsNothing)
     ASSERT_NE(node, nullptr);
     RenderNodeQueue queue;
     EXPECT_EQ(node->AddToRenderList(queue), -1);
-    node->Bind(tree, nullptr, 0);
+    node->Bind(tree, nullptr, 0, 0);
     EXPECT_EQ(node->AddToRenderList(queue), -1);
-    node->Bind(nullptr, leaf, 0);
+    node->Bind(nullptr, leaf, 0, 0);
     EXPECT_EQ(node->AddToRenderList(queue), -1);
     EXPECT_EQ(queue.NodeCount(), 0u);
     TerrainPatchNode::Destroy(node, true);
@@ -77,7 +79,7 @@ TEST_F(TerrainPatchNodeTest, AListedPatchDrawsItsWholeStripOnceAndKeepsItsBuffer
     Matrix4x4f identity;
     identity.SetIdentity();
     node->Setup(identity, leaf->bounds, nullptr, 3, 1, 1);
-    node->Bind(tree, leaf, 2);
+    node->Bind(tree, leaf, 2, 0);
     node->SetLightmap(7, Vector4f(0.5f, 0.5f, 0.25f, 0.0f), 0);
     node->SetLightmap(9, Vector4f(2.0f, 2.0f, 0.0f, 1.0f), 1);
     PropertySheet* sheet = PropertySheet::Construct(Label20);
@@ -131,6 +133,45 @@ TEST_F(TerrainPatchNodeTest, AListedPatchDrawsItsWholeStripOnceAndKeepsItsBuffer
 
     delete queue;  // the frame's clean-up drops the last references
     TerrainPatchNode::Destroy(node, true);
+}
+
+TEST_F(TerrainPatchNodeTest, TheProbeLookupStartsAtTheAnchorsPositionWhenItIsInMemory)
+{
+    Entity* entity = Produce<Entity>();
+    Transform* transform = Produce<Transform>();
+    transform->Reset();
+    entity->AddComponentInternal(transform);
+    transform->SetPosition(Vector3f(7, 3, -2));
+    Entity* gone = Produce<Entity>();
+    const int32_t goneId = gone->GetInstanceId();
+    NativeObject::Destroy(gone);
+
+    struct Case {
+        const char* what;
+        int32_t anchorId;
+        bool atAnchor;
+    };
+    for (const Case& c : {Case{"no anchor", 0, false}, Case{"an anchor", transform->GetInstanceId(), true},
+                          Case{"an anchor no longer in memory", goneId, false}}) {
+        SCOPED_TRACE(c.what);
+        TerrainPatchNode* node = TerrainPatchNode::Create();
+        ASSERT_NE(node, nullptr);
+        Matrix4x4f identity;
+        identity.SetIdentity();
+        node->Setup(identity, leaf->bounds, nullptr, 0, 0, 1);
+        node->Bind(tree, leaf, 1, c.anchorId);
+        EXPECT_EQ(node->GetProbeAnchorId(), c.anchorId);
+        RenderNodeQueue* queue = new RenderNodeQueue();
+        ASSERT_EQ(node->AddToRenderList(*queue), 0);
+        const RenderNode& listed = queue->Node(0);
+        EXPECT_EQ(listed.forcedReflectionProbeSlot, -1) << "the anchor's entity has no reflection probe";
+        EXPECT_EQ(listed.forcedProbeImportance, 0);
+        EXPECT_EQ(listed.probeLookupBounds.extents, listed.worldAABB.extents);
+        EXPECT_EQ(listed.probeLookupBounds.center, c.atAnchor ? Vector3f(7, 3, -2) : listed.worldAABB.center);
+        delete queue;
+        TerrainPatchNode::Destroy(node, true);
+    }
+    NativeObject::Destroy(entity);
 }
 
 }  // namespace

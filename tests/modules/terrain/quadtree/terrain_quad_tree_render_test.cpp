@@ -1,7 +1,8 @@
 // The quadtree's draw into the camera's node list: the patches per level, near and far
 // materials, the settings every patch node carries, the stitched sides of each drawn patch
 // (within a terrain and across a neighbour's border) with the index count its frame node
-// draws, the release of buffers when leaves change, and the camera's cull of the patches.
+// draws, the release of buffers when leaves change, the camera's cull of the patches, the
+// scene's list that takes them without a camera, and the probe anchor the manager hands on.
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,11 @@
 #include "modules/terrain/drawing/terrain_patch_node.h"
 #include "modules/terrain/quadtree/terrain_buffer_holder.h"
 #include "modules/terrain/quadtree/terrain_quad_tree.h"
+#include "render/camera/camera_culling_results.h"
 #include "render/camera/culling_parameters.h"
 #include "render/camera/frustum_planes.h"
+#include "render/camera/camera_registry.h"
+#include "render/pipeline/renderer_scene.h"
 #include "render/pipeline/standalone_node_list.h"
 #include "render/render_node.h"
 #include "tests/modules/terrain/drawing/terrain_drawing_test_support.h"
@@ -209,9 +213,7 @@ TEST_F(TerrainQuadTreeRenderTest, EveryPatchNodeCarriesTheLayerShadowsLightmapsA
     camera->ClearRendererList(0);
     sheet->Release();
 
-    // No camera, no heightmap, or a heightmap without width: nothing is drawn.
-    TerrainPatchParams none;
-    RenderTree(tree, Vector3f(100, 50, 100), none);
+    // No heightmap, or a heightmap without width: nothing is drawn.
     data->heightmap.SetSize(Vector3f(0.0f, 8.0f, 64.0f));
     TerrainPatchParams params;
     params.camera = camera;
@@ -376,6 +378,73 @@ TEST_F(TerrainQuadTreeRenderTest, TheCameraCullDropsPatchesOutsideItsView)
     parameters.SetPlanes(description, ~1u, planes, 6);
     CullStandaloneNodes(parameters, camera->GetStandaloneNodes(), visible);
     EXPECT_EQ(visible.Size(), 0u);
+}
+
+TEST_F(TerrainQuadTreeRenderTest, WithoutACameraPatchesJoinTheListEveryCameraCullsUntilTheFrameEnds)
+{
+    // The drawing world starts short of the render library's start, which makes the scene.
+    ASSERT_EQ(RendererScene::Get(), nullptr);
+    RendererScene::Create();
+    struct SceneGuard {
+        ~SceneGuard() { RendererScene::Destroy(); }
+    } sceneGuard;
+    const StandaloneNodeList& shared = RendererScene::Get()->GetStandaloneNodes();
+    TerrainQuadTree tree(Ref(Flat()), Vector3f());
+    TerrainPatchParams params;  // no camera
+    RenderTree(tree, Vector3f(100, 50, 100), params);
+    ASSERT_EQ(shared.Count(), 1u) << "the root, far";
+    EXPECT_EQ(camera->GetStandaloneNodes().Count(), 0u);
+    auto* root = static_cast<TerrainPatchNode*>(shared.Nodes()[0]);
+    EXPECT_EQ(root->GetPatch(), &tree.Nodes().back());
+
+    // Two cameras that see the terrain both draw it, ahead of their own nodes; a camera that
+    // looks away does not.
+    Camera* second = MakeCamera();
+    Camera* away = MakeCamera();
+    for (Camera* looking : {camera, second, away})
+        looking->GetEntity()->GetTransform()->SetPosition(Vector3f(32, 20, -40));
+    away->GetEntity()->GetTransform()->SetPosition(Vector3f(32, 20, -200));
+    away->GetEntity()->GetTransform()->SetRotation(Quaternionf(0, 1, 0, 0));  // looking down -z
+    RenderTree(tree, Vector3f(32, 20, -40), TerrainPatchParams{camera});
+    ASSERT_EQ(camera->GetStandaloneNodes().Count(), 1u);
+    for (Camera* looking : {camera, second, away}) {
+        CameraCullingResults results;
+        ASSERT_TRUE(looking->Cull(results));
+        const bool sees = looking != away;
+        ASSERT_EQ(results.visibleStandaloneNodes.Size(), looking == camera ? 2u : sees ? 1u : 0u);
+        if (sees) {
+            EXPECT_EQ(results.visibleStandaloneNodes[0], root);
+        }
+        if (looking == camera) {
+            EXPECT_EQ(results.visibleStandaloneNodes[1], camera->GetStandaloneNodes().Nodes()[0]);
+        }
+    }
+    // A camera's render empties its own list only; the frame's end empties the shared one,
+    // and the nodes go back to the module's pool.
+    camera->ClearRendererList(0);
+    EXPECT_EQ(shared.Count(), 1u);
+    GetCameraRegistry()->ClearOneFrameRenderers();
+    EXPECT_EQ(shared.Count(), 0u);
+}
+
+TEST_F(TerrainQuadTreeRenderTest, TheTerrainsTransformAnchorsItsPatchesProbesWhenItUsesProbes)
+{
+    Terrain* terrain = MakeTerrain(Flat(), Vector3f(5, 0, 5));
+    terrain->drawFlags = Terrain::DrawHeightmap;
+    PlaceCamera(Vector3f(100, 50, 100));
+    const int32_t transformId = terrain->GetEntity()->GetTransform()->GetInstanceId();
+    for (int32_t mode : {0, 1, 3}) {
+        SCOPED_TRACE(mode);
+        camera->ClearRendererList(0);
+        terrain->probeMode = mode;
+        manager.RenderAll(*camera, ~0u);
+        const std::vector<TerrainPatchNode*> listed = Listed(*camera);
+        ASSERT_FALSE(listed.empty());
+        for (TerrainPatchNode* node : listed) {
+            EXPECT_EQ(node->GetProbeAnchorId(), mode >= 1 ? transformId : 0);
+            EXPECT_EQ(RendererFlags::Field(node->Data().flags, RendererFlags::ReflectionProbeShift), uint32_t(mode));
+        }
+    }
 }
 
 }  // namespace
