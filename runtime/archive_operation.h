@@ -100,6 +100,10 @@ public:
     const CoreString& Name() const { return name; }
     ArchiveFileSystem* Archive() const { return archive; }
     void SetExpectedCrc(uint32_t crc) { expectedCrc = crc; }
+    // Whether the integration still checks the serialized files' classes against the engine's;
+    // once turned off (before the integration reads it), archives of other builds open too.
+    bool ChecksClasses() const { return typeCheck.load(); }
+    void SkipClassChecks() { typeCheck.store(false); }
 
     // ArchiveMountPrefix + companion of node 0 + each serialized node's path.
     static std::vector<CoreString> SerializedFilePaths(const ArchiveFileSystem& archive);
@@ -124,7 +128,8 @@ protected:
     Mutex errorMutex;
     CoreString errorText;
     CoreString name;
-    bool typeCheck = false;
+    // Read by the main-thread integration; a script may clear it from its own thread.
+    std::atomic<bool> typeCheck{false};
     std::atomic<bool> completed{false};
 };
 

@@ -32,6 +32,19 @@ Mutex& InstanceLock()
     return lock;
 }
 
+// How many steps of this thread are inside a job's main-thread work (a completion hook may run
+// a step of its own).
+thread_local int32_t completingDepth = 0;
+
+// Marks the thread as completing a job for its lifetime, on every way out.
+class CompletingJobScope {
+public:
+    CompletingJobScope() { ++completingDepth; }
+    ~CompletingJobScope() { --completingDepth; }
+    CompletingJobScope(const CompletingJobScope&) = delete;
+    CompletingJobScope& operator=(const CompletingJobScope&) = delete;
+};
+
 void RemoveAt(DynamicArray<AsyncOperation*>& list, uint32_t index)
 {
     for (uint32_t next = index + 1; next < list.Size(); ++next)
@@ -183,6 +196,7 @@ bool BackgroundJobWorker::RunStep(uint32_t flags, int32_t budgetMs)
         job = running[0];
     }
     const bool executed = job->GetState() == AsyncOperationState::Executed;
+    const CompletingJobScope completing;
     const int64_t integrateStart = ReadPerformanceCounter();
     const bool integrated = job->IntegrateStep(budgetMs);
     job->mainThreadTicks += ReadPerformanceCounter() - integrateStart;
@@ -208,6 +222,8 @@ bool BackgroundJobWorker::RunStep(uint32_t flags, int32_t budgetMs)
     job->Release();
     return true;
 }
+
+bool BackgroundJobWorker::IsCompletingJob() { return completingDepth > 0; }
 
 bool BackgroundJobWorker::AnyRequiresFlush()
 {

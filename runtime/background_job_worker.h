@@ -56,6 +56,10 @@ public:
 
     // One main-thread step; true when it completed an operation.
     bool RunStep(uint32_t flags, int32_t budgetMs);
+    // True on a thread while a step runs a job's main-thread work (its integration, activation
+    // or completion hook): a wait there for another job could never end, as that job is queued
+    // behind the one running.
+    static bool IsCompletingJob();
     // The per-frame main-thread work: a flush when a job asks for one, else steps within the
     // priority's budget.
     void RunForBudget();

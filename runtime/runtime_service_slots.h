@@ -46,6 +46,9 @@ struct RuntimeServiceSlots {
     // SetPlatformCursor: the cursor image (a texture, or null for the system cursor) and its
     // hotspot in pixels.
     void (*SetPlatformCursor)(NativeObject* texture, float hotspotX, float hotspotY) = nullptr;
+    // The yes-or-no query of the optional interface of the device the application runs on (a
+    // headset's or a console's system layer). Desktop platforms have none: empty reads as false.
+    bool (*QueryDeviceInterface)() = nullptr;
 
     // ---- Loading ---------------------------------------------------------------------------
     // The texture upload queue: its main-thread step; whether an object's pixel data is being

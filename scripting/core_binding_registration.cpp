@@ -52,6 +52,7 @@ constexpr CoreBindingRegistration Registrations[] = {
     &ScriptDataObjectBindings::Register,
     &EnabledComponentBindings::Register,
     &MemoryStatsBindings::Register,
+    &ParameterObjectBindings::Register,
     &UnsupportedFeatureBindings::Register,
     &ExternalServiceBindings::Register,
     &ExternalObjectBindings::Register,

@@ -3,6 +3,7 @@
 #include "scripting/behaviour.h"
 #include "scripting/behaviour_transfer.h"
 #include "scripting/extended_text_asset.h"
+#include "scripting/parameter_object.h"
 #include "scripting/script_asset.h"
 #include "scripting/script_core.h"
 #include "scripting/text_asset.h"
@@ -15,6 +16,7 @@ void RegisterScriptingClasses()
     ExtendedTextAsset::RegisterClass();  // 109
     ScriptAsset::RegisterClass();  // 115
     ScriptCore::RegisterClass();   // 116
+    ParameterObject::RegisterClass();  // 1103
 
     Behaviour::RegisterClass();  // 114
 }

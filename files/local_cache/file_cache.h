@@ -79,6 +79,13 @@ public:
     CoreString NewTempFolder();
     bool IsCached(std::string_view address, const Hash128& hash);
     bool MarkUsed(std::string_view address, const Hash128& hash);
+    // Whether the cached download of (address, hash) in the cache folder folderName (empty:
+    // the current folder) is whole: its entry information lists fileName, and that file has
+    // size bytes and, unless crc is 0, that CRC-32. Before anything uses a cached file.
+    // False, reading nothing, for a file name that is not a plain name or an entry path that
+    // would leave the root.
+    bool CheckEntry(std::string_view folderName, std::string_view address, std::string_view fileName,
+                    const Hash128& hash, uint32_t size, uint32_t crc);
     // name empty: the whole root. False when the folder is guarded or cannot be deleted.
     bool ClearFolder(std::string_view name);
     CacheFolderList& GetFolderList();

@@ -1,7 +1,8 @@
 // Engine.Core.SystemInfo (static): what the engine knows about the machine: values, flags and
 // texts of the graphics capabilities record, the device's word and mode, format support, the
-// graphics tier and the machine's own answers (processor count, operating system, processor,
-// device model and name, hardware type). Only the two format queries raise.
+// graphics tier, the machine's own answers (processor count, operating system, processor,
+// device model and name, hardware type) and the device interface's query. Only the two format
+// queries raise. The render feature answers are the render bindings'.
 
 #include <cstdint>
 
@@ -10,6 +11,7 @@
 #include "graphics/graphics_caps.h"
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
+#include "runtime/runtime_service_slots.h"
 #include "scripting/bindings/binding_glue.h"
 
 namespace {
@@ -101,6 +103,12 @@ int32_t GetProcessorCount()
 
 ScriptStringPtr GetDeviceModel() { return ScriptString::NewFromUtf8(DesktopDeviceModel); }
 
+int32_t QueryDeviceInterface()
+{
+    bool (*query)() = GetRuntimeServiceSlots().QueryDeviceInterface;
+    return query != nullptr && query();
+}
+
 #define SYSTEM_INFO_CALL(function, name) BindNativeCall<&function>("Engine.Core.SystemInfo::" name)
 
 const NativeCallBinding Entries[] = {
@@ -137,6 +145,7 @@ const NativeCallBinding Entries[] = {
     SYSTEM_INFO_CALL(GetDeviceModel, "GetDeviceModel"),
     SYSTEM_INFO_CALL(SystemText<&SystemInfoSlots::deviceText>, "GetDeviceName"),
     SYSTEM_INFO_CALL(SystemText<&SystemInfoSlots::machineType>, "GetMachineType"),
+    SYSTEM_INFO_CALL(QueryDeviceInterface, "QueryDeviceInterface"),
     NativeCallBinding::EndMark(),
 };
 

@@ -15,7 +15,7 @@ uint32_t RenderBindings::RegisterAll()
                         BuiltinShaderSettingsEntries(), RendererEntries(), RendererPlacementEntries(),
                         MeshHolderEntries(), SkinnedMeshRendererEntries(), PrimitiveEntries(), LodGroupEntries(),
                         RenderSettingsEntries(), ScreenCaptureEntries(), RealtimeGIEntries(), GIDebugViewEntries(),
-                        CardAssetEntries()})
+                        CardAssetEntries(), SystemInfoEntries()})
         count += RegisterNativeCallTable(table);
     return count;
 }

@@ -65,6 +65,8 @@ std::span<const NativeCallBinding> ScreenCaptureEntries();
 std::span<const NativeCallBinding> RealtimeGIEntries();
 // Engine.Core.RealtimeGIDebugView (static): the realtime lighting debug view.
 std::span<const NativeCallBinding> GIDebugViewEntries();
+// Engine.Core.SystemInfo's render feature answers, which need the render pipeline.
+std::span<const NativeCallBinding> SystemInfoEntries();
 
 // Where a script's screen capture may be written: a relative path of plain names inside the
 // persistent data folder, an absolute path inside the data or persistent data folder; empty

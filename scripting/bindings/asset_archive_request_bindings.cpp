@@ -1,9 +1,11 @@
 // Engine.Core.AssetArchiveOpenRequest and Engine.Core.AssetArchiveAssetRequest: the results of
-// a background archive open and of a background asset load.
+// a background archive open and of a background asset load. An open request may also be told
+// to skip the check of the archive's classes against the engine's.
 //
 // Waiting for an open: the archive is integrated by the background-job worker's main-thread
-// steps, so the wait runs those steps itself and may only run on the main thread; anywhere else
-// it could never end, and raises instead. A failed open ends the wait with no archive.
+// steps, so the wait runs those steps itself and may only run on the main thread, outside any
+// job's own main-thread work (the open is queued behind that job); anywhere else it could never
+// end, and raises instead. A failed open ends the wait with no archive.
 
 #include "core/containers/dynamic_array.h"
 #include "core/threads/sleep.h"
@@ -41,6 +43,8 @@ ScriptObjectPtr GetArchive(ScriptObjectPtr self)
     if (!operation.IsDone()) {
         if (!CurrentThreadIsMainThread())
             ScriptException::ThrowD("An archive request can be waited for only on the main thread");
+        if (BackgroundJobWorker::IsCompletingJob())
+            ScriptException::ThrowD("An archive request cannot be waited for while a background job completes");
         BackgroundJobWorker& worker = GetBackgroundJobWorker();
         while (!operation.IsDone())
             if (!worker.RunStep(0, BackgroundJobWorker::BudgetForPriority(worker.GetPriority())))
@@ -48,6 +52,8 @@ ScriptObjectPtr GetArchive(ScriptObjectPtr self)
     }
     return Binding::WrapperOf(GetArchiveOfRequest(&operation));
 }
+
+void SkipClassChecks(ScriptObjectPtr self) { RequestOrThrow<ArchiveOperation>(self).SkipClassChecks(); }
 
 ScriptObjectPtr GetAsset(ScriptObjectPtr self)
 {
@@ -69,6 +75,7 @@ ScriptArrayPtr GetAllAssets(ScriptObjectPtr self)
 
 const NativeCallBinding Calls[] = {
     BindNativeCall<&GetArchive>("Engine.Core.AssetArchiveOpenRequest::GetArchive"),
+    BindNativeCall<&SkipClassChecks>("Engine.Core.AssetArchiveOpenRequest::SkipClassChecks"),
     BindNativeCall<&GetAsset>("Engine.Core.AssetArchiveAssetRequest::GetAsset"),
     BindNativeCall<&GetAllAssets>("Engine.Core.AssetArchiveAssetRequest::GetAllAssets"),
     NativeCallBinding::EndMark(),

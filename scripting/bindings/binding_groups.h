@@ -113,6 +113,9 @@ void Register();
 namespace MemoryStatsBindings {
 void Register();
 }
+namespace ParameterObjectBindings {
+void Register();
+}
 namespace UnsupportedFeatureBindings {
 void Register();
 }

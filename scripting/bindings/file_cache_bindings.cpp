@@ -1,8 +1,8 @@
 // Engine.Core.Caching (static): the local cache of downloaded files: its state and two
 // switches (enabled, compression), the current folder's space, limit and expiration delay,
-// clearing, removing folders, the entry queries and the list of cache folders. Nothing raises
-// but a list asked for while the core assembly's folder record does not match the engine's;
-// refusals are error reports.
+// clearing, removing folders, the entry queries, the check of a cached file and the list of
+// cache folders. Nothing raises but a list asked for while the core assembly's folder record
+// does not match the engine's; refusals are error reports.
 //
 // Folder names from scripts are joined to the cache root and checked to stay below it by the
 // cache before anything is deleted.
@@ -232,6 +232,13 @@ int32_t MarkAsUsed(ScriptStringArg address, const Hash128* hash)
     return Cache().MarkUsed(address.ToStdString(), *hash);
 }
 
+int32_t CheckCachedFile(ScriptStringArg folder, ScriptStringArg address, ScriptStringArg file, const Hash128* hash,
+                        uint32_t size, uint32_t crc)
+{
+    return hash != nullptr &&
+           Cache().CheckEntry(folder.ToStdString(), address.ToStdString(), file.ToStdString(), *hash, size, crc);
+}
+
 ScriptArrayPtr GetCacheFolders()
 {
     if (EffectiveState() < FileCacheState::Ready) {
@@ -280,6 +287,7 @@ const NativeCallBinding Calls[] = {
     CACHING_CALL(CleanCacheFolder),
     CACHING_CALL(IsVersionCached),
     CACHING_CALL(MarkAsUsed),
+    CACHING_CALL(CheckCachedFile),
     CACHING_CALL(GetCacheFolders),
     NativeCallBinding::EndMark(),
 };

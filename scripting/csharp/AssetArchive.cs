@@ -46,12 +46,17 @@ namespace Engine.Core
     }
 
     // A background open. Reading the archive before the open is done waits for it on the main
-    // thread (elsewhere it raises InvalidOperationException); a failed open reads null.
+    // thread (elsewhere, and inside a background job's completion, it raises
+    // InvalidOperationException); a failed open reads null.
     public sealed class AssetArchiveOpenRequest : AsyncOperation
     {
         AssetArchiveOpenRequest() { }
 
         public AssetArchive archive { get { return GetArchive(); } }
+
+        // Opens the archive even when its classes were built for another engine; it acts only
+        // before the open reaches the main thread.
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SkipClassChecks();
 
         [MethodImpl(MethodImplOptions.InternalCall)] extern AssetArchive GetArchive();
     }

@@ -37,6 +37,12 @@ namespace Engine.Core
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool CleanCacheFolder(string name);
         public static bool IsVersionCached(string address, Hash128 hash) { return IsVersionCached(address, ref hash); }
         public static bool MarkAsUsed(string address, Hash128 hash) { return MarkAsUsed(address, ref hash); }
+        // Whether the cached download of (address, hash) in the cache folder (empty: the current
+        // one) lists the file and the file has the size and, unless crc is 0, that CRC-32.
+        public static bool CheckCachedFile(string folder, string address, string file, Hash128 hash, uint size, uint crc)
+        {
+            return CheckCachedFile(folder, address, file, ref hash, size, crc);
+        }
         // Versions by a plain number are not kept by this platform's cache: false and -1.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool IsVersionCachedByName(string address);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetCachedVersionByName(string address);
@@ -55,5 +61,6 @@ namespace Engine.Core
         [MethodImpl(MethodImplOptions.InternalCall)] static extern CacheFolderInfo[] GetCacheFolders();
         [MethodImpl(MethodImplOptions.InternalCall)] static extern bool IsVersionCached(string address, ref Hash128 hash);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern bool MarkAsUsed(string address, ref Hash128 hash);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool CheckCachedFile(string folder, string address, string file, ref Hash128 hash, uint size, uint crc);
     }
 }

@@ -1,5 +1,5 @@
 // What the engine knows about the machine: the graphics device's capabilities, the texture
-// formats it takes and the machine's own answers.
+// formats it takes, the render features it can run and the machine's own answers.
 using System.Runtime.CompilerServices;
 
 namespace Engine.Core
@@ -40,6 +40,14 @@ namespace Engine.Core
         public static string deviceModel { get { return GetDeviceModel(); } }
         public static string deviceName { get { return GetDeviceName(); } }
         public static string machineType { get { return GetMachineType(); } }
+        // 1 when the build turned the compute-driven render features on and the device runs
+        // compute programs, takes draw arguments from buffers and binds random-write targets.
+        public static int computeFeatureSupport { get { return GetComputeFeatureSupport(); } }
+        // The compute-driven render features, with instanced draws.
+        public static bool supportsIndirectInstancing { get { return GetSupportsIndirectInstancing(); } }
+        public static bool supportsMotionVectors { get { return GetSupportsMotionVectors(); } }
+        // The answer of the device's own interface; false where the device has none.
+        public static bool deviceInterfaceAnswer { get { return QueryDeviceInterface(); } }
 
         // A code outside 1 to 61 raises ArgumentException.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool SupportsTextureFormat(int format);
@@ -77,5 +85,9 @@ namespace Engine.Core
         [MethodImpl(MethodImplOptions.InternalCall)] static extern string GetDeviceModel();
         [MethodImpl(MethodImplOptions.InternalCall)] static extern string GetDeviceName();
         [MethodImpl(MethodImplOptions.InternalCall)] static extern string GetMachineType();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int GetComputeFeatureSupport();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool GetSupportsIndirectInstancing();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool GetSupportsMotionVectors();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool QueryDeviceInterface();
     }
 }

@@ -1,6 +1,6 @@
 // The background-job worker with recording operations: the budget of each priority, the lazy
-// start of the thread, the choice of the next job, flushes, activations held back, and the two
-// kinds of stop.
+// start of the thread, the choice of the next job, flushes, activations held back, the two
+// kinds of stop, and the mark a job's main-thread parts run under.
 
 #include <gtest/gtest.h>
 
@@ -260,3 +260,55 @@ TEST_F(BackgroundJobWorkerTest, StopActivatesAJobThatHoldsTheThreadBeforeWaiting
     next->Release();
 }
 
+
+namespace {
+
+// Records whether the thread reads as completing a job in each main-thread part it runs.
+class MarkReadingJob : public AsyncOperation {
+public:
+    bool IntegrateStep(int32_t) override
+    {
+        duringIntegrate = BackgroundJobWorker::IsCompletingJob();
+        return true;
+    }
+    void Activate() override { duringActivate = BackgroundJobWorker::IsCompletingJob(); }
+    // The completion hook's clean-up runs whether or not its object still exists.
+    static void NoObject(NativeObject*, void*) {}
+    static void ReadInCompletion(void* userData) { *static_cast<bool*>(userData) = BackgroundJobWorker::IsCompletingJob(); }
+
+    bool duringIntegrate = false;
+    bool duringActivate = false;
+};
+
+}  // namespace
+
+TEST_F(BackgroundJobWorkerTest, AJobsMainThreadPartsReadAsCompletingAndNothingElseDoes)
+{
+    BackgroundJobWorker& worker = GetBackgroundJobWorker();
+    auto* job = AsyncOperation::Create<MarkReadingJob>();
+    bool duringCompletion = false;
+    job->SetCompletion(&MarkReadingJob::NoObject, &MarkReadingJob::ReadInCompletion, &duringCompletion, 0);
+    EXPECT_FALSE(BackgroundJobWorker::IsCompletingJob());
+    worker.Enqueue(job);
+    StepUntilDone(worker, *job);
+    ASSERT_TRUE(job->IsDone());
+    EXPECT_TRUE(job->duringIntegrate);
+    EXPECT_TRUE(job->duringActivate);
+    EXPECT_TRUE(duringCompletion);
+    EXPECT_FALSE(BackgroundJobWorker::IsCompletingJob());
+
+    // A step that finds a job not yet allowed to activate leaves the mark as it found it.
+    RecordingJob* held = Make("held");
+    held->allowActivation = false;
+    worker.Enqueue(held);
+    for (int attempt = 0; attempt < 50 && held->GetState() != AsyncOperationState::Executed; ++attempt) {
+        worker.RunStep(0, 10);
+        SleepSeconds(0.001);
+    }
+    worker.RunStep(0, 10);
+    EXPECT_FALSE(BackgroundJobWorker::IsCompletingJob());
+    held->allowActivation = true;
+    worker.Flush();
+    job->Release();
+    held->Release();
+}

@@ -1,6 +1,6 @@
 // The local file cache over a temporary cache root: the root's name choice, expiry of
 // entries and folders, eviction, entry locks, clearing, the expiration clamp, safe entry
-// names and the root checks of every create, move and delete.
+// names, the root checks of every create, move and delete, and the check of a cached file.
 
 #include "files/local_cache/file_cache.h"
 
@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "core/hash/crc32.h"
 #include "tests/files/local_cache/cache_test_support.h"
 #include "tests/support/report_capture.h"
 
@@ -255,4 +256,46 @@ TEST_F(FileCacheTest, TemporaryFoldersAreUniqueUnderTheRootAndNeedOne)
     if (previousHome != nullptr)
         setenv("HOME", savedHome.c_str(), 1);
     setenv("XDG_CACHE_HOME", home.c_str(), 1);
+}
+
+TEST_F(FileCacheTest, ACachedFileChecksOnlyWhenListedWithItsSizeAndCrc)
+{
+    const char* address = "http://example.invalid/levels.pack?v=3";
+    const Hash128 hash = Hash128::FromHexString("00112233445566778899aabbccddeeff", 32);
+    const std::string entry = MakeEntry(CacheFolder::EntryName(address, hash).c_str(), 100, CacheNow());
+    // Present in the entry folder but not in its information.
+    std::ofstream(entry + "/unlisted.bin", std::ios::binary) << std::string(100, 'd');
+    fs::create_directories(Root() + "/Other");
+    StartCache();
+    const std::string bytes(100, 'd');
+    const uint32_t crc = Crc32::Finish(Crc32::Update(Crc32::Start, bytes.data(), bytes.size()));
+    const Hash128 otherHash = Hash128::FromHexString("ffeeddccbbaa99887766554433221100", 32);
+
+    const struct {
+        const char* folder;
+        const char* file;
+        const Hash128* hash;
+        uint32_t size;
+        uint32_t crc;
+        bool whole;
+    } cases[] = {
+        {"", "data.bin", &hash, 100, 0, true},
+        {"", "data.bin", &hash, 100, crc, true},
+        {FolderName, "data.bin", &hash, 100, crc, true},
+        {"", "data.bin", &hash, 100, crc ^ 1u, false},
+        {"", "data.bin", &hash, 99, 0, false},
+        {"", "data.bin", &otherHash, 100, 0, false},
+        {"", "unlisted.bin", &hash, 100, 0, false},
+        {"", "missing.bin", &hash, 100, 0, false},
+        {"Other", "data.bin", &hash, 100, 0, false},
+        {"..", "data.bin", &hash, 100, 0, false},
+        {"", "", &hash, 100, 0, false},
+        {"", ".", &hash, 100, 0, false},
+        {"", "../data.bin", &hash, 100, 0, false},
+        {"", "sub/data.bin", &hash, 100, 0, false},
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(FileCache::Get().CheckEntry(row.folder, address, row.file, *row.hash, row.size, row.crc), row.whole)
+            << "row " << (&row - cases);
+    }
 }

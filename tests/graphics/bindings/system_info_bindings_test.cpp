@@ -1,6 +1,6 @@
 // The system information calls on the fake runtime: the bounds of the two format queries, the
-// tier's default on first read, the device texts from the capabilities record and the machine's
-// answers from the system information slots.
+// tier's default on first read, the device texts from the capabilities record, the machine's
+// answers from the system information slots and the device interface's answer.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 
 #include "core/services/system_info.h"
 #include "graphics/graphics_caps.h"
+#include "runtime/runtime_service_slots.h"
 #include "tests/graphics/bindings/graphics_bindings_fixture.h"
 
 namespace {
@@ -21,16 +22,19 @@ protected:
             return;
         savedCaps = GetGraphicsCaps();
         savedSlots = GetSystemInfoSlots();
+        savedServiceSlots = GetRuntimeServiceSlots();
     }
     void TearDown() override
     {
         GetGraphicsCaps() = savedCaps;
         GetSystemInfoSlots() = savedSlots;
+        GetRuntimeServiceSlots() = savedServiceSlots;
         GraphicsBindingsTest::TearDown();
     }
 
     GraphicsCaps savedCaps;
     SystemInfoSlots savedSlots;
+    RuntimeServiceSlots savedServiceSlots;
 };
 
 TEST_F(SystemInfoBindingsTest, FormatCodesOutsideTheTablesRaiseAndTheEdgesRead)
@@ -94,6 +98,17 @@ TEST_F(SystemInfoBindingsTest, TextsComeFromTheCapabilitiesRecordAndTheMachinesS
     EXPECT_EQ(TextOf(Call<ScriptStringPtr>("Engine.Core.SystemInfo::GetProcessorType")), "");
     EXPECT_EQ(TextOf(Call<ScriptStringPtr>("Engine.Core.SystemInfo::GetDeviceModel")), "PC");
     EXPECT_EQ(Call<int32_t>("Engine.Core.SystemInfo::GetProcessorCount"), 12);
+    EXPECT_EQ(Raised(), "");
+}
+
+TEST_F(SystemInfoBindingsTest, TheDeviceInterfacesAnswerIsFalseWithoutOne)
+{
+    GetRuntimeServiceSlots().QueryDeviceInterface = nullptr;
+    EXPECT_EQ(Call<int32_t>("Engine.Core.SystemInfo::QueryDeviceInterface") & 0xFF, 0);
+    GetRuntimeServiceSlots().QueryDeviceInterface = [] { return true; };
+    EXPECT_EQ(Call<int32_t>("Engine.Core.SystemInfo::QueryDeviceInterface") & 0xFF, 1);
+    GetRuntimeServiceSlots().QueryDeviceInterface = [] { return false; };
+    EXPECT_EQ(Call<int32_t>("Engine.Core.SystemInfo::QueryDeviceInterface") & 0xFF, 0);
     EXPECT_EQ(Raised(), "");
 }
 

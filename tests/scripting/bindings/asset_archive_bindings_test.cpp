@@ -1,18 +1,22 @@
 // The asset archive, archive request, operation and manifest calls on the fake runtime: names
 // found in any letter case, loads from an unloaded archive refused before anything loads, an
 // empty name loading every object of the type, a failed open read as null (at once and through
-// a request), the wait refused off the main thread, the negative priority corrected, an archive
+// a request), the wait refused off the main thread and inside a background job's completion,
+// the class checks skipped on request, the negative priority corrected, an archive
 // operation's priority read back, and the manifest's undefined name.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/log/report.h"
 #include "core/memory/labelled_new.h"
+#include "core/threads/sleep.h"
 #include "core/threads/thread_identity.h"
 #include "files/archive/archive_file_system.h"
 #include "files/assets/asset_archive.h"
@@ -205,6 +209,72 @@ TEST_F(AssetArchiveBindingsTest, WaitingForAnOpenOffTheMainThreadRaisesInsteadOf
     // The completion's reference, which no completion drops here, then the object's.
     operation->Release();
     Call<void>("Engine.Core.AsyncOperation::ReleaseOperation", static_cast<void*>(operation));
+}
+
+namespace {
+
+// A job whose activation, on the main thread inside the worker's step, runs what the test gives.
+class ActivationRunningJob : public AsyncOperation {
+public:
+    explicit ActivationRunningJob(std::function<void()> run) : onActivate(std::move(run)) {}
+    void Activate() override { onActivate(); }
+    std::function<void()> onActivate;
+};
+
+// The worker a test started goes with the test, also when an assertion ends it.
+struct WorkerScope {
+    ~WorkerScope() { DestroyBackgroundJobWorker(); }
+};
+
+}  // namespace
+
+TEST_F(AssetArchiveBindingsTest, WaitingForAnOpenInsideABackgroundJobsCompletionRaisesInsteadOfWaitingForever)
+{
+    const WorkerScope worker;
+    // Never started: a wait inside the job below would run the worker's step again, which could
+    // only find the job that is completing.
+    ArchiveMemoryOperation* operation = ArchiveMemoryOperation::Create(0, false);
+    ScriptObjectPtr request = AsyncOperationObject::NewOfClass(openRequestClass, operation);
+    ASSERT_NE(request, nullptr);
+    std::string raised = "<not run>";
+    auto* job = AsyncOperation::Create<ActivationRunningJob>([&] {
+        Call<ScriptObjectPtr>("Engine.Core.AssetArchiveOpenRequest::GetArchive", request);
+        raised = Raised();
+    });
+    BackgroundJobWorker& jobs = GetBackgroundJobWorker();
+    jobs.Enqueue(job);
+    for (int attempt = 0; attempt < 2000 && !job->IsDone(); ++attempt) {
+        jobs.RunStep(0, AsyncOperation::UnboundedBudget);
+        SleepSeconds(0.001);
+    }
+    ASSERT_TRUE(job->IsDone());
+    EXPECT_EQ(raised,
+              "InvalidOperationException: An archive request cannot be waited for while a background job completes");
+    job->Release();
+    operation->Release();
+    Call<void>("Engine.Core.AsyncOperation::ReleaseOperation", static_cast<void*>(operation));
+}
+
+TEST_F(AssetArchiveBindingsTest, AnOpenRequestToldToSkipClassChecksOpensWithoutThem)
+{
+    ArchiveMemoryOperation* operation = ArchiveMemoryOperation::Create(0, true);
+    ScriptObjectPtr request = AsyncOperationObject::NewOfClass(openRequestClass, operation);
+    ASSERT_NE(request, nullptr);
+    EXPECT_TRUE(operation->ChecksClasses());
+    Call<void>("Engine.Core.AssetArchiveOpenRequest::SkipClassChecks", request);
+    EXPECT_EQ(Raised(), "");
+    EXPECT_FALSE(operation->ChecksClasses());
+    operation->Release();
+    Call<void>("Engine.Core.AsyncOperation::ReleaseOperation", static_cast<void*>(operation));
+
+    // Neither a missing request nor one of an asset load is an open.
+    auto* load = AsyncOperation::Create<RecordingOperation>();
+    ScriptObjectPtr other = AsyncOperationObject::NewOfClass(assetRequestClass, load);
+    for (ScriptObjectPtr missing : {ScriptObjectPtr{}, fake.NewObject(openRequestClass), other}) {
+        Call<void>("Engine.Core.AssetArchiveOpenRequest::SkipClassChecks", missing);
+        EXPECT_EQ(Raised(), std::string("NullReferenceException: ") + HandleStyle::MissingRecordMessage);
+    }
+    Call<void>("Engine.Core.AsyncOperation::ReleaseOperation", static_cast<void*>(load));
 }
 
 TEST_F(AssetArchiveBindingsTest, OperationMembersCorrectANegativePriorityAndRefuseAMissingOperation)

@@ -1,8 +1,8 @@
 // The local cache's calls on the fake runtime, over a cache in a temporary folder: the state
 // rule (a partly ready cache that is switched off counts as not set up), clearing and listing
 // refused with an error before the cache is set up, a size limit above the largest refused
-// with the old one kept, the free space of a folder over its limit, and a folder record whose
-// layout differs from the engine's refused.
+// with the old one kept, the free space of a folder over its limit, a folder record whose
+// layout differs from the engine's refused, and a cached file checked through the scripts' texts.
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,9 @@
 #include <limits>
 #include <string>
 
+#include "core/hash/crc32.h"
 #include "files/file_system.h"
+#include "files/local_cache/cache_info_files.h"
 #include "files/local_cache/file_cache.h"
 #include "scripting/bindings/file_cache_state.h"
 #include "tests/scripting/bindings/binding_fixture.h"
@@ -137,3 +139,45 @@ TEST_F(FileCacheBindingsTest, AReadyCacheClearsAndAFolderRecordOfAnotherLayoutIs
 }
 
 }  // namespace
+
+TEST_F(FileCacheBindingsTest, ACachedFileChecksThroughTheScriptsTexts)
+{
+    StartCache();
+    const Hash128 hash = Hash128::FromHexString("0f0e0d0c0b0a09080706050403020100", 32);
+    // A name past ASCII reaches the cache as its UTF-8 bytes.
+    const char* address = "http://example.invalid/niveau-\xC3\xA9t\xC3\xA9.pack";
+    const CoreString entry = FileCache::GetCachePath(
+        (std::string("Studio_Game/") + CacheFolder::EntryName(address, hash).c_str()).c_str(), true);
+    ASSERT_FALSE(entry.empty());
+    std::ofstream(std::string(entry.c_str()) + "/data.bin", std::ios::binary) << "abcd";
+    CacheNameList names;
+    names.emplace_back("data.bin");
+    ASSERT_NE(WriteEntryInfoNow(entry, names), 0u);
+    const uint32_t crc = Crc32::Finish(Crc32::Update(Crc32::Start, "abcd", 4));
+
+    const struct {
+        const char* folder;
+        const char* file;
+        uint32_t size;
+        uint32_t crc;
+        int32_t whole;
+    } cases[] = {
+        {"", "data.bin", 4, crc, 1},
+        {"Studio_Game", "data.bin", 4, 0, 1},
+        {"", "data.bin", 5, 0, 0},
+        {"", "data.bin", 4, ~crc, 0},
+        {"", "../data.bin", 4, 0, 0},
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(Call<int32_t>("Engine.Core.Caching::CheckCachedFile", Text(row.folder), Text(address),
+                                Text(row.file), &hash, row.size, row.crc) &
+                      0xFF,
+                  row.whole)
+            << "row " << (&row - cases);
+    }
+    EXPECT_EQ(Call<int32_t>("Engine.Core.Caching::CheckCachedFile", Text(""), Text(address), Text("data.bin"),
+                            static_cast<const Hash128*>(nullptr), 4u, 0u) &
+                  0xFF,
+              0);
+    EXPECT_EQ(Raised(), "");
+}
