@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "core/memory/labelled_new.h"
+#include "graphics/shaders/property_sheet.h"
 
 namespace {
 
@@ -148,6 +149,23 @@ struct CallCapture<69> {
         if (ranges != nullptr && rangeCount > 0)
             draw.ranges.assign(ranges, ranges + rangeCount);
         device.bufferDraws.push_back(std::move(draw));
+    }
+};
+
+template <>
+struct CallCapture<55> {
+    RecordingGraphicsDevice& device;
+    void operator()(const PropertySheet* sheet) const
+    {
+        std::vector<RecordingGraphicsDevice::AppliedVector> vectors;
+        if (sheet != nullptr)
+            for (int32_t position = sheet->KindBegin(PropertyKind::Vector);
+                 position < sheet->KindEnd(PropertyKind::Vector); ++position) {
+                RecordingGraphicsDevice::AppliedVector vector{sheet->IdAt(position), {}};
+                sheet->GetVectorAt(position, vector.value);
+                vectors.push_back(vector);
+            }
+        device.appliedSheetVectors.push_back(std::move(vectors));
     }
 };
 

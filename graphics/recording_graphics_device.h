@@ -5,7 +5,8 @@
 // device type it was made with, so a test can give it the look of any back end. It also records
 // every geometry write of operation 71 (jobRuns) and every chunk its dynamic geometry buffer
 // draws (draws, with a copy of the chunk's vertices and indices) and every DrawBuffers call
-// (bufferDraws, with copies of its streams and ranges); with holdBuilds set it keeps the
+// (bufferDraws, with copies of its streams and ranges) and the vectors of every property sheet
+// applied (appliedSheetVectors); with holdBuilds set it keeps the
 // jobs of a geometry write back until RunHeldBuilds, so a test can act while a job is still
 // outstanding, as it would be on a worker.
 //
@@ -24,6 +25,7 @@
 #include "graphics/device_parameter_state.h"
 #include "graphics/null_graphics_device.h"
 #include "graphics/null_graphics_device_impl.h"
+#include "graphics/shaders/shader_property_id.h"
 
 #define RECORDING_DEVICE_DECLARE(slot, kind, result, name, parameters, arguments) result name parameters override;
 
@@ -102,8 +104,17 @@ public:
     int32_t parallelRenderJobRuns = 0;
     int32_t parallelRenderJobCount = 0;
 
+    // A vector of a sheet applied through ApplyPropertySheet (operation 55).
+    struct AppliedVector {
+        ShaderPropertyId id;
+        float value[4];
+    };
+
     bool holdBuilds = false;
     std::vector<Call> calls;
+    // The vectors of every sheet applied, one list a call, as they were then: the sheets are
+    // often their callers' own, gone by the time a test looks.
+    std::vector<std::vector<AppliedVector>> appliedSheetVectors;
     std::vector<JobRun> jobRuns;
     std::vector<Draw> draws;
     std::vector<BufferDraw> bufferDraws;

@@ -183,13 +183,22 @@ RenderTexture* RenderTexturePool::GetTemporary(const TemporaryTextureDescriptor&
     if (key.antiAliasing < 1 || key.antiAliasing > 8 || !IsPowerOfTwo(key.antiAliasing))
         return nullptr;
 
+    RenderTexture* texture = ReuseOrMake(key, descriptor.options);
+    // Not part of the key: the mode changes only how blits draw into the texture, not its surfaces.
+    if (texture != nullptr)
+        texture->stereoEyeMode = descriptor.stereoEyeMode;
+    return texture;
+}
+
+RenderTexture* RenderTexturePool::ReuseOrMake(const TemporaryTextureKey& key, int32_t options)
+{
     const TemporaryTextureKey* keys = freeKeys.Data();
     const uint32_t count = freeKeys.Size();
     for (uint32_t index = 0; index < count; ++index) {
         if (keys[index] == key && Matches(freeEntries[index].instanceId, keys[index], key))
-            return Reuse(index, descriptor.options);
+            return Reuse(index, options);
     }
-    return Make(key, descriptor.options);
+    return Make(key, options);
 }
 
 RenderTexture* RenderTexturePool::Reuse(uint32_t index, int32_t options)
@@ -302,4 +311,18 @@ void RenderTexturePool::DestroyAll()
             NativeObject::Destroy(texture);
     freeKeys.Resize(0);
     freeEntries.Resize(0);
+}
+
+TemporaryStereoModeScope::TemporaryStereoModeScope(int32_t mode) : pool(RenderTexturePool::Get())
+{
+    if (pool == nullptr)
+        return;
+    previous = pool->GetStereoMode();
+    pool->SetStereoMode(mode);
+}
+
+TemporaryStereoModeScope::~TemporaryStereoModeScope()
+{
+    if (pool != nullptr)
+        pool->SetStereoMode(previous);
 }

@@ -40,6 +40,9 @@ struct TemporaryTextureDescriptor {
     int32_t colorSpaceMode = 0;
     int32_t targetUsage = 0;
     int32_t antiAliasing = 1;
+    // The RenderTexture::stereoEyeMode the texture is handed out with (2: both eyes of a stereo
+    // picture); callers that follow the render pass the pool's GetStereoMode.
+    int32_t stereoEyeMode = 0;
 };
 
 // The nine fields a free texture is matched on, with the granted sRGB and the final sizes.
@@ -82,6 +85,11 @@ public:
     uint32_t CreatedCount() const { return createdCounter; }
     uint32_t FrameCounter() const { return frameCounter; }
 
+    // The stereo-eye mode for temporaries of the render running now: a single-pass stereo
+    // camera render and the image effects of a stereo device set it for their duration.
+    int32_t GetStereoMode() const { return stereoMode; }
+    void SetStereoMode(int32_t mode) { stereoMode = mode; }
+
     // The instance id still names a live render texture and the keys are equal.
     static bool Matches(int32_t instanceId, const TemporaryTextureKey& key, const TemporaryTextureKey& wanted);
 
@@ -100,6 +108,7 @@ private:
     void RemoveFree(uint32_t index);
     InUseNode* FindInUse(int32_t instanceId) const;
     bool EnterInUse(int32_t instanceId, const TemporaryTextureKey& key);
+    RenderTexture* ReuseOrMake(const TemporaryTextureKey& key, int32_t options);
     RenderTexture* Reuse(uint32_t index, int32_t options);
     RenderTexture* Make(const TemporaryTextureKey& key, int32_t options);
 
@@ -113,4 +122,19 @@ private:
     InUseNode* inUse = nullptr;
     uint32_t createdCounter = 0;
     uint32_t frameCounter = 0;
+    int32_t stereoMode = 0;
+};
+
+// Gives the pool's stereo mode a value until the scope ends, then puts the previous one back, so
+// that a render nested in another leaves the outer one's mode. Nothing without a pool.
+class TemporaryStereoModeScope {
+public:
+    explicit TemporaryStereoModeScope(int32_t mode);
+    ~TemporaryStereoModeScope();
+    TemporaryStereoModeScope(const TemporaryStereoModeScope&) = delete;
+    TemporaryStereoModeScope& operator=(const TemporaryStereoModeScope&) = delete;
+
+private:
+    RenderTexturePool* pool;
+    int32_t previous = 0;
 };

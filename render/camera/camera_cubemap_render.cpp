@@ -112,6 +112,18 @@ bool ClassifyTarget(Camera& camera, Texture* target, int32_t defaultFormat, Cube
     return false;
 }
 
+// A device that renders flipped leaves the face's rows upside down in the temporary: they are
+// copied one by one in reverse order, since a region copy keeps the order of its rows.
+void CopyIntoFace(RenderTexture& temporary, Cubemap& cubemap, int32_t face, int32_t size)
+{
+    if (GetGraphicsCaps().renderTextures.needsFlip == 0) {
+        CopyTextureRegion(&temporary, 0, 0, 0, 0, size, size, &cubemap, face, 0, 0, 0);
+        return;
+    }
+    for (int32_t row = 0; row < size; ++row)
+        CopyTextureRegion(&temporary, 0, 0, 0, row, size, 1, &cubemap, face, 0, 0, size - 1 - row);
+}
+
 }  // namespace
 
 bool Camera::RenderToCubemap(Texture* target, uint32_t faceMask, UserCullingCallback callback, void* callbackData)
@@ -197,7 +209,7 @@ bool Camera::RenderToCubemap(Texture* target, uint32_t faceMask, UserCullingCall
         ClearRendererList(0);
 
         if (cube.cubemap != nullptr) {
-            CopyTextureRegion(temporary, 0, 0, 0, 0, cube.size, cube.size, cube.cubemap, face, 0, 0, 0);
+            CopyIntoFace(*temporary, *cube.cubemap, face, cube.size);
         } else {
             RenderTexture::SetActive(cube.renderTexture, 0, face, 0, FaceTargetFlags);
             device->ResetPassState();

@@ -12,10 +12,13 @@
 #include "graphics/shaders/shader_property_id.h"
 #include "graphics/shaders/shader_time_values.h"
 #include "graphics/texture/render_texture.h"
+#include "graphics/texture/render_texture_pool.h"
 #include "render/effects/blit.h"
+#include "render/effects/blit_stereo_scope.h"
 #include "render/effects/builtin_shader_settings.h"
 #include "render/camera/camera.h"
 #include "render/camera/camera_registry.h"
+#include "render/camera/multisampled_surface_discard.h"
 #include "runtime/quality_settings.h"
 
 namespace {
@@ -213,6 +216,9 @@ bool Camera::ApplyRenderTarget()
 
 void Camera::SetupRender(GlobalShaderProperties& globals, const CameraTargetSetup& setup, uint32_t flags)
 {
+    // The temporaries of a single-pass stereo render hold both eyes.
+    const TemporaryStereoModeScope stereoTemporaries(
+        (flags & CameraRenderFlag::SinglePassStereo) != 0 ? StereoEyeModeBothEyes : 0);
     const bool hdrOn = IsHDREnabled();
     hdrInEffect = hdrOn ? 1 : 0;
     if (hdrOn)
@@ -232,6 +238,9 @@ void Camera::SetupRender(GlobalShaderProperties& globals, const CameraTargetSetu
             RenderTexture* current = ImageEffectChain::GetCurrentDestination();
             SetCurrentRenderTarget(current != nullptr ? current : targetTexture);
         } else if (RenderTexture* temporary = effects.GetTemporaryA()) {
+            // No effect reads what the temporary held: the camera draws it afresh.
+            if (intermediate && GetGraphicsCaps().supportsMultisampledIntermediates != 0 && effects.IsEmpty())
+                DiscardMultisampledSurfaces(temporary);
             // A camera that does not clear keeps what its target texture held before.
             const bool keepsContent = clearFlags == 3 || clearFlags == 4;
             if (targetTexture != nullptr && keepsContent && (flags & CameraRenderFlag::NoTargetCopy) == 0)

@@ -40,6 +40,18 @@ constexpr uint32_t ClearStencilOnly = 4;
 constexpr float FarClearDepth = 1.0f;
 constexpr int32_t HalfDepth = 1;
 constexpr int32_t FullDepth = 2;
+// SetSurfaceState's value and mask that clear a surface's two low state bits.
+constexpr int32_t PlainSurfaceState = 0;
+constexpr int32_t KeepHighStateBits = -4;
+
+// The final pass has read the light buffer: its surfaces go back to the plain state before the
+// pool hands the texture out again.
+void ReturnLightBufferSurfaceState(GraphicsDevice& device, RenderTexture& lightBuffer)
+{
+    for (RenderSurface* surface : {lightBuffer.GetColorSurface(), lightBuffer.GetDepthSurface()})
+        if (surface != nullptr)
+            device.SetSurfaceState(surface, PlainSurfaceState, KeepHighStateBits);
+}
 
 }  // namespace
 
@@ -148,6 +160,8 @@ bool RenderLightPrePass(CameraRenderLoop& loop, DynamicArray<RenderPassItem>& op
     }
     const bool highDynamicRange = camera.IsHDRInEffect();
     RenderPrePassFinal(*data, target, lightBuffer, highDynamicRange);
+    if (lightBuffer != nullptr)
+        ReturnLightBufferSurfaceState(*device, *lightBuffer);
     if ((camera.GetDepthTextureMode() & DepthTextureMode::DepthNormals) != 0) {
         outputs.depthNormals = RenderDeferredDepthNormals(loop, *globals);
         RenderTexture::SetActive(target, 0, -1, 0, 0);

@@ -99,6 +99,13 @@ RenderTexture* RenderPrePassLights(DeferredShadingData& data, const DeferredLigh
             RenderTexture::SetActive(buffer, 0, -1, 0, 0);
             const ColorRGBAf clear = NoLight(highDynamicRange);
             device->Clear(ClearColorDepthStencil, &clear, FarClearDepth, 0);
+            // The small buffer was bound without the camera's depth, which the final pass draws
+            // with again: the back end is told that depth is still in use.
+            RenderSurface* cameraDepth = depth;
+            if (depthSource == nullptr)
+                device->GetBackBufferDepthSurface(&cameraDepth);
+            if (cameraDepth != nullptr)
+                device->MarkSurface(cameraDepth);
         }
     }
     if (buffer != nullptr)

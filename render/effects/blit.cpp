@@ -1,5 +1,7 @@
 #include "render/effects/blit.h"
 
+#include <string>
+
 #include "core/log/report.h"
 #include "core/startup/global_callbacks.h"
 #include "core/text/format_string.h"
@@ -13,6 +15,7 @@
 #include "graphics/pixel_rect.h"
 #include "graphics/shader.h"
 #include "graphics/shaders/global_shader_properties.h"
+#include "graphics/shaders/grab_textures.h"
 #include "graphics/shaders/property_sheet.h"
 #include "graphics/shaders/shader_draw_passes.h"
 #include "graphics/shaders/shader_name_lookup.h"
@@ -22,6 +25,7 @@
 #include "render/effects/blit_stereo_scope.h"
 #include "render/effects/named_builtin_material.h"
 #include "render/effects/viewport_operations.h"
+#include "render/pipeline/motion_pass.h"
 
 namespace {
 
@@ -29,6 +33,12 @@ constexpr const char* MainTextureName = "mainTexture";
 // Texture coordinates span 0..Unit; a side-by-side eye covers HalfWidth of the target's width.
 constexpr float Unit = 1.0f;
 constexpr float HalfWidth = 0.5f;
+// The horizontal scale of a texture an eye reads half of.
+constexpr float EyeScale = 0.5f;
+// The screen textures a camera publishes for the effects that follow it: in a side-by-side
+// picture each eye reads its half of them as well.
+constexpr const char* PerEyeScreenTextures[4] = {DepthTextureGlobalName::Depth, DepthTextureGlobalName::DepthNormals,
+                                                 MotionTextureName, DefaultGrabPropertyName};
 constexpr float QuadDepth = 0.1f;
 // Channels of the quads: the position (bit 0) and texture coordinate units from bit 3 on.
 constexpr uint32_t PositionChannel = 1u << 0;
@@ -88,12 +98,36 @@ void DrawTexturedQuad(GraphicsDevice& device, bool flipY, float width, float hei
     device.ImmediateEnd();
 }
 
-// The eye's part of a side-by-side target: the main texture reads the eye's half.
-void SetEyeScaleOffset(PropertySheet& sheet, const Texture* source, int32_t eye, BlitScaleOffset scale,
-                       BlitScaleOffset offset)
+// The scale-offset vector of a texture property.
+ShaderPropertyId ScaleOffsetIdOf(const char* textureName)
 {
-    sheet.SetTextureWithScaleOffset(BlitMainTextureId(), source, scale.x * HalfWidth, scale.y,
-                                    float(eye) * HalfWidth + offset.x, offset.y);
+    return ShaderPropertyNameToID(std::string(textureName) + TextureAuxiliarySuffixes[TextureAuxiliary::ScaleOffset]);
+}
+
+// The eye's part of a side-by-side target, through the blit's own sheet so that the material
+// keeps its values: the source read as main texture takes the eye's half of the blit's scale and
+// offset; every other texture of the material, and the screen textures a blit's shader may read
+// beside its source, read the eye's half of their whole picture.
+void SetEyeScaleOffsets(PropertySheet& sheet, const PropertySheet& material, const Texture* source, bool bindsSource,
+                        int32_t eye, BlitScaleOffset scale, BlitScaleOffset offset)
+{
+    const ShaderPropertyId mainTexture = BlitMainTextureId();
+    const float eyeHalf[4] = {EyeScale, Unit, float(eye) * HalfWidth, 0.0f};
+    const int32_t vectors = material.KindBegin(PropertyKind::Vector);
+    const int32_t texturesEnd = material.KindEnd(PropertyKind::Texture);
+    for (int32_t position = material.KindBegin(PropertyKind::Texture); position < texturesEnd; ++position) {
+        const int32_t scaleOffset = material.GetTextureAt(position).auxiliary[TextureAuxiliary::ScaleOffset];
+        if (scaleOffset < 0 || vectors + scaleOffset >= material.KindEnd(PropertyKind::Vector))
+            continue;
+        if (bindsSource && material.IdAt(position) == mainTexture)
+            continue;
+        sheet.SetVector(material.IdAt(vectors + scaleOffset), eyeHalf);
+    }
+    for (const char* name : PerEyeScreenTextures)
+        sheet.SetVector(ScaleOffsetIdOf(name), eyeHalf);
+    if (bindsSource)
+        sheet.SetTextureWithScaleOffset(mainTexture, source, scale.x * HalfWidth, scale.y,
+                                        float(eye) * HalfWidth + offset.x, offset.y);
 }
 
 // Mode 2 binds a volume target slice by slice; the caller decides whether to bind at all.
@@ -207,8 +241,8 @@ void Graphics::BlitPasses(GlobalShaderProperties& globals, Texture* source, Rend
         sheet.SetTextureWithScaleOffset(BlitMainTextureId(), source, scale.x, scale.y, offset.x, offset.y);
     for (int32_t eye = 0; eye < stereo.EyeCount(); ++eye) {
         stereo.SelectEye(eye);
-        if (stereo.GetStereoMode() == SideBySideStereoMode && bindsSource)
-            SetEyeScaleOffset(sheet, source, eye, scale, offset);
+        if (stereo.GetStereoMode() == SideBySideStereoMode)
+            SetEyeScaleOffsets(sheet, materialData->sheet, source, bindsSource, eye, scale, offset);
         for (uint32_t index = first; index < end; ++index) {
             ShaderPassBoundState bound;
             if (ShaderParameters::BindDrawPass(*device, *shader, index, materialData->parameterState,
@@ -240,7 +274,8 @@ void Graphics::BlitMultiTap(GlobalShaderProperties& globals, Texture* source, Re
     // the main texture its owner gave it.
     const bool flipY = IsFlipped(source);
     PropertySheet sheet(LabelTempThread);
-    if (source != nullptr && material->HasProperty(BlitMainTextureId())) {
+    const bool bindsSource = source != nullptr && material->HasProperty(BlitMainTextureId());
+    if (bindsSource) {
         PrepareSource(source);
         sheet.SetTexture(BlitMainTextureId(), source);
     }
@@ -268,8 +303,14 @@ void Graphics::BlitMultiTap(GlobalShaderProperties& globals, Texture* source, Re
                                   top};
     for (int32_t eye = 0; eye < stereo.EyeCount(); ++eye) {
         stereo.SelectEye(eye);
-        if (stereo.GetStereoMode() == SideBySideStereoMode && sheet.EntryCount() != 0)
-            SetEyeScaleOffset(sheet, source, eye, BlitScaleOffset{Unit, Unit}, BlitScaleOffset{0.0f, 0.0f});
+        if (stereo.GetStereoMode() == SideBySideStereoMode) {
+            MaterialSharedData* data = material->AcquireSharedData();
+            if (data == nullptr)
+                return;
+            SetEyeScaleOffsets(sheet, data->sheet, source, bindsSource, eye, BlitScaleOffset{Unit, Unit},
+                               BlitScaleOffset{0.0f, 0.0f});
+            data->Release();
+        }
         for (uint32_t index = 0; index < passCount; ++index) {
             material->SetVector(tapOffsetId, firstOffset);
             // Setting the vector may have given the material a block of its own: acquire after it.

@@ -4,7 +4,9 @@
 // command buffers and scripts use them. Each blit saves the device's matrices and the global
 // keyword set and puts them back when it ends; the material's keywords are on only while it
 // draws. A destination holding both eyes of a stereo picture is drawn once per eye
-// (BlitStereoScope). The destination stays the active target afterwards.
+// (BlitStereoScope); side by side, each eye reads its half of the source, of every texture of
+// the material and of the camera's screen textures. The destination stays the active target
+// afterwards.
 //
 // Two built-in materials copy a texture: the default one, and a second for sources that ask for
 // it (Texture::UsesSecondBlitMaterial). Each is made from its shader, found by name, when the

@@ -61,6 +61,16 @@ void MarkEffectTarget(RenderTexture* texture)
     texture->SetName(ImageEffectTargetName);
 }
 
+// The copy into the back buffer draws over the depth the camera left there: the device is told
+// it is still in use.
+void MarkBackBufferDepth()
+{
+    GraphicsDevice* device = GetThreadGraphicsDevice();
+    RenderSurface* depth = nullptr;
+    if (device != nullptr && device->GetBackBufferDepthSurface(&depth) && depth != nullptr)
+        device->MarkSurface(depth);
+}
+
 bool SameSize(const RenderTexture* a, const RenderTexture* b)
 {
     return a->GetWidth() == b->GetWidth() && a->GetHeight() == b->GetHeight() && a->antiAliasing == b->antiAliasing;
@@ -109,6 +119,7 @@ RenderTexture* ImageEffectChain::TakeTemporary(int32_t depthFormat, bool highRan
     descriptor.depthFormat = depthFormat;
     descriptor.colorFormat = ColorFormat(highRange);
     descriptor.antiAliasing = antiAliasing;
+    descriptor.stereoEyeMode = pool->GetStereoMode();
     RenderTexture* texture = pool->GetTemporary(descriptor);
     MarkEffectTarget(texture);
     return texture;
@@ -267,6 +278,8 @@ void ImageEffectChain::Run(GlobalShaderProperties& globals, RenderTexture* desti
 
     bool copied = false;
     if (!opaquePhase && entries.empty() && keepCopy) {
+        if (target == nullptr)
+            MarkBackBufferDepth();
         Graphics::Blit(globals, source, target);
         copied = true;
     }

@@ -4,12 +4,14 @@
 #include "graphics/graphics_device_access.h"
 #include "graphics/shaders/global_shader_properties.h"
 #include "graphics/texture/render_texture.h"
+#include "graphics/texture/render_texture_pool.h"
 #include "math/color_space.h"
 #include "render/camera/camera.h"
 #include "render/camera/camera_events.h"
 #include "render/camera/camera_culling_results.h"
 #include "render/deferred/deferred_shading_pass.h"
 #include "render/deferred/light_prepass.h"
+#include "render/effects/blit_stereo_scope.h"
 #include "render/pipeline/camera_pass_state.h"
 #include "render/pipeline/forward_render_loop.h"
 #include "render/pipeline/motion_pass.h"
@@ -28,6 +30,19 @@ constexpr int32_t AfterFinalEffects = 19;
 
 // The camera-set-up flags the leftovers draw with: bit 7 also keeps the VR view hook quiet.
 constexpr uint32_t LeftoverSetupFlags = 0x80;
+
+// On a stereo device the effects' temporaries hold both eyes of a side-by-side picture; with
+// any other stereo mode they hold one picture. A mono device leaves the pool's mode alone.
+int32_t EffectTemporariesStereoMode()
+{
+    GraphicsDevice* device = GetThreadGraphicsDevice();
+    const int32_t deviceMode = device != nullptr ? device->GetStereoRenderingMode() : 0;
+    if (deviceMode == 0) {
+        const RenderTexturePool* pool = RenderTexturePool::Get();
+        return pool != nullptr ? pool->GetStereoMode() : 0;
+    }
+    return deviceMode == SideBySideStereoMode ? StereoEyeModeBothEyes : 0;
+}
 
 }  // namespace
 
@@ -122,6 +137,7 @@ void RunCameraImageEffects(CameraPassState& passState, RenderTexture* finalTarge
     if (loop == nullptr || globals == nullptr)
         return;
     Camera& camera = *loop->camera;
+    const TemporaryStereoModeScope stereoTemporaries(EffectTemporariesStereoMode());
     RenderNodeQueue queue(LabelTempThread);
     RunCameraEvent(camera, opaqueOnly ? PassEvent::BeforeOpaqueEffects : PassEvent::BeforeFinalEffects, &queue);
     ImageEffectChain& effects = passState.GetImageEffects();

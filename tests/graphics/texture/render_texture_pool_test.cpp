@@ -230,4 +230,31 @@ TEST_F(RenderTexturePoolTest, ATextureWhoseCreationFailsIsHandedOutAndBindsTheBa
     EXPECT_EQ(bound, backColor);
 }
 
+
+// A temporary is handed out with the stereo mode its request names, a reused one too; the
+// scope gives the pool's mode for a stretch and puts the outer one back.
+TEST_F(RenderTexturePoolTest, TemporariesTakeTheRequestedStereoModeAndTheScopeRestoresThePoolsMode)
+{
+    TemporaryTextureDescriptor stereo = Square(64);
+    stereo.stereoEyeMode = 2;
+    RenderTexture* made = pool->GetTemporary(stereo);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->stereoEyeMode, 2);
+    pool->ReleaseTemporary(made);
+    EXPECT_EQ(pool->GetTemporary(Square(64)), made) << "the mode is not part of the key";
+    EXPECT_EQ(made->stereoEyeMode, 0);
+
+    ASSERT_EQ(pool->GetStereoMode(), 0);
+    {
+        const TemporaryStereoModeScope outer(2);
+        EXPECT_EQ(pool->GetStereoMode(), 2);
+        {
+            const TemporaryStereoModeScope inner(0);
+            EXPECT_EQ(pool->GetStereoMode(), 0);
+        }
+        EXPECT_EQ(pool->GetStereoMode(), 2) << "a nested render leaves the outer mode";
+    }
+    EXPECT_EQ(pool->GetStereoMode(), 0);
+}
+
 }  // namespace

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -335,6 +337,50 @@ TEST_F(CameraCubemapRenderTest, FacesAreBlittedIntoACubeRenderTextureAndCopiedIn
     EXPECT_NE(copies[0].find(", 1, 0,"), std::string::npos) << copies[0];
     EXPECT_NE(copies[1].find(", 4, 0,"), std::string::npos) << copies[1];
     EXPECT_EQ(cubemap->GetSRGB(), 1);
+}
+
+// A device that renders flipped leaves each face upside down in the temporary: the face's rows
+// are copied one by one, the temporary's first row into the face's last.
+TEST_F(CameraCubemapRenderTest, OnAFlippingDeviceTheFaceRowsAreCopiedInReverseOrder)
+{
+    constexpr int32_t Size = 16;
+    for (const uint8_t needsFlip : {uint8_t(0), uint8_t(1)}) {
+        SCOPED_TRACE(needsFlip != 0 ? "flipped" : "upright");
+        GetGraphicsCaps().renderTextures.needsFlip = needsFlip;
+        Cubemap* cubemap = MakeCubemap(Size, 4, true);
+        const size_t from = device->calls.size();
+        ASSERT_TRUE(camera->RenderToCubemap(cubemap, 1u << 2, nullptr, nullptr));
+        std::vector<std::string> copies;
+        for (size_t i = from; i < device->calls.size(); ++i)
+            if (device->calls[i].slot == CopyTextureRegionSlot)
+                copies.push_back(device->calls[i].arguments);
+        ASSERT_EQ(copies.size(), needsFlip != 0 ? size_t(Size) : 1u);
+        for (size_t row = 0; row < copies.size(); ++row) {
+            // sourceId, element, mip, property, x, y, width, height, then the destination's id,
+            // element, mip, property, x, y.
+            int32_t values[14] = {};
+            std::string spaced = copies[row];
+            std::replace(spaced.begin(), spaced.end(), ',', ' ');
+            std::istringstream fields(spaced);
+            for (int32_t& value : values)
+                fields >> value;
+            ASSERT_FALSE(fields.fail()) << copies[row];
+            const int32_t sourceY = values[5];
+            const int32_t height = values[7];
+            const int32_t face = values[9];
+            const int32_t destinationY = values[13];
+            EXPECT_EQ(face, 2);
+            if (needsFlip != 0) {
+                EXPECT_EQ(height, 1);
+                EXPECT_EQ(sourceY, int32_t(row));
+                EXPECT_EQ(destinationY, Size - 1 - int32_t(row)) << copies[row];
+            } else {
+                EXPECT_EQ(height, Size);
+                EXPECT_EQ(sourceY, 0);
+                EXPECT_EQ(destinationY, 0);
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -20,6 +20,9 @@
 #include "objects/global_manager_table.h"
 #include "render/camera/camera_culling_results.h"
 #include "render/camera/camera_frame_render.h"
+#include "render/effects/blit_stereo_scope.h"
+#include "render/effects/image_effect_chain.h"
+#include "render/pipeline/camera_pass_state.h"
 #include "runtime/project_settings.h"
 #include "tests/render/camera/camera_test_support.h"
 #include "tests/support/report_capture.h"
@@ -177,6 +180,51 @@ TEST_F(CameraStereoTest, SinglePassRendersBothEyesOnceThroughTheCameraAndUndoesI
     EXPECT_EQ(vr.brackets, (std::vector<std::string>{"camera combined", "eye 0 mode 1", "end eye 0", "end camera"}));
     EXPECT_FALSE(globals->keywords.IsEnabled(SinglePassStereoKeyword));
     EXPECT_EQ(device->GetStereoRenderingMode(), 0);
+}
+
+// What the effects of a single-pass render saw: the stereo mode of their textures and of the pool.
+struct EffectSight {
+    int32_t sourceMode;
+    int32_t destinationMode;
+    int32_t poolMode;
+};
+std::vector<EffectSight> effectSights;
+
+void SeeEffect(NativeObject*, NativeObject* source, NativeObject* destination)
+{
+    const auto modeOf = [](NativeObject* texture) {
+        return texture != nullptr ? static_cast<RenderTexture*>(texture)->stereoEyeMode : -1;
+    };
+    effectSights.push_back({modeOf(source), modeOf(destination), RenderTexturePool::Get()->GetStereoMode()});
+}
+void SeeSecondEffect(NativeObject* component, NativeObject* source, NativeObject* destination)
+{
+    SeeEffect(component, source, destination);
+}
+
+// A single-pass render's temporaries hold both eyes: those its setup makes and the spares of its
+// final effects; the pool is plain again after the render.
+TEST_F(CameraStereoTest, TheTemporariesOfASideBySideRenderHoldBothEyes)
+{
+    GetGraphicsCaps().singlePassStereoMode = SideBySideStereoMode;
+    settings->SetStereoRenderingPath(1);
+    Camera* camera = MakeEntityCamera();
+    ImageEffectChain& effects = camera->GetPassState().GetImageEffects();
+    for (const ImageEffectRecord::Callback callback : {&SeeEffect, &SeeSecondEffect}) {
+        ImageEffectEntry entry;
+        entry.component = camera;
+        entry.callback = callback;
+        effects.Add(entry);
+    }
+    effectSights.clear();
+    RenderStereo(*camera);
+    ASSERT_EQ(effectSights.size(), 2u);
+    EXPECT_EQ(effectSights[0].sourceMode, StereoEyeModeBothEyes) << "temporary A, made by the setup";
+    EXPECT_EQ(effectSights[0].destinationMode, StereoEyeModeBothEyes) << "the spare, taken by the run";
+    EXPECT_EQ(effectSights[0].poolMode, StereoEyeModeBothEyes);
+    EXPECT_EQ(effectSights[1].destinationMode, -1) << "the back buffer";
+    EXPECT_EQ(RenderTexturePool::Get()->GetStereoMode(), 0);
+    effectSights.clear();
 }
 
 TEST_F(CameraStereoTest, TheStereoModeFollowsTheProjectSettingAndTheCapabilities)

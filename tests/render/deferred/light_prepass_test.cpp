@@ -250,6 +250,49 @@ TEST_F(LightPrePassTest, AModeTwoLightLightsASurfaceWithoutBakedLightingOnceAsMo
     }
 }
 
+// After the final pass has read it, the light buffer's surfaces go back to the plain state;
+// the 16 x 16 buffer of no light, bound without the camera's depth, tells the device that depth
+// is still in use.
+TEST_F(LightPrePassTest, TheLightBufferSurfacesAreHandedBackAndTheEmptyBufferKeepsTheCameraDepth)
+{
+    UseLightShader();
+    AddNode({PrePassMaterial(1)});
+    RenderSurface* backDepth = nullptr;
+    device->GetBackBufferDepthSurface(&backDepth);
+    ASSERT_NE(backDepth, nullptr);
+    for (const bool lit : {true, false}) {
+        SCOPED_TRACE(lit ? "a light" : "no light");
+        prepared->visibleLights.Clear();
+        if (lit)
+            AddLight(LightType::Point, 0);
+        DynamicArray<RenderPassItem> leftovers(LabelTempShared);
+        const size_t before = device->calls.size();
+        Render(leftovers);
+        RenderTexture* buffer = loop->passState->GetTarget(CameraPassState::LightBufferSlot);
+        ASSERT_NE(buffer, nullptr);
+        ASSERT_EQ(buffer->GetWidth() != EmptyLightBufferSize, lit);
+        std::vector<const void*> handedBack;
+        std::vector<const void*> marked;
+        for (size_t index = before; index < device->calls.size(); ++index) {
+            const RecordingGraphicsDevice::Call& call = device->calls[index];
+            if (std::string(call.name) == "SetSurfaceState") {
+                EXPECT_EQ(call.arguments, "ptr, 0, -4");
+                handedBack.push_back(call.pointers[0]);
+            } else if (std::string(call.name) == "MarkSurface") {
+                marked.push_back(call.pointers[0]);
+            }
+        }
+        std::vector<const void*> surfaces{buffer->GetColorSurface()};
+        if (buffer->GetDepthSurface() != nullptr)
+            surfaces.push_back(buffer->GetDepthSurface());
+        EXPECT_EQ(handedBack, surfaces);
+        RenderTexture* target = camera->GetCurrentRenderTarget();
+        RenderSurface* cameraDepth = target != nullptr ? target->GetDepthSurface() : backDepth;
+        EXPECT_EQ(marked, lit ? std::vector<const void*>{} : std::vector<const void*>{cameraDepth});
+        camera->GetPassState().ReleaseTargets();
+    }
+}
+
 TEST_F(LightPrePassTest, ADirectionalLightIsAlwaysAFullScreenQuad)
 {
     UseLightShader();

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "graphics/shaders/shader_keyword_set.h"
 #include "graphics/pixel_rect.h"
+#include "graphics/recording_graphics_device.h"
 #include "graphics/shaders/property_sheet.h"
 #include "graphics/shaders/shader_name_registry.h"
 #include "graphics/shaders/shader_runtime.h"
@@ -102,8 +104,35 @@ protected:
         return out;
     }
 
+    // The value the sheet applied at call index had under name; false when it had none.
+    bool AppliedVector(size_t call, const std::string& name, float (&out)[4]) const
+    {
+        const ShaderPropertyId id = ShaderPropertyNameToID(name);
+        for (const RecordingGraphicsDevice::AppliedVector& vector : device->appliedSheetVectors[call])
+            if (vector.id == id) {
+                std::copy(vector.value, vector.value + 4, out);
+                return true;
+            }
+        return false;
+    }
+
     ShaderNameRegistry* names = nullptr;
     ShaderKeywordSet savedKeywords;
+};
+
+// A shader runtime of the test's own that declares texture properties, given back to the shader
+// when the test ends.
+struct DeclaredTextures {
+    Shader& shader;
+    ShaderRuntime* previous;
+    ShaderRuntime runtime;
+    explicit DeclaredTextures(Shader& shader) : shader(shader), previous(shader.GetRuntime())
+    {
+        runtime.defaultProperties = PropertySheet::Construct(Label20);
+    }
+    ~DeclaredTextures() { shader.SetRuntime(previous); }
+    DeclaredTextures(const DeclaredTextures&) = delete;
+    DeclaredTextures& operator=(const DeclaredTextures&) = delete;
 };
 
 TEST_F(BlitTest, PassesEyesAndTheRefusedPassFollowTheTable)
@@ -285,15 +314,9 @@ TEST_F(BlitTest, MultiTapEmitsFourCornersWithATexCoordPerTapAndKeepsTheMaterials
 {
     // A shader that declares the main texture, so that the blit binds the source to it.
     Shader* shader = MakeShader(1, "Taps");
-    ShaderRuntime declaring;
-    struct RestoreRuntime {
-        Shader& shader;
-        ShaderRuntime* runtime;
-        ~RestoreRuntime() { shader.SetRuntime(runtime); }
-    } restore{*shader, shader->GetRuntime()};
-    declaring.defaultProperties = PropertySheet::Construct(Label20);
-    declaring.defaultProperties->AddTextureProperty(BlitMainTextureId(), nullptr);
-    shader->SetRuntime(&declaring);
+    DeclaredTextures declaring(*shader);
+    declaring.runtime.defaultProperties->AddTextureProperty(BlitMainTextureId(), nullptr);
+    shader->SetRuntime(&declaring.runtime);
     Material* material = Produce<Material>();
     material->Reset();
     material->SetShader(shader);
@@ -325,6 +348,82 @@ TEST_F(BlitTest, MultiTapEmitsFourCornersWithATexCoordPerTapAndKeepsTheMaterials
         EXPECT_EQ(material->GetTexture(BlitMainTextureId()), held) << "the owner's main texture stays";
     }
     EXPECT_EQ(Arguments("ImmediateBegin", 0).size(), 2u);
+}
+
+// In a side-by-side target (single-pass mode 1) each eye reads its half: the source through the
+// blit's scale and offset, every other texture of the material that has a scale-offset and the
+// camera's four screen textures over their whole width. Other stereo modes and mono blits leave
+// them alone, and the material keeps its own values.
+TEST_F(BlitTest, SideBySideEyesReadTheirHalfOfTheSourceOfEveryMaterialTextureAndOfTheScreenTextures)
+{
+    Shader* shader = MakeShader(1, "Eyes");
+    DeclaredTextures declaring(*shader);
+    PropertySheet& defaults = *declaring.runtime.defaultProperties;
+    defaults.AddTextureProperty(BlitMainTextureId(), nullptr);
+    defaults.AddTextureProperty(ShaderPropertyNameToID("detailTexture"), nullptr);
+    shader->SetRuntime(&declaring.runtime);
+    Material* material = Produce<Material>();
+    material->Reset();
+    material->SetShader(shader);
+    ASSERT_TRUE(material->HasProperty(BlitMainTextureId()));
+
+    RenderTexture* source = MakeTarget(32, 16);
+    const BlitScaleOffset scale{2.0f, 1.0f};
+    const BlitScaleOffset offset{0.25f, 0.0f};
+    const float taps[1][2] = {{1.0f, 0.0f}};
+    const std::vector<std::string> halfWidthTextures = {"detailTexture_SO", "_SceneDepthTexture_SO",
+                                                        "_SceneDepthNormalsTexture_SO",
+                                                        "_CameraMotionVectorsTexture_SO", "_GrabTexture_SO"};
+    const struct {
+        const char* name;
+        int32_t capsMode;
+        int32_t eyeMode;
+        bool multiTap;
+        bool perEye;
+    } cases[] = {
+        {"side by side", SideBySideStereoMode, StereoEyeModeBothEyes, false, true},
+        {"side by side, multi-tap", SideBySideStereoMode, StereoEyeModeBothEyes, true, true},
+        {"instanced stereo", 2, StereoEyeModeBothEyes, false, false},
+        {"mono", SideBySideStereoMode, 0, false, false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        GetGraphicsCaps().singlePassStereoMode = test.capsMode;
+        RenderTexture* destination = MakeTarget(64, 16);
+        destination->stereoEyeMode = test.eyeMode;
+        const size_t from = device->appliedSheetVectors.size();
+        if (test.multiTap)
+            Graphics::BlitMultiTap(*globals, source, destination, material, 1, taps, BlitAllSlices);
+        else
+            Graphics::BlitWithMaterial(*globals, source, destination, material, BlitAllPasses, BlitFlag::SetTarget,
+                                       BlitAllSlices, scale, offset);
+        const size_t eyes = test.eyeMode == StereoEyeModeBothEyes ? 2 : 1;
+        ASSERT_EQ(device->appliedSheetVectors.size() - from, eyes);
+        for (size_t eye = 0; eye < eyes; ++eye) {
+            const size_t call = from + eye;
+            const float eyeOffset = test.perEye ? 0.5f * float(eye) : 0.0f;
+            float value[4] = {};
+            ASSERT_TRUE(AppliedVector(call, "mainTexture_SO", value)) << "eye " << eye;
+            const float mainScale = test.multiTap ? 1.0f : scale.x;
+            const float mainOffset = test.multiTap ? 0.0f : offset.x;
+            EXPECT_FLOAT_EQ(value[0], test.perEye ? mainScale * 0.5f : mainScale) << "eye " << eye;
+            EXPECT_FLOAT_EQ(value[2], eyeOffset + mainOffset) << "eye " << eye;
+            for (const std::string& name : halfWidthTextures) {
+                const bool applied = AppliedVector(call, name, value);
+                EXPECT_EQ(applied, test.perEye) << name << " eye " << eye;
+                if (applied) {
+                    EXPECT_FLOAT_EQ(value[0], 0.5f) << name;
+                    EXPECT_FLOAT_EQ(value[1], 1.0f) << name;
+                    EXPECT_FLOAT_EQ(value[2], eyeOffset) << name;
+                    EXPECT_FLOAT_EQ(value[3], 0.0f) << name;
+                }
+            }
+        }
+        float own[4] = {};
+        material->GetVector(ShaderPropertyNameToID("detailTexture_SO"), own);
+        EXPECT_FLOAT_EQ(own[0], 1.0f) << "the material keeps its own scale-offset";
+        EXPECT_FLOAT_EQ(own[2], 0.0f);
+    }
 }
 
 }  // namespace

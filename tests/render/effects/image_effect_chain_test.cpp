@@ -5,10 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
+#include "graphics/recording_graphics_device.h"
 #include "graphics/shaders/shader_name_registry.h"
+#include "graphics/texture/render_texture_pool.h"
 #include "render/effects/blit.h"
+#include "render/effects/blit_stereo_scope.h"
+#include "render/camera/multisampled_surface_discard.h"
 #include "render/effects/image_effect_chain.h"
 #include "render/render_engine_slots.h"
 #include "scripting/render_behaviour_slots.h"
@@ -185,7 +191,124 @@ TEST_F(ImageEffectChainTest, AnEmptyFinalListWithKeepCopyBlitsThePictureIntoTheD
         chain.PrepareTargets(true, false, 1);
     }
     EXPECT_TRUE(Calls().empty());
+
+    // Into the back buffer the copy draws over the camera's depth there, which the device is told of.
+    RenderSurface* backDepth = nullptr;
+    device->GetBackBufferDepthSurface(&backDepth);
+    ASSERT_NE(backDepth, nullptr);
+    for (RenderTexture* target : {destination, static_cast<RenderTexture*>(nullptr)}) {
+        const size_t calls = device->calls.size();
+        chain.Run(*globals, target, true, false, false, false);
+        std::vector<const void*> marked;
+        for (size_t index = calls; index < device->calls.size(); ++index)
+            if (std::string(device->calls[index].name) == "MarkSurface")
+                marked.push_back(device->calls[index].pointers[0]);
+        EXPECT_EQ(marked, target == nullptr ? std::vector<const void*>{backDepth} : std::vector<const void*>{});
+        chain.PrepareTargets(true, false, 1);
+    }
     chain.ReleaseTemporaries();
+}
+
+// The temporaries of a render take the pool's stereo mode, so that a stereo picture's blits
+// draw each eye; outside a stereo render they are plain.
+TEST_F(ImageEffectChainTest, TheTemporariesOfARunTakeThePoolsStereoMode)
+{
+    RenderTexture* destination = MakeTarget();
+    for (const int32_t mode : {StereoEyeModeBothEyes, 0}) {
+        const TemporaryStereoModeScope stereo(mode);
+        ImageEffectChain chain;
+        chain.Add(Entry(components[0], true));
+        chain.Add(Entry(components[1]));
+        chain.Add(Entry(components[1], false, false, &OtherEffect));
+        chain.PrepareTargets(false, false, 1);
+        ASSERT_NE(chain.GetTemporaryA(), nullptr);
+        EXPECT_EQ(chain.GetTemporaryA()->stereoEyeMode, mode);
+        EXPECT_EQ(chain.GetTemporaryB()->stereoEyeMode, mode);
+        Calls().clear();
+        chain.Run(*globals, destination, false, false, false, false);
+        ASSERT_EQ(Calls().size(), 2u);
+        ASSERT_NE(Calls()[0].destination, nullptr);
+        EXPECT_EQ(static_cast<RenderTexture*>(Calls()[0].destination)->stereoEyeMode, mode) << "the spare";
+    }
+}
+
+// The surfaces handed to DiscardSurfaceContents from call index from on.
+std::vector<const void*> DiscardedSince(const RecordingGraphicsDevice& device, size_t from)
+{
+    std::vector<const void*> discarded;
+    for (size_t index = from; index < device.calls.size(); ++index)
+        if (std::string(device.calls[index].name) == "DiscardSurfaceContents")
+            discarded.push_back(device.calls[index].pointers[0]);
+    return discarded;
+}
+
+// A multisampled target drops its colour, resolved and depth contents; a single-sampled one, the
+// back buffer's included, keeps them.
+TEST_F(ImageEffectChainTest, OnlyMultisampledSurfacesAreDiscarded)
+{
+    TemporaryTextureDescriptor descriptor;
+    descriptor.width = 16;
+    descriptor.height = 16;
+    descriptor.depthFormat = 2;
+    RenderTexture* single = RenderTexturePool::Get()->GetTemporary(descriptor);
+    descriptor.antiAliasing = 4;
+    RenderTexture* multi = RenderTexturePool::Get()->GetTemporary(descriptor);
+    ASSERT_NE(single, nullptr);
+    ASSERT_NE(multi, nullptr);
+    ASSERT_EQ(multi->GetColorSurface()->sampleCount, 4);
+    RenderSurface* backColor = nullptr;
+    RenderSurface* backDepth = nullptr;
+    device->GetBackBufferColorSurface(&backColor);
+    device->GetBackBufferDepthSurface(&backDepth);
+    ASSERT_NE(backColor, nullptr);
+    const int32_t backSamples = backColor->sampleCount;
+    struct RestoreSamples {
+        RenderSurface& surface;
+        int32_t samples;
+        ~RestoreSamples() { surface.sampleCount = samples; }
+    } restore{*backColor, backSamples};
+
+    size_t from = device->calls.size();
+    DiscardMultisampledSurfaces(single);
+    DiscardMultisampledSurfaces(nullptr);
+    EXPECT_TRUE(DiscardedSince(*device, from).empty());
+    from = device->calls.size();
+    DiscardMultisampledSurfaces(multi);
+    std::vector<const void*> expected{multi->GetColorSurface()};
+    if (multi->GetResolvedSurface() != nullptr)
+        expected.push_back(multi->GetResolvedSurface());
+    expected.push_back(multi->GetDepthSurface());
+    EXPECT_EQ(DiscardedSince(*device, from), expected);
+    backColor->sampleCount = 4;
+    from = device->calls.size();
+    DiscardMultisampledSurfaces(nullptr);
+    EXPECT_EQ(DiscardedSince(*device, from), (std::vector<const void*>{backColor, backDepth}));
+}
+
+// A camera on an intermediate target that no effect reads drops what its multisampled
+// temporary held, when the device keeps multisampled intermediates; otherwise it keeps it.
+TEST_F(ImageEffectChainTest, ACameraDiscardsItsMultisampledTemporaryWhenNoEffectReadsIt)
+{
+    GetGraphicsCaps().supportsRenderingPath2 = 1;
+    camera->SetRenderingPath(2);
+    ImageEffectChain& chain = camera->GetPassState().GetImageEffects();
+    CameraTargetSetup setup;
+    camera->GetTargetSetup(setup);
+    for (const uint8_t keepsIntermediates : {uint8_t(0), uint8_t(1)}) {
+        GetGraphicsCaps().supportsMultisampledIntermediates = keepsIntermediates;
+        chain.Add(Entry(components[0]));
+        chain.PrepareTargets(true, false, 4);
+        // The effect goes while the render runs: the temporary stays for the rest of it.
+        chain.Remove(components[0], &RecordEffect);
+        RenderTexture* temporary = chain.GetTemporaryA();
+        ASSERT_NE(temporary, nullptr);
+        const size_t from = device->calls.size();
+        camera->SetupRender(*globals, setup, 0);
+        const std::vector<const void*> discarded = DiscardedSince(*device, from);
+        EXPECT_EQ(std::count(discarded.begin(), discarded.end(), temporary->GetColorSurface()),
+                  keepsIntermediates != 0 ? 1 : 0);
+        chain.ReleaseTemporaries();
+    }
 }
 
 TEST_F(ImageEffectChainTest, AfterAnEffectThatConvertsToLowRangeLaterTemporariesUseTheLowRangeFormat)
