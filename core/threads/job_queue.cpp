@@ -29,6 +29,7 @@ JobQueue::JobQueue(int32_t count, uint32_t tempAllocatorSize, const char* thread
     : rootGroup(nullptr), rootFenceVersion(0), workerCount(std::max(count, 0)), workers(nullptr),
       semaphore(workerCount)
 {
+    JobRecords::QueueCreated();
     JobRecords::EnsureCreated();
     readyStack.Clear();
     pendingQueue.Init(JobRecords::AllocateQueueDummy());
@@ -50,7 +51,11 @@ JobQueue::JobQueue(int32_t count, uint32_t tempAllocatorSize, const char* thread
         workers[index].Run(&JobQueue::WorkerLoop, this, 0, 0);
 }
 
-JobQueue::~JobQueue() { Stop(StopMode::StopAtOnce); }
+JobQueue::~JobQueue()
+{
+    Stop(StopMode::StopAtOnce);
+    JobRecords::QueueDestroyed();
+}
 
 void JobQueue::Stop(StopMode mode)
 {
@@ -69,7 +74,7 @@ void JobQueue::Stop(StopMode mode)
     }
     JobRecords::RecycleHolder(rootGroup->holder);
     // The shared free lists keep their records: other queues may be popping from them right
-    // now. DestroyMainJobQueue frees every record once all queues have stopped.
+    // now. DestroyMainJobQueue frees every record once no queue lives.
 }
 
 int32_t JobQueue::MainWorkerCount(int32_t requested, int32_t processorCount)

@@ -10,7 +10,8 @@
 // start-up, DestroyMainJobQueue at quit); other services construct queues of their own.
 // All queues share the process-wide job records (core/threads/job_records.h): groups, their
 // holders and job nodes are allocated under LabelJobs and recycled, never freed while a queue
-// runs; DestroyMainJobQueue frees them once every queue has stopped.
+// lives; DestroyMainJobQueue frees them, or, while another queue still lives, leaves that to
+// the destruction of the last one.
 //
 // Threads and locks: there is no lock. The ready stack, the free lists, the two queues and
 // every group state word change by compare-exchange, exchange and fetch-add only. Workers
@@ -58,7 +59,8 @@ public:
     // Starts workerCount workers, each with a temporary allocator of tempAllocatorSize bytes
     // and the thread name (the text must outlive the queue).
     JobQueue(int32_t workerCount, uint32_t tempAllocatorSize, const char* threadName);
-    // Stop(1), then the semaphore closes.
+    // Stop(1), then the semaphore closes; the last queue destroyed after DestroyMainJobQueue
+    // frees the shared job records.
     ~JobQueue();
     JobQueue(const JobQueue&) = delete;
     JobQueue& operator=(const JobQueue&) = delete;
@@ -162,8 +164,8 @@ private:
 // Start-up phase 2: the main queue with the engine's worker thread name and the default
 // worker count.
 void CreateMainJobQueue();
-// Quit: stops and frees the main queue, then frees the shared job records; every other
-// queue must have stopped before.
+// Quit: stops and frees the main queue, then frees the shared job records at once when no
+// other queue lives, else when the last of them is destroyed.
 void DestroyMainJobQueue();
 // Frame hook 80: runs one main-thread group of the main queue if any; true when one ran.
 bool RunMainThreadJobsHook();

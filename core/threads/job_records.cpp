@@ -18,6 +18,10 @@ struct SharedRecords {
 constexpr size_t RecordHeaderSize = 16;
 
 std::atomic<SharedRecords*> sharedRecords{nullptr};
+std::atomic<int32_t> liveQueues{0};
+// A FreeAll came while a queue lived. Whoever takes the request (FreeAll itself or the last
+// queue's destruction) frees: exchanging it makes that one caller only.
+std::atomic<bool> freeRequested{false};
 thread_local Semaphore* wakeSemaphore = nullptr;
 
 SharedRecords& Shared()
@@ -31,6 +35,20 @@ void* AllocateRecord(size_t size)
     auto* block = static_cast<char*>(MemAlloc(RecordHeaderSize + size, 16, LabelJobs, 0));
     Shared().allocations.Push(block);
     return block + RecordHeaderSize;
+}
+
+void FreeRecordsNow()
+{
+    SharedRecords* records = sharedRecords.exchange(nullptr);
+    if (records == nullptr)
+        return;
+    void* block = records->allocations.PopAll();
+    while (block != nullptr) {
+        void* next = ReadNodeLink(block);
+        MemFree(block, LabelJobs);
+        block = next;
+    }
+    DeleteLabelled(records, LabelJobs);
 }
 
 }  // namespace
@@ -49,16 +67,17 @@ void EnsureCreated()
 
 void FreeAll()
 {
-    SharedRecords* records = sharedRecords.exchange(nullptr);
-    if (records == nullptr)
-        return;
-    void* block = records->allocations.PopAll();
-    while (block != nullptr) {
-        void* next = ReadNodeLink(block);
-        MemFree(block, LabelJobs);
-        block = next;
-    }
-    DeleteLabelled(records, LabelJobs);
+    freeRequested.store(true);
+    if (liveQueues.load() == 0 && freeRequested.exchange(false))
+        FreeRecordsNow();
+}
+
+void QueueCreated() { liveQueues.fetch_add(1); }
+
+void QueueDestroyed()
+{
+    if (liveQueues.fetch_sub(1) == 1 && freeRequested.exchange(false))
+        FreeRecordsNow();
 }
 
 JobNode* AllocateNode()

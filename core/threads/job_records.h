@@ -4,9 +4,11 @@
 //
 // Every job node, group holder and group is allocated once under LabelJobs, registered in a
 // process-wide list of allocations, and from then on recycled through two lock-free free
-// lists: nothing is freed while any queue runs. FreeAll, called by DestroyMainJobQueue after
-// every queue has stopped, frees every record ever made, wherever it was left (free lists,
-// the queues' dummies, jobs a stopping queue dropped).
+// lists: nothing is freed while any queue lives. FreeAll, called by DestroyMainJobQueue, frees
+// every record ever made, wherever it was left (free lists, the queues' dummies, jobs a
+// stopping queue dropped), once no queue lives: every queue is counted from its construction
+// to its destruction, and while one still lives (a service's queue that outlives the main
+// one) the free waits for the last of them.
 
 #include "core/base/semaphore.h"
 #include "core/threads/job_group.h"
@@ -15,8 +17,12 @@ namespace JobRecords {
 
 // Creates the free lists and the allocation list unless they exist. Safe from any thread.
 void EnsureCreated();
-// Frees every record and the lists; nothing may use a record afterwards.
+// Frees every record and the lists now when no queue lives, else when the last one is
+// destroyed; nothing may use a record afterwards.
 void FreeAll();
+// Bracket a queue's life, from before it takes its first record to after its workers left.
+void QueueCreated();
+void QueueDestroyed();
 
 JobNode* AllocateNode();
 void RecycleNode(JobNode* node);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/log/log.h"
+#include "core/threads/job_records.h"
 #include "core/threads/thread.h"
 #include "tests/core/threads/job_test_support.h"
 
@@ -531,6 +532,51 @@ TEST_F(JobTest, DestroyMainJobQueueLeavesNoMainQueue)
     DestroyMainJobQueue();
     EXPECT_FALSE(JobQueue::Exists());
     EXPECT_FALSE(RunMainThreadJobsHook());
+}
+
+// A service's queue may outlive the main one (the web module's, the analytics worker's): the
+// main queue's end must leave the shared records to it, its idle workers still popping from
+// them, and the last queue's end frees them.
+TEST_F(JobTest, AQueueThatOutlivesTheMainQueueKeepsTheJobRecordsUntilItIsDestroyed)
+{
+    JobQueue::CreateMain(TestWorkerName, 2);
+    std::optional<JobQueue> service(std::in_place, 2, 0, TestWorkerName);
+    JobNode* recycled = JobRecords::AllocateNode();
+    JobRecords::RecycleNode(recycled);
+    // Its workers have just run a job, so they are looking for work while the main queue goes.
+    CountedJob warmUp;
+    JobFence warmUpFence;
+    service->ScheduleJobWithoutDependency(warmUpFence, &CountedJob::Run, &warmUp, Queued);
+    warmUpFence.Sync();
+    DestroyMainJobQueue();
+
+    JobNode* again = JobRecords::AllocateNode();
+    EXPECT_EQ(again, recycled) << "the free lists survived the main queue";
+    JobRecords::RecycleNode(again);
+    for (const uint32_t mode : {Queued, Immediate}) {
+        SCOPED_TRACE(mode);
+        ParallelFor state;
+        JobFence fence;
+        service->ScheduleJobForEach(fence, &ParallelFor::Item, &state, ParallelFor::Items, &ParallelFor::Combine,
+                                    mode);
+        fence.Sync();
+        EXPECT_EQ(state.calls.load(), ParallelFor::Items);
+        EXPECT_EQ(state.combines.load(), 1);
+    }
+    CountedJob onMainThread;
+    JobFence mainThreadFence = service->ScheduleOnMainThread(&CountedJob::Run, &onMainThread, JobFence{});
+    EXPECT_TRUE(service->RunOneMainThreadJob());
+    mainThreadFence.Sync();
+    EXPECT_EQ(onMainThread.calls.load(), 1);
+
+    service.reset();
+    // The records went with the service's queue; a queue made now starts on new ones.
+    JobQueue later(1, 0, TestWorkerName);
+    CountedJob afterwards;
+    JobFence fence;
+    later.ScheduleJobWithoutDependency(fence, &CountedJob::Run, &afterwards, Queued);
+    fence.Sync();
+    EXPECT_EQ(afterwards.calls.load(), 1);
 }
 
 TEST_F(JobTest, AnUnknownModeIsReportedAndScheduledQueued)

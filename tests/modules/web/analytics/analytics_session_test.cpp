@@ -65,8 +65,7 @@ protected:
         GetPreferenceStoreSlots().Read = &MemoryPreferences::Read;
         GetPreferenceStoreSlots().SelectStore = &MemoryPreferences::Select;
         MemoryPreferences::values.clear();
-        workerWasStarted = BackgroundObjectWorker::Get().IsStarted();
-        BackgroundObjectWorker::Get().Start();
+        BackgroundObjectWorker::Get();  // the session hands its loading and completions to it
         AnalyticsClock::SetRealTimeClock(&RealTime);
         AnalyticsClock::SetWallClock(&WallTime);
         AnalyticsEventStore::SetBaseFolder(folder.Path().c_str());
@@ -76,8 +75,10 @@ protected:
     void TearDown() override
     {
         Finish();
-        if (!workerWasStarted)
-            BackgroundObjectWorker::DestroyInstance();
+        // Its queue shares the process-wide job records, which a later test's main job queue
+        // frees, and Get starts a worker it makes: it goes with the test (a later Get makes a
+        // new one).
+        BackgroundObjectWorker::DestroyInstance();
         AnalyticsEventStore::SetBaseFolder(nullptr);
         AnalyticsClock::SetRealTimeClock(nullptr);
         AnalyticsClock::SetWallClock(nullptr);
@@ -181,7 +182,6 @@ protected:
     AnalyticsTestFolder folder;
     HttpTest::Server server;
     std::unique_ptr<AnalyticsSession> session;
-    bool workerWasStarted = false;
     PreferenceStoreSlots savedPreferences;
 };
 
