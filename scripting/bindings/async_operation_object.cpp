@@ -25,10 +25,21 @@ ScriptFieldPtr NativePointerField()
     return klass != nullptr ? ScriptClass::FieldByName(klass, NativePointerFieldName) : nullptr;
 }
 
-void ReleaseOperation(void* operation)
+// The object's reference goes once: the field is cleared first, so a second release of the
+// same object, like one of a null object, does nothing.
+void ReleaseOperation(ScriptObjectPtr self)
 {
-    if (operation != nullptr)
-        static_cast<AsyncOperation*>(operation)->Release();
+    ScriptFieldPtr field = self != nullptr ? NativePointerField() : nullptr;
+    if (field == nullptr)
+        return;
+    char* word = reinterpret_cast<char*>(self) + ScriptField::Offset(field);
+    void* operation = nullptr;
+    std::memcpy(&operation, word, sizeof(operation));
+    if (operation == nullptr)
+        return;
+    void* const cleared = nullptr;
+    std::memcpy(word, &cleared, sizeof(cleared));
+    static_cast<AsyncOperation*>(operation)->Release();
 }
 
 const NativeCallBinding Calls[] = {

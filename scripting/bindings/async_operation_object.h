@@ -1,7 +1,7 @@
 #pragma once
 // The script objects of asynchronous operations: a new object of the core asynchronous-operation
 // class whose native-pointer field holds the operation. The object owns one reference on it,
-// which its finaliser drops (operations count their references atomically, as worker threads
+// which its finaliser drops once, clearing the field (operations count their references atomically, as worker threads
 // hold them too).
 //
 // Threads: New on the main thread; the release on the runtime's finaliser thread.

@@ -18,15 +18,14 @@ namespace Engine.Core
         internal IntPtr nativePointer;
 
         // Runs on the runtime's finaliser thread: the object holds one reference on the
-        // operation, which the engine counts atomically.
+        // operation, which the engine counts atomically and lets go of once, clearing the field.
         ~AsyncOperation()
         {
-            if (nativePointer != IntPtr.Zero)
-                ReleaseOperation(nativePointer);
+            ReleaseOperation();
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern void ReleaseOperation(IntPtr operation);
+        private extern void ReleaseOperation();
 
         public bool isDone { get { return IsDone(); } }
         // From 0 to 1.

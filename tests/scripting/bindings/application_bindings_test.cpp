@@ -376,42 +376,46 @@ TEST_F(ApplicationBindingsTest, AuthorizationRequestsWaitForTheirAnswer)
                                  : static_cast<AsyncOperation*>(
                                        *reinterpret_cast<void**>(reinterpret_cast<char*>(object) + offset));
     };
-    const auto release = [&](AsyncOperation* operation) {
-        Call<void>("Engine.Core.AsyncOperation::ReleaseOperation", static_cast<void*>(operation));
+    const auto release = [&](ScriptObjectPtr object) {
+        Call<void>("Engine.Core.AsyncOperation::ReleaseOperation", object);
     };
 
-    AsyncOperation* pending = operationOf(Info<ScriptObjectPtr>("RequestUserAuthorization", int32_t(3)));
+    const ScriptObjectPtr pendingObject = Info<ScriptObjectPtr>("RequestUserAuthorization", int32_t(3));
+    AsyncOperation* pending = operationOf(pendingObject);
     ASSERT_NE(pending, nullptr);
     EXPECT_FALSE(pending->IsDone());
     EXPECT_EQ(App<int32_t>("GetRequestedAuthorization"), 3);
     EXPECT_EQ(App<int32_t>("HasUserAuthorization", int32_t(1)), 0);
 
-    AsyncOperation* second = operationOf(Info<ScriptObjectPtr>("RequestUserAuthorization", int32_t(4)));
+    const ScriptObjectPtr secondObject = Info<ScriptObjectPtr>("RequestUserAuthorization", int32_t(4));
+    AsyncOperation* second = operationOf(secondObject);
     ASSERT_NE(second, nullptr);
     EXPECT_TRUE(second->IsDone());
     ASSERT_EQ(reports.Reports().size(), 1u);
     EXPECT_EQ(reports.Reports()[0].mode, ReportMode::Error);
     EXPECT_EQ(App<int32_t>("GetRequestedAuthorization"), 3);
-    release(second);
+    release(secondObject);
 
     App("CompleteUserAuthorization", int32_t(1), int32_t(0));
     EXPECT_TRUE(pending->IsDone());
     EXPECT_EQ(App<int32_t>("GetRequestedAuthorization"), 0);
     EXPECT_EQ(App<int32_t>("HasUserAuthorization", int32_t(3)), 1);
     EXPECT_EQ(App<int32_t>("HasUserAuthorization", int32_t(7)), 0);
-    release(pending);
+    release(pendingObject);
 
-    AsyncOperation* granted = operationOf(Info<ScriptObjectPtr>("RequestUserAuthorization", int32_t(2)));
+    const ScriptObjectPtr grantedObject = Info<ScriptObjectPtr>("RequestUserAuthorization", int32_t(2));
+    AsyncOperation* granted = operationOf(grantedObject);
     ASSERT_NE(granted, nullptr);
     EXPECT_TRUE(granted->IsDone());
     EXPECT_EQ(App<int32_t>("GetRequestedAuthorization"), 0);
-    release(granted);
+    release(grantedObject);
 
-    AsyncOperation* refused = operationOf(Info<ScriptObjectPtr>("RequestUserAuthorization", int32_t(8)));
+    const ScriptObjectPtr refusedObject = Info<ScriptObjectPtr>("RequestUserAuthorization", int32_t(8));
+    AsyncOperation* refused = operationOf(refusedObject);
     ASSERT_NE(refused, nullptr);
     App("CompleteUserAuthorization", int32_t(0), int32_t(1));
     EXPECT_TRUE(refused->IsDone());
     EXPECT_EQ(App<int32_t>("HasUserAuthorization", int32_t(8)), 0);
     EXPECT_EQ(reports.Reports().size(), 1u);
-    release(refused);
+    release(refusedObject);
 }

@@ -192,7 +192,7 @@ TEST_F(AssetArchiveBindingsTest, AFailedOpenGivesNullAtOnceAndThroughItsRequest)
     EXPECT_EQ(Call<int32_t>("Engine.Core.AsyncOperation::IsDone", request) & 0xFF, 1);
     EXPECT_EQ(Raised(), "");
     EXPECT_GE(reports.Count(), 2u);
-    Call<void>("Engine.Core.AsyncOperation::ReleaseOperation", static_cast<void*>(AsyncOperationObject::OperationOf(request)));
+    Call<void>("Engine.Core.AsyncOperation::ReleaseOperation", request);
 }
 
 TEST_F(AssetArchiveBindingsTest, WaitingForAnOpenOffTheMainThreadRaisesInsteadOfWaitingForever)
@@ -208,7 +208,7 @@ TEST_F(AssetArchiveBindingsTest, WaitingForAnOpenOffTheMainThreadRaisesInsteadOf
     EXPECT_EQ(Raised(), "InvalidOperationException: An archive request can be waited for only on the main thread");
     // The completion's reference, which no completion drops here, then the object's.
     operation->Release();
-    Call<void>("Engine.Core.AsyncOperation::ReleaseOperation", static_cast<void*>(operation));
+    Call<void>("Engine.Core.AsyncOperation::ReleaseOperation", request);
 }
 
 namespace {
@@ -252,7 +252,7 @@ TEST_F(AssetArchiveBindingsTest, WaitingForAnOpenInsideABackgroundJobsCompletion
               "InvalidOperationException: An archive request cannot be waited for while a background job completes");
     job->Release();
     operation->Release();
-    Call<void>("Engine.Core.AsyncOperation::ReleaseOperation", static_cast<void*>(operation));
+    Call<void>("Engine.Core.AsyncOperation::ReleaseOperation", request);
 }
 
 TEST_F(AssetArchiveBindingsTest, AnOpenRequestToldToSkipClassChecksOpensWithoutThem)
@@ -265,7 +265,7 @@ TEST_F(AssetArchiveBindingsTest, AnOpenRequestToldToSkipClassChecksOpensWithoutT
     EXPECT_EQ(Raised(), "");
     EXPECT_FALSE(operation->ChecksClasses());
     operation->Release();
-    Call<void>("Engine.Core.AsyncOperation::ReleaseOperation", static_cast<void*>(operation));
+    Call<void>("Engine.Core.AsyncOperation::ReleaseOperation", request);
 
     // Neither a missing request nor one of an asset load is an open.
     auto* load = AsyncOperation::Create<RecordingOperation>();
@@ -274,7 +274,37 @@ TEST_F(AssetArchiveBindingsTest, AnOpenRequestToldToSkipClassChecksOpensWithoutT
         Call<void>("Engine.Core.AssetArchiveOpenRequest::SkipClassChecks", missing);
         EXPECT_EQ(Raised(), std::string("NullReferenceException: ") + HandleStyle::MissingRecordMessage);
     }
-    Call<void>("Engine.Core.AsyncOperation::ReleaseOperation", static_cast<void*>(load));
+    Call<void>("Engine.Core.AsyncOperation::ReleaseOperation", other);
+}
+
+namespace {
+
+// Says when it goes, so a test can count the references a release dropped.
+class DestroyNoticingOperation : public AsyncOperation {
+public:
+    explicit DestroyNoticingOperation(bool& destroyedFlag) : destroyed(destroyedFlag) {}
+    ~DestroyNoticingOperation() override { destroyed = true; }
+    bool& destroyed;
+};
+
+}  // namespace
+
+TEST_F(AssetArchiveBindingsTest, ReleasingAnOperationObjectTwiceDropsItsReferenceOnce)
+{
+    bool destroyed = false;
+    auto* operation = AsyncOperation::Create<DestroyNoticingOperation>(destroyed);
+    operation->AddReference();
+    ScriptObjectPtr self = AsyncOperationObject::New(operation);
+    ASSERT_NE(self, nullptr);
+    Call<void>("Engine.Core.AsyncOperation::ReleaseOperation", self);
+    Call<void>("Engine.Core.AsyncOperation::ReleaseOperation", self);
+    EXPECT_EQ(Raised(), "");
+    EXPECT_FALSE(destroyed);
+    EXPECT_EQ(AsyncOperationObject::OperationOf(self), nullptr);
+    Call<int32_t>("Engine.Core.AsyncOperation::IsDone", self);
+    EXPECT_EQ(Raised(), std::string("NullReferenceException: ") + HandleStyle::MissingRecordMessage);
+    operation->Release();
+    EXPECT_TRUE(destroyed);
 }
 
 TEST_F(AssetArchiveBindingsTest, OperationMembersCorrectANegativePriorityAndRefuseAMissingOperation)
@@ -292,7 +322,7 @@ TEST_F(AssetArchiveBindingsTest, OperationMembersCorrectANegativePriorityAndRefu
     EXPECT_EQ(Call<int32_t>("Engine.Core.AsyncOperation::GetAllowActivation", self) & 0xFF, 0);
     EXPECT_EQ(Call<int32_t>("Engine.Core.AsyncOperation::IsDone", self) & 0xFF, 0);
     EXPECT_EQ(Raised(), "");
-    Call<void>("Engine.Core.AsyncOperation::ReleaseOperation", static_cast<void*>(operation));
+    Call<void>("Engine.Core.AsyncOperation::ReleaseOperation", self);
 
     for (ScriptObjectPtr missing : {ScriptObjectPtr{}, fake.NewObject(asyncOperationClass)}) {
         Call<int32_t>("Engine.Core.AsyncOperation::GetPriority", missing);
@@ -307,10 +337,12 @@ TEST_F(AssetArchiveBindingsTest, OperationMembersCorrectANegativePriorityAndRefu
     Call<void>("Engine.Core.AsyncOperation::SetPriority", request, 3);
     EXPECT_EQ(Call<int32_t>("Engine.Core.AsyncOperation::GetPriority", request), 3);
     stream->Release();
-    Call<void>("Engine.Core.AsyncOperation::ReleaseOperation", static_cast<void*>(stream));
+    Call<void>("Engine.Core.AsyncOperation::ReleaseOperation", request);
 
-    // The finaliser's entry lets a null operation be.
-    Call<void>("Engine.Core.AsyncOperation::ReleaseOperation", static_cast<void*>(nullptr));
+    // The finaliser's entry lets a null object, one without an operation and one already
+    // released be.
+    for (ScriptObjectPtr released : {ScriptObjectPtr{}, fake.NewObject(asyncOperationClass), self, request})
+        Call<void>("Engine.Core.AsyncOperation::ReleaseOperation", released);
     EXPECT_EQ(Raised(), "");
 }
 

@@ -211,9 +211,7 @@ TEST_F(SceneBindingsTest, UnloadingFindsTheSceneByPathNameOrIndex)
     EXPECT_EQ(success, 1);
     EXPECT_EQ(manager->FindSceneByName("C"), nullptr);
     // The script's reference on the operation goes with its object.
-    auto* native = static_cast<AsyncOperation*>(*reinterpret_cast<void**>(
-        reinterpret_cast<char*>(operation) + ScriptField::Offset(ScriptClass::FieldByName(asyncOperationClass, "nativePointer"))));
-    Call<void>("Engine.Core.AsyncOperation::ReleaseOperation", static_cast<void*>(native));
+    Call<void>("Engine.Core.AsyncOperation::ReleaseOperation", operation);
 }
 
 TEST_F(SceneBindingsTest, RootEntitiesNeverOverrunTheListsArray)

@@ -49,12 +49,8 @@ protected:
     {
         // The fake runtime runs no finaliser: the operation objects give their references back
         // here, as the runtime's finaliser thread would.
-        ScriptFieldPtr field = ScriptClass::FieldByName(asyncOperationClass, "nativePointer");
-        for (ScriptObjectPtr operation : operations) {
-            void* native = nullptr;
-            std::memcpy(&native, reinterpret_cast<char*>(operation) + ScriptField::Offset(field), sizeof(native));
-            Call<void>("Engine.Core.AsyncOperation::ReleaseOperation", native);
-        }
+        for (ScriptObjectPtr operation : operations)
+            Call<void>("Engine.Core.AsyncOperation::ReleaseOperation", operation);
         Call<void>(Name(Request, "Release").c_str(), requestObject);
         web.Stop();
         BindingTest::TearDown();
