@@ -1,7 +1,8 @@
 // The geometry job and the per-camera preparation on the recording device: the shared quad
 // indices, the scratch block, the release of store and mesh references (two cameras, a system
-// destroyed while its jobs wait), the mesh chunk planning and its warning, and the draw ranges
-// of billboard and mesh nodes.
+// destroyed while its jobs wait), the frame data (size limits, tile counts, one shared
+// rotation), the mesh chunk planning and its warning, and the draw ranges of billboard and
+// mesh nodes.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 
 #include "graphics/graphics_device_access.h"
 #include "graphics/recording_graphics_device.h"
+#include "modules/particles/render/particle_frame_data.h"
 #include "modules/particles/render/particle_geometry_job.h"
 #include "modules/particles/render/particle_mesh_kernels.h"
 #include "modules/particles/render/particle_render_draw.h"
@@ -306,6 +308,175 @@ TEST_F(ParticleGeometryJobTest, TheRenderNodeCarriesTheSortingFudgeAsItsSortingB
     }
 }
 
+TEST_F(ParticleGeometryJobTest, FrameDataTurnsUnusableSizeLimitsAndCutsTileCountsToTwelveBits)
+{
+    struct Case {
+        bool orthographic;
+        float farPlane, viewWidth, minSize, maxSize;
+        int32_t tilesX, tilesY;
+        float minSizeOut, maxSizeOut;
+        uint32_t flagTilesX, flagTilesY;
+        float invX, invY, tileCount;
+    };
+    const float large = ParticleFrameData::LargeSize;
+    const Case cases[] = {
+        {false, 100.0f, 50.0f, 0.1f, 0.5f, 3, 2, -0.05f, -0.25f, 3, 2, 1.0f / 3.0f, 0.5f, 6.0f},
+        // A far plane of 0: an infinite limit, and 0 / 0 for a view of width 0 or a size of 0.
+        {false, 0.0f, 50.0f, 0.1f, 0.5f, 4096, 1, 0.0f, large, 0, 1, 1.0f, 1.0f, 0.0f},
+        {false, 0.0f, 0.0f, 0.1f, 0.5f, 1, 4096, 0.0f, large, 1, 0, 1.0f, 1.0f, 0.0f},
+        {false, 0.0f, 50.0f, 0.0f, 0.0f, 4097, 8192, 0.0f, large, 1, 0, 1.0f, 1.0f, 0.0f},
+        {true, 100.0f, 10.0f, 0.1f, 0.5f, 4095, 1, 1.0f, 5.0f, 4095, 1, 1.0f / 4095.0f, 1.0f, 4095.0f},
+        {true, 100.0f, INFINITY, 0.1f, 0.5f, 4096, 4096, 0.0f, large, 0, 0, 1.0f, 1.0f, 0.0f},
+    };
+    ParticleSystem* system = MakeFilledSystem(6);
+    ParticleRenderer* renderer = system->GetRenderer();
+    system->spriteFrame->enabled = 1;
+    Camera* camera = MakeCamera(ViewFrom(10.0f));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "far " << c.farPlane << " width " << c.viewWidth << " tiles " << c.tilesX
+                                        << "x" << c.tilesY << (c.orthographic ? " orthographic" : ""));
+        camera->SetOrthographic(c.orthographic);
+        camera->SetFarClipPlane(c.farPlane);
+        renderer->settings.minParticleSize = c.minSize;
+        renderer->settings.maxParticleSize = c.maxSize;
+        system->spriteFrame->tilesX = c.tilesX;
+        system->spriteFrame->tilesY = c.tilesY;
+        ParticleDrawData draw;
+        // The top byte is the caller's and stays; the tile bits are replaced.
+        draw.drawFlags = ParticleDrawFlags::SkipSystemScale | 0x00FFFFFFu;
+        renderer->SetupFrameData(*system, *camera, ViewFrom(10.0f), c.viewWidth, draw);
+        const float minOut = c.orthographic ? draw.minSizeOrthographic : draw.minSizePerspective;
+        const float maxOut = c.orthographic ? draw.maxSizeOrthographic : draw.maxSizePerspective;
+        EXPECT_FLOAT_EQ(minOut, c.minSizeOut);
+        EXPECT_FLOAT_EQ(maxOut, c.maxSizeOut);
+        EXPECT_EQ(c.orthographic ? draw.minSizePerspective : draw.minSizeOrthographic, 0.0f);
+        EXPECT_EQ(ParticleDrawFlags::TilesX(draw.drawFlags), c.flagTilesX);
+        EXPECT_EQ(ParticleDrawFlags::TilesY(draw.drawFlags), c.flagTilesY);
+        EXPECT_NE(draw.drawFlags & ParticleDrawFlags::SkipSystemScale, 0u);
+
+        draw.renderSettings.CopyFrom(renderer->settings);
+        ParticleRenderShare share = system->TakeRenderShare();
+        GeometryScratch scratch;
+        GeometryScratch::Init(scratch, system->ParticleCount(), true, false, false);
+        ParticleFrameData::PrepareVertexStreams(share, scratch, system->GetData(), draw);
+        EXPECT_FLOAT_EQ(draw.sheetInvTilesX, c.invX);
+        EXPECT_FLOAT_EQ(draw.sheetInvTilesY, c.invY);
+        EXPECT_EQ(draw.sheetTileCount, c.tileCount);
+        scratch.Free();
+        ReleaseParticleRenderShare(share);
+    }
+}
+
+TEST_F(ParticleGeometryJobTest, FrameDataMarksOneSharedRotationOnlyWhenNothingCanTurnAParticleApart)
+{
+    // Six particles: lanes 6 and 7 are the padding the kernels read too.
+    enum Change { Nothing, OneParticle, PaddingLane, RandomStart, RandomStartX, RandomStartXPerAxis, InitialOff,
+                  ByAge, BySpeed, Turned3D, Uniform3D };
+    const std::pair<Change, bool> cases[] = {
+        {Nothing, true},      {OneParticle, false}, {PaddingLane, false}, {RandomStart, false},
+        {RandomStartX, true}, {RandomStartXPerAxis, false}, {InitialOff, true}, {ByAge, false},
+        {BySpeed, false},     {Turned3D, false},    {Uniform3D, true},
+    };
+    Camera* camera = MakeCamera(ViewFrom(10.0f));
+    for (const auto& [change, shared] : cases) {
+        SCOPED_TRACE(int(change));
+        ParticleSystem* system = MakeFilledSystem(6);
+        ParticleData& data = system->GetData();
+        for (uint32_t i = 0; i < 8; ++i)
+            data.rotation[2].Floats()[i] = 0.75f;
+        system->initial->enabled = 1;
+        switch (change) {
+        case OneParticle: data.rotation[2].Floats()[3] = 0.5f; break;
+        case PaddingLane: data.rotation[2].Floats()[7] = 0.5f; break;
+        case RandomStart: system->initial->rotationZ.mode = MinMaxCurve::TwoConstants; break;
+        case RandomStartX: system->initial->rotationX.mode = MinMaxCurve::TwoConstants; break;
+        case RandomStartXPerAxis:
+            system->initial->rotationX.mode = MinMaxCurve::TwoConstants;
+            system->initial->rotationPerAxis = 1;
+            break;
+        case InitialOff:
+            system->initial->rotationZ.mode = MinMaxCurve::TwoConstants;
+            system->initial->enabled = 0;
+            break;
+        case ByAge: system->angularVelocityByAge->enabled = 1; break;
+        case BySpeed: system->angularVelocityBySpeed->enabled = 1; break;
+        case Turned3D:
+        case Uniform3D:
+            data.EnableRotation3D();
+            for (uint32_t i = 0; i < 8; ++i)
+                data.rotation[0].Floats()[i] = data.rotation[1].Floats()[i] = 0.25f;
+            if (change == Turned3D)
+                data.rotation[0].Floats()[6] = 0.0f;
+            break;
+        default: break;
+        }
+        ParticleRenderer* renderer = system->GetRenderer();
+        ParticleDrawData draw;
+        // A bit left from an earlier frame does not survive.
+        draw.drawFlags = ParticleDrawFlags::SharedRotation;
+        renderer->SetupFrameData(*system, *camera, ViewFrom(10.0f), 50.0f, draw);
+        draw.renderSettings.CopyFrom(renderer->settings);
+        ParticleRenderShare share = system->TakeRenderShare();
+        GeometryScratch scratch;
+        GeometryScratch::Init(scratch, system->ParticleCount(), false, false, false);
+        ParticleFrameData::PrepareVertexStreams(share, scratch, data, draw);
+        EXPECT_EQ((draw.drawFlags & ParticleDrawFlags::SharedRotation) != 0, shared);
+        scratch.Free();
+        ReleaseParticleRenderShare(share);
+    }
+}
+
+// A sheet of 4096 tiles a side reaches the kernels as 0 tiles: mesh particles still write the
+// mesh's own coordinates (one tile), every float finite; nothing divides by the 0.
+TEST_F(ParticleGeometryJobTest, SheetsOfFourThousandNinetySixTilesGiveMeshesFiniteCoordinates)
+{
+    // A row count that survives the cut still takes its row: v = (1 - 1/3) + 0.5 / 3.
+    for (auto [tilesX, tilesY, v] : {std::tuple<int32_t, int32_t, float>{4096, 4096, 0.5f},
+                                     {4096, 1, 0.5f},
+                                     {1, 4096, 0.5f},
+                                     {8192, 3, 5.0f / 6.0f}}) {
+        SCOPED_TRACE(testing::Message() << tilesX << "x" << tilesY);
+        Mesh* mesh = MakeQuadMesh({true, false, true, 1});
+        ParticleSystem* system = MakeFilledSystem(5);
+        system->spriteFrame->enabled = 1;
+        system->spriteFrame->tilesX = tilesX;
+        system->spriteFrame->tilesY = tilesY;
+        for (uint32_t i = 0; i < 8; ++i)
+            system->GetData().ageFraction.Floats()[i] = 0.2f * float(i);
+        ParticleRenderer* renderer = system->GetRenderer();
+        renderer->settings.renderMode = ParticleRenderSettings::Meshes;
+        renderer->SetMeshRef(0, ObjectRef{mesh->GetInstanceId()});
+        Camera* camera = MakeCamera(ViewFrom(10.0f));
+        const size_t drawsBefore = device->draws.size();
+        Prepare(renderer, camera, ViewFrom(10.0f));
+        ASSERT_EQ(renderer->renderNode.particleCount, 5u);
+        ParticleRenderListBlock block;
+        block.node = renderer->renderNode;
+        block.renderMode = ParticleRenderSettings::Meshes;
+        RenderNode nodes[1];
+        nodes[0].customData = &block;
+        const uint32_t list[1] = {0};
+        ParticleRenderDraw::DrawMeshBatch(nodes, list, 1, 0x01);
+        ASSERT_EQ(device->draws.size(), drawsBefore + 1);
+        const RecordingGraphicsDevice::Draw& draw = device->draws.back();
+        const uint32_t stride = renderer->settings.vertexStride;
+        ASSERT_EQ(stride, 36u);
+        ASSERT_EQ(draw.bytes.size(), size_t(20) * stride);
+        for (uint32_t vertex = 0; vertex < 20; ++vertex) {
+            float values[9];
+            std::memcpy(values, draw.bytes.data() + size_t(vertex) * stride, sizeof(values));
+            // Word 6 is the colour.
+            for (uint32_t word = 0; word < 9; ++word) {
+                if (word != 6) {
+                    EXPECT_TRUE(std::isfinite(values[word])) << "vertex " << vertex << " word " << word;
+                }
+            }
+            EXPECT_EQ(values[7], 0.25f * float(vertex % 4)) << vertex;
+            EXPECT_FLOAT_EQ(values[8], v) << vertex;
+        }
+    }
+}
+
 TEST_F(ParticleGeometryJobTest, ThreeHundredVertexMeshesAreCutIntoEightChunksWithOneWarning)
 {
     std::vector<Vector3f> positions(300, Vector3f(0.0f, 0.0f, 0.0f));
@@ -334,6 +505,28 @@ TEST_F(ParticleGeometryJobTest, ThreeHundredVertexMeshesAreCutIntoEightChunksWit
     EXPECT_EQ(mesh->GetSharedData().RefCount(), 2);
     set.ReleaseMeshes();
     EXPECT_EQ(mesh->GetSharedData().RefCount(), 1);
+}
+
+// The warning's vertex count is the particles times the first mesh's vertices, in 64 bits:
+// 71583 x 60000 passes 2^32 and would show 12704 in 32.
+TEST_F(ParticleGeometryJobTest, TheChunkWarningTakesItsVertexProductInSixtyFourBits)
+{
+    for (auto [particles, vertices, shown] : {std::tuple<uint32_t, uint32_t, const char*>{9, 40000, "needs 360000 "},
+                                              {71583, 60000, "needs 524281 "}}) {
+        SCOPED_TRACE(particles);
+        Mesh* mesh = MakeMesh(std::vector<Vector3f>(vertices, Vector3f(0.0f, 0.0f, 0.0f)), {0, 1, 2});
+        ParticleSystem* system = MakeFilledSystem(particles);
+        ParticleRenderer* renderer = system->GetRenderer();
+        renderer->settings.renderMode = ParticleRenderSettings::Meshes;
+        renderer->SetMeshRef(0, ObjectRef{mesh->GetInstanceId()});
+        ParticleMeshSet set;
+        ReportCapture reports;
+        renderer->BuildMeshSet(set, system->GetData());
+        EXPECT_EQ(set.chunkCount, ParticleMeshSet::MaxChunks);
+        EXPECT_EQ(reports.Count(), 1u);
+        EXPECT_EQ(reports.CountContaining({shown}), 1u);
+        set.ReleaseMeshes();
+    }
 }
 
 TEST_F(ParticleGeometryJobTest, ChunkRestartsAtSixtyFiveThousandFiveHundredThirtyFiveVertices)

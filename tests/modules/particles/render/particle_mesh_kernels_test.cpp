@@ -21,11 +21,16 @@ protected:
     ParticleSystem* MakeParticles(uint32_t count)
     {
         ParticleSystem* system = MakeSystem();
+        FillParticles(*system, count);
+        return system;
+    }
+    static void FillParticles(ParticleSystem& system, uint32_t count)
+    {
         std::vector<Vector3f> positions;
         for (uint32_t i = 0; i < count; ++i)
             positions.push_back(Vector3f(float(i), 0.0f, 0.0f));
-        WriteParticles(*system, positions, std::vector<Vector3f>(count), std::vector<float>(count, 1.0f));
-        ParticleData& data = system->GetData();
+        WriteParticles(system, positions, std::vector<Vector3f>(count), std::vector<float>(count, 1.0f));
+        ParticleData& data = system.GetData();
         data.EnableRotationAxis();
         for (uint32_t i = 0; i < ((count + 3) & ~3u); ++i) {
             data.size[0].Floats()[i] = 2.0f;
@@ -35,7 +40,6 @@ protected:
             for (int axis = 0; axis < 3; ++axis)
                 data.rotationAxis[axis].Floats()[i] = 0.0f;
         }
-        return system;
     }
 
     // The renderer's mesh set and layout for the meshes, then the job's own steps.
@@ -45,9 +49,10 @@ protected:
         uint32_t stride;
     };
     // With a system scale the draw applies it (as for a system in world space); without one it
-    // skips it.
+    // skips it. A grown count refills the store with that many particles after the planning, as
+    // an emission between the preparation and the job would.
     Output Generate(ParticleSystem& system, const std::vector<Mesh*>& meshes, uint32_t mask, bool custom,
-                    const Vector3f* systemScale = nullptr)
+                    const Vector3f* systemScale = nullptr, uint32_t grownCount = 0)
     {
         ParticleRenderer* renderer = system.GetRenderer();
         renderer->settings.renderMode = ParticleRenderSettings::Meshes;
@@ -59,6 +64,8 @@ protected:
         renderer->BuildVertexLayout();
         ParticleDrawData draw;
         renderer->BuildMeshSet(draw.meshSet, system.GetData());
+        if (grownCount != 0)
+            FillParticles(system, grownCount);
         draw.renderSettings = renderer->settings;
         draw.drawFlags = 1u | (1u << ParticleDrawFlags::TilesYShift);
         if (systemScale != nullptr)
@@ -226,6 +233,38 @@ TEST_F(ParticleMeshKernelsTest, IndicesRestartTheirChunkAtSixtyFiveThousandFiveH
             EXPECT_EQ(out.indices[4 * restartAt], 0u) << vertexCount;
         else
             EXPECT_EQ(out.indices[4], uint16_t(vertexCount));
+    }
+}
+
+// Particles added after the planning find no room: the writes stop at the planned vertex and
+// index totals (the output holds exactly those and a sentinel behind them).
+TEST_F(ParticleMeshKernelsTest, AStoreGrownAfterThePlanningWritesOnlyThePlannedParticles)
+{
+    struct Case {
+        uint32_t planned, grown;
+        bool twoMeshes;
+        uint32_t chunkVertices;  // 0: quads (and triangles with two meshes)
+    };
+    const Case cases[] = {{2, 6, false, 0}, {3, 11, true, 0}, {2, 5, false, 32767}, {1, 4, false, 21845}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.planned << " grown to " << c.grown << " vertices " << c.chunkVertices);
+        ParticleSystem* system = MakeParticles(c.planned);
+        std::vector<Mesh*> meshes;
+        if (c.chunkVertices != 0)
+            meshes.push_back(MakeMesh(std::vector<Vector3f>(c.chunkVertices, Vector3f(0, 0, 0)), {0, 1, 2}));
+        else
+            meshes.push_back(MakeQuadMesh());
+        if (c.twoMeshes)
+            meshes.push_back(MakeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2}));
+        const Output out = Generate(*system, meshes, 0, false, nullptr, c.grown);
+        ASSERT_EQ(system->GetData().ParticleCount(), c.grown);
+        ASSERT_GT(out.vertices.size(), 16u + out.stride);
+        const size_t written = out.vertices.size() - 16;
+        EXPECT_EQ(std::vector<uint8_t>(out.vertices.begin() + written, out.vertices.end()),
+                  std::vector<uint8_t>(16, 0xAB));
+        EXPECT_NE(std::vector<uint8_t>(out.vertices.begin() + (written - out.stride), out.vertices.begin() + written),
+                  std::vector<uint8_t>(out.stride, 0xAB));
+        EXPECT_EQ(std::vector<uint16_t>(out.indices.end() - 4, out.indices.end()), std::vector<uint16_t>(4, 0xABAB));
     }
 }
 
