@@ -234,7 +234,7 @@ void NetworkManager::NetworkLog(const char* format, ...) const
 
 void NetworkManager::NetworkLogFull(const char* format, ...) const
 {
-    if (debugLogLevel < 2)
+    if (!LogsFull())
         return;
     va_list arguments;
     va_start(arguments, format);

@@ -231,6 +231,16 @@ public:
     const std::vector<NetworkView*>& UnsynchronisedViews() const { return unsynchronisedViews; }
     const std::vector<NetworkView*>& AllViews() const { return allViews; }
     uint32_t ScopeSlotCount() const { return scopeSlots.BitCount(); }
+    // What a view's state send works in, kept from view to view and frame to frame so that a
+    // send makes no blocks: the players of each message, the message and the state built for
+    // it. A send runs no other view's send, so one is enough.
+    struct StateSendScratch {
+        std::vector<const NetworkPlayerRecord*> deltaGroup;
+        std::vector<const NetworkPlayerRecord*> initialGroup;
+        PacketBitStream stream;
+        std::vector<uint8_t> state;
+    };
+    StateSendScratch& StateScratch() { return stateScratch; }
     int32_t LevelPrefix() const { return levelPrefix; }
     void SetLevelPrefix(int32_t prefix) { levelPrefix = prefix; }
 
@@ -311,6 +321,8 @@ public:
     void NetworkLogError(const char* format, ...) const __attribute__((format(printf, 2, 3)));
     void NetworkLog(const char* format, ...) const __attribute__((format(printf, 2, 3)));
     void NetworkLogFull(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+    // Whether NetworkLogFull shows anything: a caller whose arguments cost asks first.
+    bool LogsFull() const { return debugLogLevel >= 2; }
 
 private:
     static inline StateSender stateSender = nullptr;
@@ -393,6 +405,7 @@ private:
     std::vector<NetworkView*> synchronisedViews;
     std::vector<NetworkView*> unsynchronisedViews;
     std::vector<NetworkView*> allViews;
+    StateSendScratch stateScratch;
     int32_t levelPrefix = 0;
     std::vector<BufferedCall> bufferedCalls;
     std::vector<NetworkPrefabKey> prefabKeys;  // ordered by key

@@ -156,6 +156,8 @@ private:
     bool SerializeObserved(StateSyncSerializer& serializer, const MessageInfo& info);
     void SendStateTo(NetworkManager& manager, const std::vector<const NetworkPlayerRecord*>& players,
                      const PacketBitStream& stream, PacketReliability reliability);
+    // Takes the state just sent as the last sent one, giving back the buffer of the one before.
+    void KeepSentState(std::vector<uint8_t>& sent);
 
     NetworkViewId viewId;
     ObjectRef observed;

@@ -26,6 +26,8 @@ namespace {
 
 constexpr int32_t StatePriority = 1;
 constexpr uint8_t StateChannel = 0;
+// A state buffer given back larger than this is let go rather than kept for the next view.
+constexpr size_t KeptScratchStateBytes = 4096;
 
 // A transform's values, in stream order.
 bool SerializeTransform(Transform& transform, StateSyncSerializer& serializer)
@@ -175,10 +177,13 @@ void NetworkView::SendState(const PeerAddress& address, bool others)
     NetworkManager* manager = NetworkManager::Get();
     if (manager == nullptr)
         return;
+    NetworkManager::StateSendScratch& scratch = manager->StateScratch();
     // The table's own records: nothing below changes a player. Addresses are unique in the
     // table, so a record's own send mask is the one its address finds.
-    std::vector<const NetworkPlayerRecord*> deltaGroup;
-    std::vector<const NetworkPlayerRecord*> initialGroup;
+    std::vector<const NetworkPlayerRecord*>& deltaGroup = scratch.deltaGroup;
+    std::vector<const NetworkPlayerRecord*>& initialGroup = scratch.initialGroup;
+    deltaGroup.clear();
+    initialGroup.clear();
     for (const NetworkPlayerRecord& record : manager->Players()) {
         if (!manager->IsClient()) {
             const bool addressed = others ? record.address != address : record.address == address;
@@ -205,23 +210,29 @@ void NetworkView::SendState(const PeerAddress& address, bool others)
     const bool delta = stateSynchronization == static_cast<int32_t>(StateSynchronization::ReliableDeltaCompressed);
     if (!deltaGroup.empty()) {
         // Mode 1 sends only changes, reliably; mode 2 whole values, the newest winning.
-        PacketBitStream stream;
-        std::vector<uint8_t> state;
-        if (PackState(stream, &lastSentState, state, MultiplayerMessageId::StateUpdate)) {
-            SendStateTo(*manager, deltaGroup, stream,
+        scratch.stream.Reset();
+        if (PackState(scratch.stream, &lastSentState, scratch.state, MultiplayerMessageId::StateUpdate)) {
+            SendStateTo(*manager, deltaGroup, scratch.stream,
                         delta ? PacketReliability::ReliableOrdered : PacketReliability::UnreliableSequenced);
-            lastSentState = state;
+            KeepSentState(scratch.state);
         }
     }
     if (!initialGroup.empty()) {
-        PacketBitStream stream;
-        std::vector<uint8_t> state;
-        const std::vector<uint8_t> none;
-        if (PackState(stream, &none, state, MultiplayerMessageId::InitialState)) {
-            SendStateTo(*manager, initialGroup, stream, PacketReliability::ReliableOrdered);
-            lastSentState = state;
+        scratch.stream.Reset();
+        if (PackState(scratch.stream, nullptr, scratch.state, MultiplayerMessageId::InitialState)) {
+            SendStateTo(*manager, initialGroup, scratch.stream, PacketReliability::ReliableOrdered);
+            KeepSentState(scratch.state);
         }
     }
+}
+
+void NetworkView::KeepSentState(std::vector<uint8_t>& sent)
+{
+    lastSentState.swap(sent);
+    // The buffer given back serves the next view: a large one kept would pass from view to
+    // view until every view held one as large.
+    if (sent.capacity() > KeptScratchStateBytes)
+        std::vector<uint8_t>().swap(sent);
 }
 
 void NetworkView::SendStateTo(NetworkManager& manager, const std::vector<const NetworkPlayerRecord*>& players,
@@ -247,7 +258,9 @@ void NetworkView::SendStateTo(NetworkManager& manager, const std::vector<const N
             manager.NetworkLogError("Failed to send the state of view %s to player %d", viewId.ToText().c_str(),
                                     record.playerId);
     }
-    manager.NetworkLogFull("Sent the state of view %s", viewId.ToText().c_str());
+    // The id's text costs a block: made only for a log that shows it.
+    if (manager.LogsFull())
+        manager.NetworkLogFull("Sent the state of view %s", viewId.ToText().c_str());
 }
 
 void NetworkView::SendStateAtRate(NetworkManager& manager, NetworkView& view, const PeerAddress& target)

@@ -70,6 +70,67 @@ TEST_F(NetworkViewStateTest, AJoiningPlayerGetsOneFullStateThenOnlyChanges)
     EXPECT_TRUE(peer->sent.empty());
 }
 
+// Views sending in turn, with a player joining between: each delta is measured against its own
+// view's last sent state, and a send that gives one player a delta and another the full state
+// writes each message on its own.
+TEST_F(NetworkViewStateTest, ViewsSendingInTurnMeasureTheirDeltasAgainstTheirOwnLastState)
+{
+    StartServerWithPlayers(1);
+    NetworkView* first = ObservingView({0, 1, 1}, 1);
+    NetworkView* second = ObservingView({0, 2, 1}, 1);
+    NetworkView* firstCopy = ObservingView({0, 3, 1}, 1);
+    NetworkView* secondCopy = ObservingView({0, 4, 1}, 1);
+    TransformOf(*first).SetLocalPosition(Vector3f{1, 2, 3});
+    TransformOf(*second).SetLocalPosition(Vector3f{10, 20, 30});
+    Send(*first);
+    Send(*second);
+    ASSERT_EQ(peer->sent.size(), 2u);
+    Receive(*firstCopy, peer->sent[0].data);
+    Receive(*secondCopy, peer->sent[1].data);
+
+    const PeerAddress joinerAt = PeerAddress::FromHostOrder(0x7F000001, 30002);
+    peer->Queue(joinerAt, HelloPacket());
+    manager->Update();
+    peer->sent.clear();
+    TransformOf(*first).SetLocalPosition(Vector3f{5, 2, 3});
+    Send(*first);
+    ASSERT_EQ(peer->sent.size(), 2u);
+    EXPECT_EQ(peer->sent[0].target, ClientAt);
+    EXPECT_EQ(peer->sent[0].data[IdByte], MultiplayerMessageId::StateUpdate);
+    EXPECT_EQ(peer->sent[1].target, joinerAt);
+    EXPECT_EQ(peer->sent[1].data[IdByte], MultiplayerMessageId::InitialState);
+    Receive(*firstCopy, peer->sent[0].data);
+    EXPECT_EQ(TransformOf(*firstCopy).GetLocalPosition().x, 5.0f);
+    peer->sent.clear();
+    Send(*second);
+    ASSERT_EQ(peer->sent.size(), 1u) << "unchanged: only the joiner, with the full state";
+    EXPECT_EQ(peer->sent[0].target, joinerAt);
+    EXPECT_EQ(peer->sent[0].data[IdByte], MultiplayerMessageId::InitialState);
+
+    // The second view's y takes the first view's y, 2: against the first's state it would look
+    // unchanged and the copy would keep 20.
+    for (const float y : {2.0f, 4.0f}) {
+        peer->sent.clear();
+        TransformOf(*first).SetLocalPosition(Vector3f{y + 10, 2, 3});
+        TransformOf(*second).SetLocalPosition(Vector3f{10, y, 30});
+        Send(*first);
+        Send(*second);
+        ASSERT_EQ(peer->sent.size(), 4u);
+        for (const auto& message : peer->sent)
+            EXPECT_EQ(message.data[IdByte], MultiplayerMessageId::StateUpdate);
+        EXPECT_EQ(peer->sent[0].data, peer->sent[1].data);
+        EXPECT_EQ(peer->sent[2].data, peer->sent[3].data);
+        Receive(*firstCopy, peer->sent[0].data);
+        Receive(*secondCopy, peer->sent[2].data);
+        EXPECT_EQ(TransformOf(*firstCopy).GetLocalPosition(), (Vector3f{y + 10, 2, 3}));
+        EXPECT_EQ(TransformOf(*secondCopy).GetLocalPosition(), (Vector3f{10, y, 30}));
+    }
+    peer->sent.clear();
+    Send(*first);
+    Send(*second);
+    EXPECT_TRUE(peer->sent.empty());
+}
+
 TEST_F(NetworkViewStateTest, ModeTwoSendsWholeValuesUnreliablyEveryTime)
 {
     StartServerWithPlayers(1);
