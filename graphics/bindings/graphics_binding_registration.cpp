@@ -14,7 +14,9 @@ uint32_t GraphicsBindings::RegisterAll()
     for (auto table : {ShaderGlobalEntries(), ShaderEntries(), QualitySettingsEntries(), MaterialPropertyBlockEntries(),
                         MeshEntries(), MeshCombineEntries(), MaterialEntries(),
                         ShaderVariantSetEntries(), ScreenEntries(), SystemInfoEntries(), ComputeShaderEntries(),
-                        GraphicsBufferEntries(), GeneratedMaterialEntries()})
+                        GraphicsBufferEntries(), GeneratedMaterialEntries(), TextureStaticEntries(),
+                        TextureEntries(), Texture2DEntries(), CubemapEntries(), TextureVolumeEntries(),
+                        SparseTextureEntries(), RenderTextureEntries()})
         count += RegisterNativeCallTable(table);
     return count;
 }

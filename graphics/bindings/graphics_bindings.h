@@ -1,7 +1,7 @@
 #pragma once
 // The graphics library's native calls for scripts: the global shader state (values, keywords,
 // the global level of detail and property ids), shaders, the quality levels, materials, the
-// material property blocks, meshes and the screen. Each entry is a thin thunk: it checks its plain
+// material property blocks, meshes, the screen and textures of every kind. Each entry is a thin thunk: it checks its plain
 // arguments first (a bad value is refused even on a destroyed receiver), then its receiver,
 // converts the arguments and calls one native operation; nothing changes before every check
 // has passed.
@@ -51,6 +51,21 @@ std::span<const NativeCallBinding> GraphicsBufferEntries();
 // Engine.Core.GeneratedMaterial (inputs, regeneration, outputs, the frozen state and the job
 // manager's static entries) and Engine.Core.GeneratedTexture's pixels.
 std::span<const NativeCallBinding> GeneratedMaterialEntries();
+// Engine.Core.Texture's static members (global mip limit, anisotropic filtering, the default
+// textures) and Engine.Core.RenderTexture's temporary pool and active target.
+std::span<const NativeCallBinding> TextureStaticEntries();
+// Engine.Core.Texture's instance members every kind shares.
+std::span<const NativeCallBinding> TextureEntries();
+// Engine.Core.Texture2D: construction, pixels, image files, atlases and encoding.
+std::span<const NativeCallBinding> Texture2DEntries();
+// Engine.Core.Cubemap: construction and the faces' pixels.
+std::span<const NativeCallBinding> CubemapEntries();
+// Engine.Core.Texture3D, Texture2DArray and CubemapArray: construction and pixels.
+std::span<const NativeCallBinding> TextureVolumeEntries();
+// Engine.Core.SparseTexture: construction and tiles.
+std::span<const NativeCallBinding> SparseTextureEntries();
+// Engine.Core.RenderTexture's construction and instance members, its buffers and the active target.
+std::span<const NativeCallBinding> RenderTextureEntries();
 
 // The tables in the order above; answers how many entries were registered.
 uint32_t RegisterAll();

@@ -10,6 +10,7 @@
 #include "graphics/texture/screen_manager.h"
 #include "math/color.h"
 #include "math/matrix4x4.h"
+#include "math/rect.h"
 #include "math/vector2.h"
 #include "math/vector3.h"
 #include "math/vector4.h"
@@ -57,6 +58,7 @@ void GraphicsScriptClassCache::Build()
     cache->color32Class = Find(Color32ClassName, int32_t(sizeof(ColorRGBA32)));
     cache->boneWeightClass = Find(BoneWeightClassName, int32_t(sizeof(BoneWeights4)));
     cache->resolutionClass = Find(ResolutionClassName, int32_t(sizeof(DisplayMode)));
+    cache->rectClass = Find(RectClassName, int32_t(sizeof(Rectf)));
 }
 
 void GraphicsScriptClassCache::Free()

@@ -1,6 +1,7 @@
 #pragma once
 // GraphicsScriptClassCache: the value classes of the core script assembly that the graphics
-// calls build arrays of (vectors, colours, 4x4 matrices, bone weights and display modes),
+// calls build arrays of (vectors, colours, 4x4 matrices, bone weights, display modes and
+// rectangles),
 // looked up on first use and again after every reload of the assemblies (through the script
 // bridge's class-cache lists). Each class's array element size is checked once against the engine's record: a class
 // the assembly lacks, or whose elements are not the engine's size, is reported and stays null,
@@ -21,6 +22,7 @@ struct GraphicsScriptClassCache {
     static constexpr const char* Color32ClassName = "ColorRGBA32";
     static constexpr const char* BoneWeightClassName = "BoneWeight";
     static constexpr const char* ResolutionClassName = "Resolution";
+    static constexpr const char* RectClassName = "Rectf";
 
     ScriptClassPtr vectorClass = nullptr;
     ScriptClassPtr colorClass = nullptr;
@@ -30,6 +32,7 @@ struct GraphicsScriptClassCache {
     ScriptClassPtr color32Class = nullptr;
     ScriptClassPtr boneWeightClass = nullptr;
     ScriptClassPtr resolutionClass = nullptr;
+    ScriptClassPtr rectClass = nullptr;
 
     static const GraphicsScriptClassCache& Get();
     static void Build();

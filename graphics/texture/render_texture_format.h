@@ -45,3 +45,14 @@ constexpr bool IsRenderTextureDepthFormat(RenderTextureFormat format)
 uint32_t RenderTextureFormatBytesPerPixel(RenderTextureFormat format);
 // Bytes of one pixel of the depth surface of depth format 0, 1 or 2; 0 outside them.
 uint32_t RenderTextureDepthBytesPerPixel(int32_t depthFormat);
+
+// The depth format of a script's depth-bit count and back: none (0), 16-bit (1) and 24-bit with
+// stencil (2).
+namespace RenderTextureDepth {
+constexpr int32_t FormatOfBits(int32_t bits) { return bits <= 0 ? 0 : bits <= 16 ? 1 : 2; }
+constexpr int32_t BitsOfFormat(int32_t format)
+{
+    constexpr int32_t bits[RenderTextureDepthFormatCount] = {0, 16, 24};
+    return uint32_t(format) < uint32_t(RenderTextureDepthFormatCount) ? bits[format] : 0;
+}
+}  // namespace RenderTextureDepth

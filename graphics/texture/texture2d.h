@@ -241,6 +241,10 @@ public:
     // be made.
     bool LoadImage(const uint8_t* bytes, uint32_t size, int32_t compressionMode, bool makeUnreadable,
                    uint64_t pixelBudget = 0);
+    // LoadImage for callers that must see a failure: bytes that do not decode give one error and
+    // false with the texture unchanged (they are decoded into a scratch texture first, so a
+    // good image is decoded twice).
+    bool LoadImageOrKeep(const uint8_t* bytes, uint32_t size, int32_t compressionMode, bool makeUnreadable);
     // A new texture (label 50) loaded from the bytes; null when LoadImage fails.
     static Texture2D* CreateFromImageData(const uint8_t* bytes, uint32_t size, bool makeUnreadable);
     // LoadImage, then the upload: keeping the decoded mips for DXT formats, rebuilding them
@@ -338,6 +342,8 @@ private:
     enum class ImageFileKind { Png, Jpeg };
     enum class DecodeOutcome { Decoded, Undecodable, OverBudget };
     // One decoder over the bytes into the texture (or, compressing, into RGBA32 scratch).
+    DecodeOutcome DecodeImageFile(const uint8_t* bytes, uint32_t size, bool compress, DynamicArray<uint8_t>& scratch,
+                                  uint64_t pixelBudget);
     DecodeOutcome LoadImageWithDecoder(ImageFileKind kind, const uint8_t* bytes, uint32_t size, bool compress,
                                        TextureFormatCode defaultFormat, DynamicArray<uint8_t>& scratch,
                                        uint64_t pixelBudget);

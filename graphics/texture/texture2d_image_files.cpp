@@ -115,6 +115,41 @@ void Texture2D::CompressDecodedLevels(DynamicArray<uint8_t>& scratch, bool highQ
     }
 }
 
+Texture2D::DecodeOutcome Texture2D::DecodeImageFile(const uint8_t* bytes, uint32_t size, bool compress,
+                                                    DynamicArray<uint8_t>& scratch, uint64_t pixelBudget)
+{
+    DecodeOutcome outcome = DecodeOutcome::Undecodable;
+    if (bytes == nullptr || size == 0)
+        return outcome;
+    if (bytes[0] == JpegFirstByte)
+        outcome =
+            LoadImageWithDecoder(ImageFileKind::Jpeg, bytes, size, compress, JpegDefaultFormat, scratch, pixelBudget);
+    if (outcome != DecodeOutcome::Decoded && bytes[0] == PngFirstByte)
+        outcome =
+            LoadImageWithDecoder(ImageFileKind::Png, bytes, size, compress, PngDefaultFormat, scratch, pixelBudget);
+    return outcome;
+}
+
+bool Texture2D::LoadImageOrKeep(const uint8_t* bytes, uint32_t size, int32_t compressionMode, bool makeUnreadable)
+{
+    auto* trial = static_cast<Texture2D*>(ProduceObject(&typeRecord, 0, Label50, CreateMode::Normal));
+    if (trial == nullptr)
+        return false;
+    trial->Reset();
+    DynamicArray<uint8_t> scratch(LabelNewDelete);
+    const DecodeOutcome outcome = trial->DecodeImageFile(bytes, size, false, scratch, 0);
+    NativeObject::DestroyWithoutStore(trial);
+    if (outcome != DecodeOutcome::Decoded) {
+        ReportAt(FormatString("Texture '%s': the %u bytes are no PNG or JPEG image that decodes; the texture is "
+                              "unchanged",
+                              GetName(), size)
+                     .c_str(),
+                 ReportMode::Error, GetInstanceId());
+        return false;
+    }
+    return LoadImage(bytes, size, compressionMode, makeUnreadable);
+}
+
 bool Texture2D::LoadImage(const uint8_t* bytes, uint32_t size, int32_t compressionMode, bool makeUnreadable,
                           uint64_t pixelBudget)
 {
@@ -123,15 +158,7 @@ bool Texture2D::LoadImage(const uint8_t* bytes, uint32_t size, int32_t compressi
     UnshareData();
     const bool compress = compressionMode != 0;
     DynamicArray<uint8_t> scratch(LabelNewDelete);
-    DecodeOutcome outcome = DecodeOutcome::Undecodable;
-    if (bytes != nullptr && size > 0) {
-        if (bytes[0] == JpegFirstByte)
-            outcome = LoadImageWithDecoder(ImageFileKind::Jpeg, bytes, size, compress, JpegDefaultFormat, scratch,
-                                           pixelBudget);
-        if (outcome != DecodeOutcome::Decoded && bytes[0] == PngFirstByte)
-            outcome = LoadImageWithDecoder(ImageFileKind::Png, bytes, size, compress, PngDefaultFormat, scratch,
-                                           pixelBudget);
-    }
+    const DecodeOutcome outcome = DecodeImageFile(bytes, size, compress, scratch, pixelBudget);
     if (outcome != DecodeOutcome::Decoded) {
         ReportAt(FormatString(outcome == DecodeOutcome::OverBudget
                                   ? "Texture '%s': the %u-byte image has more pixels than allowed; the texture holds "

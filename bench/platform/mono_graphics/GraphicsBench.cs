@@ -1,5 +1,6 @@
 // The script loops of the graphics binding benchmark: a property block's matrix array and a
-// mesh's positions written and read from C#, each a fixed number of times.
+// mesh's positions written and read from C#, each a fixed number of times, and a texture's
+// pixels read and encoded to PNG.
 using Engine.Core;
 
 namespace EngineBench.Graphics
@@ -45,6 +46,39 @@ namespace EngineBench.Graphics
             for (int i = 0; i < count; ++i)
                 read += mesh.vertices.Length;
             return read;
+        }
+
+        public const int TextureSide = 2048;
+        static Texture2D picture;
+
+        // The same structured picture as the native baseline's: neither side meets only flat runs.
+        static Texture2D Picture()
+        {
+            if (picture != null)
+                return picture;
+            picture = new Texture2D(TextureSide, TextureSide, 4, false);
+            ColorRGBA32[] pixels = new ColorRGBA32[TextureSide * TextureSide];
+            for (int y = 0; y < TextureSide; ++y)
+                for (int x = 0; x < TextureSide; ++x)
+                    pixels[y * TextureSide + x] = new ColorRGBA32((byte)(x + y * 3 + ((x ^ y) & 15)),
+                        (byte)(x * 2 + y * 3 + ((x ^ y) & 15)), (byte)(x * 3 + y * 3 + ((x ^ y) & 15)),
+                        (byte)(x * 4 + y * 3 + ((x ^ y) & 15)));
+            picture.SetPixels32(pixels);
+            return picture;
+        }
+
+        // The bytes of the last PNG after count reads and encodes.
+        public static int ReadAndEncode(int count)
+        {
+            Texture2D texture = Picture();
+            int bytes = 0;
+            for (int i = 0; i < count; ++i) {
+                ColorRGBA32[] pixels = texture.GetPixels32();
+                if (pixels.Length != TextureSide * TextureSide)
+                    return -2;
+                bytes = texture.EncodeToPNG().Length;
+            }
+            return bytes;
         }
     }
 }

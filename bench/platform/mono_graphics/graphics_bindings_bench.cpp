@@ -6,10 +6,16 @@
 // - 100 writes and 100 reads from C# of a mesh's 65,535 positions (768 KiB) through the mesh
 //   channel routines, beside 100 memcpy calls of 768 KiB. Target: at most 1.5 times each way.
 //   The read makes a new managed array each time, as the script's property does.
+// - GetPixels32 and EncodeToPNG from C# of a 2048 x 2048 RGBA texture, beside a raw libpng loop
+//   over the same pixels with the encoder's settings (compression level 1, default filters,
+//   rows bottom up). Target: at most 1.1 times.
 // The bytes per second of every case stand beside those of memcpy.
 // Mono starts once, for the whole binary, on the null graphics device.
 #include <benchmark/benchmark.h>
 
+#include <png.h>
+
+#include <csetjmp>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -158,5 +164,78 @@ BENCHMARK(BM_MeshPositionReads100)->Unit(benchmark::kMillisecond);
 
 void BM_Baseline_Memcpy768KiB100(benchmark::State& state) { RunMemcpyLoop(state, PositionCopies, PositionBytes); }
 BENCHMARK(BM_Baseline_Memcpy768KiB100)->Unit(benchmark::kMillisecond);
+
+// ---- Pixel read and encode ------------------------------------------------------------------
+
+constexpr int32_t TextureSide = 2048;
+constexpr size_t PictureBytes = size_t(TextureSide) * TextureSide * 4;
+
+void BM_PixelReadAndEncodePng2048(benchmark::State& state)
+{
+    GraphicsBindingScene& scene = TheScene();
+    if (!scene.ready) {
+        state.SkipWithError(scene.failure);
+        return;
+    }
+    for (auto _ : state) {
+        if (scene.RunLoop("ReadAndEncode", 1) <= 0) {
+            state.SkipWithError("the loop raised or encoded nothing");
+            return;
+        }
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(PictureBytes));
+}
+BENCHMARK(BM_PixelReadAndEncodePng2048)->Unit(benchmark::kMillisecond);
+
+// The script's picture, byte for byte.
+std::vector<uint8_t> MakePicture()
+{
+    std::vector<uint8_t> pixels(PictureBytes);
+    for (int32_t y = 0; y < TextureSide; ++y)
+        for (int32_t x = 0; x < TextureSide; ++x)
+            for (int32_t c = 0; c < 4; ++c)
+                pixels[(size_t(y) * TextureSide + size_t(x)) * 4 + size_t(c)] =
+                    uint8_t(x * (c + 1) + y * 3 + ((x ^ y) & 15));
+    return pixels;
+}
+
+void AppendPng(png_structp png, png_bytep bytes, png_size_t count)
+{
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), bytes, bytes + count);
+}
+void NoFlush(png_structp) {}
+
+void EncodePngDirectly(const uint8_t* pixels, std::vector<uint8_t>& out)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        png_destroy_write_struct(&png, &info);
+        return;
+    }
+    png_set_write_fn(png, &out, &AppendPng, &NoFlush);
+    png_set_compression_level(png, 1);
+    png_set_IHDR(png, info, TextureSide, TextureSide, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int32_t row = TextureSide - 1; row >= 0; --row)
+        png_write_row(png, pixels + size_t(row) * TextureSide * 4);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+}
+
+void BM_Baseline_LibpngEncode2048(benchmark::State& state)
+{
+    const std::vector<uint8_t> pixels = MakePicture();
+    std::vector<uint8_t> out;
+    for (auto _ : state) {
+        out.clear();
+        EncodePngDirectly(pixels.data(), out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(PictureBytes));
+}
+BENCHMARK(BM_Baseline_LibpngEncode2048)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "graphics/texture/texture_classes.h"
 #include "math/color.h"
 #include "math/matrix4x4.h"
+#include "math/rect.h"
 #include "math/vector2.h"
 #include "math/vector3.h"
 #include "math/vector4.h"
@@ -72,6 +73,7 @@ protected:
         color32Class = ValueClass(GraphicsScriptClassCache::Color32ClassName, sizeof(ColorRGBA32));
         boneWeightClass = ValueClass(GraphicsScriptClassCache::BoneWeightClassName, sizeof(BoneWeights4));
         resolutionClass = ValueClass(GraphicsScriptClassCache::ResolutionClassName, resolutionSize);
+        rectClass = ValueClass(GraphicsScriptClassCache::RectClassName, sizeof(Rectf));
         intClass = fake.CoreClass("Int32");
         formerIntClass = core->CommonClasses().ClassWordRef(9);
         core->CommonClasses().ClassWordRef(9) = intClass;
@@ -187,6 +189,7 @@ protected:
     // A fixture that shows a mis-sized record sets another size before SetUp.
     uint32_t resolutionSize = sizeof(DisplayMode);
     ScriptClassPtr resolutionClass = nullptr;
+    ScriptClassPtr rectClass = nullptr;
     ScriptClassPtr intClass = nullptr;
     ScriptClassPtr formerIntClass = nullptr;
     ScriptClassPtr listClass = nullptr;
