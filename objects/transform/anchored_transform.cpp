@@ -238,6 +238,12 @@ void AnchoredTransform::SetAnchorOffset(const Vector2f& value) { SetWithUpdate(a
 
 void AnchoredTransform::SetPivotPoint(const Vector2f& value) { SetWithUpdate(pivotPoint, value); }
 
+void AnchoredTransform::SetLowerAnchor(const Vector2f& value) { SetWithUpdate(lowerAnchor, value); }
+
+void AnchoredTransform::SetUpperAnchor(const Vector2f& value) { SetWithUpdate(upperAnchor, value); }
+
+void AnchoredTransform::SetExtraSize(const Vector2f& value) { SetWithUpdate(extraSize, value); }
+
 void AnchoredTransform::SetSizeFromSprite()
 {
     SpriteMetrics metrics;

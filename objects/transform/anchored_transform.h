@@ -108,6 +108,9 @@ public:
     // ones; else the field is stored and UpdateRect runs with notify.
     void SetAnchorOffset(const Vector2f& value);
     void SetPivotPoint(const Vector2f& value);
+    void SetLowerAnchor(const Vector2f& value);
+    void SetUpperAnchor(const Vector2f& value);
+    void SetExtraSize(const Vector2f& value);
     // Stores without any update (a Transform being replaced by an AnchoredTransform).
     void SetAnchorOffsetRaw(const Vector2f& value) { anchorOffset = value; }
     // Size and pivot from the sprite of the entity's sprite renderer (objects/sprite_query_slots.h):

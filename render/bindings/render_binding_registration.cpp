@@ -15,7 +15,9 @@ uint32_t RenderBindings::RegisterAll()
                         BuiltinShaderSettingsEntries(), RendererEntries(), RendererPlacementEntries(),
                         MeshHolderEntries(), SkinnedMeshRendererEntries(), PrimitiveEntries(), LodGroupEntries(),
                         RenderSettingsEntries(), ScreenCaptureEntries(), RealtimeGIEntries(), GIDebugViewEntries(),
-                        CardAssetEntries(), SystemInfoEntries()})
+                        CardAssetEntries(), SystemInfoEntries(), SpriteEntries(), SpriteRendererEntries(),
+                        PointLineRendererEntries(), MotionTrailRendererEntries(), ScreenElementEntries(),
+                        ReflectionProbeEntries(), ProjectorEntries(), LayoutRectEntries()})
         count += RegisterNativeCallTable(table);
     return count;
 }

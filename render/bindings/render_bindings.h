@@ -3,7 +3,9 @@
 // 25) and the lighting settings (slot 26) of the scene, the light probe asset, the probe volume
 // queries, the light probe volume component, the visibility groups, the built-in shader
 // settings, the renderers' shared settings, the mesh holders, the skinned mesh renderers, the
-// built-in primitive entities and the level-of-detail groups.
+// built-in primitive entities, the level-of-detail groups, the sprites and their renderers, the
+// line and trail renderers, the screen elements, the reflection probes, the projectors, the
+// visibility areas and portals and the layout rectangles.
 // Each entry is a thin thunk: it checks its plain arguments first (a bad value is refused even
 // on a destroyed receiver), then its receiver (the null-reference exception without a message
 // for a null wrapper or a destroyed object), converts the arguments and calls one native
@@ -67,6 +69,23 @@ std::span<const NativeCallBinding> RealtimeGIEntries();
 std::span<const NativeCallBinding> GIDebugViewEntries();
 // Engine.Core.SystemInfo's render feature answers, which need the render pipeline.
 std::span<const NativeCallBinding> SystemInfoEntries();
+// Engine.Core.Sprite: sprites made from a texture's region, their rectangles and geometry.
+std::span<const NativeCallBinding> SpriteEntries();
+// Engine.Core.SpriteRenderer: the sprite, colour, flips and bounds.
+std::span<const NativeCallBinding> SpriteRendererEntries();
+// Engine.Core.PolylineRenderer: the shared line settings, positions and the world-space flag.
+std::span<const NativeCallBinding> PointLineRendererEntries();
+// Engine.Core.TrailRenderer: the shared line settings, point life and spacing, clearing.
+std::span<const NativeCallBinding> MotionTrailRendererEntries();
+// Engine.Core.ScreenElement and TexturedScreenElement, and the offsets of Engine.Core.EdgeInsets.
+std::span<const NativeCallBinding> ScreenElementEntries();
+// Engine.Core.ReflectionProbe: capture settings, mode, textures and renders by id.
+std::span<const NativeCallBinding> ReflectionProbeEntries();
+// Engine.Core.Projector, VisibilityArea and VisibilityPortal, and EngineObject's instance-id
+// lookup.
+std::span<const NativeCallBinding> ProjectorEntries();
+// Engine.Core.AnchoredTransform's layout rectangle and the reflection probes' resolution bounds.
+std::span<const NativeCallBinding> LayoutRectEntries();
 
 // Where a script's screen capture may be written: a relative path of plain names inside the
 // persistent data folder, an absolute path inside the data or persistent data folder; empty

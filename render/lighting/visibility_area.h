@@ -23,7 +23,9 @@ public:
     void Reset() override;
 
     const Vector3f& GetSize() const { return size; }
+    void SetSize(const Vector3f& value) { size = value; }
     const Vector3f& GetCenter() const { return center; }
+    void SetCenter(const Vector3f& value) { center = value; }
     bool GetVolumeFlag() const { return volumeFlag != 0; }
 
     template <class Visitor>

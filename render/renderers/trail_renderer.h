@@ -122,7 +122,9 @@ public:
     bool HadTrail() const { return hadTrail != 0; }
     float GetTime() const { return time; }
     void SetTime(float value) { time = value; }
+    float GetMinVertexDistance() const { return minVertexDistance; }
     void SetMinVertexDistance(float value) { minVertexDistance = value; }
+    bool GetAutodestruct() const { return autodestruct != 0; }
     void SetAutodestruct(bool value) { autodestruct = value ? 1 : 0; }
     const LineParameters& GetParameters() const { return *parameters; }
     LineParameters& EditParameters();

@@ -58,5 +58,34 @@ namespace Engine.Core
             if (!ReferenceEquals(transform, null) && transform.AnchorsChanged != null)
                 transform.AnchorsChanged(transform);
         }
+
+        // The layout inside the parent's rectangle (all zero when the parent is no anchored
+        // transform). A value within a few units in the last place of the stored one changes
+        // nothing and notifies nothing.
+        public Rectf rect { get { Rectf value; GetRect(out value); return value; } }
+        public Vector2f anchorMin { get { Vector2f v; GetAnchorMin(out v); return v; } set { SetAnchorMin(ref value); } }
+        public Vector2f anchorMax { get { Vector2f v; GetAnchorMax(out v); return v; } set { SetAnchorMax(ref value); } }
+        public Vector2f anchoredPosition { get { Vector2f v; GetAnchoredPosition(out v); return v; } set { SetAnchoredPosition(ref value); } }
+        public Vector2f sizeDelta { get { Vector2f v; GetSizeDelta(out v); return v; } set { SetSizeDelta(ref value); } }
+        public Vector2f pivot { get { Vector2f v; GetPivot(out v); return v; } set { SetPivot(ref value); } }
+        // Nothing drives a layout rectangle on this platform: null and 0 whatever is set.
+        public EngineObject drivenByObject { get { return GetDrivingObject(); } set { SetDrivingObject(value); } }
+        public int drivenProperties { get { return GetDrivenProperties(); } set { SetDrivenProperties(value); } }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void GetRect(out Rectf value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void GetAnchorMin(out Vector2f value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetAnchorMin(ref Vector2f value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void GetAnchorMax(out Vector2f value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetAnchorMax(ref Vector2f value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void GetAnchoredPosition(out Vector2f value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetAnchoredPosition(ref Vector2f value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void GetSizeDelta(out Vector2f value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetSizeDelta(ref Vector2f value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void GetPivot(out Vector2f value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetPivot(ref Vector2f value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern EngineObject GetDrivingObject();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetDrivingObject(EngineObject value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern int GetDrivenProperties();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetDrivenProperties(int value);
     }
 }

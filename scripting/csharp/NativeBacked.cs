@@ -274,5 +274,20 @@ namespace Engine.Core
         private extern int GetSide(int side);
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void SetSide(int side, int value);
+
+        public int horizontal { get { return GetHorizontal(); } }
+        public int vertical { get { return GetVertical(); } }
+        // The rectangle grown by the insets on every side; Remove shrinks it back.
+        public Rectf Add(Rectf rect) { Rectf value; Add(ref rect, out value); return value; }
+        public Rectf Remove(Rectf rect) { Rectf value; Remove(ref rect, out value); return value; }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern int GetHorizontal();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern int GetVertical();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void Add(ref Rectf rect, out Rectf value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void Remove(ref Rectf rect, out Rectf value);
     }
 }

@@ -1,42 +1,28 @@
 #pragma once
-// Wrapper classes of the native-backed kinds over a script world fixture (Base): the curve,
-// gradient and edge-insets classes under their engine names and a style class, all below one
-// wrapper base whose first field holds the native pointer. Each constructor makes a native
-// record owned by the test and binds it; throwingConstructors makes the next constructors throw
-// after binding. The style class records the objects its post-read method runs on, and the
-// test GUI interface over the real style record is installed while a test runs.
+// The native-backed value classes (tests/scripting/native_backed_value_classes_fixture.h) and a
+// style class below the same wrapper base, over a script world fixture (Base). The style class
+// records the objects its post-read method runs on, and the test GUI interface over the real
+// style record is installed while a test runs.
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <vector>
 
 #include "core/services/module_interface_slots.h"
-#include "math/curves/animation_curve.h"
-#include "math/curves/gradient.h"
-#include "math/edge_insets.h"
 #include "modules/ui/gui_control_style_operations.h"
-#include "platform/script_fake/script_fake_runtime.h"
-#include "scripting/script_api.h"
-#include "scripting/script_convert_native_backed.h"
+#include "tests/scripting/native_backed_value_classes_fixture.h"
 
 template <class Base>
-class NativeBackedWrapperTest : public Base {
+class NativeBackedWrapperTest : public NativeBackedValueClassesTest<Base> {
 protected:
+    using Values = NativeBackedValueClassesTest<Base>;
+
     void SetUp() override
     {
-        Base::SetUp();
+        Values::SetUp();
         if (this->HasFatalFailure())
             return;
-        formerPointerOffset = GetScriptObjectLayout().wrapperNativePointerOffset;
-        wrapperBase = this->EngineClass("NativeWrapper", nullptr);
-        ScriptFieldPtr native =
-            this->fake.AddField(wrapperBase, "native", ScriptFakeRuntime::TypeOf(this->fake.CoreClass("IntPtr")));
-        SetScriptWrapperNativePointerOffset(ScriptField::Offset(native));
-        curveClass = WrapperClass<AnimationCurve>(ScriptValueTypeConverters::ClassName(ScriptValueKind::AnimationCurve));
-        gradientClass = WrapperClass<Gradient>(ScriptValueTypeConverters::ClassName(ScriptValueKind::Gradient));
-        insetsClass = WrapperClass<EdgeInsets>(ScriptValueTypeConverters::ClassName(ScriptValueKind::EdgeInsets));
-        styleClass = WrapperClass<GUIControlStyle>("Style");
+        styleClass = this->template WrapperClass<GUIControlStyle>("Style");
         ScriptFakeMethodDeclaration postRead;
         postRead.body = [this](void* target, void**, ScriptObjectPtr*) -> ScriptObjectPtr {
             postReadTargets.push_back(static_cast<ScriptObjectPtr>(target));
@@ -49,59 +35,10 @@ protected:
     void TearDown() override
     {
         SetImmediateGuiInterface(nullptr);
-        // The base's objects may still unbind their wrappers while it tears down.
-        SetScriptWrapperNativePointerOffset(formerPointerOffset);
-        Base::TearDown();
-    }
-
-    template <class R>
-    ScriptClassPtr WrapperClass(const char* name)
-    {
-        ScriptClassPtr klass = this->EngineClass(name, wrapperBase);
-        ScriptFakeMethodDeclaration constructor;
-        constructor.body = [this](void* target, void**, ScriptObjectPtr* exception) -> ScriptObjectPtr {
-            auto record = std::make_shared<R>();
-            natives.push_back(record);
-            ScriptLayoutSetWrapperNativePointer(GetScriptObjectLayout(), static_cast<ScriptObjectPtr>(target),
-                                                record.get());
-            if (throwingConstructors > 0) {
-                --throwingConstructors;
-                *exception = this->fake.NewException("System", "Exception", "constructor failed");
-            }
-            return nullptr;
-        };
-        this->fake.AddMethod(klass, ScriptObject::ConstructorName, constructor);
-        return klass;
-    }
-    template <class R>
-    static R* NativeOf(ScriptObjectPtr wrapper)
-    {
-        return static_cast<R*>(ScriptNativeBacked::RecordOf(wrapper));
-    }
-    static ScriptObjectPtr NewWrapper(ScriptClassPtr klass) { return ScriptNativeBacked::GetOrCreate(nullptr, klass); }
-    ScriptArrayPtr ArrayOfObjects(ScriptClassPtr klass, const std::vector<ScriptObjectPtr>& elements)
-    {
-        ScriptArrayPtr array = this->NewArray(klass, static_cast<uint32_t>(elements.size()));
-        for (size_t index = 0; index < elements.size(); ++index)
-            ScriptArray::SetRef(array, index, elements[index]);
-        return array;
-    }
-    static std::vector<ScriptObjectPtr> ElementsOf(ScriptArrayPtr array)
-    {
-        std::vector<ScriptObjectPtr> out;
-        for (uint32_t index = 0; index < ScriptArray::Length(array); ++index)
-            out.push_back(ScriptArray::GetRef(array, index));
-        return out;
+        Values::TearDown();
     }
 
     GUIControlStyleOperations gui;
-    ScriptClassPtr wrapperBase = nullptr;
-    ScriptClassPtr curveClass = nullptr;
-    ScriptClassPtr gradientClass = nullptr;
-    ScriptClassPtr insetsClass = nullptr;
     ScriptClassPtr styleClass = nullptr;
-    std::vector<std::shared_ptr<void>> natives;
     std::vector<ScriptObjectPtr> postReadTargets;
-    int throwingConstructors = 0;
-    uint32_t formerPointerOffset = 0;
 };

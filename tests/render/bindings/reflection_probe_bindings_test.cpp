@@ -1,0 +1,99 @@
+// The reflection probe's script calls on the fake runtime: a negative importance stored as 0
+// with one log line, renders awaited by id, the realtime texture taken from the render's
+// target, and the capture settings stored as given.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "graphics/texture/render_texture.h"
+#include "math/color.h"
+#include "math/vector3.h"
+#include "render/probes/reflection_probe.h"
+#include "scripting/bindings/binding_glue.h"
+#include "tests/render/bindings/render_bindings_fixture.h"
+
+namespace {
+
+#define PROBE "Engine.Core.ReflectionProbe::"
+
+class ReflectionProbeBindingsTest : public RenderBindingsTest {
+protected:
+    void SetUp() override
+    {
+        RenderBindingsTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        probeClass = EngineClass("ReflectionProbe", behaviour);
+        renderTextureClass = EngineClass("RenderTexture", textureClass);
+        core->RebuildNativeClassIndex();
+        Entity* entity = Produce<Entity>();
+        Transform* transform = Produce<Transform>();
+        transform->Reset();
+        entity->AddComponentInternal(transform);
+        probe = Produce<ReflectionProbe>();
+        probe->Reset();
+        entity->AddComponentInternal(probe);
+        self = WrapperOf(probe);
+        reports.Clear();
+    }
+
+    ScriptClassPtr probeClass = nullptr;
+    ScriptClassPtr renderTextureClass = nullptr;
+    ReflectionProbe* probe = nullptr;
+    ScriptObjectPtr self = nullptr;
+};
+
+TEST_F(ReflectionProbeBindingsTest, ANegativeImportanceIsLoggedOnceAndStoredAsZero)
+{
+    Call<void>(PROBE "SetImportance", self, int32_t(-3));
+    EXPECT_EQ(Call<int32_t>(PROBE "GetImportance", self), 0);
+    EXPECT_EQ(reports.Count(), 1u);
+    EXPECT_EQ(ReportsOfMode(ReportMode::Log), 1u);
+    Call<void>(PROBE "SetImportance", self, int32_t(70000));
+    EXPECT_EQ(Call<int32_t>(PROBE "GetImportance", self), INT16_MAX) << "held to the stored 16 bits";
+}
+
+TEST_F(ReflectionProbeBindingsTest, RendersAreAwaitedByIdAndTheRealtimeTextureIsTheTarget)
+{
+    Call<void>(PROBE "SetMode", self, int32_t(ReflectionProbe::Mode::Realtime));
+    RenderTexture* target = Produce<RenderTexture>();
+    target->Reset();
+    const int32_t id = Call<int32_t>(PROBE "RenderProbe", self, WrapperOf(target));
+    EXPECT_FALSE(Call<bool>(PROBE "IsFinishedRendering", self, id));
+    probe->lastRenderFrame = id - 1;
+    EXPECT_FALSE(Call<bool>(PROBE "IsFinishedRendering", self, id));
+    probe->lastRenderFrame = id;
+    EXPECT_TRUE(Call<bool>(PROBE "IsFinishedRendering", self, id));
+    EXPECT_EQ(Call<ScriptObjectPtr>(PROBE "GetTexture", self), WrapperOf(target));
+
+    Call<void>(PROBE "SetMode", self, int32_t(ReflectionProbe::Mode::Custom));
+    Call<void>(PROBE "SetCustomTexture", self, WrapperOf(target));
+    EXPECT_EQ(Call<ScriptObjectPtr>(PROBE "GetCustomTexture", self), WrapperOf(target));
+    EXPECT_EQ(Call<ScriptObjectPtr>(PROBE "GetTexture", self), WrapperOf(target));
+    EXPECT_EQ(Call<ScriptObjectPtr>(PROBE "GetBakedTexture", self), nullptr);
+}
+
+TEST_F(ReflectionProbeBindingsTest, CaptureSettingsAreStoredAsGiven)
+{
+    const Vector3f size(1, 2, 3);
+    Call<void>(PROBE "SetSize", self, &size);
+    Call<void>(PROBE "SetDistance2", self, 250.0f);
+    Call<void>(PROBE "SetBlend2", self, 0.5f);
+    Call<void>(PROBE "SetBoxProjection", self, int32_t(0x100));
+    Call<void>(PROBE "SetHdr", self, int32_t(0));
+    const ColorRGBAf background(0.1f, 0.2f, 0.3f, 1.0f);
+    Call<void>(PROBE "SetBackgroundColor", self, &background);
+    EXPECT_EQ(probe->boxSize, size);
+    EXPECT_EQ(probe->farClip, 250.0f);
+    EXPECT_EQ(Call<float>(PROBE "GetBlend2", self), 0.5f);
+    EXPECT_FALSE(Call<bool>(PROBE "GetBoxProjection", self)) << "only the low byte counts";
+    EXPECT_FALSE(Call<bool>(PROBE "GetHdr", self));
+    ColorRGBAf read;
+    Call<void>(PROBE "GetBackgroundColor", self, &read);
+    EXPECT_EQ(read, background);
+    Call<int32_t>(PROBE "GetImportance", DeadWrapper(probeClass));
+    EXPECT_EQ(RaisedKind(), "NullReferenceException");
+}
+
+}  // namespace
