@@ -77,7 +77,8 @@ std::span<const NativeCallBinding> SpriteRendererEntries();
 std::span<const NativeCallBinding> PointLineRendererEntries();
 // Engine.Core.TrailRenderer: the shared line settings, point life and spacing, clearing.
 std::span<const NativeCallBinding> MotionTrailRendererEntries();
-// Engine.Core.ScreenElement and TexturedScreenElement, and the offsets of Engine.Core.EdgeInsets.
+// Engine.Core.ScreenElement, TexturedScreenElement and ScreenElementLayer, and the offsets of
+// Engine.Core.EdgeInsets.
 std::span<const NativeCallBinding> ScreenElementEntries();
 // Engine.Core.ReflectionProbe: capture settings, mode, textures and renders by id.
 std::span<const NativeCallBinding> ReflectionProbeEntries();

@@ -1,6 +1,7 @@
 // Engine.Core.ScreenElement (hit test and screen rectangle), Engine.Core.TexturedScreenElement
-// (colour, texture, pixel inset and border) and the offsets of Engine.Core.EdgeInsets that the
-// elements' borders use.
+// (colour, texture, pixel inset and border), the element under a point of a camera's
+// Engine.Core.ScreenElementLayer, and the offsets of Engine.Core.EdgeInsets that the elements'
+// borders use.
 
 #include <cstdint>
 
@@ -13,6 +14,7 @@
 #include "render/bindings/render_bindings.h"
 #include "render/camera/camera.h"
 #include "render/screen/screen_element.h"
+#include "render/screen/screen_element_layer.h"
 #include "render/screen/textured_screen_element.h"
 #include "scripting/bindings/binding_glue.h"
 #include "scripting/script_convert_native_backed.h"
@@ -116,6 +118,12 @@ void SetBorder(ScriptObjectPtr self, ScriptObjectPtr insets)
     element.bottomBorder = border.bottom;
 }
 
+// Null without a camera on the layer's entity or when no element is under the point.
+ScriptObjectPtr LayerHitTest(ScriptObjectPtr self, const Vector2f* point)
+{
+    return Binding::WrapperOf(ThisOrThrow<ScreenElementLayer>(self).HitTest(*point));
+}
+
 #define TEXTURED_CALL(function) BindNativeCall<&function>("Engine.Core.TexturedScreenElement::" #function)
 
 const NativeCallBinding Calls[] = {
@@ -133,6 +141,7 @@ const NativeCallBinding Calls[] = {
     TEXTURED_CALL(SetPixelInset),
     TEXTURED_CALL(GetBorder),
     TEXTURED_CALL(SetBorder),
+    BindNativeCall<&LayerHitTest>("Engine.Core.ScreenElementLayer::HitTest"),
     NativeCallBinding::EndMark(),
 };
 

@@ -38,4 +38,15 @@ namespace Engine.Core
         [MethodImpl(MethodImplOptions.InternalCall)] extern EdgeInsets GetBorder();
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetBorder(EdgeInsets value);
     }
+
+    // On a camera's entity: the topmost element under a screen point.
+    public sealed class ScreenElementLayer : Behaviour
+    {
+        ScreenElementLayer() { }
+
+        // Null when no element on the camera's layers is under the point.
+        public ScreenElement HitTest(Vector2f screenPosition) { return HitTest(ref screenPosition); }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] extern ScreenElement HitTest(ref Vector2f screenPosition);
+    }
 }

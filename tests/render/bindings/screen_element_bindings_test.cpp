@@ -12,6 +12,7 @@
 #include "math/rect.h"
 #include "math/vector2.h"
 #include "math/vector3.h"
+#include "render/screen/screen_element_layer.h"
 #include "render/screen/textured_screen_element.h"
 #include "scripting/bindings/binding_glue.h"
 #include "tests/render/bindings/render_bindings_fixture.h"
@@ -29,6 +30,7 @@ protected:
         if (HasFatalFailure())
             return;
         elementClass = EngineClass("TexturedScreenElement", behaviour);
+        layerClass = EngineClass("ScreenElementLayer", behaviour);
         core->RebuildNativeClassIndex();
         // At the origin with no scale, the element's rectangle is its pixel inset.
         Entity* entity = Produce<Entity>();
@@ -51,6 +53,7 @@ protected:
     }
 
     ScriptClassPtr elementClass = nullptr;
+    ScriptClassPtr layerClass = nullptr;
     TexturedScreenElement* element = nullptr;
     ScriptObjectPtr self = nullptr;
 };
@@ -86,6 +89,15 @@ TEST_F(ScreenElementBindingsTest, NearEdgesHitAndFarEdgesMiss)
         EXPECT_EQ(Call<bool>("Engine.Core.ScreenElement::HitTest", self, &entry.point, ScriptObjectPtr{nullptr}),
                   entry.hit)
             << entry.point.x << ", " << entry.point.y;
+
+    // A layer finds elements through its entity's camera: without one it finds none.
+    ScreenElementLayer* layer = Produce<ScreenElementLayer>();
+    layer->Reset();
+    element->GetEntity()->AddComponentInternal(layer);
+    const Vector2f inside(20, 30);
+    EXPECT_EQ(Call<ScriptObjectPtr>("Engine.Core.ScreenElementLayer::HitTest", WrapperOf(layer), &inside), nullptr);
+    Call<ScriptObjectPtr>("Engine.Core.ScreenElementLayer::HitTest", DeadWrapper(layerClass), &inside);
+    EXPECT_EQ(RaisedKind(), "NullReferenceException");
 }
 
 TEST_F(ScreenElementBindingsTest, TheBorderComesOutAsANewObjectAndGoesInByValue)
