@@ -11,6 +11,7 @@
 #include "modules/animation/clips/animation_clip.h"
 #include "modules/animation/controller/animation_controller.h"
 #include "modules/animation/controller/controller_asset.h"
+#include "modules/animation/controller/controller_skinning_callbacks.h"
 #include "modules/animation/legacy/animation_component.h"
 #include "modules/animation/playback/playback_graph_owner.h"
 #include "modules/animation/playback/playback_system.h"
@@ -67,6 +68,7 @@ void Initialise()
     // their class initialise, which runs after this.
     BindingCache::Create();
     SetAnimationInterface(BindingCache::Get());
+    SetAnimationSkinningCallbacks(&ControllerSkinningCallbacks::Get());
     HumanIndex::InitNameLists();
     InstallHumanoidSolver(GetHumanoidSolverSlots());
 }
@@ -75,6 +77,7 @@ void Shutdown()
 {
     GetHumanoidSolverSlots() = HumanoidSolverSlots{};
     HumanIndex::ReleaseNameLists();
+    SetAnimationSkinningCallbacks(nullptr);
     SetAnimationInterface(nullptr);
     BindingCache::Shutdown();
     PlaybackSystem::DestroyInstance();

@@ -18,10 +18,12 @@
 
 #include "core/containers/core_string.h"
 #include "core/containers/dynamic_array.h"
+#include "core/threads/job_fence.h"
 #include "modules/animation/controller/clip_node.h"
 #include "modules/animation/controller/controller_batch_update.h"
 #include "modules/animation/controller/controller_evaluation_set.h"
 #include "modules/animation/controller/controller_graph_node.h"
+#include "modules/animation/controller/controller_recorder.h"
 #include "modules/animation/controller/target_matching.h"
 #include "modules/animation/playback/handle.h"
 #include "modules/animation/playback/playback_graph_owner.h"
@@ -30,6 +32,7 @@
 #include "runtime/link_list.h"
 
 class AnimGraphNode;
+struct MatrixPose;
 class AnimationClip;
 struct ClipStatistics;
 class ControllerAsset;
@@ -116,7 +119,6 @@ public:
     uint8_t GetBindingOption() const { return bindingOption; }
     void SetBindingOption(uint8_t value) { bindingOption = value; }
     float GetSpeed() const { return speed; }
-    void SetSpeed(float value) { speed = value; }
     bool GetWarningsEnabled() const { return warningsEnabled != 0; }
     void SetWarningsEnabled(bool value) { warningsEnabled = value ? 1 : 0; }
     bool GetFireEvents() const { return fireEvents != 0; }
@@ -289,6 +291,10 @@ public:
     void SyncRootFromTransform(uint32_t mask);
 
     const Handle& GetOutput() const { return output; }
+    // The fence of jobs that still read the main set (the skinning's bone matrices): waited for
+    // before the set changes or goes.
+    JobFence& GetBindJobs() { return bindJobs; }
+    void SyncBindJobs();
     ControllerGraphNode* GetGraphNode() const { return graphNode; }
     ControllerEvaluationSet& GetMainSet() { return mainSet; }
     const EvaluationConstant& GetEvaluationConstant() const { return evaluationConstant; }
@@ -355,6 +361,15 @@ public:
     // curves are written, the changes sent, and the answer is 1.
     int32_t SampleClip(AnimationClip& clip, float time);
     void ReleaseSamplingSet() { samplingSet.Release(); }
+    // The global matrices of the rig's skeleton and node's global rotation: the workspace's
+    // when this frame's write-back made them (built stays null), else made afresh from the
+    // skeleton's default pose under the output root into built, which the caller gives back
+    // with ReleasePoseMatrices. Null when the main set keeps no matrices or node is no node.
+    // Job-safe: it only reads the main set.
+    const MatrixPose* GetNodeGlobalRotation(int32_t node, BlobFields::Float4Slot& rotation, MatrixPose*& built) const;
+    static void ReleasePoseMatrices(MatrixPose* built);
+    // The write-back of this frame placed the skeleton through the workspace's matrices.
+    bool IsOutputWritten() const;
     const ControllerEvaluationSet& GetSamplingSet() const { return samplingSet; }
 
     // ---- State-machine behaviours ------------------------------------------------------------
@@ -419,6 +434,36 @@ public:
     // The culling input, which the tracking of the renderers sets; with cullingMode 0 the
     // controller counts as seen whatever it holds.
     void SetVisibility(bool value) { visible = value ? 1 : 0; }
+    // ---- Recorder (animation_controller_recorder.cpp) -----------------------------------------
+    // Recording: the output made standalone when the set is initialised; unless in playback, the
+    // recorder started and the mode 2. The frames stay when it stops.
+    void StartRecording(int32_t frameCount);
+    void StopRecording();
+    // Nothing while recording; else mode 1, the graph node's run state held from evaluating on
+    // its own.
+    void StartPlayback();
+    // Mode 0, a speed not above SpeedThreshold becomes 0, the run state evaluates again.
+    void StopPlayback();
+    // Outside the recorder modes a speed not above SpeedThreshold becomes 0. The graph node's run
+    // state is held in playback and while recording backwards.
+    void SetSpeed(float value);
+    // InvalidTime outside playback.
+    float GetPlaybackTime() const;
+    // In playback only: bound, then SetPlaybackTime.
+    void SetPlaybackTimeScript(float time);
+    float GetRecorderStartTime() const { return recorder.GetStartTime(); }
+    float GetRecorderStopTime() const { return recorder.GetStopTime(); }
+    // The recorded frame at time restored: the output and the run state, with pendingDelta the
+    // time past the frame. Without a frame, or when the output cannot be restored, both
+    // playbackTime and pendingDelta are 0 and the output is left as it was.
+    void SetPlaybackTime(float time);
+    // With a controller asset and a graph node: the output in one block and the run state
+    // packed, so that recorded frames can be copied over them.
+    void MakeOutputStandalone();
+    const ControllerRecorder& GetRecorder() const { return recorder; }
+    // The threshold SetSpeed and StopPlayback hold speeds to.
+    static constexpr double SpeedThreshold = 0.0;
+
     // The recorder's state as the update reads it.
     void SetRecorderMode(int32_t mode) { recorderMode = mode; }
     void SetPendingDelta(float delta) { pendingDelta = delta; }
@@ -503,6 +548,8 @@ protected:
     int32_t recorderMode = 0;
     float pendingDelta = 0.0f;
     float playbackTime = 0.0f;
+    ControllerRecorder recorder;
+    JobFence bindJobs;
     uint8_t bindingOption = 1;
     uint8_t transformHierarchy = 1;
 
@@ -566,6 +613,10 @@ private:
     static void OnTransformChanged(NativeObject* receiver, int32_t messageId, MessageData* data);
     // Sends what CollectChangesJob kept; false when nothing waited.
     bool SendCollectedChanges();
+    // The end frame's recording step: a frame of delta while recording forwards.
+    void RecordFrame(float delta);
+    // The run state's byte that holds it from evaluating unless forced.
+    void SetRunStateHeld(bool held);
 
     EvaluationConstant evaluationConstant;
     ControllerEvaluationSet mainSet;

@@ -188,6 +188,7 @@ void AnimationController::ResetState()
     if ((flags & WritingToScene) != 0)
         return;
     SendEvent(ResetEvent);
+    SyncBindJobs();
     mainSet.Release();
     clips.ClearAndFree();
     // Nodes of another graph may outlive this controller: none keeps behaviours made for it.

@@ -119,3 +119,43 @@ int32_t AnimationController::SampleClip(AnimationClip& clip, float time)
     ClipSetBinding::FlushTransformChanges(*root);
     return 1;
 }
+
+const MatrixPose* AnimationController::GetNodeGlobalRotation(int32_t node, BlobFields::Float4Slot& rotation,
+                                                             MatrixPose*& built) const
+{
+    built = nullptr;
+    const RigDefinition* rig = mainSet.rig;
+    if (rig == nullptr || rig->skeleton.IsNull() || mainSet.rigScratch == nullptr ||
+        mainSet.rigScratch->rigMatrices == nullptr || mainSet.rigScratch->rigPose == nullptr || node < 0 ||
+        uint32_t(node) >= rig->skeleton->NodeCount())
+        return nullptr;
+    const Skeleton& skeleton = *rig->skeleton;
+    if (IsOutputWritten()) {
+        rotation = SkeletonPose::NodeGlobalRotation(skeleton, *mainSet.rigScratch->rigPose, node);
+        return mainSet.rigScratch->rigMatrices;
+    }
+    LabelledBlobAllocator temporary(LabelTempThread);
+    SkeletonPose* pose = SkeletonPose::Create(skeleton, temporary);
+    MatrixPose* matrices = MatrixPose::Create(skeleton, temporary);
+    if (pose == nullptr || matrices == nullptr) {
+        SkeletonPoses::Release(pose, temporary);
+        SkeletonPoses::Release(matrices, temporary);
+        return nullptr;
+    }
+    if (!rig->defaultPose.IsNull())
+        SkeletonPose::Copy(*rig->defaultPose, *pose);
+    if (pose->Count() != 0 && mainSet.rigInput != nullptr)
+        (*pose)[0] = mainSet.rigInput->transforms[0];
+    SkeletonPose::ToMatrices(*pose, *matrices);
+    MatrixPose::LocalToGlobal(skeleton, *matrices, *matrices);
+    rotation = SkeletonPose::NodeGlobalRotation(skeleton, *pose, node);
+    SkeletonPoses::Release(pose, temporary);
+    built = matrices;
+    return matrices;
+}
+
+void AnimationController::ReleasePoseMatrices(MatrixPose* built)
+{
+    LabelledBlobAllocator temporary(LabelTempThread);
+    SkeletonPoses::Release(built, temporary);
+}

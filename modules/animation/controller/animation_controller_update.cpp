@@ -116,12 +116,6 @@ bool AnimationController::UsesUnscaledDelta() const
     return GetUpdateMode() == UpdateMode::UnscaledTime && GetFrameActiveFlag();
 }
 
-void AnimationController::SeekPlayback(float delta)
-{
-    // Recording and its seeks belong to the recorder; without it the time only moves on.
-    playbackTime += delta;
-}
-
 void AnimationController::SetInputDelta(float delta)
 {
     if (mainSet.frame != nullptr)
@@ -140,8 +134,20 @@ float AnimationController::TakePendingDelta()
     return delta;
 }
 
+bool AnimationController::IsOutputWritten() const
+{
+    return mainSet.rigInput != nullptr && (mainSet.rigInput->flag & WrittenBits) == WrittenValue;
+}
+
+void AnimationController::SyncBindJobs()
+{
+    if (bindJobs.group != nullptr)
+        bindJobs.Sync();
+}
+
 void AnimationController::BeginEvaluation()
 {
+    SyncBindJobs();
     if (mainSet.frame != nullptr)
         mainSet.frame->wordB = static_cast<uint16_t>((mainSet.frame->wordB & 0xFF00u) | keepBlendedVelocity);
     if (mainSet.rigInput != nullptr)
@@ -248,6 +254,7 @@ void AnimationController::EndFirstFrames()
 
 bool AnimationController::PrepareWrite()
 {
+    SyncBindJobs();
     Entity* owner = GetEntity();
     if (!mainSet.IsBound() && (flags & WritingToScene) == 0 && owner != nullptr && owner->IsActive())
         Rebind();
@@ -369,7 +376,7 @@ bool AnimationController::SendCollectedChanges()
     return true;
 }
 
-void AnimationController::EndFrame(float graphDelta, float)
+void AnimationController::EndFrame(float graphDelta, float unscaledDelta)
 {
     Entity* owner = GetEntity();
     if (owner == nullptr || !owner->IsActive()) {
@@ -391,6 +398,8 @@ void AnimationController::EndFrame(float graphDelta, float)
         }
     }
     SendCollectedChanges();
+    const float delta = UsesUnscaledDelta() ? unscaledDelta : graphDelta;
+    RecordFrame(float(double(speed) * double(delta)));
     if (graphDelta != AnimationConstants::kZeroThreshold)
         ClearForceEvaluate();
     SetWritingToScene(false);

@@ -42,7 +42,8 @@ public:
     virtual bool UsesUnscaledDelta() const = 0;
     virtual RecorderMode GetRecorderMode() const = 0;
     virtual float GetPlaybackSpeed() const = 0;
-    // Replaying a recording backwards: seeks the recorder to the frame's time plus delta.
+    // Replaying a recording backwards: seeks the recorder back from its frame by the speed's
+    // share of delta.
     virtual void SeekPlayback(float delta) = 0;
     virtual void SetInputDelta(float delta) = 0;
     virtual float GetInputDelta() const = 0;

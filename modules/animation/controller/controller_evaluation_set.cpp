@@ -215,6 +215,10 @@ void ControllerEvaluationSet::Release()
     ikEnabled = 0;
     rig = nullptr;
     frame = nullptr;
+    if (outputMode != 0)
+        outputOwner->Deallocate(rigInput);
+    outputMode = 0;
+    outputOwner = nullptr;
     rigInput = nullptr;
     initialised = 0;
     records.Release();

@@ -19,6 +19,7 @@
 #include "modules/animation/binding/blob_arena.h"
 #include "modules/animation/controller/anim_output.h"
 #include "modules/animation/controller/evaluation_records.h"
+#include "modules/animation/controller/labelled_blob_allocator.h"
 #include "modules/animation/controller/skeleton_transform_write.h"
 #include "modules/animation/runtime/goal_limit_state.h"
 
@@ -48,6 +49,11 @@ struct ControllerEvaluationSet {
     ClipBindingTableEntry* clipTable = nullptr;
     uint32_t clipTableCount = 0;
     uint8_t initialised = 0;
+    // 0 while rigInput lives among the records; else the byte size of the one block of
+    // outputOwner that holds it (a recording's output, made standalone or restored).
+    uint32_t outputMode = 0;
+    BlobAllocator* outputOwner = nullptr;
+    LabelledBlobAllocator outputBlocks{MemoryLabel::Label25};
     // The bindings hold float or object-reference properties, which the end of the frame writes.
     uint8_t writesProperties = 0;
 
@@ -91,6 +97,15 @@ struct ControllerEvaluationSet {
     void ReleaseBindings();
     // Bindings and records; the set is empty afterwards.
     void Release();
+
+    // ---- The recorder's output (controller_output_restore.cpp) --------------------------------
+    // rigInput moved into one block of outputBlocks, unless it is held so already; false (the
+    // set unchanged) when refused or not initialised.
+    bool MakeOutputStandalone();
+    // A recorded output of size bytes copied into the current block when it is standalone and
+    // large enough, else into a new block of allocator that takes its place only once the copy
+    // is made; false, and the current output as it was, when refused.
+    bool RestoreOutput(const void* snapshot, uint32_t size, BlobAllocator& allocator);
 
     // The bound layout, defaults and clip table, the rig, the humanoid byte and, with a motion
     // record, the root-motion byte.

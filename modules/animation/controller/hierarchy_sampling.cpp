@@ -108,7 +108,7 @@ bool ResolveSkeletonNodeIds(AnimationController& controller, const uint32_t* ids
 {
     const RigAsset* rig = controller.GetHumanoidRig();
     const RigDefinition* definition = rig != nullptr ? rig->GetDefinition() : nullptr;
-    if (!controller.GetTransformHierarchy() || definition == nullptr || definition->skeleton.IsNull())
+    if (controller.GetTransformHierarchy() || definition == nullptr || definition->skeleton.IsNull())
         return false;
     const Skeleton& skeleton = *definition->skeleton;
     for (uint32_t i = 0; i < count; ++i) {

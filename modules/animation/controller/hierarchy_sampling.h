@@ -21,8 +21,9 @@ namespace HierarchySampling {
 // transform's changes go out at once at the end.
 void SampleClipOnHierarchy(Entity& entity, AnimationClip& clip, float time, int32_t wrapMode);
 
-// indices[i] = the controller skeleton's node of ids[i]. False when the hierarchy is optimised
-// or the rig has no skeleton; true for no ids; false after one error naming the rig (its
+// indices[i] = the controller skeleton's node of ids[i], for skinned meshes whose bones are the
+// nodes of an optimised hierarchy. False while the skeleton's transforms exist (their meshes
+// skin from their own bones) or the rig has no skeleton; true for no ids; false after one error naming the rig (its
 // instance id as context) when an id is not among the nodes.
 bool ResolveSkeletonNodeIds(AnimationController& controller, const uint32_t* ids, uint32_t count, uint16_t* indices);
 

@@ -218,6 +218,9 @@ TEST_F(HierarchySamplingTest, SkeletonNodeIdsMapOntoTheRigsNodesOrFailNamingTheR
     Bind(true);
     const uint32_t ids[2] = {Crc32OfCString(NodePaths[Spine]), Crc32OfCString(NodePaths[Hips])};
     uint16_t indices[2] = {99, 99};
+    EXPECT_FALSE(HierarchySampling::ResolveSkeletonNodeIds(*controller, ids, 2, indices))
+        << "the skeleton's transforms exist: their meshes skin from their own bones";
+    controller->SetTransformHierarchyMode(false);
     ASSERT_TRUE(HierarchySampling::ResolveSkeletonNodeIds(*controller, ids, 2, indices));
     EXPECT_EQ(indices[0], Spine);
     EXPECT_EQ(indices[1], Hips);
@@ -229,9 +232,6 @@ TEST_F(HierarchySamplingTest, SkeletonNodeIdsMapOntoTheRigsNodesOrFailNamingTheR
     ASSERT_EQ(reports.Count(), 1u);
     EXPECT_EQ(reports.Reports()[0].context, rig->GetInstanceId());
     EXPECT_NE(reports.Reports()[0].text.find("Rig"), std::string::npos);
-
-    controller->SetTransformHierarchyMode(false);
-    EXPECT_FALSE(HierarchySampling::ResolveSkeletonNodeIds(*controller, ids, 2, indices)) << "optimised away";
 }
 
 }  // namespace
