@@ -3,12 +3,14 @@
 // emission or initial node is of an older version, then one update of 1/60 s on the main
 // thread, which emits (placed by the shape module), and 16 particles emitted as a script
 // emits them. After the read every min/max curve's optimised flag must equal a rebuild, the
-// main, emission, initial, shape, inherit-velocity, velocity-limit and curl-noise settings
-// must lie within their clamps, the two speed ranges must be in order, and the texture
-// sheet's positions of 37 particles must lie in [0, 1].
+// main, emission, initial, shape, inherit-velocity, velocity-limit, curl-noise and trail
+// settings must lie within their clamps, the three speed ranges must be in order, the
+// sub-emitter list must hold an entry, and the texture sheet's positions of 37 particles must
+// lie in [0, 1]. The read trail settings then draw the strips of 37 particles with three
+// points each, which must fill exactly the vertices they count.
 //
-// Input: one byte of options, then the object's data. Options & 0x7F, modulo 11: 0 native
-// stream read, 1 byte-swapped stream read, 2 read by name, 3 to 10 read by name of the older
+// Input: one byte of options, then the object's data. Options & 0x7F, modulo 12: 0 native
+// stream read, 1 byte-swapped stream read, 2 read by name, 3 to 11 read by name of the older
 // trees (ParticleSystemFuzzTrees::Older); with bit 0x80 the reads by name take the data as
 // stored in the other byte order.
 
@@ -26,6 +28,7 @@
 #include "modules/particles/particle_data.h"
 #include "modules/particles/particle_system.h"
 #include "modules/particles/particles_module.h"
+#include "modules/particles/render/particle_trail.h"
 #include "objects/core_classes/register_core_classes.h"
 #include "objects/object_system.h"
 #include "objects/type_registry.h"
@@ -214,6 +217,65 @@ void CheckTextureSheet(ParticleTextureSheet& sheet)
             __builtin_trap();
 }
 
+// The read trail settings (with the read size and colour modules) over 37 particles of
+// three points: every vertex the count gives is written, none past it, none a NaN where the
+// points and sizes are finite.
+void CheckTrailStrips(ParticleSystem& system)
+{
+    ParticleTrails& trails = *system.trail;
+    if (!(trails.ratio >= 0.0f && trails.ratio <= 1.0f) || !(trails.minVertexDistance >= 0.0f))
+        __builtin_trap();
+    CheckScalarBounds(trails.trailLifetime, 0.0f, 1.0f);
+    CheckCurve(trails.widthOverTrail);
+    if (!(trails.widthOverTrail.scalar >= 0.0f))
+        __builtin_trap();
+    static ParticleData* store = [] {
+        auto* data = new ParticleData();
+        data->Resize(SheetParticles);
+        for (uint32_t i = 0; i < ((SheetParticles + 3) & ~3u); ++i) {
+            data->position[0].Floats()[i] = float(i);
+            data->randomSeed.Words()[i] = i * 2654435761u;
+            data->ageFraction.Floats()[i] = float(i) / float(SheetParticles);
+            data->inverseStartLifetime.Floats()[i] = 1.0f;
+            data->size[0].Floats()[i] = 0.5f;
+            data->color.Words()[i] = 0xFFFFFFFFu;
+        }
+        data->EnablePointHistory();
+        PointHistory& history = data->pointHistory;
+        for (uint32_t i = 0; i < SheetParticles; ++i)
+            for (uint32_t k = 0; k < 3; ++k) {
+                history.head[i] = int32_t(k);
+                history.points[i * history.pointsPerParticle + k] = Vector4f(float(i), -float(k), 0.5f * float(k), 0);
+                history.used[i] = k + 1;
+            }
+        return data;
+    }();
+    const uint32_t vertexCount = trails.CountVertices(*store);
+    static LineVertex vertices[SheetParticles * 8 + 1];
+    if (vertexCount != SheetParticles * 8)
+        __builtin_trap();
+    vertices[vertexCount].u = -1.0f;
+    ParticleTrailJobData* block = ParticleTrailGeometryJob::AllocateJobData(1);
+    if (block == nullptr)
+        __builtin_trap();
+    block->header.requests[0] = DynamicGeometryRequest{vertices, nullptr, vertexCount, 0, uint32_t(sizeof(LineVertex))};
+    ParticleTrailDrawData& draw = block->draws[0];
+    store->refCount.fetch_add(1);
+    draw.share.data = store;
+    draw.share.trail = &trails;
+    draw.share.sizeByAge = system.sizeByAge;
+    draw.share.sizeBySpeed = system.sizeBySpeed;
+    draw.share.colorOverLifetime = system.colorOverLifetime;
+    draw.share.colorBySpeed = system.colorBySpeed;
+    draw.sizeAffectsWidth = trails.sizeAffectsWidth != 0;
+    draw.inheritParticleColor = trails.inheritParticleColor != 0;
+    draw.worldSpaceTrails = trails.inWorldSpace != 0;
+    ParticleTrailGeometryJob::Run(block, 0);
+    ParticleTrailGeometryJob::Free(block);
+    if (store->refCount.load() != 1 || vertices[vertexCount].u != -1.0f)
+        __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -241,6 +303,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckCurlNoise(*system->curlNoise);
     CheckInOrder(system->colorBySpeed->speedRange);
     CheckInOrder(system->angularVelocityBySpeed->speedRange);
+    CheckInOrder(system->sizeBySpeed->speedRange);
+    if (system->subEmitters->entries.Size() == 0)
+        __builtin_trap();
+    // The size curves keep a fresh module's keyed form until they are read: only the
+    // velocity curves are checked.
+    for (MinMaxCurve* curve :
+         {&system->velocityByAge->velocityX, &system->velocityByAge->velocityY, &system->velocityByAge->velocityZ})
+        CheckCurve(*curve);
     for (MinMaxCurve* curve : {&system->force->x, &system->force->y, &system->force->z})
         CheckCurve(*curve);
     for (TripleCurveModule* spin : {static_cast<TripleCurveModule*>(system->angularVelocityByAge),
@@ -248,6 +318,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (MinMaxCurve* curve : {&spin->x, &spin->y, &spin->z})
             CheckCurve(*curve);
     CheckTextureSheet(*system->spriteFrame);
+    CheckTrailStrips(*system);
     system->initial->maxParticleCount = std::min(system->initial->maxParticleCount, UpdateParticleCap);
     system->GetState().playState = ParticleSystemState::Playing;
     system->Update(1.0f / 60.0f, 0, 0);

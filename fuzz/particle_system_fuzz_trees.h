@@ -1,7 +1,7 @@
 #pragma once
 // The stored trees the particle system's fuzz target reads by name: the class's own, and
 // copies of it whose component node or one module node carries an older version, so that the
-// conversions of the main, emission, initial and shape settings run. Shared with the seeds' test.
+// conversions of the main, emission, initial, shape and sub-emitter settings run. Shared with the seeds' test.
 
 #include <cstdint>
 
@@ -26,7 +26,9 @@ inline constexpr OlderTree Older[] = {{"", 1},
                                       {"InitialModule", 2},
                                       // The bool before alignToDirection's place: the old
                                       // randomDirection, which the shape's read converts.
-                                      {"ParticleShape", 2, "alignToDirection", "randomDirection"}};
+                                      {"ParticleShape", 2, "alignToDirection", "randomDirection"},
+                                      // Six single references by name, none stored here.
+                                      {"ParticleSubEmitters", 1}};
 inline constexpr int32_t OlderCount = int32_t(sizeof Older / sizeof Older[0]);
 // Read contexts: 0 native, 1 swapped, 2 by name, 3 + i by name of Older[i].
 inline constexpr int32_t ContextCount = 3 + OlderCount;

@@ -70,6 +70,8 @@ void ParticleSystem::SpawnPlaced(const InitialModule::StartPlacement& placement,
     initial->InitGroups(*data, placement, alignedStart, data->ParticleCount());
     PlaceByShape(shapeFrame, alignedStart, data->ParticleCount(), shapeWritesAxes);
     PresimulateNew(alignedStart, data->ParticleCount(), m, placement.normalisedTime, rateCount, stepsAhead);
+    if (velocityByAge->IsEnabled())
+        velocityByAge->ApplyAtEmission(*main, *state, *data, alignedStart, data->ParticleCount());
     // The padding lanes past the new particles are not particles: dropping them first lets
     // the kills below count only new particles.
     data->Resize(alignedStart + n);

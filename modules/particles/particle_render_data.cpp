@@ -45,6 +45,10 @@ void ParticleSystem::PrepareRenderData(const ParticleRenderShare& share, Particl
             _mm_stream_ps(sizes[axis] + at, _mm_load_ps(source + at));
     }
     _mm_sfence();
+    if (share.sizeByAge != nullptr && share.sizeByAge->IsEnabled())
+        share.sizeByAge->ScaleSizes(data, sizes);
+    if (share.sizeBySpeed != nullptr && share.sizeBySpeed->IsEnabled())
+        share.sizeBySpeed->ScaleSizes(data, sizes);
     if (out.sheetFrames != nullptr && share.spriteFrame != nullptr && share.spriteFrame->IsEnabled())
         share.spriteFrame->ComputeFrames(data, out.sheetFrames);
 }

@@ -160,7 +160,7 @@ void ParticleSystem::Reset()
     *colorBySpeed = ColorBySpeedModule();
     *collision = ParticleCollision();
     *trigger = ParticleTrigger();
-    *subEmitters = ParticleSubEmitters();
+    subEmitters->Reset();
     *lights = ParticleLightModule();
     lights->ReturnAllLights();
     *trail = ParticleTrails();
@@ -191,6 +191,8 @@ void ParticleSystem::AfterFieldsRead()
     force->AfterTransfer();
     velocityLimit->AfterTransfer();
     colorBySpeed->AfterTransfer();
+    sizeBySpeed->Validate();
+    trail->Validate();
     curlNoise->AfterTransfer();
     angularVelocityBySpeed->AfterTransfer();
     lights->AfterTransfer();

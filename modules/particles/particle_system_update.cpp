@@ -372,6 +372,8 @@ void ParticleSystem::RunPass1(uint32_t first, uint32_t end, const float (&dt)[4]
     const __m128 flipChance = _mm_set1_ps(initial->flipChance);
     if (angularVelocityByAge->IsEnabled())
         angularVelocityByAge->Update(*data, first, end, flipChance);
+    if (velocityByAge->IsEnabled())
+        velocityByAge->Update(*main, *state, *data, first, end);
     if (curlNoise->IsEnabled() && end > first)
         curlNoise->Update(*main, *data, first, end, state->time, dt);
     if (inheritVelocity->IsEnabled())
@@ -388,11 +390,15 @@ void ParticleSystem::RunPass1(uint32_t first, uint32_t end, const float (&dt)[4]
 
 void ParticleSystem::RunPass2(uint32_t first, float dt)
 {
-    (void)first;
-    (void)dt;
+    if (subEmitters->IsEnabled()) {
+        const float steps[4] = {dt, dt, dt, dt};
+        subEmitters->EmitBirth(*main, *state, *data, first, data->ParticleCount(), steps);
+    }
     if (lights->IsEnabled())
         lights->Update(*main, *state, *data, *this);
-    if (!trail->IsEnabled() && data->pointHistory.particles > 0)
+    if (trail->IsEnabled())
+        trail->Update(*main, *state, *data, first, dt);
+    else if (data->pointHistory.particles > 0)
         data->pointHistory.ResetAll();
 }
 
@@ -457,6 +463,8 @@ void ParticleSystem::PostUpdate()
 {
     shape.EndEmission();
     DispatchEvents();
+    if (trail->IsEnabled())
+        trail->CountVertices(*data);
     if (state->subEmissionCount > 0)
         SpawnSubEmissions();
     state->FreeSubEmitters();

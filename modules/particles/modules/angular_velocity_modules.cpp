@@ -4,11 +4,10 @@
 
 #include "modules/particles/modules/reciprocal4.h"
 #include "modules/particles/modules/speed_range.h"
-#include "modules/particles/optimized_polynomial_curve.h"
+#include "modules/particles/min_max_curve_integral.h"
 #include "modules/particles/particle_constants.h"
 #include "modules/particles/particle_data.h"
 #include "modules/particles/particle_random.h"
-#include "modules/particles/polynomial_curve.h"
 
 namespace {
 
@@ -76,38 +75,6 @@ void AddCurves(TripleCurveModule& module, ParticleData& data, uint32_t first, ui
     }
 }
 
-// The integral forms of one curve: its optimised caches, or else its general polynomials,
-// integrated once; Build answers false for a curve with neither.
-struct AngularIntegral {
-    bool optimized = false;
-    OptimizedPolynomialCurve optimizedForms[2];  // min, max
-    PolynomialCurve generalForms[2];
-
-    bool Build(const MinMaxCurve& curve)
-    {
-        optimized = curve.isOptimized;
-        if (optimized) {
-            optimizedForms[0] = curve.minPolynomial;
-            optimizedForms[1] = curve.maxPolynomial;
-            for (OptimizedPolynomialCurve& form : optimizedForms)
-                form.Integrate();
-            return true;
-        }
-        if (!curve.BuildPolynomials(generalForms[1], generalForms[0]))
-            return false;
-        for (PolynomialCurve& form : generalForms)
-            form.Integrate();
-        return true;
-    }
-
-    __m128 Evaluate(__m128 ages, __m128 blend) const
-    {
-        const __m128 low = optimized ? optimizedForms[0].EvaluateIntegral4(ages) : generalForms[0].EvaluateIntegral4(ages);
-        const __m128 high = optimized ? optimizedForms[1].EvaluateIntegral4(ages) : generalForms[1].EvaluateIntegral4(ages);
-        return _mm_add_ps(low, _mm_mul_ps(_mm_sub_ps(high, low), blend));
-    }
-};
-
 // The curves start as fresh default curves; only their scalars differ.
 void ResetCurves(TripleCurveModule& module, float zDefault)
 {
@@ -140,7 +107,7 @@ void AngularVelocityByAgeModule::IntegrateAtSpawn(ParticleData& data, __m128 fli
     const uint32_t* seeds = data.randomSeed.Words();
     const __m128 toCurve = _mm_set1_ps(kParticleInverseEndOfLife);
     for (int32_t k = 0; k < axisCount; ++k) {
-        AngularIntegral integral;
+        MinMaxCurveIntegral integral;
         if (!integral.Build(CurveOf(*this, axes[k])))
             continue;
         float* rotation = data.rotation[axes[k]].Floats();

@@ -106,6 +106,10 @@ void AnimatedPropertyList::Register()
                                                    &AngularVelocityBySpeedModule::PropertyAccessor(),
                                                    &ColorOverLifetimeModule::PropertyAccessor(),
                                                    &ColorBySpeedModule::PropertyAccessor(),
+                                                   &ParticleSizeOverLifetime::PropertyAccessor(),
+                                                   &ParticleSizeBySpeed::PropertyAccessor(),
+                                                   &ParticleVelocityOverLifetime::PropertyAccessor(),
+                                                   &ParticleTrails::PropertyAccessor(),
                                                    &ParticleLightModule::PropertyAccessor()};
     installed->Build(accessors, int32_t(sizeof accessors / sizeof accessors[0]));
     registry->RegisterGenericBinding(ParticleSystem::PersistentId, ParticlePropertyBindingKind, installed);

@@ -14,22 +14,14 @@
 #include "modules/particles/modules/particle_light_module.h"
 #include "modules/particles/modules/particle_module.h"
 #include "modules/particles/modules/shape_module.h"
+#include "modules/particles/modules/size_by_speed_module.h"
+#include "modules/particles/modules/size_over_lifetime_module.h"
 #include "modules/particles/modules/sub_emitter_module.h"
 #include "modules/particles/modules/texture_sheet_module.h"
+#include "modules/particles/modules/trails_module.h"
 #include "modules/particles/modules/velocity_limit_module.h"
+#include "modules/particles/modules/velocity_over_lifetime_module.h"
 #include "modules/particles/modules/wind_zone_module.h"
-
-struct ParticleSizeOverLifetime : ParticleModule {
-    static constexpr const char* TypeName = "ParticleSizeOverLifetime";
-};
-
-struct ParticleVelocityOverLifetime : ParticleModule {
-    static constexpr const char* TypeName = "ParticleVelocityOverLifetime";
-};
-
-struct ParticleSizeBySpeed : ParticleModule {
-    static constexpr const char* TypeName = "ParticleSizeBySpeed";
-};
 
 // Collision with planes or the physics world. Only the settings the manager's budget and
 // batching read exist so far; they are not stored yet.
@@ -56,8 +48,4 @@ struct ParticleTrigger : ParticleModule {
     int32_t actions[KindCount] = {0, 0, 0, 0};
 
     bool ScriptsRead(uint32_t kind) const { return kind < KindCount && actions[kind] == CallbackAction; }
-};
-
-struct ParticleTrails : ParticleModule {
-    static constexpr const char* TypeName = "ParticleTrails";
 };

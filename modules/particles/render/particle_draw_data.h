@@ -79,8 +79,8 @@ struct ParticleRenderNode {
     VertexFormat* vertexFormat = nullptr;
     uint32_t vertexStride = 0;
     uint8_t flipWinding = 0;
-    // Trail strips are built by the trail job, which this renderer does not schedule yet: the
-    // handle stays unbound and the draw routines find no trail range.
+    // The trail strip of this renderer (its vertex count, byte offset in the chunk), when its
+    // system's trails hold points.
     ChunkHandle trailGeometry{nullptr, nullptr, -1, 0};
     uint32_t trailVertexCount = 0;
     uint32_t trailVertexOffset = 0;

@@ -14,6 +14,7 @@
 #include "modules/particles/particle_system.h"
 #include "modules/particles/render/particle_geometry_job.h"
 #include "modules/particles/render/particle_renderer.h"
+#include "modules/particles/render/particle_trail.h"
 #include "objects/entity.h"
 #include "render/camera/camera.h"
 #include "render/renderers/renderer_node.h"
@@ -36,6 +37,66 @@ float ViewWidthAtFarPlane(const Camera& camera)
 uint64_t AlignUp(uint64_t value, uint32_t alignment)
 {
     return alignment == 0 ? value : (value + alignment - 1) / alignment * alignment;
+}
+
+// One renderer's trail strips for this camera, before their write is scheduled.
+struct PreparedTrail {
+    ParticleRenderer* renderer;
+    ParticleTrailDrawData draw;
+    DynamicGeometryRequest request;
+};
+
+// The trail record of a system whose trails hold points, with its share of the store.
+bool PrepareTrail(ParticleSystem& system, ParticleRenderer& renderer, const ParticleDrawData& draw, bool meshMode,
+                  PreparedTrail& out)
+{
+    const ParticleTrails& trails = *system.trail;
+    if (!trails.IsEnabled() || trails.vertexCount == 0)
+        return false;
+    out.renderer = &renderer;
+    ParticleTrailDrawData& trail = out.draw;
+    trail.worldSpaceTrails = trails.inWorldSpace != 0 && !system.GetMain().IsWorldSpace();
+    trail.pointsToView = trail.worldSpaceTrails ? draw.viewMatrix : draw.simulationToView;
+    trail.viewToWorld = draw.viewMatrixInverse;
+    trail.simulationToWorld = system.GetState().localToWorld;
+    trail.systemScale = draw.systemScale;
+    trail.sizeAffectsWidth = trails.sizeAffectsWidth != 0;
+    trail.inheritParticleColor = trails.inheritParticleColor != 0;
+    trail.meshMode = meshMode;
+    trail.share = system.TakeRenderShare();
+    out.request = DynamicGeometryRequest{nullptr, nullptr, trails.vertexCount, 0, uint32_t(sizeof(LineVertex))};
+    return true;
+}
+
+// One write over the prepared trails; every renderer gets the chunk and its offset.
+void ScheduleTrails(GraphicsDevice& device, PreparedTrail* prepared, uint32_t count)
+{
+    if (count == 0)
+        return;
+    ParticleTrailJobData* block = ParticleTrailGeometryJob::AllocateJobData(count);
+    if (block == nullptr) {
+        for (uint32_t index = 0; index < count; ++index)
+            ReleaseParticleRenderShare(prepared[index].draw.share);
+        return;
+    }
+    uint64_t vertexBytes = 0;
+    for (uint32_t index = 0; index < count; ++index) {
+        PreparedTrail& entry = prepared[index];
+        block->header.requests[index] = entry.request;
+        block->draws[index] = entry.draw;
+        ParticleRenderNode& node = entry.renderer->renderNode;
+        node.trailVertexOffset = uint32_t(vertexBytes);
+        node.trailVertexCount = entry.request.vertexCount;
+        vertexBytes += uint64_t(entry.request.vertexCount) * entry.request.vertexStride;
+    }
+    block->header.batchId = device.GetHandleAllocator().Allocate();
+    const uint32_t batchId = block->header.batchId;
+    ChunkHandle chunk;
+    device.ScheduleGeometryWriteJobs(&ParticleTrailGeometryJob::Run, &ParticleTrailGeometryJob::Free, &block->header,
+                                     int32_t(count), GeometryTopology::TriangleStrip, &chunk);
+    for (uint32_t index = 0; index < count; ++index)
+        prepared[index].renderer->renderNode.trailGeometry = chunk;
+    device.FinishGeometryWriteJob(batchId);
 }
 
 // One renderer prepared for this camera, before its write is scheduled.
@@ -113,6 +174,7 @@ void ParticleManager::PrepareGeometryJobs(RendererNode* const* nodes, int32_t co
 
     DynamicArray<PreparedDraw> billboards(LabelTempThread);
     DynamicArray<PreparedDraw> meshes(LabelTempThread);
+    DynamicArray<PreparedTrail> trails(LabelTempThread);
     for (int32_t index = 0; index < count; ++index) {
         if (nodes[index] == nullptr)
             continue;
@@ -126,6 +188,8 @@ void ParticleManager::PrepareGeometryJobs(RendererNode* const* nodes, int32_t co
             continue;
         node.particleCount = 0;
         node.geometry = ChunkHandle{nullptr, nullptr, -1, 0};
+        node.trailGeometry = ChunkHandle{nullptr, nullptr, -1, 0};
+        node.trailVertexCount = 0;
         Entity* entity = renderer.GetEntity();
         auto* system = entity != nullptr ? static_cast<ParticleSystem*>(
                                                entity->QueryComponentByTypeRange(ParticleSystem::typeRecord))
@@ -157,6 +221,9 @@ void ParticleManager::PrepareGeometryJobs(RendererNode* const* nodes, int32_t co
         if (meshMode && !system->GetMain().IsWorldSpace())
             draw.drawFlags |= ParticleDrawFlags::SkipSystemScale;
         draw.share = system->TakeRenderShare();
+        PreparedTrail trail{};
+        if (PrepareTrail(*system, renderer, draw, meshMode, trail))
+            trails.PushBack(trail);
         const uint32_t padded = (particleCount + 3) & ~3u;
         if (meshMode)
             prepared.request = DynamicGeometryRequest{nullptr, nullptr, draw.meshSet.TotalVertices(),
@@ -182,4 +249,5 @@ void ParticleManager::PrepareGeometryJobs(RendererNode* const* nodes, int32_t co
     ScheduleGroup(*device, billboards.Data(), billboards.Size(), !nativeQuads,
                   nativeQuads ? GeometryTopology::Quads : GeometryTopology::Triangles);
     ScheduleGroup(*device, meshes.Data(), meshes.Size(), false, GeometryTopology::Triangles);
+    ScheduleTrails(*device, trails.Data(), trails.Size());
 }

@@ -237,4 +237,54 @@ TEST_F(ParticleStoredFormsTest, MainModuleReadsTheOlderFormsByName)
     }
 }
 
+TEST_F(ParticleStoredFormsTest, SubEmittersOfVersionOneBecomeEntriesByName)
+{
+    StoredFormWriter form("ParticleSubEmitters", 1, LabelTempThread);
+    form.Bool("enabled", 1);
+    form.Align();
+    form.Ref("subEmitterBirth", "ObjectRef<ParticleSystem>", 0);
+    form.Ref("subEmitterCollision1", "ObjectRef<ParticleSystem>", 77);
+    form.Finish();
+    ParticleSubEmitters module;
+    EXPECT_FALSE(RecordTransfers::ReadByName(module, form));
+    EXPECT_EQ(module.enabled, 1);
+    ASSERT_EQ(module.entries.Size(), 1u);
+    EXPECT_EQ(module.entries[0].emitter.instanceId, 77);
+    EXPECT_EQ(module.entries[0].kind, int32_t(SubEmitterKind::Collision));
+    EXPECT_EQ(module.entries[0].inherit, 0);
+
+    // Without any reference the placeholder stays.
+    StoredFormWriter empty("ParticleSubEmitters", 1, LabelTempThread);
+    empty.Bool("enabled", 0);
+    empty.Align();
+    empty.Finish();
+    ParticleSubEmitters none;
+    EXPECT_FALSE(RecordTransfers::ReadByName(none, empty));
+    ASSERT_EQ(none.entries.Size(), 1u);
+    EXPECT_EQ(none.entries[0].emitter.instanceId, 0);
+}
+
+TEST_F(ParticleStoredFormsTest, SubEmitterEntriesRoundTripAndACountPastTheDataFailsBeforeResizing)
+{
+    ParticleSubEmitters written;
+    written.entries[0] = SubEmitterEntry{ObjectRef{0}, 1, 3};
+    written.entries.PushBack(SubEmitterEntry{ObjectRef{0}, 2, 5});
+    RecordTransfers::Stored stored;
+    RecordTransfers::Store(stored, written);
+    for (bool swapped : {false, true}) {
+        ParticleSubEmitters read;
+        ASSERT_FALSE(RecordTransfers::Read(read, swapped ? stored.BigEndian() : stored.bytes, swapped).failed);
+        ASSERT_EQ(read.entries.Size(), 2u);
+        EXPECT_EQ(read.entries[1].kind, 2);
+        EXPECT_EQ(read.entries[1].inherit, 5);
+    }
+    // The entry count follows the enabled byte and its alignment.
+    std::vector<uint8_t> bytes = stored.bytes;
+    const uint32_t huge = 0x40000000u;
+    std::memcpy(bytes.data() + 4, &huge, 4);
+    ParticleSubEmitters read;
+    EXPECT_TRUE(RecordTransfers::Read(read, bytes, false).failed);
+    EXPECT_EQ(read.entries.Size(), 1u);
+}
+
 }  // namespace

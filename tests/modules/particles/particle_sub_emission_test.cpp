@@ -181,11 +181,15 @@ TEST_F(ParticleSubEmissionTest, ContextsComeBirthFirstAndABirthContextHoldsTheCh
     EXPECT_EQ(state.subEmitterKindCounts[0], 2u);
     EXPECT_EQ(state.subEmitterKindCounts[2], 1u);
     const SubEmitterContext* contexts = state.subEmitterContexts;
-    EXPECT_EQ(contexts[0].child, looping);
-    EXPECT_EQ(contexts[0].words[SubEmitterContext::ChildEmissionEnd], kSubEmitterInfiniteTime);
-    EXPECT_EQ(contexts[1].child, once);
-    EXPECT_EQ(contexts[1].words[SubEmitterContext::ChildEmissionEnd], 3.0f);
-    EXPECT_EQ(contexts[1].words[SubEmitterContext::ChildLifetime], 2.5f);
+    // Within a kind the children come by instance id.
+    const bool loopingFirst = looping->GetInstanceId() < once->GetInstanceId();
+    const SubEmitterContext& loopingContext = contexts[loopingFirst ? 0 : 1];
+    const SubEmitterContext& onceContext = contexts[loopingFirst ? 1 : 0];
+    EXPECT_EQ(loopingContext.child, looping);
+    EXPECT_EQ(loopingContext.words[SubEmitterContext::ChildEmissionEnd], kSubEmitterInfiniteTime);
+    EXPECT_EQ(onceContext.child, once);
+    EXPECT_EQ(onceContext.words[SubEmitterContext::ChildEmissionEnd], 3.0f);
+    EXPECT_EQ(onceContext.words[SubEmitterContext::ChildLifetime], 2.5f);
     EXPECT_EQ(contexts[2].child, dying);
     // A child is driven by its parent from now on.
     EXPECT_TRUE(once->GetState().isSubEmitterChild);
@@ -659,8 +663,10 @@ TEST_F(ParticleSubEmissionTest, RecordsSpawnedInBlocksEqualTheRecordsSpawnedOneA
         }
         SpawnRecords(*parents[0], records);
         parents[1]->PreUpdate(fixedDelta, true);
+        // A record's context is its child in the parent's resolved order (by instance id).
         for (const SubEmissionRecord& record : records)
-            ParticleSystemTestAccess::SpawnOneRecord(*children[1][record.subEmitter], record, fixedDelta);
+            ParticleSystemTestAccess::SpawnOneRecord(
+                *parents[1]->GetState().subEmitterContexts[record.subEmitter].child, record, fixedDelta);
         parents[1]->GetState().FreeSubEmitters();
 
         for (int j = 0; j < 2; ++j) {

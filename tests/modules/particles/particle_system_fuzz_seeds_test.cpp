@@ -114,6 +114,43 @@ TEST_F(ParticleSystemTest, FuzzSeedsReadBackInTheirContexts)
         seeds.push_back({"module_AngularVelocityBySpeedModule_swapped", 1,
                          StoredFormWalk::Swapped(tree, Write(*moving)), 2});
     }
+    // The size, velocity, sub-emitter and trail modules enabled, in both byte orders, so that
+    // the update runs their steps and the trail job draws the read trail settings.
+    {
+        ParticleSystem* shaped = MakeSystem("sized");
+        shaped->sizeByAge->enabled = 1;
+        shaped->sizeByAge->separateAxes = 1;
+        shaped->sizeByAge->sizeY.mode = MinMaxCurve::TwoCurves;
+        shaped->sizeByAge->sizeY.SetScalar(2.0f);
+        seeds.push_back({"module_ParticleSizeOverLifetime", 0, Write(*shaped), 2});
+        shaped->sizeBySpeed->enabled = 1;
+        shaped->sizeBySpeed->speedRange = Vector2f(0.5f, 4.0f);
+        shaped->sizeBySpeed->sizeX.mode = MinMaxCurve::TwoConstants;
+        seeds.push_back({"module_ParticleSizeBySpeed", 0, Write(*shaped), 2});
+        shaped->velocityByAge->enabled = 1;
+        shaped->velocityByAge->inWorldSpace = 1;
+        shaped->velocityByAge->velocityY.SetScalar(1.5f);
+        shaped->velocityByAge->velocityZ.mode = MinMaxCurve::TwoCurves;
+        shaped->velocityByAge->velocityZ.SetScalar(-0.5f);
+        seeds.push_back({"module_ParticleVelocityOverLifetime", 0, Write(*shaped), 2});
+        seeds.push_back({"module_ParticleVelocityOverLifetime_swapped", 1,
+                         StoredFormWalk::Swapped(tree, Write(*shaped)), 2});
+        shaped->subEmitters->enabled = 1;
+        shaped->subEmitters->entries[0] = SubEmitterEntry{ObjectRef{0}, int32_t(SubEmitterKind::Collision), 2};
+        shaped->subEmitters->entries.PushBack(SubEmitterEntry{ObjectRef{0}, 9, 7});
+        seeds.push_back({"module_ParticleSubEmitters", 0, Write(*shaped), 2});
+        ParticleTrails& trails = *shaped->trail;
+        trails.enabled = 1;
+        trails.minVertexDistance = 0.0f;
+        trails.textureMode = ParticleTrails::RepeatPerSegment;
+        trails.inWorldSpace = 1;
+        trails.colorOverTrail.mode = MinMaxGradient::TwoColors;
+        trails.widthOverTrail.mode = MinMaxCurve::Curve;
+        trails.widthOverTrail.SetScalar(0.5f);
+        const std::vector<uint8_t> trailBytes = Write(*shaped);
+        seeds.push_back({"module_ParticleTrails", 0, trailBytes, 2});
+        seeds.push_back({"module_ParticleTrails_swapped", 1, StoredFormWalk::Swapped(tree, trailBytes), 2});
+    }
     // Each shape type, in both byte orders, so that the update's emission places by it.
     {
         ParticleSystem* shaped = MakeSystem("shaped");
@@ -145,6 +182,8 @@ TEST_F(ParticleSystemTest, FuzzSeedsReadBackInTheirContexts)
     // randomDirection: it replaces the stored amount.
     older->shape.alignToDirection = 1;
     older->shape.randomizeDirection = 0.25f;
+    older->subEmitters->entries[0] = SubEmitterEntry{ObjectRef{0}, int32_t(SubEmitterKind::Death), 3};
+    older->subEmitters->entries.PushBack(SubEmitterEntry{ObjectRef{0}, int32_t(SubEmitterKind::Birth), 1});
     const std::vector<uint8_t> olderBytes = Write(*older);
     using Check = bool (*)(ParticleSystem&);
     const Check checks[ParticleSystemFuzzTrees::OlderCount] = {
@@ -158,6 +197,10 @@ TEST_F(ParticleSystemTest, FuzzSeedsReadBackInTheirContexts)
         // The gravity scale stored as a curve where a float was due keeps the value it had.
         [](ParticleSystem& s) { return s.initial->gravityScale.mode == MinMaxCurve::Constant; },
         [](ParticleSystem& s) { return s.shape.randomizeDirection == 1.0f && s.shape.alignToDirection == 0; },
+        // The stored entries give way to the six former references, none here: the placeholder.
+        [](ParticleSystem& s) {
+            return s.subEmitters->entries.Size() == 1 && s.subEmitters->entries[0].emitter.instanceId == 0;
+        },
     };
     std::vector<FieldTree> olderTrees;
     for (int32_t i = 0; i < ParticleSystemFuzzTrees::OlderCount; ++i) {

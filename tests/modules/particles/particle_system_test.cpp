@@ -10,6 +10,7 @@
 #include "objects/object_destruction.h"
 #include "serialize/field_tree.h"
 #include "tests/modules/particles/particle_system_test_support.h"
+#include "tests/serialize/transfers/record_transfer_support.h"
 #include "tests/serialize/transfers/stored_form_walk.h"
 #include "tests/serialize/transfers/transfer_test_support.h"
 
@@ -138,7 +139,7 @@ TEST_F(ParticleSystemTest, ATruncatedStreamLeavesTheModulesItCouldNotReadAsTheyW
     written->lights->enabled = 1;
     std::vector<uint8_t> bytes = Write(*written);
     // The last two module nodes (lights, trails) are cut off, the lights' in its middle.
-    bytes.resize(bytes.size() - 6);
+    bytes.resize(bytes.size() - RecordTransfers::Write(*written->trail).size() - 2);
     ParticleSystem* read = MakeSystem("read");
     read->lights->enabled = 0;
     read->trail->enabled = 1;

@@ -1,0 +1,79 @@
+#include "modules/particles/modules/size_over_lifetime_module.h"
+
+#include "modules/particles/modules/animated_property_list.h"
+#include "modules/particles/modules/size_curve_kernels.h"
+#include "modules/particles/particle_record.h"
+#include "modules/particles/particle_system.h"
+
+void ParticleSizeOverLifetime::Reset()
+{
+    enabled = 0;
+    separateAxes = 0;
+    for (MinMaxCurve* curve : {&sizeX, &sizeY, &sizeZ}) {
+        *curve = MinMaxCurve();
+        curve->mode = MinMaxCurve::Curve;
+    }
+}
+
+void ParticleSizeOverLifetime::ScaleSizes(const ParticleData& data, float* const (&sizes)[3]) const
+{
+    const float* ages = data.ageFraction.Floats();
+    const __m128 factor = _mm_set1_ps(AgeTimeFactor);
+    auto times = [&](uint32_t at) { return _mm_mul_ps(_mm_load_ps(ages + at), factor); };
+    const __m128 floor = _mm_set1_ps(SizeFloor);
+    for (int axis = 0; axis < (data.hasSize3D ? 3 : 1); ++axis)
+        SizeCurveKernels::ScaleAxis(data, sizes[axis],
+                                    SizeCurveKernels::CurveForAxis(sizeX, sizeY, sizeZ, separateAxes != 0, axis),
+                                    SeedOffset, floor, times);
+}
+
+void ParticleSizeOverLifetime::ScaleOne(const ParticleRecord& particle, bool threeAxes, float (&sizes)[3]) const
+{
+    const float t = particle.startLifetime != 0.0f
+                        ? (particle.startLifetime - particle.remainingLifetime) / particle.startLifetime
+                        : 0.0f;
+    const float r = ParticleRandom::ForUse(particle.randomSeed, SeedOffset);
+    for (int axis = 0; axis < (threeAxes ? 3 : 1); ++axis) {
+        const MinMaxCurve& curve = SizeCurveKernels::CurveForAxis(sizeX, sizeY, sizeZ, separateAxes != 0, axis);
+        SizeCurveKernels::ScaleOneSize(sizes[axis], SizeCurveKernels::EvaluateOne(curve, t, r));
+    }
+}
+
+// ---- Animated properties ---------------------------------------------------------------------
+
+namespace {
+constexpr int32_t FloatType = 100002;
+
+class SizeOverLifetimeProperties final : public ParticlePropertyAccessor {
+public:
+    void Enumerate(AnimatedPropertyList& list) override
+    {
+        list.Add("ParticleSizeOverLifetime.sizeX.scalar", FloatType, 0);
+        list.Add("ParticleSizeOverLifetime.sizeY.scalar", FloatType, 1);
+        list.Add("ParticleSizeOverLifetime.sizeZ.scalar", FloatType, 2);
+    }
+    float Get(ParticleSystem& system, int32_t index) override
+    {
+        const MinMaxCurve* curve = Curve(*system.sizeByAge, index);
+        return curve != nullptr ? curve->scalar : 0.0f;
+    }
+    void Set(ParticleSystem& system, int32_t index, float value) override
+    {
+        if (MinMaxCurve* curve = Curve(*system.sizeByAge, index))
+            ParticleProperty::SetCurveScalar(*curve, value);
+    }
+
+private:
+    static MinMaxCurve* Curve(ParticleSizeOverLifetime& module, int32_t index)
+    {
+        MinMaxCurve* const curves[3] = {&module.sizeX, &module.sizeY, &module.sizeZ};
+        return index >= 0 && index < 3 ? curves[index] : nullptr;
+    }
+};
+}  // namespace
+
+ParticlePropertyAccessor& ParticleSizeOverLifetime::PropertyAccessor()
+{
+    static SizeOverLifetimeProperties accessor;
+    return accessor;
+}
