@@ -17,7 +17,8 @@ uint32_t RenderBindings::RegisterAll()
                         RenderSettingsEntries(), ScreenCaptureEntries(), RealtimeGIEntries(), GIDebugViewEntries(),
                         CardAssetEntries(), SystemInfoEntries(), SpriteEntries(), SpriteRendererEntries(),
                         PointLineRendererEntries(), MotionTrailRendererEntries(), ScreenElementEntries(),
-                        ReflectionProbeEntries(), ProjectorEntries(), LayoutRectEntries()})
+                        ReflectionProbeEntries(), ProjectorEntries(), LayoutRectEntries(),
+                        FlareSourceEntries()})
         count += RegisterNativeCallTable(table);
     return count;
 }

@@ -5,7 +5,7 @@
 // settings, the renderers' shared settings, the mesh holders, the skinned mesh renderers, the
 // built-in primitive entities, the level-of-detail groups, the sprites and their renderers, the
 // line and trail renderers, the screen elements, the reflection probes, the projectors, the
-// visibility areas and portals and the layout rectangles.
+// visibility areas and portals, the layout rectangles and the flare sources.
 // Each entry is a thin thunk: it checks its plain arguments first (a bad value is refused even
 // on a destroyed receiver), then its receiver (the null-reference exception without a message
 // for a null wrapper or a destroyed object), converts the arguments and calls one native
@@ -87,6 +87,8 @@ std::span<const NativeCallBinding> ReflectionProbeEntries();
 std::span<const NativeCallBinding> ProjectorEntries();
 // Engine.Core.AnchoredTransform's layout rectangle and the reflection probes' resolution bounds.
 std::span<const NativeCallBinding> LayoutRectEntries();
+// Engine.Core.LensFlare: the flare source component's asset, colour, brightness and fade speed.
+std::span<const NativeCallBinding> FlareSourceEntries();
 
 // Where a script's screen capture may be written: a relative path of plain names inside the
 // persistent data folder, an absolute path inside the data or persistent data folder; empty

@@ -38,7 +38,9 @@ public:
     void UpdateItem();
     int32_t GetListIndex() const { return listIndex; }
 
+    ObjectRef GetFlareRef() const { return flare; }
     void SetFlare(const FlareAsset* asset);
+    const ColorRGBAf& GetColor() const { return color; }
     void SetColor(const ColorRGBAf& value);
     void SetBrightness(float value);
     void SetFadeSpeed(float value);

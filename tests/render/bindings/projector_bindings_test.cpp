@@ -1,13 +1,16 @@
-// The projector's, the visibility components' and the instance-id lookup's script calls on the
-// fake runtime: projection setters corrected by the projector's check, the ignored layers
-// stored as given, a portal without a scene index keeping its state to itself, and the lookup
-// of 0 and of ids no object has.
+// The projector's, the lens flare's, the visibility components' and the instance-id lookup's
+// script calls on the fake runtime: projection setters corrected by the projector's check, the
+// ignored layers stored as given, a flare colour set without a list entry reaching the entry
+// made later, a portal without a scene index keeping its state to itself, and the lookup of 0
+// and of ids no object has.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
 #include "math/vector3.h"
+#include "render/effects/flare_source.h"
+#include "render/flare_list.h"
 #include "render/lighting/projector_checks.h"
 #include "render/lighting/visibility_area.h"
 #include "render/lighting/visibility_portal.h"
@@ -28,11 +31,19 @@ protected:
             return;
         projectorClass = EngineClass("Projector", behaviour);
         EngineClass("VisibilityArea", component);
+        EngineClass("LensFlare", behaviour);
         EngineClass("VisibilityPortal", component);
         core->RebuildNativeClassIndex();
         projector = Produce<Projector>();
         projector->Reset();
         self = WrapperOf(projector);
+    }
+
+    void TearDown() override
+    {
+        RenderBindingsTest::TearDown();
+        // The sources' last removals may have made the list again.
+        FlareList::Destroy();
     }
 
     ScriptClassPtr projectorClass = nullptr;
@@ -54,6 +65,31 @@ TEST_F(ProjectorBindingsTest, ProjectionSettersAreCorrectedAndTheLayersStoredAsG
     EXPECT_EQ(Call<ScriptObjectPtr>(PROJECTOR "GetMaterial", self), nullptr);
     Call<void>(PROJECTOR "SetNearClip", DeadWrapper(projectorClass), 1.0f);
     EXPECT_EQ(RaisedKind(), "NullReferenceException");
+}
+
+TEST_F(ProjectorBindingsTest, AFlareColourSetWithoutAnEntryReachesTheEntryWhenItIsMade)
+{
+    Entity* entity = Produce<Entity>();
+    Transform* transform = Produce<Transform>();
+    transform->Reset();
+    entity->AddComponentInternal(transform);
+    FlareSource* source = Produce<FlareSource>();
+    source->Reset();
+    entity->AddComponentInternal(source);
+    ASSERT_EQ(source->GetListIndex(), -1) << "an inactive entity's source has no entry";
+    const ColorRGBAf color(0.25f, 0.5f, 1.0f, 1.0f);
+    Call<void>("Engine.Core.LensFlare::SetColor", WrapperOf(source), &color);
+    Call<void>("Engine.Core.LensFlare::SetFadeSpeed", WrapperOf(source), 7.0f);
+    ColorRGBAf read;
+    Call<void>("Engine.Core.LensFlare::GetColor", WrapperOf(source), &read);
+    EXPECT_EQ(read, color);
+    EXPECT_EQ(Call<ScriptObjectPtr>("Engine.Core.LensFlare::GetFlare", WrapperOf(source)), nullptr);
+
+    entity->SetActive(true);
+    ASSERT_GE(source->GetListIndex(), 0);
+    const FlareItem& item = (*FlareList::Get())[uint32_t(source->GetListIndex())];
+    EXPECT_EQ(item.color, color);
+    EXPECT_EQ(item.fadeSpeed, 7.0f);
 }
 
 TEST_F(ProjectorBindingsTest, VisibilityComponentsKeepTheirStateAndAPortalWithoutIndexPassesNothingOn)
