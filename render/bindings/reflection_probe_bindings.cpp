@@ -1,6 +1,6 @@
 // Engine.Core.ReflectionProbe: the probe's capture settings, its mode, refresh and time
-// slicing through the component (so that it updates its registration), its textures, and
-// renders asked for and awaited by id.
+// slicing through the component (so that it updates its registration), its textures, renders
+// asked for and awaited by id, and the blend of two cube textures into a target.
 
 #include <cstdint>
 
@@ -11,6 +11,7 @@
 #include "math/vector3.h"
 #include "objects/object_ref.h"
 #include "render/bindings/render_bindings.h"
+#include "render/effects/cube_map_filtering.h"
 #include "render/probes/reflection_probe.h"
 #include "scripting/bindings/binding_glue.h"
 
@@ -83,6 +84,14 @@ int32_t RenderProbe(ScriptObjectPtr self, ScriptObjectPtr target)
 }
 bool IsFinishedRendering(ScriptObjectPtr self, int32_t renderId) { return Self(self).IsFinishedRendering(renderId); }
 
+// The factor is held to [0, 1]; false without a target or while the blend shader is missing.
+bool BlendCubemap(ScriptObjectPtr a, ScriptObjectPtr b, float blend, ScriptObjectPtr target)
+{
+    RenderTexture* native = Binding::ObjectOrNull<RenderTexture>(target);
+    return native != nullptr &&
+           BlendCubeMaps(Binding::ObjectOrNull<Texture>(a), Binding::ObjectOrNull<Texture>(b), blend, *native);
+}
+
 #define PROBE_CALL(function) BindNativeCall<&function>("Engine.Core.ReflectionProbe::" #function)
 
 const NativeCallBinding Calls[] = {
@@ -119,6 +128,7 @@ const NativeCallBinding Calls[] = {
     PROBE_CALL(GetTexture),
     PROBE_CALL(RenderProbe),
     PROBE_CALL(IsFinishedRendering),
+    PROBE_CALL(BlendCubemap),
     NativeCallBinding::EndMark(),
 };
 

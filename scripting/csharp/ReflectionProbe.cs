@@ -37,6 +37,10 @@ namespace Engine.Core
         public static int minBakedCubemapResolution { get { return GetMinResolution(); } }
         public static int maxBakedCubemapResolution { get { return GetMaxResolution(); } }
 
+        // target = src blended towards dst by blend (held to [0, 1]); false without a target or
+        // while the engine's blend shader is missing.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool BlendCubemap(Texture src, Texture dst, float blend, RenderTexture target);
+
         public int RenderProbe() { return RenderProbe(null); }
         [MethodImpl(MethodImplOptions.InternalCall)] public extern int RenderProbe(RenderTexture targetTexture);
         [MethodImpl(MethodImplOptions.InternalCall)] public extern bool IsFinishedRendering(int renderId);

@@ -74,6 +74,19 @@ TEST_F(ReflectionProbeBindingsTest, RendersAreAwaitedByIdAndTheRealtimeTextureIs
     EXPECT_EQ(Call<ScriptObjectPtr>(PROBE "GetBakedTexture", self), nullptr);
 }
 
+TEST_F(ReflectionProbeBindingsTest, ABlendNeedsATargetAndTheBlendShader)
+{
+    RenderTexture* target = Produce<RenderTexture>();
+    target->Reset();
+    EXPECT_FALSE(Call<bool>(PROBE "BlendCubemap", ScriptObjectPtr{nullptr}, ScriptObjectPtr{nullptr}, 0.5f,
+                            ScriptObjectPtr{nullptr}));
+    EXPECT_FALSE(Call<bool>(PROBE "BlendCubemap", ScriptObjectPtr{nullptr}, ScriptObjectPtr{nullptr}, 1.5f,
+                            WrapperOf(target)))
+        << "no blend shader is loaded here";
+    EXPECT_FALSE(target->IsCreated()) << "nothing was drawn";
+    EXPECT_EQ(Raised(), "");
+}
+
 TEST_F(ReflectionProbeBindingsTest, CaptureSettingsAreStoredAsGiven)
 {
     const Vector3f size(1, 2, 3);
