@@ -179,73 +179,88 @@ void JointAxes::RotationsToDof(const JointAxes* const axes[4], const Float4Slot 
             dof[lane] = RotationToDof(rotations[lane], *axes[lane]);
 }
 
-void SetNodeRotationsFromDof(const Skeleton& skeleton, SkeletonPose& pose, const int32_t* nodes, const Float4Slot* dof,
-                             int32_t count)
+namespace {
+
+// Walks the entries in order: one whose node has no axes goes to single(entry) at once; those
+// with axes gather four at a time for batch(axes, entries, lanes), lanes 4 for a full batch and
+// the number left for the last, whose spare lanes repeat its first entry.
+template <class Single, class Batch>
+void WalkAxesBatches(const Skeleton& skeleton, const int32_t* nodes, int32_t count, const Single& single,
+                     const Batch& batch)
 {
     const SkeletonNode* skeletonNodes = skeleton.nodes.Data();
     const JointAxes* axes = skeleton.axes.Data();
-    TrsTransform* transforms = pose.transforms.Data();
     const JointAxes* batchAxes[4];
-    Float4Slot batchDof[4];
-    int32_t batchNodes[4];
+    int32_t batchEntries[4];
     int32_t batched = 0;
     for (int32_t i = 0; i < count; ++i) {
         const int32_t axesIndex = skeletonNodes[nodes[i]].axesIndex;
         if (axesIndex < 0) {
-            SetNodeRotationFromDof(skeleton, pose, dof[i], nodes[i]);
+            single(i);
             continue;
         }
         batchAxes[batched] = &axes[axesIndex];
-        batchDof[batched] = dof[i];
-        batchNodes[batched] = nodes[i];
+        batchEntries[batched] = i;
         if (++batched < 4)
             continue;
+        batch(batchAxes, batchEntries, 4);
+        batched = 0;
+    }
+    if (batched == 0)
+        return;
+    for (int32_t lane = batched; lane < 4; ++lane) {
+        batchAxes[lane] = batchAxes[0];
+        batchEntries[lane] = batchEntries[0];
+    }
+    batch(batchAxes, batchEntries, batched);
+}
+
+}  // namespace
+
+void SetNodeRotationsFromDof(const Skeleton& skeleton, SkeletonPose& pose, const int32_t* nodes, const Float4Slot* dof,
+                             int32_t count)
+{
+    TrsTransform* transforms = pose.transforms.Data();
+    const auto single = [&](int32_t entry) { SetNodeRotationFromDof(skeleton, pose, dof[entry], nodes[entry]); };
+    const auto batch = [&](const JointAxes* const batchAxes[4], const int32_t entries[4], int32_t lanes) {
+        // A short last batch goes one by one.
+        if (lanes < 4) {
+            for (int32_t lane = 0; lane < lanes; ++lane)
+                single(entries[lane]);
+            return;
+        }
+        const Float4Slot batchDof[4] = {dof[entries[0]], dof[entries[1]], dof[entries[2]], dof[entries[3]]};
         Float4Slot rotations[4];
         JointAxes::DofToRotations(batchAxes, batchDof, rotations);
         // In lane order, so that a node named twice keeps its later rotation as one by one.
         for (int32_t lane = 0; lane < 4; ++lane)
-            transforms[batchNodes[lane]].rotation = rotations[lane];
-        batched = 0;
-    }
-    for (int32_t lane = 0; lane < batched; ++lane)
-        SetNodeRotationFromDof(skeleton, pose, batchDof[lane], batchNodes[lane]);
+            transforms[nodes[entries[lane]]].rotation = rotations[lane];
+    };
+    WalkAxesBatches(skeleton, nodes, count, single, batch);
 }
 
 void MaskedNodeRotations(const Skeleton& skeleton, const SkeletonPose& pose, const int32_t* nodes, int32_t count,
                          const Float4Slot& mask, Float4Slot* rotations)
 {
     assert(count >= 0 && count <= 4);
-    const SkeletonNode* skeletonNodes = skeleton.nodes.Data();
-    const JointAxes* axes = skeleton.axes.Data();
     const __m128 keep = Load(mask);
-    const JointAxes* batchAxes[4];
-    Float4Slot batchRotations[4];
-    int32_t batchEntries[4];
-    int32_t batched = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        const int32_t axesIndex = skeletonNodes[nodes[i]].axesIndex;
-        if (axesIndex < 0) {
-            const __m128 dof = _mm_mul_ps(Load(GetNodeDofFromRotation(skeleton, pose, nodes[i])), keep);
-            rotations[i] = Store(Normalise(WithW(dof, _mm_set1_ps(1.0f))));
-            continue;
-        }
-        batchAxes[batched] = &axes[axesIndex];
-        batchRotations[batched] = pose[uint32_t(nodes[i])].rotation;
-        batchEntries[batched++] = i;
-    }
-    if (batched == 0)
-        return;
-    // Spare lanes repeat the first joint; their results are dropped.
-    for (int32_t lane = batched; lane < 4; ++lane) {
-        batchAxes[lane] = batchAxes[0];
-        batchRotations[lane] = batchRotations[0];
-    }
-    Float4Slot dof[4];
-    JointAxes::RotationsToDof(batchAxes, batchRotations, dof);
-    for (Float4Slot& lane : dof)
-        lane = Store(_mm_mul_ps(Load(lane), keep));
-    Float4Slot built[4];
-    JointAxes::DofToRotations(batchAxes, dof, built);
-    for (int32_t lane = 0; lane < batched; ++lane)
-        rotations[batchEntries[lane]] = built[lane];
+    const auto single = [&](int32_t entry) {
+        const __m128 dof = _mm_mul_ps(Load(GetNodeDofFromRotation(skeleton, pose, nodes[entry])), keep);
+        rotations[entry] = Store(Normalise(WithW(dof, _mm_set1_ps(1.0f))));
+    };
+    // Every batch through the four-joint kernels; the spare lanes' results are dropped.
+    const auto batch = [&](const JointAxes* const batchAxes[4], const int32_t entries[4], int32_t lanes) {
+        Float4Slot batchRotations[4];
+        for (int32_t lane = 0; lane < 4; ++lane)
+            batchRotations[lane] = pose[uint32_t(nodes[entries[lane]])].rotation;
+        Float4Slot dof[4];
+        JointAxes::RotationsToDof(batchAxes, batchRotations, dof);
+        for (Float4Slot& lane : dof)
+            lane = Store(_mm_mul_ps(Load(lane), keep));
+        Float4Slot built[4];
+        JointAxes::DofToRotations(batchAxes, dof, built);
+        for (int32_t lane = 0; lane < lanes; ++lane)
+            rotations[entries[lane]] = built[lane];
+    };
+    WalkAxesBatches(skeleton, nodes, count, single, batch);
 }
