@@ -1,16 +1,18 @@
 // Fuzz target of the particle system's readers: the native and the byte-swapped stream reads,
 // the read by name against the class's own field tree and against copies whose component,
-// emission or initial node is of an older version, then one update of 1/60 s on the main
-// thread, which emits (placed by the shape module), and 16 particles emitted as a script
-// emits them. After the read every min/max curve's optimised flag must equal a rebuild, the
-// main, emission, initial, shape, inherit-velocity, velocity-limit, curl-noise and trail
-// settings must lie within their clamps, the three speed ranges must be in order, the
-// sub-emitter list must hold an entry, and the texture sheet's positions of 37 particles must
-// lie in [0, 1]. The read trail settings then draw the strips of 37 particles with three
-// points each, which must fill exactly the vertices they count.
+// emission, initial, shape, sub-emitter or collision node is of an older version, then one
+// update of 1/60 s on the main thread, which emits (placed by the shape module), 16 particles
+// emitted as a script emits them, and a collision update of those particles against one plane
+// with the read collision settings. After the read every min/max curve's optimised flag must
+// equal a rebuild, the main, emission, initial, shape, inherit-velocity, velocity-limit,
+// curl-noise, trail, collision and trigger settings must lie within their clamps, the three
+// speed ranges must be in order, the sub-emitter list must hold an entry, and the texture
+// sheet's positions of 37 particles must lie in [0, 1]. The read trail settings then draw the
+// strips of 37 particles with three points each, which must fill exactly the vertices they
+// count.
 //
-// Input: one byte of options, then the object's data. Options & 0x7F, modulo 12: 0 native
-// stream read, 1 byte-swapped stream read, 2 read by name, 3 to 11 read by name of the older
+// Input: one byte of options, then the object's data. Options & 0x7F, modulo 14: 0 native
+// stream read, 1 byte-swapped stream read, 2 read by name, 3 to 13 read by name of the older
 // trees (ParticleSystemFuzzTrees::Older); with bit 0x80 the reads by name take the data as
 // stored in the other byte order.
 
@@ -53,6 +55,7 @@ struct Trees {
     FieldTree current{LabelTempThread};
     FieldTree older[ParticleSystemFuzzTrees::OlderCount] = {
         FieldTree(LabelTempThread), FieldTree(LabelTempThread), FieldTree(LabelTempThread), FieldTree(LabelTempThread),
+        FieldTree(LabelTempThread), FieldTree(LabelTempThread), FieldTree(LabelTempThread),
         FieldTree(LabelTempThread), FieldTree(LabelTempThread), FieldTree(LabelTempThread),
         FieldTree(LabelTempThread)};
 };
@@ -276,6 +279,34 @@ void CheckTrailStrips(ParticleSystem& system)
         __builtin_trap();
 }
 
+void CheckCollision(ParticleCollision& collision)
+{
+    CheckScalarBounds(collision.dampen, 0.0f, 1.0f);
+    CheckScalarBounds(collision.bounce, 0.0f, ParticleCollision::MaxBounce);
+    CheckScalarBounds(collision.lifetimeLoss, 0.0f, 1.0f);
+    if (collision.maxKillSpeed < 0.0f || collision.minKillSpeed > collision.maxKillSpeed)
+        __builtin_trap();
+    if (!(collision.radiusScale >= ParticleCollision::MinRadiusScale) || collision.maxCollisionShapes < 0)
+        __builtin_trap();
+}
+
+// The particles against the floor y = 0 with the read settings, the plane list on the stack
+// in place of the pre-update's.
+void TestOnePlane(ParticleSystem& system)
+{
+    ParticleCollision& collision = *system.collision;
+    collision.enabled = 1;
+    collision.collisionType = ParticleCollision::Planes;
+    ParticleSystemState& state = system.GetState();
+    ParticleCollision::ReleasePlanes(state);
+    alignas(16) PlaneEntry floor{Vector3f(0.0f, 1.0f, 0.0f), 0.0f, 1};
+    state.planes = &floor;
+    state.planeCount = 1;
+    collision.Update(system.GetMain(), state, system.GetData(), 0, 1.0f / 60.0f);
+    state.planes = nullptr;
+    state.planeCount = 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -319,12 +350,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             CheckCurve(*curve);
     CheckTextureSheet(*system->spriteFrame);
     CheckTrailStrips(*system);
+    CheckCollision(*system->collision);
+    if (!(system->trigger->radiusScale >= ParticleTrigger::MinRadiusScale))
+        __builtin_trap();
     system->initial->maxParticleCount = std::min(system->initial->maxParticleCount, UpdateParticleCap);
     system->GetState().playState = ParticleSystemState::Playing;
     system->Update(1.0f / 60.0f, 0, 0);
     system->EmitCount(ScriptEmittedParticles);
     if (system->ParticleCount() > uint32_t(UpdateParticleCap))
         __builtin_trap();
+    TestOnePlane(*system);
     NativeObject::Destroy(system);
     return 0;
 }

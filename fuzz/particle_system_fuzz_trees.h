@@ -1,10 +1,12 @@
 #pragma once
 // The stored trees the particle system's fuzz target reads by name: the class's own, and
 // copies of it whose component node or one module node carries an older version, so that the
-// conversions of the main, emission, initial, shape and sub-emitter settings run. Shared with the seeds' test.
+// conversions of the main, emission, initial, shape, sub-emitter and collision settings run.
+// Shared with the seeds' test.
 
 #include <cstdint>
 
+#include "modules/particles/modules/collision_module.h"
 #include "serialize/field_tree.h"
 
 namespace ParticleSystemFuzzTrees {
@@ -28,7 +30,12 @@ inline constexpr OlderTree Older[] = {{"", 1},
                                       // randomDirection, which the shape's read converts.
                                       {"ParticleShape", 2, "alignToDirection", "randomDirection"},
                                       // Six single references by name, none stored here.
-                                      {"ParticleSubEmitters", 1}};
+                                      {"ParticleSubEmitters", 1},
+                                      // The float before maxKillSpeed read as the plain
+                                      // bounce of the curves' time, and the radius scale
+                                      // of world collision before its bound.
+                                      {"ParticleCollision", 1, "minKillSpeed", ParticleCollision::LegacyBounceName},
+                                      {"ParticleCollision", 2}};
 inline constexpr int32_t OlderCount = int32_t(sizeof Older / sizeof Older[0]);
 // Read contexts: 0 native, 1 swapped, 2 by name, 3 + i by name of Older[i].
 inline constexpr int32_t ContextCount = 3 + OlderCount;

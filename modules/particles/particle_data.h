@@ -66,6 +66,13 @@ public:
     void EnableBirthEmitterVelocity();
     void EnableLightBits();
     void SetTriggerStateBitsEnabled(bool on);
+    // Whether the collision response records events; turning it off empties the list.
+    void SetCollisionEventsEnabled(bool on)
+    {
+        recordCollisionEvents = on;
+        if (!on)
+            collisionEvents.Clear();
+    }
     // k is clamped to 0..2; raising it zero-fills the streams added, lowering keeps buffers.
     void SetSubEmitterStreamCount(uint32_t k);
     void EnablePointHistory();
@@ -116,6 +123,7 @@ public:
     bool hasLightBits = false;
     bool hasPointHistory = false;
     bool hasTriggerStateBits = false;
+    bool recordCollisionEvents = false;
     uint32_t subEmitterStreamCount = 0;
     std::atomic<int32_t> refCount{1};
 

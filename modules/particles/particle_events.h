@@ -60,6 +60,12 @@ public:
     static constexpr uint32_t KindCount = 4;
 
     void Clear();
+    // Empties one kind's list (a kind out of range is ignored).
+    void ClearKind(uint32_t kind)
+    {
+        if (kind < KindCount)
+            lists[kind].Resize(0);
+    }
     uint32_t Count(uint32_t kind) const { return kind < KindCount ? lists[kind].Size() : 0u; }
     void Add(uint32_t kind, uint32_t particle)
     {

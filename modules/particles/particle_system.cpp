@@ -158,8 +158,8 @@ void ParticleSystem::Reset()
     *sizeBySpeed = ParticleSizeBySpeed();
     *angularVelocityBySpeed = AngularVelocityBySpeedModule();
     *colorBySpeed = ColorBySpeedModule();
-    *collision = ParticleCollision();
-    *trigger = ParticleTrigger();
+    collision->Reset();
+    trigger->Reset();
     subEmitters->Reset();
     *lights = ParticleLightModule();
     lights->ReturnAllLights();
@@ -196,6 +196,8 @@ void ParticleSystem::AfterFieldsRead()
     curlNoise->AfterTransfer();
     angularVelocityBySpeed->AfterTransfer();
     lights->AfterTransfer();
+    collision->Validate();
+    trigger->Validate();
     state->proceduralMode = ComputeProceduralMode();
     state->proceduralSuspended = true;
     if (main->scalingMode != scalingModeBeforeRead)
@@ -302,6 +304,7 @@ void ParticleSystem::SeedOwnModules()
     shape.Reseed(uint32_t(main->randomSeed));
     lights->SeedRandom(*main);
     force->SeedRandom(*main);
+    collision->ReseedFromSystem(*main);
     curlNoise->ResetScroll();
 }
 

@@ -1,5 +1,13 @@
 #include "modules/particles/particle_system_state.h"
 
+#include "modules/particles/modules/collision_module.h"
+
+ParticleSystemState::~ParticleSystemState()
+{
+    FreeSubEmitters();
+    ParticleCollision::ReleasePlanes(*this);
+}
+
 void ParticleSystemState::Construct()
 {
     timeAccumulator = 0.0f;

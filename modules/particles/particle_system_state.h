@@ -14,6 +14,7 @@
 #include "modules/particles/modules/wind_zone_module.h"
 
 class LightSharedData;
+struct PlaneEntry;
 struct SubEmitterContext;
 struct SubEmissionRecord;
 
@@ -25,7 +26,7 @@ public:
 
     // The values after construction, as Construct sets them.
     ParticleSystemState() { Construct(); }
-    ~ParticleSystemState() { FreeSubEmitters(); }
+    ~ParticleSystemState();
     ParticleSystemState(const ParticleSystemState&) = delete;
     ParticleSystemState& operator=(const ParticleSystemState&) = delete;
     void Construct();
@@ -47,7 +48,9 @@ public:
     uint32_t playState;
     bool needsRestart;
     bool emissionStopped;
+    // The world collision's query budget of this update, and where its next window begins.
     int32_t collisionBudget;
+    uint32_t queryWindowStart = 0;
     bool isSubEmitterChild;
     bool proceduralMode;
     bool proceduralSuspended;
@@ -83,6 +86,9 @@ public:
     float windTime = 0.0f;
     // The light module's template data, held from the pre-update to the post-update.
     LightSharedData* heldTemplateData = nullptr;
+    // The collision planes of one frame (label 2), from the pre-update to the post-update.
+    PlaneEntry* planes = nullptr;
+    uint32_t planeCount = 0;
     // One frame's sub-emitter contexts and the records the update job appends (label 1 both).
     SubEmitterContext* subEmitterContexts = nullptr;
     uint32_t subEmitterContextCount = 0;

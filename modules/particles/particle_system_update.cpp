@@ -125,6 +125,8 @@ void ParticleSystem::PreUpdate(float deltaTime, bool fixedStep)
         WindZoneModule::CollectZones(*state);
     if (lights->IsEnabled())
         lights->Prepare(*state);
+    if (collision->IsEnabled())
+        collision->BuildPlanes(*main, *state);
 }
 
 void ParticleSystem::ComputeMatrices()
@@ -253,6 +255,8 @@ void ParticleSystem::Update(float deltaTime, uint32_t flags, int32_t budget)
         }
     }
     data->collisionEvents.Clear();
+    if (collision->IsEnabled())
+        collision->PlanesToLocal(*main, *state);
     ConfigureStreams();
     const float scaled = deltaTime * std::fmax(main->simulationSpeed, 0.0f);
     const float step = ComputeSubStep(scaled, flags);
@@ -394,6 +398,10 @@ void ParticleSystem::RunPass2(uint32_t first, float dt)
         const float steps[4] = {dt, dt, dt, dt};
         subEmitters->EmitBirth(*main, *state, *data, first, data->ParticleCount(), steps);
     }
+    if (collision->IsEnabled())
+        collision->Update(*main, *state, *data, first, dt);
+    if (trigger->IsEnabled())
+        trigger->Update(*main, *state, *data, first, dt);
     if (lights->IsEnabled())
         lights->Update(*main, *state, *data, *this);
     if (trail->IsEnabled())
@@ -462,6 +470,7 @@ void ParticleSystem::KillWithDeathEmitters(uint32_t first)
 void ParticleSystem::PostUpdate()
 {
     shape.EndEmission();
+    ParticleCollision::ReleasePlanes(*state);
     DispatchEvents();
     if (trail->IsEnabled())
         trail->CountVertices(*data);

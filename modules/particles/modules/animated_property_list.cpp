@@ -110,7 +110,9 @@ void AnimatedPropertyList::Register()
                                                    &ParticleSizeBySpeed::PropertyAccessor(),
                                                    &ParticleVelocityOverLifetime::PropertyAccessor(),
                                                    &ParticleTrails::PropertyAccessor(),
-                                                   &ParticleLightModule::PropertyAccessor()};
+                                                   &ParticleLightModule::PropertyAccessor(),
+                                                   &ParticleCollision::PropertyAccessor(),
+                                                   &ParticleTrigger::PropertyAccessor()};
     installed->Build(accessors, int32_t(sizeof accessors / sizeof accessors[0]));
     registry->RegisterGenericBinding(ParticleSystem::PersistentId, ParticlePropertyBindingKind, installed);
 }

@@ -143,7 +143,7 @@ TEST_F(ParticleManagerTest, TheCollisionBudgetIsSharedInTwoRounds)
         systems[i]->Register();
         systems[i]->GetData().Resize(counts[i]);
         systems[i]->collision->enabled = 1;
-        systems[i]->collision->collisionType = ParticleCollision::WorldType;
+        systems[i]->collision->collisionType = ParticleCollision::World;
         systems[i]->collision->quality = 1;
     }
     Manager().DistributeCollisionBudget();

@@ -155,13 +155,18 @@ TEST_F(ParticleStoredFormsTest, MinMaxGradientByNameTakesPackedColoursFromVersio
     EXPECT_EQ(fromFloats.minColor, ColorRGBA32(255, 255, 255, 255));
 }
 
+// A module of the base alone.
+struct BaseOnlyModule : ParticleModule {
+    static constexpr const char* TypeName = "BaseOnlyModule";
+};
+
 TEST_F(ParticleStoredFormsTest, ModuleBaseIsOneByteAndThreeOfAlignment)
 {
-    ParticleTrigger module;
+    BaseOnlyModule module;
     module.enabled = 1;
     const std::vector<uint8_t> bytes = RecordTransfers::Write(module);
     EXPECT_EQ(bytes, (std::vector<uint8_t>{1, 0, 0, 0}));
-    ParticleTrigger read;
+    BaseOnlyModule read;
     ASSERT_FALSE(RecordTransfers::Read(read, bytes, true).failed);
     EXPECT_TRUE(read.IsEnabled());
     EXPECT_TRUE(EmissionModule().IsEnabled());

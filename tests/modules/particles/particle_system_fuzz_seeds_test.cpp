@@ -169,6 +169,31 @@ TEST_F(ParticleSystemTest, FuzzSeedsReadBackInTheirContexts)
             seeds.push_back({"shape_" + std::to_string(type) + "_swapped", 1, StoredFormWalk::Swapped(tree, bytes), 2});
         }
     }
+    // The collision module on planes and on the world, and the trigger, in both byte orders.
+    {
+        ParticleSystem* colliding = MakeSystem("colliding");
+        ParticleCollision& collision = *colliding->collision;
+        collision.enabled = 1;
+        collision.sendCollisionEvents = 1;
+        collision.bounce.mode = MinMaxCurve::TwoConstants;
+        collision.bounce.SetScalar(0.5f);
+        collision.lifetimeLoss.SetScalar(0.25f);
+        collision.minKillSpeed = 0.5f;
+        collision.planes[0].instanceId = colliding->GetEntity()->GetTransform()->GetInstanceId();
+        const std::vector<uint8_t> planes = Write(*colliding);
+        seeds.push_back({"module_ParticleCollision_planes", 0, planes, 2});
+        seeds.push_back({"module_ParticleCollision_planes_swapped", 1, StoredFormWalk::Swapped(tree, planes), 2});
+        collision.collisionType = ParticleCollision::World;
+        collision.quality = 1;
+        collision.maxCollisionShapes = 2000000000;
+        seeds.push_back({"module_ParticleCollision_world", 0, Write(*colliding), 2});
+        colliding->trigger->enabled = 1;
+        colliding->trigger->actions[ParticleTrigger::Exit] = ParticleTrigger::Callback;
+        colliding->trigger->radiusScale = 2.0f;
+        const std::vector<uint8_t> triggered = Write(*colliding);
+        seeds.push_back({"module_ParticleTrigger", 0, triggered, 2});
+        seeds.push_back({"module_ParticleTrigger_swapped", 1, StoredFormWalk::Swapped(tree, triggered), 2});
+    }
     // The older forms, read by name from the settings of the current write.
     ParticleSystem* older = MakeSystem("older");
     older->GetMain().randomSeed = 42;
@@ -184,6 +209,11 @@ TEST_F(ParticleSystemTest, FuzzSeedsReadBackInTheirContexts)
     older->shape.randomizeDirection = 0.25f;
     older->subEmitters->entries[0] = SubEmitterEntry{ObjectRef{0}, int32_t(SubEmitterKind::Death), 3};
     older->subEmitters->entries.PushBack(SubEmitterEntry{ObjectRef{0}, int32_t(SubEmitterKind::Birth), 1});
+    // Read as a version-1 collision node, the float stored at minKillSpeed's place is the old
+    // plain bounce; world collision in 3D of version 2 and below takes the least radius scale.
+    older->collision->collisionType = ParticleCollision::World;
+    older->collision->minKillSpeed = 0.75f;
+    older->collision->radiusScale = 0.5f;
     const std::vector<uint8_t> olderBytes = Write(*older);
     using Check = bool (*)(ParticleSystem&);
     const Check checks[ParticleSystemFuzzTrees::OlderCount] = {
@@ -200,6 +230,13 @@ TEST_F(ParticleSystemTest, FuzzSeedsReadBackInTheirContexts)
         // The stored entries give way to the six former references, none here: the placeholder.
         [](ParticleSystem& s) {
             return s.subEmitters->entries.Size() == 1 && s.subEmitters->entries[0].emitter.instanceId == 0;
+        },
+        [](ParticleSystem& s) {
+            return s.collision->bounce.scalar == 0.75f && s.collision->minKillSpeed == 0.0f &&
+                   s.collision->radiusScale == ParticleCollision::MinRadiusScale;
+        },
+        [](ParticleSystem& s) {
+            return s.collision->radiusScale == ParticleCollision::MinRadiusScale && s.collision->minKillSpeed == 0.75f;
         },
     };
     std::vector<FieldTree> olderTrees;
