@@ -17,6 +17,7 @@
 #include "math/curves/line_parameters.h"
 #include "math/vector2.h"
 #include "math/vector3.h"
+#include "modules/particles/modules/collision_module.h"
 #include "modules/particles/modules/shape_module.h"
 #include "serialize/field_visitors/field_list_routines.h"
 #include "serialize/stream_write_transfer.h"
@@ -184,6 +185,85 @@ TEST_F(ValueStoredFormsTest, TheParticleShapeModule)
     shape.useSingleSubmesh = 1;
     shape.alignToDirection = 1;
     CaptureValue("ParticleShape", ParticleShape::TypeName, shape);
+}
+
+// The 22 fields in stored order: the plane references after the two modes, the three bools
+// at the end in their stored order (events, dynamic, start overlaps), then the alignment.
+TEST_F(ValueStoredFormsTest, TheParticleCollisionModule)
+{
+    ParticleCollision collision;
+    collision.collisionType = ParticleCollision::World;
+    collision.planes[4].instanceId = 0;
+    collision.dampen.mode = MinMaxCurve::TwoConstants;
+    collision.sendCollisionEvents = 1;
+    collision.collideWithDynamic = 0;
+    collision.collidesWith = LayerMask(0x00FF00F0u);
+    CaptureValue("ParticleCollision", ParticleCollision::TypeName, collision);
+}
+
+// Older collision nodes as their versions stored them, for the upgrades of the read by name.
+struct CollisionVersion1 {
+    static constexpr const char* TypeName = ParticleCollision::TypeName;
+    static constexpr int32_t Version = 1;
+    static constexpr uint32_t MinimumStreamSize = 16;
+    uint8_t enabled = 1;
+    float dampen = 0.25f;
+    float bounce = 0.5f;
+    float lifetimeLoss = 0.75f;
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        visitor.Bool("enabled", enabled);
+        visitor.Align();
+        visitor.Float(ParticleCollision::LegacyDampenName, dampen);
+        visitor.Float(ParticleCollision::LegacyBounceName, bounce);
+        visitor.Float(ParticleCollision::LegacyLifetimeLossName, lifetimeLoss);
+    }
+};
+
+struct CollisionVersion2 {
+    static constexpr const char* TypeName = ParticleCollision::TypeName;
+    static constexpr int32_t Version = 2;
+    static constexpr uint32_t MinimumStreamSize = 16;
+    int32_t type = ParticleCollision::World;
+    int32_t mode = ParticleCollision::Mode3D;
+    float radiusScale = 0.5f;
+    template <class Visitor>
+    void Fields(Visitor& visitor)
+    {
+        visitor.Int32("collisionType", type);
+        visitor.Int32("collisionMode", mode);
+        visitor.Float("radiusScale", radiusScale);
+    }
+};
+
+template <class Older>
+ParticleCollision ReadOlderCollision(Older older)
+{
+    FieldTree tree(LabelTempThread);
+    BuildTree(older, ParticleCollision::TypeName, tree);
+    ParticleCollision read;
+    ReadValueByName(read, ParticleCollision::TypeName, tree, WriteValue(older), 0);
+    return read;
+}
+
+TEST_F(ValueStoredFormsTest, OlderCollisionNodesReadByName)
+{
+    const ParticleCollision first = ReadOlderCollision(CollisionVersion1{});
+    EXPECT_EQ(first.enabled, 1);
+    EXPECT_EQ(first.dampen.scalar, 0.25f);
+    EXPECT_EQ(first.bounce.scalar, 0.5f);
+    EXPECT_EQ(first.lifetimeLoss.scalar, 0.75f);
+    EXPECT_TRUE(first.bounce.isOptimized);
+
+    const ParticleCollision world3D = ReadOlderCollision(CollisionVersion2{});
+    EXPECT_EQ(world3D.radiusScale, ParticleCollision::MinRadiusScale);
+    CollisionVersion2 planar;
+    planar.mode = ParticleCollision::Mode2D;
+    EXPECT_EQ(ReadOlderCollision(planar).radiusScale, 0.5f);
+    CollisionVersion2 planes;
+    planes.type = ParticleCollision::Planes;
+    EXPECT_EQ(ReadOlderCollision(planes).radiusScale, 0.5f);
 }
 
 }  // namespace
