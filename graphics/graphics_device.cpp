@@ -6,6 +6,7 @@
 
 #include "core/log/report.h"
 #include "graphics/device_builtin_matrices.h"
+#include "graphics/device_event_receiver.h"
 #include "graphics/device_operation_defaults.h"
 #include "core/memory/labelled_new.h"
 #include "core/threads/job_queue.h"
@@ -529,6 +530,16 @@ void GraphicsDevice::RunBracketed(void (*callback)(void* userData), void* userDa
     BeginPluginEvent();
     if (callback != nullptr)
         callback(userData);
+    EndPluginEvent();
+}
+
+void GraphicsDevice::HandleDeviceEvent(int32_t code, intptr_t value)
+{
+    DeviceEventReceiver receiver = GetDeviceEventReceiver();
+    if (receiver == nullptr)
+        return;
+    BeginPluginEvent();
+    receiver(code, value);
     EndPluginEvent();
 }
 

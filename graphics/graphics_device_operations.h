@@ -17,6 +17,10 @@
 // API (the GL buffer name; an opaque token on the null devices), never a memory address: scripts
 // receive it.
 //
+// The device event operation (214) hands each event, on the calling thread and in the order sent,
+// to the device event receiver (graphics/device_event_receiver.h) between BeginPluginEvent and
+// EndPluginEvent; without a receiver it does nothing.
+//
 // The base stencil reference (236) is what the stencil values the passes write are added to:
 // bits a back end keeps for itself stay out of the passes' way. Every back end here keeps none.
 //
@@ -240,7 +244,7 @@
     X(211, Open, void, ReservedOperation211, (), ()) \
     X(212, Open, void, SetActiveEye, (int32_t eye), (eye)) \
     X(213, Base, void, SetStereoRenderingMode, (int32_t mode), (mode)) \
-    X(214, Open, void, HandleDeviceEvent, (int32_t code, intptr_t value), (code, value)) \
+    X(214, Base, void, HandleDeviceEvent, (int32_t code, intptr_t value), (code, value)) \
     X(215, Open, void, ReservedOperation215, (), ()) \
     X(216, Open, uint32_t, GetDeviceValue, (), ()) \
     X(217, Open, void, ReservedOperation217, (), ()) \

@@ -12,6 +12,7 @@
 #include "core/services/module_interface_slots.h"
 #include "core/services/preferences.h"
 #include "core/services/slot_install_registry.h"
+#include "core/services/vr_manager.h"
 #include "core/startup/global_callbacks.h"
 #include "core/startup/priority_init_table.h"
 #include "core/text/format_string.h"
@@ -346,6 +347,10 @@ SceneLoadOperation* StartFirstScene(bool async)
 {
     // The scene manager's preparation step has nothing to do in this engine.
     GlobalCallbacks::Get().Invoke<GlobalList::FirstSceneStarting>();
+    if (VrManager* vr = GetVrManager(); vr != nullptr && vr->TakesOverFirstScene()) {
+        vr->StartFirstSceneTakeover();
+        return nullptr;
+    }
     return LoadFirstScene(async);
 }
 
@@ -373,6 +378,14 @@ SceneLoadOperation* LoadFirstScene(bool async)
 
 // ---- Application state ------------------------------------------------------------------------
 
+namespace {
+bool VrOverridesRunInBackground()
+{
+    const VrManager* vr = GetVrManager();
+    return vr != nullptr && vr->OverridesRunInBackground();
+}
+}  // namespace
+
 void ChangeApplicationState(uint32_t newState, bool notify)
 {
     const auto current = static_cast<uint32_t>(GetApplicationState());
@@ -380,6 +393,8 @@ void ChangeApplicationState(uint32_t newState, bool notify)
     const auto interrupted = static_cast<uint32_t>(ApplicationState::Interrupted);
     if (newState == current || (current == paused && newState == interrupted) ||
         GetGlobalManager(BuildConfigurationSlot) == nullptr)
+        return;
+    if (VrManager* vr = GetVrManager(); vr != nullptr && !vr->AcceptsStateChange(static_cast<int32_t>(newState)))
         return;
     bool inactive = newState != 0;
     if (newState == 0 && Shell().ActivityQuery != nullptr)
@@ -401,12 +416,14 @@ void ChangeApplicationState(uint32_t newState, bool notify)
         GlobalCallbacks::Get().Invoke<GlobalList::ApplicationPaused>(isPaused);
         SendPauseMessage(isPaused);
     }
+    if (VrManager* vr = GetVrManager(); vr != nullptr && (newState == 0 || newState == paused))
+        vr->OnApplicationPaused(newState == paused);
 }
 
 void SetRunInBackground(bool enabled)
 {
     ProjectSettings* settings = GetProjectSettings();
-    if (settings == nullptr || (settings->runInBackground != 0) == enabled)
+    if (settings == nullptr || (settings->runInBackground != 0) == enabled || VrOverridesRunInBackground())
         return;
     settings->runInBackground = enabled ? 1 : 0;
     if (!enabled || GetApplicationState() == ApplicationState::Running ||
@@ -426,7 +443,9 @@ bool GetRunInBackground()
 
 bool IsRunInBackgroundEffective()
 {
-    return GetRunInBackground();
+    if (GetProjectSettings() == nullptr)
+        return false;
+    return VrOverridesRunInBackground() || GetRunInBackground();
 }
 
 void OnFocusChanged()

@@ -1,6 +1,7 @@
 // The core's default frame hooks, the frame start and the render-and-present protocol.
 #include "core/log/report.h"
 #include "core/services/module_interface_slots.h"
+#include "core/services/vr_manager.h"
 #include "core/memory/memory_manager.h"
 #include "core/startup/command_line.h"
 #include "core/threads/background_object_worker.h"
@@ -446,7 +447,10 @@ void FrameLoop::FrameStart()
             return;
     }
     TimeManager* time = TimeManager::Get();
-    const float rate = ChooseFrameRateLimit();
+    // A headset that paces the frames itself takes the place of the frame-rate limit.
+    const VrManager* vr = GetVrManager();
+    const bool pacedByHeadset = vr != nullptr && vr->OverridesFrameRate();
+    const float rate = pacedByHeadset ? -1.0f : ChooseFrameRateLimit();
     // A slave in lock step is paced by its master: limiting it too would only add latency.
     const FrameSyncNode* sync = GetFrameSyncNode();
     const bool pacedByMaster = sync != nullptr && !sync->IsMaster() && !sync->IsDesynchronised();

@@ -24,6 +24,7 @@
 #include "modules/ui/gui/gui_module.h"
 #include "modules/visibility/visibility_runtime.h"
 #include "modules/vr/mirror/screen_input_mirror.h"
+#include "modules/vr/vr_manager.h"
 #include "modules/web/analytics/analytics_module.h"
 #include "modules/web/web_module.h"
 #include "scripting/json/script_json.h"
@@ -57,6 +58,7 @@ constexpr BuiltModule BuiltModules[] = {
     {ModuleStaticInitialiser::Audio, &AudioModule::StaticInitialise},
     {ModuleStaticInitialiser::FontsAndText, &FontModule::StaticInit},
     {ModuleStaticInitialiser::VisibilityQueries, &Visibility::VisibilityModule::RegisterStatics},
+    {ModuleStaticInitialiser::VrDevicesFirstPart, &VRManager::StaticInit},
     {ModuleStaticInitialiser::ImmediateModeGui, &GUIModule::StaticInitialise},
     {ModuleStaticInitialiser::JsonScriptSerialization, &ScriptJson::RegisterStatics},
     {ModuleStaticInitialiser::Vehicles, &Vehicles::RegisterStatics},

@@ -107,6 +107,14 @@ public:
     virtual int32_t HasOutputDriver() { return 0; }
     virtual bool IsAudioDisabled() { return true; }
 
+    // ---- Endpoints a VR headset offers -------------------------------------------------------
+    // A 16-byte endpoint id for the output (input) device, null for the default one; true when
+    // the module takes it. Without a module nothing is taken.
+    virtual bool OfferOutputDeviceId(const uint8_t* id) { (void)id; return false; }
+    virtual bool OfferInputDeviceId(const uint8_t* id) { (void)id; return false; }
+    // True when the user already forced an output device, which an offer must not override.
+    virtual bool IsOutputChoiceForced() { return false; }
+
     // ---- Clips fed by downloads ----------------------------------------------------------------
     // A new audio clip that plays the bytes of a download as they arrive: the url's extension
     // names the audio type unless clipType is not 0; stream plays while the bytes arrive,

@@ -36,6 +36,20 @@ public:
     // True when the headset shows a splash of its own and the engine's is to end at once.
     virtual bool ShouldSkipSplashScreen() const { return false; }
 
+    // ---- What the application runtime asks ---------------------------------------------------
+    // True when the headset paces the frames: the frame loop sets no frame-rate limit of its own.
+    virtual bool OverridesFrameRate() const { return false; }
+    // False refuses a change of the application state (0 running, 1 paused, 2 interrupted).
+    virtual bool AcceptsStateChange(int32_t newState) { (void)newState; return true; }
+    // True keeps the application running without window focus, whatever the project says.
+    virtual bool OverridesRunInBackground() const { return false; }
+    // True when the module shows the first scene's load itself (its splash); it then starts it
+    // with StartFirstSceneTakeover, and the runtime loads nothing on its own.
+    virtual bool TakesOverFirstScene() { return false; }
+    virtual void StartFirstSceneTakeover() {}
+    // The application paused (true) or resumed.
+    virtual void OnApplicationPaused(bool paused) { (void)paused; }
+
     // ---- Stereo rendering ---------------------------------------------------------------
     virtual void GetEyeViewMatrix(Matrix4x4f& out, Camera& camera, int32_t eye) = 0;
     virtual void GetEyeProjectionMatrix(Matrix4x4f& out, Camera& camera, int32_t eye) = 0;

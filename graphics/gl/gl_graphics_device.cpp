@@ -113,6 +113,11 @@ public:
 
     void Resize(int32_t width, int32_t height) { states.SetViewport(surfaces.Resize(width, height)); }
 
+    // Outside work (plugin events, the VR device's events) runs on this device's own thread,
+    // so its bracket only makes sure the context is the current one.
+    void BeginPluginEvent() override { context.MakeCurrent(); }
+    void EndPluginEvent() override {}
+
     void MeasureCapabilities(GraphicsCaps& caps)
     {
         GLint value = 0;

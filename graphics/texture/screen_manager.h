@@ -75,6 +75,15 @@ public:
     virtual int32_t GetSleepSetting() const { return sleepSetting; }
     virtual void SetSleepSetting(int32_t value) { sleepSetting = value; }
 
+    // ---- Mode value ----------------------------------------------------------------------------
+    // A number the platform gives the window's presentation mode (3 while a VR device drives the
+    // display). The explicit value, when not 0, is one that outside code fixed; readers that save
+    // the mode take it before the queried one.
+    virtual void SetModeValue(int32_t value) { modeValue = value; }
+    virtual int32_t GetModeValue() const { return modeValue; }
+    int32_t GetExplicitModeValue() const { return explicitModeValue; }
+    void SetExplicitModeValue(int32_t value) { explicitModeValue = value; }
+
     // ---- Pending resolution ------------------------------------------------------------------
     // Any non-zero fullScreen is stored as 1, so -1 there does not mean keep.
     void SetPendingResolution(int32_t pendingWidthValue, int32_t pendingHeightValue, int32_t fullScreenValue,
@@ -129,6 +138,8 @@ protected:
     int32_t orientation = 0;
     uint8_t orientationFlags = AllOrientations;
     int32_t sleepSetting = 0;
+    int32_t modeValue = 0;
+    int32_t explicitModeValue = 0;
 
 private:
     // Takes manager (made under LabelCoreRecords) as the process's one, or frees it when there

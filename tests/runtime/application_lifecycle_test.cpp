@@ -14,6 +14,7 @@
 #include "runtime/project_settings.h"
 #include "tests/objects/entity_test_support.h"
 #include "tests/runtime/engine_sequence_fixture.h"
+#include "tests/runtime/runtime_vr_roles.h"
 
 namespace {
 
@@ -156,6 +157,51 @@ TEST_F(ApplicationLifecycleTest, InterruptIsRefusedWhilePausedAndSendsNoPauseNot
     // Pausing does notify: list 24, then the message.
     ChangeApplicationState(2, true);
     EXPECT_EQ(SequenceLog::events, (std::vector<std::string>{"list 24 paused", "pause message"}));
+}
+
+TEST_F(ApplicationLifecycleTest, TheVrManagerMayRefuseAStateChangeAndIsToldOfPauses)
+{
+    Manager<BuildConfiguration>(BuildConfiguration::Slot);
+    ASSERT_TRUE(GraphicsAndManagers());
+    RuntimeVrRoles vr;
+    vr.acceptsStateChanges = false;
+    ChangeApplicationState(2, true);
+    EXPECT_EQ(GetApplicationState(), ApplicationState::Running);
+    EXPECT_EQ(vr.told, (std::vector<std::string>{"state 2"}));
+
+    vr.acceptsStateChanges = true;
+    vr.told.clear();
+    SequenceLog::events.clear();
+    ChangeApplicationState(2, true);
+    ChangeApplicationState(1, true);  // refused while paused: nothing asked, nothing told
+    ChangeApplicationState(0, false);
+    EXPECT_EQ(GetApplicationState(), ApplicationState::Running);
+    EXPECT_EQ(vr.told, (std::vector<std::string>{"state 2", "paused", "state 0", "resumed"}));
+    EXPECT_EQ(SequenceLog::events.front(), "list 24 paused") << "the listeners hear of it first";
+}
+
+TEST_F(ApplicationLifecycleTest, TheVrManagerCanKeepTheApplicationRunningInBackground)
+{
+    ProjectSettings* settings = Manager<ProjectSettings>(0);
+    ASSERT_EQ(GetProjectSettings(), settings);
+    settings->runInBackground = 0;
+    RuntimeVrRoles vr;
+    EXPECT_FALSE(IsRunInBackgroundEffective());
+    vr.runsInBackground = true;
+    EXPECT_TRUE(IsRunInBackgroundEffective());
+    SetRunInBackground(true);
+    EXPECT_FALSE(GetRunInBackground()) << "the project's own value is not changed while the headset overrides it";
+    SetGlobalManager(0, nullptr);
+    EXPECT_FALSE(IsRunInBackgroundEffective()) << "without project settings";
+    NativeObject::Destroy(settings);
+}
+
+TEST_F(ApplicationLifecycleTest, AVrManagerThatTakesOverTheFirstSceneStartsItInstead)
+{
+    RuntimeVrRoles vr;
+    vr.takesOverFirstScene = true;
+    EXPECT_EQ(StartFirstScene(true), nullptr);
+    EXPECT_EQ(vr.told, (std::vector<std::string>{"takeover"}));
 }
 
 TEST_F(EngineSequenceTest, PhaseOneWithoutTheGlobalManagersFileFailsAfterTheCoreStartUp)

@@ -15,6 +15,7 @@
 #include "runtime/input_manager.h"
 #include "runtime/quality_settings.h"
 #include "runtime/time_manager.h"
+#include "tests/runtime/runtime_vr_roles.h"
 #include "tests/objects/test_class_registration.h"
 #include "tests/support/engine_test_libraries.h"
 #include "tests/support/report_capture.h"
@@ -321,6 +322,31 @@ TEST_F(DefaultFrameHooksTest, FrameStartLeavesTheLimitToTheMasterOnlyForASlaveIn
         EXPECT_EQ(sleeps, c.expectedSleeps) << c.node;
     }
     SetFrameSyncNode(nullptr);
+    GetTimePlatformSlots() = saved;
+}
+
+TEST_F(DefaultFrameHooksTest, FrameStartSetsNoLimitWhileTheHeadsetPacesTheFrames)
+{
+    Manager<TimeManager>(TimeManager::GlobalManagerSlot);
+    static double clock = 0.0;
+    static int32_t sleeps = 0;
+    const TimePlatformSlots saved = GetTimePlatformSlots();
+    GetTimePlatformSlots() = TimePlatformSlots{[] { return clock; },
+                                               [](double seconds) {
+                                                   ++sleeps;
+                                                   clock += seconds + 0.001;
+                                               },
+                                               [] { return false; }};
+    SetTargetFrameRate(10);
+    RuntimeVrRoles vr;
+    for (const bool paced : {false, true}) {
+        vr.pacesFrames = paced;
+        clock += 10.0;
+        FrameLoop::FrameStart();
+        sleeps = 0;
+        FrameLoop::FrameStart();
+        EXPECT_EQ(sleeps, paced ? 0 : 1) << (paced ? "paced by the headset" : "no pacing");
+    }
     GetTimePlatformSlots() = saved;
 }
 

@@ -1,0 +1,36 @@
+#pragma once
+// The VR module's settings: the texts it registers its built-in providers under, the command
+// line option that overrides the project's device list, and the constants of the device's
+// frame protocol. Texts are at most 63 bytes, so each fits a provider record's field.
+
+#include <cstdint>
+
+namespace VRSettings {
+
+// The none device: a name that selects no headset. The none provider registers under it.
+inline constexpr const char* NoneDeviceName = "None";
+// Its value, split at commas, replaces the project's device list.
+inline constexpr const char* DeviceListOption = "vr-devices";
+
+inline constexpr const char* PluginLibraryName = "VendorVR";
+inline constexpr const char* PluginLibrarySecondName = "Vendor VR headset";
+inline constexpr const char* PluginLibraryLibrary = "libvendor_vr.so";
+inline constexpr const char* PluginLibraryFourthText = "vendor";
+inline constexpr const char* StereoDisplayName = "Stereo";
+inline constexpr const char* StereoDisplaySecondName = "Stereo display";
+inline constexpr const char* SplitScreenName = "Split";
+inline constexpr const char* SplitScreenSecondName = "Split screen";
+inline constexpr const char* RuntimeName = "RuntimeVR";
+inline constexpr const char* RuntimeSecondName = "VR runtime";
+inline constexpr const char* RuntimeLibrary = "libvr_runtime.so";
+
+// Scales that differ by less than this are the same scale; a camera rect is the whole eye when
+// its corners are within it.
+inline constexpr float Epsilon = 1e-4f;
+// How long the main thread sleeps while the headset keeps the application idle and offers no
+// wait of its own.
+inline constexpr uint32_t IdleSleepMilliseconds = 10;
+// The separation a device without tracking reports as its own.
+inline constexpr float FixedStereoSeparation = 0.064f;
+
+}  // namespace VRSettings
