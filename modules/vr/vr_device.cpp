@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/log/report.h"
+#include "core/memory/labelled_new.h"
 #include "core/services/module_interface_slots.h"
 #include "core/text/format_string.h"
 #include "core/threads/sleep.h"
@@ -12,6 +13,7 @@
 #include "graphics/texture/render_texture.h"
 #include "graphics/texture/render_texture_pool.h"
 #include "graphics/texture/screen_manager.h"
+#include "modules/vr/vr_eye_textures.h"
 #include "modules/vr/vr_manager.h"
 #include "modules/vr/vr_settings.h"
 #include "runtime/application_lifecycle.h"
@@ -53,7 +55,11 @@ VRDevice::VRDevice(const VRProviderRecord& record) : provider(record)
     savedScreenMode = ReadScreenMode();
 }
 
-VRDevice::~VRDevice() = default;
+VRDevice::~VRDevice()
+{
+    if (eyeTextures != nullptr)
+        DeleteLabelled(eyeTextures, Label87);
+}
 
 // ---- Lifecycle ---------------------------------------------------------------------------------
 
@@ -132,6 +138,10 @@ void VRDevice::Shutdown()
         if (deviceInterface.graphicsEvent != nullptr)
             SendGraphicsEvent(VRGraphicsEvent::Shutdown, 0);
         ResetActiveRenderTarget();
+    }
+    if (eyeTextures != nullptr) {
+        DeleteLabelled(eyeTextures, Label87);
+        eyeTextures = nullptr;
     }
     SendEvent(VREvent::Shutdown, 0);
     if (ScreenManager* screen = ScreenManager::Get())

@@ -24,6 +24,7 @@
 #include "modules/vr/abi/vr_provider_record.h"
 
 class Camera;
+class VREyeTextures;
 
 // The engine events of the interface's event entry.
 enum class VREvent : int32_t {
@@ -136,6 +137,8 @@ public:
     const VRProviderRecord& GetProvider() const { return provider; }
     VRDeviceInterface& GetInterface() { return deviceInterface; }
     const VRDeviceInterface& GetInterface() const { return deviceInterface; }
+    // Null until the first start that makes eye textures.
+    const VREyeTextures* GetEyeTextures() const { return eyeTextures; }
 
     // ---- Stereo camera answers -------------------------------------------------------------------
     void GetEyeViewMatrix(Matrix4x4f& out, Camera& camera, int32_t eye);
@@ -178,6 +181,7 @@ private:
 
     VRProviderRecord provider;
     VRDeviceInterface deviceInterface;
+    VREyeTextures* eyeTextures = nullptr;
     int32_t savedScreenMode = 0;
     uint8_t enabled = 0;
     uint8_t present = 0;

@@ -6,6 +6,7 @@
 #include "graphics/graphics_device_access.h"
 #include "graphics/texture/render_texture.h"
 #include "modules/vr/vr_device.h"
+#include "modules/vr/vr_eye_textures.h"
 #include "modules/vr/vr_manager.h"
 #include "objects/instance_id_map.h"
 #include "render/camera/camera.h"
@@ -170,6 +171,8 @@ void VRDevice::EndFrame()
         }
         eyeTextureScaleChanged = 0;
     }
+    if (eyeTextures != nullptr)
+        eyeTextures->SelectSet(frameCounter);
     SendEvent(VREvent::EndFrameLast, 0);
 }
 
@@ -202,6 +205,8 @@ void VRDevice::SetupEye(Camera& camera, int32_t eye, int32_t mode)
         return;
     AnnounceFirstEye();
     currentEye = eye;
+    if (deviceInterface.textureSetCount > 0 && eyeTextures != nullptr)
+        camera.SetTargetTexture(eyeTextures->EyeTexture(eye));
     camera.SetNormalizedViewportRect(EyeViewportOfRect(camera.GetNormalizedViewportRect(), eye, mode));
 }
 

@@ -11,7 +11,9 @@
 #include "graphics/texture/texture_settings.h"
 #include "math/math_constants.h"
 #include "math/vector3.h"
+#include "core/memory/labelled_new.h"
 #include "modules/vr/vr_device.h"
+#include "modules/vr/vr_eye_textures.h"
 #include "modules/vr/vr_settings.h"
 #include "objects/entity.h"
 #include "objects/transform/transform.h"
@@ -131,10 +133,12 @@ void VRDevice::Recenter()
 
 // ---- Viewports and aspect ----------------------------------------------------------------------
 
-// No eye textures are made here yet: a device draws double-wide exactly when it uses neither
-// eye textures nor the screen.
+// Both eyes share one target when the frame's set is double-wide, and when the device uses
+// neither eye textures nor the screen.
 bool VRDevice::UsesDoubleWideTexture() const
 {
+    if (eyeTextures != nullptr && eyeTextures->CurrentSet() != nullptr)
+        return eyeTextures->CurrentSet()->layout == VR_LAYOUT_DOUBLE_WIDE;
     return deviceInterface.textureSetCount < 1 && provider.rendersToScreen == 0;
 }
 
@@ -241,14 +245,45 @@ void VRDevice::GetCullingMatrices(Camera& camera, Matrix4x4f& outView, Matrix4x4
 
 // ---- Eye textures ------------------------------------------------------------------------------
 
-// A device whose set count is 0 renders without eye textures. The textures of the others are
-// not made in this build: their device stops rendering as one whose textures fail would.
+namespace {
+
+constexpr int32_t ArrayStereoPath = 2;
+constexpr int32_t ArrayCapability = 2;
+
+// The layout the project's stereo path renders into.
+int32_t RequestedLayout()
+{
+    const ProjectSettings* settings = GetProjectSettings();
+    const int32_t path = settings != nullptr ? settings->GetStereoRenderingPath() : 0;
+    const int32_t capability = GetGraphicsCaps().singlePassStereoMode;
+    if (path == DoubleWideStereoPath && capability == SideBySideCapability)
+        return VR_LAYOUT_DOUBLE_WIDE;
+    if (path == ArrayStereoPath && capability == ArrayCapability)
+        return VR_LAYOUT_ARRAY;
+    return VR_LAYOUT_SEPARATE;
+}
+
+}  // namespace
+
 bool VRDevice::CreateEyeTextures()
 {
     if (deviceInterface.textureSetCount < 1)
         return true;
-    ReportAt("This build makes no VR eye textures; the VR device stops rendering", ReportMode::Error);
-    return false;
+    if (eyeTextures == nullptr)
+        eyeTextures = NewLabelled<VREyeTextures>(Label87);
+    if (eyeTextures == nullptr)
+        return false;
+    // The headset's textures stay single-sampled: the quality level's samples are not asked.
+    eyeTextures->Configure(RequestedLayout(), false, 1);
+    eyeTextures->SetSizes(deviceInterface);
+    const bool created = eyeTextures->Create(eyeTextureScale);
+    eyeTextures->SelectSet(frameCounter);
+    ResetActiveRenderTarget();
+    return created;
 }
 
-void VRDevice::ReleaseEyeTextures() {}
+void VRDevice::ReleaseEyeTextures()
+{
+    if (eyeTextures != nullptr)
+        eyeTextures->Release();
+}
