@@ -1,5 +1,7 @@
 #include "modules/animation/controller/skin_matrix_job.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -50,11 +52,32 @@ Matrix4x4f InversePlacement(const Matrix4x4f& global)
     return inverse;
 }
 
+// out = a x b over the 3x3 parts and translations, column by column four lanes at a time; row 3
+// of out is (0, 0, 0, 1) whatever the inputs' fourth rows hold. out may be a or b.
+void MultiplyPlacements(const float* a, const float* b, float* out)
+{
+    const __m128 keep = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+    const __m128 a0 = _mm_and_ps(_mm_loadu_ps(a), keep);
+    const __m128 a1 = _mm_and_ps(_mm_loadu_ps(a + 4), keep);
+    const __m128 a2 = _mm_and_ps(_mm_loadu_ps(a + 8), keep);
+    const __m128 a3 = _mm_or_ps(_mm_and_ps(_mm_loadu_ps(a + 12), keep), _mm_set_ps(1.0f, 0.0f, 0.0f, 0.0f));
+    __m128 columns[4];
+    for (int column = 0; column < 4; ++column) {
+        const float* bc = b + 4 * column;
+        __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(a0, _mm_set1_ps(bc[0])), _mm_mul_ps(a1, _mm_set1_ps(bc[1]))),
+                                _mm_mul_ps(a2, _mm_set1_ps(bc[2])));
+        columns[column] = column == 3 ? _mm_add_ps(sum, a3) : sum;
+    }
+    for (int column = 0; column < 4; ++column)
+        _mm_storeu_ps(out + 4 * column, columns[column]);
+}
+
 void WriteMatrices(const BoneMatrixRequest& request, const MatrixPose& globals)
 {
     const uint32_t nodeCount = globals.matrices.Size();
-    const auto global = [&](uint32_t node) -> Matrix4x4f {
-        return node < nodeCount ? AsMatrix(globals.matrices[node]) : Matrix4x4f{};
+    static const Matrix4x4f identity;
+    const auto global = [&](uint32_t node) -> const Matrix4x4f& {
+        return node < nodeCount ? AsMatrix(globals.matrices[node]) : identity;
     };
     if (request.flag != 0) {
         for (int32_t bone = 0; bone < request.boneCount; ++bone) {
@@ -71,10 +94,10 @@ void WriteMatrices(const BoneMatrixRequest& request, const MatrixPose& globals)
                                       ? meshData->bindPoses.Data()
                                       : nullptr;
     for (int32_t bone = 0; bone < request.boneCount; ++bone) {
-        Matrix4x4f& out = OutputMatrix(request, bone);
-        Matrix4x4f::MultiplyAffine(rootSpace, global(request.skeletonIndices[bone]), out);
+        float* out = OutputMatrix(request, bone).data;
+        MultiplyPlacements(rootSpace.data, global(request.skeletonIndices[bone]).data, out);
         if (bindPoses != nullptr)
-            Matrix4x4f::MultiplyAffine(out, bindPoses[bone], out);
+            MultiplyPlacements(out, bindPoses[bone].data, out);
     }
 }
 
