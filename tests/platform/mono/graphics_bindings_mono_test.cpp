@@ -19,6 +19,8 @@
 #include "graphics/shaders/shader_name_table.h"
 #include "graphics/shaders/shader_property_id.h"
 #include "graphics/shaders/shader_system.h"
+#include "graphics/texture/render_texture.h"
+#include "graphics/texture/render_texture_pool.h"
 #include "render/bindings/render_bindings.h"
 #include "scripting/script_api.h"
 #include "scripting/script_exception.h"
@@ -75,9 +77,9 @@ protected:
         }
     }
 
-    std::string RunText(const char* method, ScriptObjectPtr argument = nullptr)
+    std::string RunText(const char* method, ScriptObjectPtr argument = nullptr, const char* cases = "GraphicsCases")
     {
-        ScriptInvocation invocation(ScriptClass::FindMethodAny(UserClass("GraphicsCases"), method));
+        ScriptInvocation invocation(ScriptClass::FindMethodAny(UserClass(cases), method));
         if (argument != nullptr)
             invocation.PushObject(argument);
         ScriptObjectPtr exception = nullptr;
@@ -118,6 +120,53 @@ TEST_F(GraphicsBindingsMonoTest, CombineRecordsAreReadInTheScriptsLayout)
 TEST_F(GraphicsBindingsMonoTest, BlockArraysKeepTheirElementsAndListsReuseTheirItems)
 {
     EXPECT_EQ(RunText("BlockArraysAndLists"), "3 3 30 1 3 8 2.5 stale");
+}
+
+// Textures take their ids and surfaces from the real device, for these cases only.
+struct RealDeviceScope {
+    explicit RealDeviceScope(GraphicsDevice* device) : device(device) { SetRealGraphicsDevice(device); }
+    ~RealDeviceScope()
+    {
+        SetRealGraphicsDevice(nullptr);
+        SetThreadGraphicsDevice(device);
+    }
+    GraphicsDevice* device;
+};
+
+TEST_F(GraphicsBindingsMonoTest, TexturePixelsAndImageFilesCrossAsTheScriptsArrays)
+{
+    RealDeviceScope real(device);
+    EXPECT_EQ(RunText("PixelsAndImageFiles", nullptr, "TextureCases"),
+              "8 210 True 4x2 False True ArgumentException 150");
+}
+
+TEST_F(GraphicsBindingsMonoTest, RefusedTextureAndSpriteConstructionsRaiseTheirKinds)
+{
+    RealDeviceScope real(device);
+    EXPECT_EQ(RunText("RefusedConstructions", nullptr, "TextureCases"),
+              "EngineException EngineException ArgumentException");
+}
+
+TEST_F(GraphicsBindingsMonoTest, RenderTextureBuffersTheActiveTargetAndSpritesFromAScript)
+{
+    RealDeviceScope real(device);
+    struct PoolScope {
+        bool created = RenderTexturePool::Get() == nullptr;
+        PoolScope()
+        {
+            if (created)
+                RenderTexturePool::CreateGlobal();
+        }
+        ~PoolScope()
+        {
+            RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+            RenderTexturePool::Get()->DestroyAll();
+            if (created)
+                RenderTexturePool::DestroyGlobal();
+        }
+    } pool;
+    EXPECT_EQ(RunText("RenderTargetsAndSprites", nullptr, "TextureCases"),
+              "False True 24 True True True 4 6 8 True");
 }
 
 TEST_F(GraphicsBindingsMonoTest, ComputeBufferTransfersUseTheRuntimesElementSizes)
