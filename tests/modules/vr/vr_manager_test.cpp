@@ -163,4 +163,20 @@ TEST_F(VRManagerTest, AFailedRequestIsTriedAgainEveryFrame)
     EXPECT_EQ(VRManager::GetCurrentDevice(), nullptr);
 }
 
+TEST_F(VRManagerTest, APluginRegisteringWhileADeviceRunsChangesNothingUntilTheNextSelection)
+{
+    StartAB();
+    VRManager::EnsureDeviceLoaded();
+    VRDevice* device = VRManager::GetCurrentDevice();
+    ASSERT_NE(device, nullptr);
+    // The same name again moves the list's records; the device keeps the record it was built on.
+    VRProviderRegistry::Interface().addProvider(RecordingVRProvider::Record("a", 1));
+    EXPECT_EQ(RecordNames(), (std::vector<std::string>{"B", "a"}));
+    EXPECT_STREQ(device->GetProvider().name, "A");
+    RecordingVRProvider::Of(1).present = false;
+    VRManager::Update();
+    EXPECT_TRUE(device->IsActive()) << "presence is still asked of the first provider";
+    EXPECT_EQ(VRManager::GetCurrentDevice(), device);
+}
+
 }  // namespace
