@@ -429,6 +429,10 @@ int32_t ScriptClass::ArrayClassElementSize(ScriptClassPtr arrayClass)
 {
     return Api().ArrayClassElementSize(arrayClass);
 }
+ScriptClassPtr ScriptClass::ArrayElementClass(ScriptClassPtr arrayClass)
+{
+    return Api().ArrayElementClass(arrayClass);
+}
 ScriptFieldPtr ScriptClass::FieldByName(ScriptClassPtr klass, const char* name)
 {
     return Api().FieldByName(klass, name);

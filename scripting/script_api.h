@@ -158,6 +158,7 @@ bool IsValueKind(ScriptClassPtr klass);
 int32_t InstanceSize(ScriptClassPtr klass);
 int32_t ArrayElementSize(ScriptClassPtr klass);
 int32_t ArrayClassElementSize(ScriptClassPtr arrayClass);
+ScriptClassPtr ArrayElementClass(ScriptClassPtr arrayClass);
 ScriptFieldPtr FieldByName(ScriptClassPtr klass, const char* name);
 const char* AssemblyName(ScriptClassPtr klass);
 // Interfaces count.

@@ -5,9 +5,7 @@
 #include "modules/animation/binding/animation_asset.h"
 #include "modules/animation/binding/binding_cache.h"
 #include "modules/animation/binding/controller_override.h"
-#include "modules/animation/bindings/controller_query_bindings.h"
-#include "modules/animation/bindings/hierarchy_sampling_bindings.h"
-#include "modules/animation/bindings/playback_handle_bindings.h"
+#include "modules/animation/bindings/animation_binding_tables.h"
 #include "modules/animation/clips/animation_clip.h"
 #include "modules/animation/controller/animation_controller.h"
 #include "modules/animation/controller/controller_asset.h"
@@ -48,10 +46,7 @@ void RegisterClasses()
 
 void RegisterBindings()
 {
-    PlaybackHandleBindings::Register();
-    GraphPlayerBindings::Register();
-    ControllerQueryBindings::Register();
-    HierarchySamplingBindings::Register();
+    AnimationBindingTables::RegisterAll();
 }
 
 void Initialise()

@@ -3,6 +3,7 @@
 // Without a playing controller the queries give 0 layers, index -1, the empty name, zeroed
 // information and false, and requests do nothing.
 using System;
+using System.Collections.Generic;
 using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
@@ -19,7 +20,7 @@ namespace Engine.Core.Animation
         public int eventFlags;
     }
 
-    public class AnimationController : Engine.Core.Behaviour
+    public partial class AnimationController : Engine.Core.Behaviour
     {
         public int layerCount { get { return GetLayerCountInternal(); } }
         public string GetLayerName(int layer) { return GetLayerNameInternal(layer); }
@@ -40,6 +41,15 @@ namespace Engine.Core.Animation
         public int GetNextClipInformationCount(int layer) { return GetClipInformationCountInternal(layer, true); }
         public AnimationClipInformation[] GetCurrentClipInformation(int layer) { return GetClipInformationInternal(layer, false); }
         public AnimationClipInformation[] GetNextClipInformation(int layer) { return GetClipInformationInternal(layer, true); }
+        // The list's array is kept when it is long enough; answers the count written.
+        public int GetCurrentClipInformation(int layer, List<AnimationClipInformation> clips)
+        {
+            return GetClipInformationIntoListInternal(layer, false, clips);
+        }
+        public int GetNextClipInformation(int layer, List<AnimationClipInformation> clips)
+        {
+            return GetClipInformationIntoListInternal(layer, true, clips);
+        }
         public bool HasState(int layer, int stateId) { return HasStateInternal(layer, stateId); }
 
         // Layer -1 picks the layer by the state; a time of negative infinity asks for no offset.
@@ -86,6 +96,7 @@ namespace Engine.Core.Animation
         [MethodImpl(MethodImplOptions.InternalCall)] extern bool IsInTransitionInternal(int layer);
         [MethodImpl(MethodImplOptions.InternalCall)] extern int GetClipInformationCountInternal(int layer, bool next);
         [MethodImpl(MethodImplOptions.InternalCall)] extern AnimationClipInformation[] GetClipInformationInternal(int layer, bool next);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern int GetClipInformationIntoListInternal(int layer, bool next, List<AnimationClipInformation> clips);
         [MethodImpl(MethodImplOptions.InternalCall)] extern bool HasStateInternal(int layer, int stateId);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void PlayNormalizedInternal(int stateId, int layer, float normalizedTime);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void PlayFixedInternal(int stateId, int layer, float fixedTime);
@@ -100,7 +111,34 @@ namespace Engine.Core.Animation
     {
         // The clip at time (wrapped by the clip's wrap mode) onto the entity's hierarchy.
         public void SampleAnimation(Engine.Core.Entity entity, float time) { SampleAnimationInternal(entity, time); }
+        public float startTime { get { return GetStartTimeInternal(); } }
+        public float length { get { return GetStopTimeInternal(); } }
+        // A rate below the clip's minimum is reported and ignored.
+        public float frameRate { set { SetFrameRateInternal(value); } }
+        public void ClearCurves() { ClearCurvesInternal(); }
+        public Engine.Core.AABB localBounds
+        {
+            get { Engine.Core.AABB b; GetBoundsInternal(out b); return b; }
+            set { SetBoundsInternal(ref value); }
+        }
+        // Played only by the legacy animation component.
+        public bool legacy { get { return GetLegacyInternal(); } set { SetLegacyInternal(value); } }
+        // The curve of the property of the component of that type at the path below the animated
+        // entity; a null curve removes it. A null type raises ArgumentNullException.
+        public void SetCurve(string relativePath, Type type, string propertyName, Engine.Core.AnimationCurve curve)
+        {
+            SetCurveInternal(relativePath, type, propertyName, curve);
+        }
 
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SampleAnimationInternal(Engine.Core.Entity entity, float time);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetStartTimeInternal();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetStopTimeInternal();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetFrameRateInternal(float rate);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void ClearCurvesInternal();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void GetBoundsInternal(out Engine.Core.AABB bounds);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetBoundsInternal(ref Engine.Core.AABB bounds);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool GetLegacyInternal();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetLegacyInternal(bool value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetCurveInternal(string relativePath, Type type, string propertyName, Engine.Core.AnimationCurve curve);
     }
 }

@@ -22,9 +22,10 @@ namespace Engine.Core.Animation
 
 namespace Engine.Core.Playback
 {
-    // The node through which a controller plays its asset, as a behaviour method receives it.
+    // The node through which a controller plays its asset, as a behaviour method receives it
+    // (and as scripts make one: AnimationPlaybackNodes.cs).
     [StructLayout(LayoutKind.Sequential)]
-    public struct ControllerPlaybackNode
+    public partial struct ControllerPlaybackNode
     {
         internal PlaybackHandle handle;
 

@@ -2,9 +2,8 @@
 // names of ids and behaviours.
 #include "modules/animation/bindings/controller_query_bindings.h"
 
-#include <cstring>
-
 #include "modules/animation/bindings/animation_script_class_cache.h"
+#include "modules/animation/bindings/animation_marshalling.h"
 #include "modules/animation/controller/animation_controller.h"
 #include "scripting/bindings/binding_glue.h"
 #include "scripting/core_binding_registration.h"
@@ -13,34 +12,15 @@
 
 namespace {
 
-// The state information value scripts read: the state record as it stands.
-static_assert(sizeof(StateInfoBlock) == 36);
-
-// The transition information value scripts read (24 bytes).
-struct ScriptTransitionInformation {
-    int32_t ids[3];
-    float normalizedTime;
-    int32_t fromAnyState;
-    int32_t eventFlags;
-};
-static_assert(sizeof(ScriptTransitionInformation) == 24);
-
-// The clip information value scripts read: the clip's instance id and its weight (8 bytes).
-static_assert(sizeof(ControllerGraphNode::ClipInfo) == 8);
+using AnimationMarshalling::ScriptTransitionInformation;
 
 AnimationController& ControllerOrThrow(ScriptObjectPtr self) { return Binding::ThisOrThrow<AnimationController>(self); }
-
-ScriptStringPtr NewString(const CoreString& text)
-{
-    return text.empty() ? ScriptString::NewFromUtf8("")
-                        : ScriptString::NewFromUtf8Len(text.data(), static_cast<int32_t>(text.size()));
-}
 
 int32_t GetLayerCount(ScriptObjectPtr self) { return ControllerOrThrow(self).GetLayerCount(); }
 
 ScriptStringPtr GetLayerName(ScriptObjectPtr self, int32_t layer)
 {
-    return NewString(ControllerOrThrow(self).GetLayerName(layer));
+    return AnimationMarshalling::NewString(ControllerOrThrow(self).GetLayerName(layer));
 }
 
 int32_t GetLayerIndex(ScriptObjectPtr self, ScriptStringArg name)
@@ -60,24 +40,17 @@ void SetLayerWeight(ScriptObjectPtr self, int32_t layer, float weight)
 void GetStateInformation(ScriptObjectPtr self, int32_t layer, int32_t which, StateInfoBlock* out)
 {
     AnimationController& controller = ControllerOrThrow(self);
-    std::memset(static_cast<void*>(out), 0, sizeof(StateInfoBlock));
-    StateInfoBlock state;
-    if (controller.GetStateInfo(layer, which, state))
-        *out = state;
+    AnimationMarshalling::FillStateInformation(out, [&](StateInfoBlock& state) {
+        return controller.GetStateInfo(layer, which, state);
+    });
 }
 
 void GetTransitionInformation(ScriptObjectPtr self, int32_t layer, ScriptTransitionInformation* out)
 {
     AnimationController& controller = ControllerOrThrow(self);
-    std::memset(static_cast<void*>(out), 0, sizeof(ScriptTransitionInformation));
-    ControllerGraphNode::TransitionInfo transition;
-    if (!controller.GetTransitionInfo(layer, transition))
-        return;
-    for (int32_t index = 0; index < 3; ++index)
-        out->ids[index] = static_cast<int32_t>(transition.ids[index]);
-    out->normalizedTime = transition.normalizedTime;
-    out->fromAnyState = transition.fromAnyState;
-    out->eventFlags = transition.eventFlags;
+    AnimationMarshalling::FillTransitionInformation(out, [&](ControllerGraphNode::TransitionInfo& transition) {
+        return controller.GetTransitionInfo(layer, transition);
+    });
 }
 
 bool IsInTransition(ScriptObjectPtr self, int32_t layer) { return ControllerOrThrow(self).IsInTransition(layer); }
@@ -92,14 +65,15 @@ ScriptArrayPtr GetClipInformation(ScriptObjectPtr self, int32_t layer, int32_t n
     AnimationController& controller = ControllerOrThrow(self);
     DynamicArray<ControllerGraphNode::ClipInfo> infos(LabelTempThread);
     controller.GetClipInfos(layer, Binding::ToBool(next), infos);
-    const ScriptClassPtr klass = AnimationScriptClassCache::Get().clipInformationClass;
-    if (klass == nullptr)
-        ScriptException::ThrowD("The script class %s is missing", AnimationScriptClasses::ClipInformationClassName);
-    constexpr uint32_t Size = sizeof(ControllerGraphNode::ClipInfo);
-    ScriptArrayPtr array = ScriptArray::New(klass, int32_t(Size), infos.Size());
-    for (uint32_t index = 0; index < infos.Size(); ++index)
-        std::memcpy(ScriptArray::ElementAddress(array, index, Size), &infos[index], Size);
-    return array;
+    return AnimationMarshalling::ClipInfosToArray(infos);
+}
+
+int32_t GetClipInformationIntoList(ScriptObjectPtr self, int32_t layer, int32_t next, ScriptObjectPtr list)
+{
+    AnimationController& controller = ControllerOrThrow(self);
+    DynamicArray<ControllerGraphNode::ClipInfo> infos(LabelTempThread);
+    controller.GetClipInfos(layer, Binding::ToBool(next), infos);
+    return AnimationMarshalling::ClipInfosIntoList(list, infos);
 }
 
 bool HasState(ScriptObjectPtr self, int32_t layer, int32_t stateId)
@@ -130,7 +104,7 @@ void CrossFadeFixed(ScriptObjectPtr self, int32_t stateId, float duration, int32
 
 ScriptStringPtr ResolveHash(ScriptObjectPtr self, int32_t id)
 {
-    return NewString(ControllerOrThrow(self).ResolveHash(static_cast<uint32_t>(id)));
+    return AnimationMarshalling::NewString(ControllerOrThrow(self).ResolveHash(static_cast<uint32_t>(id)));
 }
 
 ScriptClassPtr BehaviourClassOrThrow(ScriptObjectPtr type)
@@ -170,6 +144,7 @@ const NativeCallBinding Calls[] = {
     CONTROLLER_CALL(IsInTransition, "IsInTransitionInternal"),
     CONTROLLER_CALL(GetClipInformationCount, "GetClipInformationCountInternal"),
     CONTROLLER_CALL(GetClipInformation, "GetClipInformationInternal"),
+    CONTROLLER_CALL(GetClipInformationIntoList, "GetClipInformationIntoListInternal"),
     CONTROLLER_CALL(HasState, "HasStateInternal"),
     CONTROLLER_CALL(PlayNormalized, "PlayNormalizedInternal"),
     CONTROLLER_CALL(PlayFixed, "PlayFixedInternal"),
@@ -185,4 +160,6 @@ const NativeCallBinding Calls[] = {
 
 }  // namespace
 
-void ControllerQueryBindings::Register() { RegisterNativeCallTable(Calls); }
+std::span<const NativeCallBinding> ControllerQueryBindings::Calls() { return ::Calls; }
+
+void ControllerQueryBindings::Register() { RegisterNativeCallTable(Calls()); }

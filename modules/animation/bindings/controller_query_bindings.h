@@ -5,6 +5,11 @@
 // whose object is gone, raises the null-reference exception; a controller that is not ready gives
 // the neutral answer of its query.
 
+#include <span>
+
+#include "scripting/core_binding_registration.h"
+
 namespace ControllerQueryBindings {
+std::span<const NativeCallBinding> Calls();
 void Register();
 }  // namespace ControllerQueryBindings

@@ -40,4 +40,6 @@ const NativeCallBinding Calls[] = {
 
 }  // namespace
 
-void GraphPlayerBindings::Register() { RegisterNativeCallTable(Calls); }
+std::span<const NativeCallBinding> GraphPlayerBindings::Calls() { return ::Calls; }
+
+void GraphPlayerBindings::Register() { RegisterNativeCallTable(Calls()); }

@@ -27,4 +27,6 @@ const NativeCallBinding Calls[] = {
 
 }  // namespace
 
-void HierarchySamplingBindings::Register() { RegisterNativeCallTable(Calls); }
+std::span<const NativeCallBinding> HierarchySamplingBindings::Calls() { return ::Calls; }
+
+void HierarchySamplingBindings::Register() { RegisterNativeCallTable(Calls()); }

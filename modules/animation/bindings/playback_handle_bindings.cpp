@@ -209,4 +209,6 @@ const NativeCallBinding Calls[] = {
 
 }  // namespace
 
-void PlaybackHandleBindings::Register() { RegisterNativeCallTable(Calls); }
+std::span<const NativeCallBinding> PlaybackHandleBindings::Calls() { return ::Calls; }
+
+void PlaybackHandleBindings::Register() { RegisterNativeCallTable(Calls()); }

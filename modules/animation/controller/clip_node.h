@@ -123,6 +123,7 @@ public:
     void SetStateTimes(double seconds, double previousSeconds);
     void SetPhase(int32_t value) { phase = value; }
     void SetPropagatedFlag(uint8_t value) { propagatedFlag = value; }
+    uint8_t GetPropagatedFlag() const { return propagatedFlag; }
 
     // ---- Animation passes ------------------------------------------------------------------
     void Bind(const EvaluationConstant& constant) override;

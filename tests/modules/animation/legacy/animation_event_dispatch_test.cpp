@@ -54,6 +54,11 @@ protected:
                                          ScriptFakeClassDeclaration{.isValueType = true, .valueSize = 36});
         clipInformation = fake.AddClass(engine, CoreScriptNamespaces::Animation, "ClipInformation", nullptr,
                                         ScriptFakeClassDeclaration{.isValueType = true, .valueSize = 8});
+        // The other classes the animation class cache requires, so that its build reports nothing.
+        for (const char* name : {AnimationScriptClasses::HumanBoneClassName, AnimationScriptClasses::SkeletonBoneClassName,
+                                 AnimationScriptClasses::BehaviourBaseClassName})
+            fake.AddClass(engine, CoreScriptNamespaces::Animation, name, nullptr);
+        fake.AddClass(engine, AnimationScriptClasses::PlaybackNamespace, AnimationScriptClasses::HandleClassName, nullptr);
         const auto type = [&](const char* name) { return ScriptFakeRuntime::TypeOf(fake.CoreClass(name)); };
         fake.AddField(eventClass, "time", type("Single"));
         fake.AddField(eventClass, "functionName", type("String"));

@@ -152,3 +152,181 @@ namespace EngineTests.Animation
         }
     }
 }
+
+namespace EngineTests.Animation
+{
+    // What the animation bindings show scripts: the engine assembly's internal calls, the calls
+    // on a controller whose object is gone, the human tables, and lists filled in place.
+    public static class AnimationBindingCases
+    {
+        // "Namespace.Class::Method" of every internal call of the engine assembly's animation and
+        // playback classes, one per line, in no set order.
+        public static string InternalCalls()
+        {
+            var names = new System.Text.StringBuilder();
+            const System.Reflection.BindingFlags all = System.Reflection.BindingFlags.Public |
+                System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance |
+                System.Reflection.BindingFlags.Static | System.Reflection.BindingFlags.DeclaredOnly;
+            foreach (System.Type type in typeof(AnimationController).Assembly.GetTypes()) {
+                if (type.Namespace != "Engine.Core.Animation" && type.Namespace != "Engine.Core.Playback")
+                    continue;
+                foreach (System.Reflection.MethodInfo method in type.GetMethods(all)) {
+                    if ((method.GetMethodImplementationFlags() & System.Reflection.MethodImplAttributes.InternalCall) != 0)
+                        names.Append(type.FullName).Append("::").Append(method.Name).Append('\n');
+                }
+            }
+            return names.ToString();
+        }
+
+        // Each instance internal call of the controller, made with default arguments: the names
+        // of those that did not raise NullReferenceException, and how many were made.
+        public static string CallsThatDidNotRaise(AnimationController controller)
+        {
+            string missed = "";
+            int made = 0;
+            const System.Reflection.BindingFlags instance = System.Reflection.BindingFlags.Public |
+                System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance |
+                System.Reflection.BindingFlags.DeclaredOnly;
+            for (System.Type type = typeof(AnimationController); type != typeof(Behaviour); type = type.BaseType) {
+                foreach (System.Reflection.MethodInfo method in type.GetMethods(instance)) {
+                    if ((method.GetMethodImplementationFlags() & System.Reflection.MethodImplAttributes.InternalCall) == 0)
+                        continue;
+                    System.Reflection.ParameterInfo[] parameters = method.GetParameters();
+                    object[] arguments = new object[parameters.Length];
+                    for (int i = 0; i < parameters.Length; ++i) {
+                        System.Type parameter = parameters[i].ParameterType;
+                        if (parameter.IsByRef)
+                            parameter = parameter.GetElementType();
+                        // A type argument is checked before the receiver: a real one lets the call reach it.
+                        if (parameter == typeof(System.Type))
+                            arguments[i] = typeof(StateMachineBehaviour);
+                        else
+                            arguments[i] = parameter.IsValueType ? System.Activator.CreateInstance(parameter) : null;
+                    }
+                    ++made;
+                    try {
+                        method.Invoke(controller, arguments);
+                        missed += method.Name + " ";
+                    } catch (System.Reflection.TargetInvocationException raised) {
+                        if (!(raised.InnerException is System.NullReferenceException))
+                            missed += method.Name + ":" + raised.InnerException.GetType().Name + " ";
+                    }
+                }
+            }
+            return made + " [" + missed + "]";
+        }
+
+        public static string Tables()
+        {
+            return HumanTables.boneCount + " " + HumanTables.dofCount + " " + HumanTables.boneNames.Length + " " +
+                   HumanTables.dofNames.Length + " " + HumanTables.DofOfBone(54, 0) + " " + HumanTables.DofOfBone(0, 3) +
+                   " " + HumanTables.BoneOfDof(92) + " " + HumanTables.IsRequired(-1) + " " + HumanTables.Parent(54) + " " +
+                   HumanTables.DefaultMin(-1).ToString(CultureInfo.InvariantCulture) + " " +
+                   HumanTables.DefaultMax(92).ToString(CultureInfo.InvariantCulture);
+        }
+
+        static object Items(System.Collections.Generic.List<AnimationClipInformation> list)
+        {
+            return typeof(System.Collections.Generic.List<AnimationClipInformation>)
+                .GetField("_items", System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance)
+                .GetValue(list);
+        }
+        static int Version(System.Collections.Generic.List<AnimationClipInformation> list)
+        {
+            return (int)typeof(System.Collections.Generic.List<AnimationClipInformation>)
+                .GetField("_version", System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance)
+                .GetValue(list);
+        }
+
+        // A roomy list keeps its array; an empty one gets an array of exactly the count; both
+        // versions move on.
+        public static string Lists(AnimationController controller)
+        {
+            var roomy = new System.Collections.Generic.List<AnimationClipInformation>(8);
+            object roomyItems = Items(roomy);
+            int roomyVersion = Version(roomy);
+            int written = controller.GetCurrentClipInformation(0, roomy);
+            var tight = new System.Collections.Generic.List<AnimationClipInformation>();
+            int tightVersion = Version(tight);
+            controller.GetCurrentClipInformation(0, tight);
+            string nullList = "none";
+            try {
+                controller.GetCurrentClipInformation(0, (System.Collections.Generic.List<AnimationClipInformation>)null);
+            } catch (System.ArgumentNullException) {
+                nullList = "ArgumentNullException";
+            }
+            return written + " " + roomy.Count + " " + (Items(roomy) == roomyItems) + " " + (Version(roomy) > roomyVersion) +
+                   " " + tight.Count + " " + ((System.Array)Items(tight)).Length + " " + (Version(tight) > tightVersion) + " " +
+                   (tight[0].weight > 0.0f) + " " + nullList;
+        }
+
+        // Without a playing asset: the neutral answers, and a parameter call that returns.
+        public static string Neutral(AnimationController controller)
+        {
+            controller.SetFloat("Speed", 2.0f);
+            return controller.layerCount + " " + controller.GetLayerIndex("Base") + " [" + controller.GetLayerName(0) + "] " +
+                   controller.GetCurrentStateInformation(0).fullPathHash + " " +
+                   controller.GetFloat(AnimationController.HashName("Speed")).ToString(CultureInfo.InvariantCulture) + " " +
+                   controller.IsParameterControlledByCurve("Speed") + " " + controller.parameterCount;
+        }
+
+        // A null type, a script class without a script asset, then a curve of the transform.
+        public static string Curves(AnimationClip clip)
+        {
+            string nullType = "none";
+            try {
+                clip.SetCurve("", null, "x", null);
+            } catch (System.ArgumentNullException) {
+                nullType = "ArgumentNullException";
+            }
+            clip.legacy = true;
+            var curve = new AnimationCurve(new Keyframe(0, 1), new Keyframe(1, 2));
+            clip.SetCurve("", typeof(EventRecorder), "speed", curve);
+            clip.SetCurve("arm", typeof(Transform), "localPosition.x", curve);
+            return nullType + " " + clip.length.ToString(CultureInfo.InvariantCulture);
+        }
+
+        // The culling types 0 to 3 as the component keeps them, and a state that is not there.
+        public static string Culling(Engine.Core.Animation.Animation animation)
+        {
+            string kept = "";
+            for (int type = 0; type < 4; ++type) {
+                animation.cullingType = type;
+                kept += animation.cullingType + " ";
+            }
+            return kept + animation.IsPlaying("missing") + " " + animation.stateCount;
+        }
+
+        // A humanoid without bones cannot be built: the rig comes back all the same.
+        public static string FailedRig(Entity root)
+        {
+            RigAsset rig = RigBuilder.BuildHumanoid(root, new HumanBone[0], new SkeletonBone[0]);
+            return (rig != null) + " " + (rig != null && rig.isValid);
+        }
+
+        public static HumanBone[] HumanBones()
+        {
+            var bones = new HumanBone[2];
+            bones[0].boneName = "hips";
+            bones[0].humanName = "Hips";
+            bones[0].useDefaultValues = 1;
+            bones[1].boneName = "spine";
+            bones[1].humanName = "Spine";
+            bones[1].limitMin = new Vector3f(-10, -20, -30);
+            bones[1].axisLength = 0.25f;
+            bones[1].useDefaultValues = 7;
+            return bones;
+        }
+
+        public static SkeletonBone[] SkeletonBones()
+        {
+            var bones = new SkeletonBone[1];
+            bones[0].name = "hips";
+            bones[0].parentName = "root";
+            bones[0].position = new Vector3f(1, 2, 3);
+            bones[0].rotation = new Quaternionf(0, 0, 0, 1);
+            bones[0].scale = new Vector3f(1, 1, 2);
+            return bones;
+        }
+    }
+}

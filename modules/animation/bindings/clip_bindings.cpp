@@ -1,0 +1,84 @@
+// Engine.Core.Animation.AnimationClip: time range, frame rate, curves, bounds and the legacy flag.
+#include "modules/animation/bindings/clip_bindings.h"
+
+#include <string>
+
+#include "core/log/report.h"
+#include "math/aabb.h"
+#include "math/curves/animation_curve.h"
+#include "modules/animation/clips/animation_clip.h"
+#include "objects/script_class_slots.h"
+#include "objects/type_record.h"
+#include "scripting/bindings/binding_glue.h"
+#include "scripting/script_asset.h"
+#include "scripting/script_core.h"
+#include "scripting/script_native_type.h"
+
+namespace {
+
+AnimationClip& ClipOrThrow(ScriptObjectPtr self) { return Binding::ThisOrThrow<AnimationClip>(self); }
+
+CoreString ToCoreString(ScriptStringArg text)
+{
+    if (text.IsNull())
+        return CoreString();
+    const std::string bytes = text.ToStdString();
+    return CoreString(bytes.data(), bytes.size());
+}
+
+float GetStartTime(ScriptObjectPtr self) { return ClipOrThrow(self).GetRange().start; }
+float GetStopTime(ScriptObjectPtr self) { return ClipOrThrow(self).GetRange().stop; }
+// A rate below the clip's minimum is reported by the clip and ignored.
+void SetFrameRate(ScriptObjectPtr self, float rate) { ClipOrThrow(self).SetFrameRate(rate); }
+void ClearCurves(ScriptObjectPtr self) { ClipOrThrow(self).ClearCurves(); }
+void GetBounds(ScriptObjectPtr self, AABB* out) { *out = ClipOrThrow(self).bounds; }
+void SetBounds(ScriptObjectPtr self, const AABB* value) { ClipOrThrow(self).bounds = *value; }
+bool GetLegacy(ScriptObjectPtr self) { return ClipOrThrow(self).IsLegacy(); }
+void SetLegacy(ScriptObjectPtr self, int32_t value) { ClipOrThrow(self).SetLegacy(Binding::ToBool(value)); }
+
+// curve: the curve's record (the script curve's native pointer), null to remove the curve.
+void SetCurve(ScriptObjectPtr self, ScriptStringArg path, ScriptObjectPtr type, ScriptStringArg property,
+              ScriptObjectPtr curve)
+{
+    AnimationClip& clip = ClipOrThrow(self);
+    if (type == nullptr)
+        ScriptException::ThrowArgumentNull("type");
+    const ScriptClassPtr klass = ScriptClass::FromTypeObject(type);
+    const TypeRecord* native = klass != nullptr ? ScriptClass::FindNativeType(klass) : nullptr;
+    if (native == nullptr)
+        ScriptException::ThrowC("The type is not an engine class that clips can animate");
+    ObjectRef script;
+    if (native->persistentId == ScriptBehaviourClassId) {
+        const ScriptCore* core = ScriptCore::Get();
+        const ScriptAsset* asset = core != nullptr ? core->GetScriptAssets().FindByClass(klass) : nullptr;
+        if (asset == nullptr) {
+            ReportAt("The script class has no script asset: its curves cannot be set", ReportMode::Error,
+                     clip.GetInstanceId());
+            return;
+        }
+        script = ObjectRef{asset->GetInstanceId()};
+    }
+    const auto* record = static_cast<const AnimationCurve*>(HandleStyle::RecordWord(curve));
+    clip.SetCurve(ToCoreString(path), native->persistentId, script, ToCoreString(property), record, true);
+}
+
+#define CLIP_CALL(function) BindNativeCall<&function>("Engine.Core.Animation.AnimationClip::" #function "Internal")
+
+const NativeCallBinding Calls[] = {
+    CLIP_CALL(GetStartTime),
+    CLIP_CALL(GetStopTime),
+    CLIP_CALL(SetFrameRate),
+    CLIP_CALL(ClearCurves),
+    CLIP_CALL(GetBounds),
+    CLIP_CALL(SetBounds),
+    CLIP_CALL(GetLegacy),
+    CLIP_CALL(SetLegacy),
+    CLIP_CALL(SetCurve),
+    NativeCallBinding::EndMark(),
+};
+
+#undef CLIP_CALL
+
+}  // namespace
+
+std::span<const NativeCallBinding> ClipBindings::Calls() { return ::Calls; }

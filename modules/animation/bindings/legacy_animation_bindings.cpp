@@ -1,0 +1,112 @@
+// Engine.Core.Animation.Animation: the legacy animation component.
+#include "modules/animation/bindings/legacy_animation_bindings.h"
+
+#include <string>
+
+#include "modules/animation/clips/animation_clip.h"
+#include "modules/animation/legacy/animation_component.h"
+#include "scripting/bindings/binding_glue.h"
+
+namespace {
+
+Animation& AnimationOrThrow(ScriptObjectPtr self) { return Binding::ThisOrThrow<Animation>(self); }
+
+AnimationClip& ClipOrThrow(ScriptObjectPtr clip)
+{
+    AnimationClip* native = Binding::ObjectOrNull<AnimationClip>(clip);
+    if (native == nullptr)
+        ScriptException::ThrowNullReferenceNoMessage();
+    return *native;
+}
+
+CoreString NameOf(ScriptStringArg name)
+{
+    if (name.IsNull())
+        return CoreString();
+    const std::string bytes = name.ToStdString();
+    return CoreString(bytes.data(), bytes.size());
+}
+
+void SetDefaultClip(ScriptObjectPtr self, ScriptObjectPtr clip)
+{
+    AnimationOrThrow(self).SetDefaultClip(ScriptWrapper::InstanceId(clip));
+}
+ScriptObjectPtr GetDefaultClip(ScriptObjectPtr self)
+{
+    return Binding::WrapperOf(AnimationOrThrow(self).GetDefaultClip().Dereference());
+}
+void SetWrapMode(ScriptObjectPtr self, int32_t mode) { AnimationOrThrow(self).SetWrapMode(mode); }
+int32_t GetWrapMode(ScriptObjectPtr self) { return AnimationOrThrow(self).GetWrapMode(); }
+void StopAll(ScriptObjectPtr self) { AnimationOrThrow(self).Stop(); }
+void StopByName(ScriptObjectPtr self, ScriptStringArg name) { AnimationOrThrow(self).StopByName(NameOf(name)); }
+void RewindAll(ScriptObjectPtr self) { AnimationOrThrow(self).Rewind(); }
+void RewindByName(ScriptObjectPtr self, ScriptStringArg name) { AnimationOrThrow(self).RewindByName(NameOf(name)); }
+bool IsAnyPlaying(ScriptObjectPtr self) { return AnimationOrThrow(self).IsPlaying(); }
+bool IsPlaying(ScriptObjectPtr self, ScriptStringArg name) { return AnimationOrThrow(self).IsPlayingByName(NameOf(name)); }
+bool PlayByName(ScriptObjectPtr self, ScriptStringArg name, int32_t mode)
+{
+    return AnimationOrThrow(self).Play(NameOf(name), mode);
+}
+bool PlayDefault(ScriptObjectPtr self, int32_t mode) { return AnimationOrThrow(self).PlayDefault(mode); }
+void CrossFade(ScriptObjectPtr self, ScriptStringArg name, float fadeLength, int32_t mode)
+{
+    AnimationOrThrow(self).CrossFadeByName(NameOf(name), fadeLength, mode);
+}
+void Blend(ScriptObjectPtr self, ScriptStringArg name, float targetWeight, float fadeLength)
+{
+    AnimationOrThrow(self).BlendByName(NameOf(name), targetWeight, fadeLength);
+}
+void AddClip(ScriptObjectPtr self, ScriptObjectPtr clip, ScriptStringArg name, int32_t firstFrame, int32_t lastFrame,
+             int32_t addLoopFrame)
+{
+    Animation& animation = AnimationOrThrow(self);
+    animation.AddClip(&ClipOrThrow(clip), NameOf(name), firstFrame, lastFrame, Binding::ToBool(addLoopFrame));
+}
+void RemoveClip(ScriptObjectPtr self, ScriptObjectPtr clip)
+{
+    Animation& animation = AnimationOrThrow(self);
+    animation.RemoveClip(&ClipOrThrow(clip));
+}
+void RemoveState(ScriptObjectPtr self, ScriptStringArg name) { AnimationOrThrow(self).RemoveClipByName(NameOf(name)); }
+int32_t GetStateCount(ScriptObjectPtr self) { return static_cast<int32_t>(AnimationOrThrow(self).GetStateCount()); }
+bool GetAnimateInFixedStep(ScriptObjectPtr self) { return AnimationOrThrow(self).GetAnimateInFixedStep(); }
+void SetAnimateInFixedStep(ScriptObjectPtr self, int32_t value)
+{
+    AnimationOrThrow(self).SetAnimateInFixedStep(Binding::ToBool(value));
+}
+int32_t GetCullingType(ScriptObjectPtr self) { return AnimationOrThrow(self).GetCullingMode(); }
+void SetCullingType(ScriptObjectPtr self, int32_t type) { AnimationOrThrow(self).SetCullingMode(type); }
+
+#define ANIMATION_CALL(function) BindNativeCall<&function>("Engine.Core.Animation.Animation::" #function "Internal")
+
+const NativeCallBinding Calls[] = {
+    ANIMATION_CALL(SetDefaultClip),
+    ANIMATION_CALL(GetDefaultClip),
+    ANIMATION_CALL(SetWrapMode),
+    ANIMATION_CALL(GetWrapMode),
+    ANIMATION_CALL(StopAll),
+    ANIMATION_CALL(StopByName),
+    ANIMATION_CALL(RewindAll),
+    ANIMATION_CALL(RewindByName),
+    ANIMATION_CALL(IsAnyPlaying),
+    ANIMATION_CALL(IsPlaying),
+    ANIMATION_CALL(PlayByName),
+    ANIMATION_CALL(PlayDefault),
+    ANIMATION_CALL(CrossFade),
+    ANIMATION_CALL(Blend),
+    ANIMATION_CALL(AddClip),
+    ANIMATION_CALL(RemoveClip),
+    ANIMATION_CALL(RemoveState),
+    ANIMATION_CALL(GetStateCount),
+    ANIMATION_CALL(GetAnimateInFixedStep),
+    ANIMATION_CALL(SetAnimateInFixedStep),
+    ANIMATION_CALL(GetCullingType),
+    ANIMATION_CALL(SetCullingType),
+    NativeCallBinding::EndMark(),
+};
+
+#undef ANIMATION_CALL
+
+}  // namespace
+
+std::span<const NativeCallBinding> LegacyAnimationBindings::Calls() { return ::Calls; }

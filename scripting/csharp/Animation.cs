@@ -1,0 +1,61 @@
+// The legacy animation component: clips played as named states, cross-faded, blended and
+// queued by name. A name that has no state is reported, not raised.
+using System.Runtime.CompilerServices;
+
+namespace Engine.Core.Animation
+{
+    public sealed class Animation : Engine.Core.Behaviour
+    {
+        // The frame bounds that mean the whole clip.
+        public const int WholeClipFirstFrame = int.MinValue;
+        public const int WholeClipLastFrame = int.MaxValue;
+
+        public AnimationClip clip { get { return GetDefaultClipInternal(); } set { SetDefaultClipInternal(value); } }
+        // Every state takes the same wrap mode.
+        public int wrapMode { get { return GetWrapModeInternal(); } set { SetWrapModeInternal(value); } }
+        public void Stop() { StopAllInternal(); }
+        public void Stop(string name) { StopByNameInternal(name); }
+        public void Rewind() { RewindAllInternal(); }
+        public void Rewind(string name) { RewindByNameInternal(name); }
+        public bool isPlaying { get { return IsAnyPlayingInternal(); } }
+        public bool IsPlaying(string name) { return IsPlayingInternal(name); }
+        public bool Play(int mode = 0) { return PlayDefaultInternal(mode); }
+        public bool Play(string name, int mode = 0) { return PlayByNameInternal(name, mode); }
+        public void CrossFade(string name, float fadeLength = 0.3f, int mode = 0) { CrossFadeInternal(name, fadeLength, mode); }
+        public void Blend(string name, float targetWeight = 1.0f, float fadeLength = 0.3f) { BlendInternal(name, targetWeight, fadeLength); }
+        public void AddClip(AnimationClip clip, string newName) { AddClipInternal(clip, newName, WholeClipFirstFrame, WholeClipLastFrame, false); }
+        public void AddClip(AnimationClip clip, string newName, int firstFrame, int lastFrame, bool addLoopFrame = false)
+        {
+            AddClipInternal(clip, newName, firstFrame, lastFrame, addLoopFrame);
+        }
+        public void RemoveClip(AnimationClip clip) { RemoveClipInternal(clip); }
+        public void RemoveClip(string name) { RemoveStateInternal(name); }
+        public int stateCount { get { return GetStateCountInternal(); } }
+        public bool animateInFixedStep { get { return GetAnimateInFixedStepInternal(); } set { SetAnimateInFixedStepInternal(value); } }
+        // 0 always animate, 1 only while a renderer below is seen (2 and 3 are kept as 1).
+        public int cullingType { get { return GetCullingTypeInternal(); } set { SetCullingTypeInternal(value); } }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetDefaultClipInternal(AnimationClip clip);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern AnimationClip GetDefaultClipInternal();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetWrapModeInternal(int mode);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern int GetWrapModeInternal();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void StopAllInternal();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void StopByNameInternal(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void RewindAllInternal();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void RewindByNameInternal(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool IsAnyPlayingInternal();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool IsPlayingInternal(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool PlayByNameInternal(string name, int mode);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool PlayDefaultInternal(int mode);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void CrossFadeInternal(string name, float fadeLength, int mode);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void BlendInternal(string name, float targetWeight, float fadeLength);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void AddClipInternal(AnimationClip clip, string name, int firstFrame, int lastFrame, bool addLoopFrame);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void RemoveClipInternal(AnimationClip clip);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void RemoveStateInternal(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern int GetStateCountInternal();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool GetAnimateInFixedStepInternal();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetAnimateInFixedStepInternal(bool value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern int GetCullingTypeInternal();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetCullingTypeInternal(int type);
+    }
+}

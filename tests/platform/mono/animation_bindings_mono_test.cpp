@@ -1,0 +1,205 @@
+// The animation module's binding tables on the installed Mono: every internal call of the
+// engine assembly's animation classes has exactly one registered name and every name its
+// method, a destroyed controller raises from every instance call, the human tables, lists
+// filled in place, the neutral answers of a controller that plays nothing, the bone structs
+// read by field, and the class cache's life across an assembly drop.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "modules/animation/bindings/animation_binding_tables.h"
+#include "modules/animation/bindings/animation_script_class_cache.h"
+#include "modules/animation/bindings/bone_records.h"
+#include "modules/animation/controller/animation_controller.h"
+#include "modules/animation/legacy/animation_component.h"
+#include "modules/animation/playback/playback_system.h"
+#include "scripting/script_api.h"
+#include "scripting/script_class_cache.h"
+#include "scripting/script_invocation.h"
+#include "scripting/script_object.h"
+#include "tests/platform/mono/turntable_mono_fixture.h"
+#include "tests/support/report_capture.h"
+
+namespace {
+
+class AnimationBindingsMonoTest : public TurntableMonoTest {
+protected:
+    void SetUp() override
+    {
+        TurntableMonoTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        AnimationBindingTables::RegisterAll();
+    }
+
+    // The case method's result: its text, or the array it returned as an object; a managed
+    // exception fails the test.
+    ScriptObjectPtr Invoke(const char* method, ScriptObjectPtr argument = nullptr)
+    {
+        ScriptInvocation invocation(ScriptClass::FindMethodAny(UserClass("AnimationBindingCases"), method));
+        if (argument != nullptr)
+            invocation.PushObject(argument);
+        ScriptObjectPtr exception = nullptr;
+        ScriptObjectPtr result = invocation.Invoke(&exception);
+        EXPECT_EQ(exception, nullptr) << method << " threw";
+        return result;
+    }
+    std::string Run(const char* method, ScriptObjectPtr argument = nullptr)
+    {
+        ScriptObjectPtr result = Invoke(method, argument);
+        return result != nullptr ? ScriptString::ToStdString(static_cast<ScriptStringPtr>(result)) : "<null>";
+    }
+    void RunFrame(AnimationController& controller)
+    {
+        controller.GetGraph()->Advance(0.1f);
+        PlaybackSystem::Get()->RunStage(controller.GetEvaluateStage());
+        PlaybackSystem::Get()->RunStage(controller.GetWriteStage());
+    }
+    AnimationController* PlainController()
+    {
+        turntable = Entity::CreateWithComponents("plain", {"Transform", "AnimationController"});
+        return static_cast<AnimationController*>(turntable->QueryComponentByTypeRange(AnimationController::typeRecord));
+    }
+};
+
+std::string ClassOf(const std::string& name) { return name.substr(0, name.find("::")); }
+
+TEST_F(AnimationBindingsMonoTest, EveryInternalCallOfTheBoundClassesHasExactlyOneNameAndEveryNameAMethod)
+{
+    std::map<std::string, int> registered;
+    for (const AnimationBindingTables::Table& table : AnimationBindingTables::All()) {
+        for (const NativeCallBinding& entry : table) {
+            if (entry.Name() != nullptr)
+                ++registered[entry.Name()];
+        }
+    }
+    std::set<std::string> boundClasses;
+    for (const auto& [name, count] : registered) {
+        EXPECT_EQ(count, 1) << name << " is registered more than once";
+        boundClasses.insert(ClassOf(name));
+    }
+    std::set<std::string> methods;
+    std::istringstream lines(Run("InternalCalls"));
+    for (std::string line; std::getline(lines, line);)
+        methods.insert(line);
+    ASSERT_FALSE(methods.empty());
+    for (const std::string& method : methods) {
+        if (boundClasses.count(ClassOf(method)) != 0) {
+            EXPECT_EQ(registered.count(method), 1u) << method << " has no registered name";
+        }
+    }
+    for (const auto& [name, count] : registered)
+        EXPECT_EQ(methods.count(name), 1u) << name << " names no internal call";
+}
+
+TEST_F(AnimationBindingsMonoTest, AControllerWhoseObjectWasDestroyedRaisesTheNullReferenceFromEveryInstanceCall)
+{
+    AnimationController* controller = PlainController();
+    ScriptObjectPtr wrapper = ScriptObject::GetOrCreateWrapper(controller);
+    ASSERT_NE(wrapper, nullptr);
+    const ScriptGCHandle kept = ScriptGCHandles::NewPinned(wrapper);
+    DestroyEntityHierarchy(turntable);
+    turntable = nullptr;
+    const std::string result = Run("CallsThatDidNotRaise", ScriptGCHandles::Target(kept));
+    ScriptGCHandles::Free(kept);
+    EXPECT_NE(result.rfind("0 ", 0), 0u) << "calls were made";
+    EXPECT_EQ(result.substr(result.find(' ')), " []");
+}
+
+TEST_F(AnimationBindingsMonoTest, TheHumanTablesCountFiftyFourBonesAndNinetyTwoDofsAndRefuseOutOfRangeIndices)
+{
+    EXPECT_EQ(Run("Tables"), "54 92 54 92 -1 -1 -1 False -1 0 0");
+}
+
+TEST_F(AnimationBindingsMonoTest, AListLongEnoughKeepsItsArrayAndAShorterOneGetsExactlyTheCount)
+{
+    AnimationController* controller = MakeTurntable({});
+    ASSERT_NE(controller, nullptr);
+    RunFrame(*controller);
+    EXPECT_EQ(Run("Lists", ScriptObject::GetOrCreateWrapper(controller)), "1 1 True True 1 1 True True ArgumentNullException");
+}
+
+TEST_F(AnimationBindingsMonoTest, AControllerThatPlaysNothingGivesNeutralAnswersAndReportsItsParameterCalls)
+{
+    AnimationController* controller = PlainController();
+    ReportCapture reports;
+    EXPECT_EQ(Run("Neutral", ScriptObject::GetOrCreateWrapper(controller)), "0 -1 [] 0 0 False 0");
+    EXPECT_GE(reports.Count(), 1u) << "the parameter calls are reported, not raised";
+}
+
+TEST_F(AnimationBindingsMonoTest, BoneStructsAreReadByFieldAndAnArrayOfTheOtherStructIsRefused)
+{
+    ScriptArrayPtr human = static_cast<ScriptArrayPtr>(Invoke("HumanBones"));
+    ScriptArrayPtr skeleton = static_cast<ScriptArrayPtr>(Invoke("SkeletonBones"));
+    ASSERT_NE(human, nullptr);
+    ASSERT_NE(skeleton, nullptr);
+    RigSetup setup;
+    BoneRecords::ConvertHumanDescriptionArrays(human, skeleton, setup);
+    ASSERT_EQ(setup.bones.size(), 2u);
+    EXPECT_EQ(setup.bones[0].boneName, "hips");
+    EXPECT_EQ(setup.bones[0].humanName, "Hips");
+    EXPECT_FALSE(setup.bones[0].limit.useCustom) << "use-default-values 1";
+    EXPECT_TRUE(setup.bones[1].limit.useCustom) << "any other value";
+    EXPECT_EQ(setup.bones[1].limit.min.z, -30.0f);
+    EXPECT_EQ(setup.bones[1].limit.length, 0.25f);
+    ASSERT_EQ(setup.skeleton.size(), 1u);
+    EXPECT_EQ(setup.skeleton[0].parentName, "root");
+    EXPECT_EQ(setup.skeleton[0].position.y, 2.0f);
+    EXPECT_EQ(setup.skeleton[0].rotation.w, 1.0f);
+    EXPECT_EQ(setup.skeleton[0].scale.z, 2.0f);
+
+    BoneRecords::FillHumanBones(nullptr, setup.bones);
+    EXPECT_TRUE(setup.bones.empty()) << "a null array gives none";
+    EXPECT_ANY_THROW(BoneRecords::FillHumanBones(skeleton, setup.bones));
+}
+
+TEST_F(AnimationBindingsMonoTest, ACurveForANullTypeRaisesAndOneForAScriptClassWithoutAnAssetSetsNothing)
+{
+    AnimationClip* clip = made.Make<AnimationClip>("Edited");
+    ReportCapture reports;
+    EXPECT_EQ(Run("Curves", ScriptObject::GetOrCreateWrapper(clip)), "ArgumentNullException 1");
+    EXPECT_EQ(reports.Count(), 1u) << "the script class without an asset";
+    ASSERT_EQ(clip->positionCurves.size(), 1u) << "only the transform's curve";
+    EXPECT_EQ(clip->floatCurves.size(), 0u);
+    EXPECT_EQ(clip->positionCurves[0].path, "arm");
+}
+
+TEST_F(AnimationBindingsMonoTest, AFailedRigBuildIsReportedAndStillGivesARigThatIsNotValid)
+{
+    turntable = Entity::CreateWithComponents("model", {"Transform"});
+    ReportCapture reports;
+    EXPECT_EQ(Run("FailedRig", ScriptObject::GetOrCreateWrapper(turntable)), "True False");
+    EXPECT_GE(reports.Count(), 1u);
+}
+
+TEST_F(AnimationBindingsMonoTest, TheLegacyComponentKeepsCullingTypesTwoAndThreeAsOne)
+{
+    turntable = Entity::CreateWithComponents("legacy", {"Transform", "Animation"});
+    NativeObject* animation = turntable->QueryComponentByTypeRange(Animation::typeRecord);
+    ASSERT_NE(animation, nullptr);
+    ReportCapture reports;
+    EXPECT_EQ(Run("Culling", ScriptObject::GetOrCreateWrapper(animation)), "0 1 1 1 False 0");
+}
+
+TEST_F(AnimationBindingsMonoTest, TheClassCacheHoldsSixteenEntriesAndIsBuiltAgainAfterTheAssembliesDrop)
+{
+    ReportCapture reports;
+    const AnimationScriptClasses& classes = AnimationScriptClassCache::Get();
+    ASSERT_TRUE(AnimationScriptClassCache::IsBuilt());
+    EXPECT_EQ(AnimationScriptClasses::EntryCount, 16u);
+    for (uint32_t entry : {0u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u})
+        EXPECT_NE(AnimationScriptClassCache::Entry(classes, entry), nullptr) << "entry " << entry;
+    EXPECT_EQ(AnimationScriptClassCache::Entry(classes, 16), nullptr);
+    const ScriptClassPtr event = classes.eventClass;
+    DropClassCaches(core->CommonClasses());
+    EXPECT_FALSE(AnimationScriptClassCache::IsBuilt()) << "freed with the assemblies";
+    EXPECT_EQ(AnimationScriptClassCache::Get().eventClass, event);
+    EXPECT_TRUE(AnimationScriptClassCache::IsBuilt());
+    EXPECT_EQ(reports.Count(), 0u) << "every required class is there";
+}
+
+}  // namespace
