@@ -23,7 +23,7 @@ namespace Engine.Core.Animation
         public Engine.Core.Transform bindingRoot { get { return GetBindingRootInternal(); } }
         public bool IsControlled(Engine.Core.Transform transform) { return IsTransformControlledInternal(transform); }
 
-        // While the recorder is off a speed of 0 or below is stored as 0.
+        // Outside the recorder modes a speed of 0 or below is stored as 0.
         public float speed { get { return GetSpeedInternal(); } set { SetSpeedInternal(value); } }
         // 0 normal, 1 with the fixed step, 2 in unscaled time.
         public int updateMode { get { return GetUpdateModeInternal(); } set { SetUpdateModeInternal(value); } }
@@ -39,10 +39,32 @@ namespace Engine.Core.Animation
         public string statistics { get { return GetStatisticsTextInternal(); } }
         // 0 off, 1 playing back, 2 recording.
         public int recorderMode { get { return GetRecorderModeInternal(); } }
+        // Records the frames that follow into a ring of frameCount frames (0: unbounded);
+        // refused while playing back.
+        public void StartRecording(int frameCount) { StartRecordingInternal(frameCount); }
+        public void StopRecording() { StopRecordingInternal(); }
+        // Refused while recording.
+        public void StartPlayback() { StartPlaybackInternal(); }
+        public void StopPlayback() { StopPlaybackInternal(); }
+        // The last time asked for while playing back; set only while playing back.
+        public float playbackTime { get { return GetPlaybackTimeInternal(); } set { SetPlaybackTimeInternal(value); } }
+        public float recorderStartTime { get { return GetRecorderStartTimeInternal(); } }
+        public float recorderStopTime { get { return GetRecorderStopTimeInternal(); } }
         public bool stabilizeFeet { get { return GetHumanoidOptionInternal(); } set { SetHumanoidOptionInternal(value); } }
         public float feetPivotActive { get { return GetHumanoidWeightInternal(); } set { SetHumanoidWeightInternal(value); } }
         public bool layersAffectMassCenter { get { return GetNoBasePoseInternal(); } set { SetNoBasePoseInternal(value); } }
 
+        // The skeleton's transforms of the entity's character given up, but those at the exposed
+        // paths below it; and made again at the rig's default pose. Only for an entity whose
+        // controller has a valid rig, and only when the hierarchy is not already so.
+        public static void OptimizeTransformHierarchy(Engine.Core.Entity entity, string[] exposedTransforms)
+        {
+            OptimizeHierarchyInternal(entity, exposedTransforms);
+        }
+        public static void DeoptimizeTransformHierarchy(Engine.Core.Entity entity) { DeoptimizeHierarchyInternal(entity); }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void OptimizeHierarchyInternal(Engine.Core.Entity entity, string[] exposedTransforms);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void DeoptimizeHierarchyInternal(Engine.Core.Entity entity);
         [MethodImpl(MethodImplOptions.InternalCall)] extern bool HasValidRigInternal();
         [MethodImpl(MethodImplOptions.InternalCall)] extern bool IsHumanoidRigInternal();
         [MethodImpl(MethodImplOptions.InternalCall)] extern bool RigHasRootNodeInternal();
@@ -73,6 +95,14 @@ namespace Engine.Core.Animation
         [MethodImpl(MethodImplOptions.InternalCall)] extern bool GetTransformHierarchyInternal();
         [MethodImpl(MethodImplOptions.InternalCall)] extern string GetStatisticsTextInternal();
         [MethodImpl(MethodImplOptions.InternalCall)] extern int GetRecorderModeInternal();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void StartRecordingInternal(int frameCount);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void StopRecordingInternal();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void StartPlaybackInternal();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void StopPlaybackInternal();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetPlaybackTimeInternal();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetPlaybackTimeInternal(float time);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetRecorderStartTimeInternal();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetRecorderStopTimeInternal();
         [MethodImpl(MethodImplOptions.InternalCall)] extern bool GetNoBasePoseInternal();
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetNoBasePoseInternal(bool value);
         [MethodImpl(MethodImplOptions.InternalCall)] extern bool GetHumanoidOptionInternal();

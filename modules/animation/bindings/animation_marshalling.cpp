@@ -51,6 +51,14 @@ ScriptStringPtr NewString(const CoreString& text)
                         : ScriptString::NewFromUtf8Len(text.data(), static_cast<int32_t>(text.size()));
 }
 
+CoreString ToCoreString(ScriptStringArg text)
+{
+    if (text.IsNull())
+        return CoreString();
+    const std::string bytes = text.ToStdString();
+    return CoreString(bytes.data(), bytes.size());
+}
+
 InlineLayout LayoutOf(ScriptClassPtr valueClass, const char* const* fieldNames, uint32_t count)
 {
     InlineLayout layout;

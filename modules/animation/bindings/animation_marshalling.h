@@ -16,6 +16,7 @@
 #include "core/containers/dynamic_array.h"
 #include "modules/animation/controller/controller_graph_node.h"
 #include "platform/script_runtime/script_runtime_api.h"
+#include "scripting/script_api.h"
 
 namespace AnimationMarshalling {
 
@@ -55,6 +56,8 @@ void FillTransitionInformation(ScriptTransitionInformation* out, Read read)
 
 // A managed string of the text's UTF-8 bytes (the empty string for an empty text).
 ScriptStringPtr NewString(const CoreString& text);
+// The UTF-8 text of a string argument, embedded zero bytes kept; empty for null.
+CoreString ToCoreString(ScriptStringArg text);
 
 // Where the named fields of a value class lie inside one inline element, and the element's
 // size; offset -1 for a field the class lacks, which is then left zero.

@@ -34,10 +34,9 @@ CoreString ReadString(const char* element, int32_t offset)
 {
     ScriptStringPtr string = nullptr;
     Read(element, offset, string);
-    if (string == nullptr)
-        return CoreString();
-    const std::string text = ScriptString::ToStdString(string);
-    return CoreString(text.data(), text.size());
+    ScriptStringArg text;
+    text.Set(string);
+    return AnimationMarshalling::ToCoreString(text);
 }
 
 void ReadFloat3(const char* element, int32_t offset, BlobFields::Float3Slot& slot)

@@ -1,10 +1,9 @@
 // Engine.Core.Animation.AnimationClip: time range, frame rate, curves, bounds and the legacy flag.
 #include "modules/animation/bindings/clip_bindings.h"
 
-#include <string>
-
 #include "core/log/report.h"
 #include "math/aabb.h"
+#include "modules/animation/bindings/animation_marshalling.h"
 #include "math/curves/animation_curve.h"
 #include "modules/animation/clips/animation_clip.h"
 #include "objects/script_class_slots.h"
@@ -17,14 +16,6 @@
 namespace {
 
 AnimationClip& ClipOrThrow(ScriptObjectPtr self) { return Binding::ThisOrThrow<AnimationClip>(self); }
-
-CoreString ToCoreString(ScriptStringArg text)
-{
-    if (text.IsNull())
-        return CoreString();
-    const std::string bytes = text.ToStdString();
-    return CoreString(bytes.data(), bytes.size());
-}
 
 float GetStartTime(ScriptObjectPtr self) { return ClipOrThrow(self).GetRange().start; }
 float GetStopTime(ScriptObjectPtr self) { return ClipOrThrow(self).GetRange().stop; }
@@ -59,7 +50,7 @@ void SetCurve(ScriptObjectPtr self, ScriptStringArg path, ScriptObjectPtr type, 
         script = ObjectRef{asset->GetInstanceId()};
     }
     const auto* record = static_cast<const AnimationCurve*>(HandleStyle::RecordWord(curve));
-    clip.SetCurve(ToCoreString(path), native->persistentId, script, ToCoreString(property), record, true);
+    clip.SetCurve(AnimationMarshalling::ToCoreString(path), native->persistentId, script, AnimationMarshalling::ToCoreString(property), record, true);
 }
 
 #define CLIP_CALL(function) BindNativeCall<&function>("Engine.Core.Animation.AnimationClip::" #function "Internal")

@@ -51,12 +51,8 @@ bool IsTransformControlled(ScriptObjectPtr self, ScriptObjectPtr transform)
 }
 
 float GetSpeed(ScriptObjectPtr self) { return ControllerOrThrow(self).GetSpeed(); }
-void SetSpeed(ScriptObjectPtr self, float speed)
-{
-    AnimationController& controller = ControllerOrThrow(self);
-    const bool recorderOff = controller.GetRecorderMode() == BatchedController::RecorderMode::Off;
-    controller.SetSpeed(recorderOff && !(speed > ControllerPlaybackBindings::LowestForwardSpeed) ? 0.0f : speed);
-}
+// Outside the recorder modes a speed not above the controller's threshold becomes 0.
+void SetSpeed(ScriptObjectPtr self, float speed) { ControllerOrThrow(self).SetSpeed(speed); }
 int32_t GetUpdateMode(ScriptObjectPtr self) { return static_cast<int32_t>(ControllerOrThrow(self).GetUpdateMode()); }
 void SetUpdateMode(ScriptObjectPtr self, int32_t mode) { ControllerOrThrow(self).SetUpdateMode(mode); }
 int32_t GetCullingMode(ScriptObjectPtr self) { return static_cast<int32_t>(ControllerOrThrow(self).GetCullingMode()); }
@@ -79,6 +75,14 @@ void SetBindingOption(ScriptObjectPtr self, int32_t value)
 bool GetTransformHierarchy(ScriptObjectPtr self) { return ControllerOrThrow(self).GetTransformHierarchy(); }
 ScriptStringPtr GetStatisticsText(ScriptObjectPtr self) { return AnimationMarshalling::NewString(ControllerOrThrow(self).GetStatisticsText()); }
 int32_t GetRecorderMode(ScriptObjectPtr self) { return static_cast<int32_t>(ControllerOrThrow(self).GetRecorderMode()); }
+void StartRecording(ScriptObjectPtr self, int32_t frameCount) { ControllerOrThrow(self).StartRecording(frameCount); }
+void StopRecording(ScriptObjectPtr self) { ControllerOrThrow(self).StopRecording(); }
+void StartPlayback(ScriptObjectPtr self) { ControllerOrThrow(self).StartPlayback(); }
+void StopPlayback(ScriptObjectPtr self) { ControllerOrThrow(self).StopPlayback(); }
+float GetPlaybackTime(ScriptObjectPtr self) { return ControllerOrThrow(self).GetPlaybackTime(); }
+void SetPlaybackTime(ScriptObjectPtr self, float time) { ControllerOrThrow(self).SetPlaybackTimeScript(time); }
+float GetRecorderStartTime(ScriptObjectPtr self) { return ControllerOrThrow(self).GetRecorderStartTime(); }
+float GetRecorderStopTime(ScriptObjectPtr self) { return ControllerOrThrow(self).GetRecorderStopTime(); }
 
 bool GetNoBasePose(ScriptObjectPtr self) { return ControllerOrThrow(self).GetNoBasePose(); }
 void SetNoBasePose(ScriptObjectPtr self, int32_t value) { ControllerOrThrow(self).SetNoBasePose(Binding::ToBool(value)); }
@@ -124,6 +128,14 @@ const NativeCallBinding Calls[] = {
     PLAYBACK_CALL(GetTransformHierarchy),
     PLAYBACK_CALL(GetStatisticsText),
     PLAYBACK_CALL(GetRecorderMode),
+    PLAYBACK_CALL(StartRecording),
+    PLAYBACK_CALL(StopRecording),
+    PLAYBACK_CALL(StartPlayback),
+    PLAYBACK_CALL(StopPlayback),
+    PLAYBACK_CALL(GetPlaybackTime),
+    PLAYBACK_CALL(SetPlaybackTime),
+    PLAYBACK_CALL(GetRecorderStartTime),
+    PLAYBACK_CALL(GetRecorderStopTime),
     PLAYBACK_CALL(GetNoBasePose),
     PLAYBACK_CALL(SetNoBasePose),
     PLAYBACK_CALL(GetHumanoidOption),

@@ -1,6 +1,6 @@
 #pragma once
 // The script bindings of an animation controller's assets, rig queries, speed, modes, manual
-// update and settings (Engine.Core.Animation.AnimationController). Without a rig the rig
+// update, recorder and settings (Engine.Core.Animation.AnimationController). Without a rig the rig
 // queries answer false, scale 1 and lengths 0. A null receiver, or one whose object is gone,
 // raises the null-reference exception.
 
@@ -9,9 +9,5 @@
 #include "scripting/core_binding_registration.h"
 
 namespace ControllerPlaybackBindings {
-// While the recorder is off a speed not above this is stored as 0: only the recorder plays a
-// controller backwards.
-inline constexpr float LowestForwardSpeed = 0.0f;
-
 std::span<const NativeCallBinding> Calls();
 }  // namespace ControllerPlaybackBindings

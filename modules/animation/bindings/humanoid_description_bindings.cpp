@@ -3,6 +3,7 @@
 #include "modules/animation/bindings/humanoid_description_bindings.h"
 
 #include "core/log/report.h"
+#include "modules/animation/bindings/animation_marshalling.h"
 #include "modules/animation/bindings/bone_records.h"
 #include "modules/animation/rig/human_index.h"
 #include "modules/animation/rig/rig_asset.h"
@@ -62,10 +63,7 @@ ScriptObjectPtr BuildGenericRig(ScriptObjectPtr entity, ScriptStringArg rootPath
     if (root == nullptr)
         ScriptException::ThrowNullReference("The entity to build the rig over is null or has been destroyed");
     RigSetup setup;
-    if (!rootPath.IsNull()) {
-        const std::string path = rootPath.ToStdString();
-        setup.rootName = CoreString(path.data(), path.size());
-    }
+    setup.rootName = AnimationMarshalling::ToCoreString(rootPath);
     return BuildRig(*root, setup, RigKind::Generic, 0);
 }
 

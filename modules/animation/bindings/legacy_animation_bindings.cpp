@@ -1,8 +1,7 @@
 // Engine.Core.Animation.Animation: the legacy animation component.
 #include "modules/animation/bindings/legacy_animation_bindings.h"
 
-#include <string>
-
+#include "modules/animation/bindings/animation_marshalling.h"
 #include "modules/animation/clips/animation_clip.h"
 #include "modules/animation/legacy/animation_component.h"
 #include "scripting/bindings/binding_glue.h"
@@ -19,13 +18,7 @@ AnimationClip& ClipOrThrow(ScriptObjectPtr clip)
     return *native;
 }
 
-CoreString NameOf(ScriptStringArg name)
-{
-    if (name.IsNull())
-        return CoreString();
-    const std::string bytes = name.ToStdString();
-    return CoreString(bytes.data(), bytes.size());
-}
+CoreString NameOf(ScriptStringArg name) { return AnimationMarshalling::ToCoreString(name); }
 
 void SetDefaultClip(ScriptObjectPtr self, ScriptObjectPtr clip)
 {
