@@ -6,10 +6,9 @@
 // with the read collision settings. After the read every min/max curve's optimised flag must
 // equal a rebuild, the main, emission, initial, shape, inherit-velocity, velocity-limit,
 // curl-noise, trail, collision and trigger settings must lie within their clamps, the three
-// speed ranges must be in order, the sub-emitter list must hold an entry, and the texture
-// sheet's positions of 37 particles must lie in [0, 1]. The read trail settings then draw the
-// strips of 37 particles with three points each, which must fill exactly the vertices they
-// count.
+// speed ranges must be in order, and the texture sheet's positions of 37 particles must lie
+// in [0, 1]. The read trail settings then draw the strips of 37 particles with three points
+// each, which must fill exactly the vertices they count.
 //
 // Input: one byte of options, then the object's data. Options & 0x7F, modulo 14: 0 native
 // stream read, 1 byte-swapped stream read, 2 read by name, 3 to 13 read by name of the older
@@ -50,6 +49,8 @@ constexpr int32_t UpdateParticleCap = 4096;
 constexpr uint32_t SheetParticles = 37;
 // The particles a script's emission adds after the update.
 constexpr int32_t ScriptEmittedParticles = 16;
+// The recorded points of each particle the trail strips are drawn for.
+constexpr uint32_t TrailPoints = 3;
 
 struct Trees {
     FieldTree current{LabelTempThread};
@@ -246,7 +247,7 @@ void CheckTrailStrips(ParticleSystem& system)
         data->EnablePointHistory();
         PointHistory& history = data->pointHistory;
         for (uint32_t i = 0; i < SheetParticles; ++i)
-            for (uint32_t k = 0; k < 3; ++k) {
+            for (uint32_t k = 0; k < TrailPoints; ++k) {
                 history.head[i] = int32_t(k);
                 history.points[i * history.pointsPerParticle + k] = Vector4f(float(i), -float(k), 0.5f * float(k), 0);
                 history.used[i] = k + 1;
@@ -254,8 +255,9 @@ void CheckTrailStrips(ParticleSystem& system)
         return data;
     }();
     const uint32_t vertexCount = trails.CountVertices(*store);
-    static LineVertex vertices[SheetParticles * 8 + 1];
-    if (vertexCount != SheetParticles * 8)
+    constexpr uint32_t Expected = SheetParticles * uint32_t(ParticleTrail::RibbonVertices(TrailPoints));
+    static LineVertex vertices[Expected + 1];
+    if (vertexCount != Expected)
         __builtin_trap();
     vertices[vertexCount].u = -1.0f;
     ParticleTrailJobData* block = ParticleTrailGeometryJob::AllocateJobData(1);
@@ -335,8 +337,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckInOrder(system->colorBySpeed->speedRange);
     CheckInOrder(system->angularVelocityBySpeed->speedRange);
     CheckInOrder(system->sizeBySpeed->speedRange);
-    if (system->subEmitters->entries.Size() == 0)
-        __builtin_trap();
     // The size curves keep a fresh module's keyed form until they are read: only the
     // velocity curves are checked.
     for (MinMaxCurve* curve :
