@@ -21,13 +21,18 @@ void StoreVector(BuiltinValueBlock* block, uint32_t number, const float (&value)
         std::copy(value, value + 4, block->vectors[number]);
 }
 
-void ToArray(const Vector4f& vector, float (&out)[4])
+// Any record of four floats x, y, z, w (a vector, a texture's decode values).
+template <class FourFloats>
+void ToArray(const FourFloats& value, float (&out)[4])
 {
-    out[0] = vector.x;
-    out[1] = vector.y;
-    out[2] = vector.z;
-    out[3] = vector.w;
+    out[0] = value.x;
+    out[1] = value.y;
+    out[2] = value.z;
+    out[3] = value.w;
 }
+
+// A point with the fourth value a built-in vector carries beside it.
+void ToArray(const Vector3f& point, float w, float (&out)[4]) { ToArray(Vector4f(point.x, point.y, point.z, w), out); }
 
 void FlushOpenBatch(RenderPassContext& context)
 {
@@ -50,12 +55,9 @@ void ReflectionProbeVectors(const ReflectionProbeData& record, float (&out)[Buil
         const Vector3f maximum = entry.bounds.center + entry.bounds.extents;
         const Vector3f minimum = entry.bounds.center - entry.bounds.extents;
         float (*vectors)[4] = &out[probe * 4];
-        const float decode[4] = {entry.decodeValues.x, entry.decodeValues.y, entry.decodeValues.z, entry.decodeValues.w};
-        std::copy(decode, decode + 4, vectors[0]);
-        const float boxMaximum[4] = {maximum.x, maximum.y, maximum.z, 1.0f};
-        std::copy(boxMaximum, boxMaximum + 4, vectors[1]);
-        const float boxMinimum[4] = {minimum.x, minimum.y, minimum.z, probe == 0 ? record.blendFactor : 1.0f};
-        std::copy(boxMinimum, boxMinimum + 4, vectors[2]);
+        ToArray(entry.decodeValues, vectors[0]);
+        ToArray(maximum, 1.0f, vectors[1]);
+        ToArray(minimum, probe == 0 ? record.blendFactor : 1.0f, vectors[2]);
         ToArray(entry.positionAndBoxProjection, vectors[3]);
     }
 }
@@ -85,8 +87,7 @@ void ProbeVolumeVectors(const ProbeVolumeRenderData& record, bool enabled, float
 {
     const Vector3f& extents = record.extents;
     const Vector3f minimum = record.center - extents;
-    const float corner[4] = {minimum.x, minimum.y, minimum.z, 0.0f};
-    std::copy(corner, corner + 4, out[0]);
+    ToArray(minimum, 0.0f, out[0]);
     // The default record's extents are unbounded: their difference is not a number, which never
     // exceeds the epsilon, so it keeps the unit size.
     const Vector3f reference = LightProbeVolumeManager::EmptyRenderData().extents;

@@ -160,6 +160,7 @@ TEST_F(StateCacheTest, ProbeCachesApplyOnlyWhenTheRecordOrTheVolumeIndexChanges)
     ReflectionProbeData sky;
     sky.entries[0].bounds = AABB(Vector3f(1, 2, 3), Vector3f(1, 1, 1));
     sky.entries[0].textureId = 7;
+    sky.entries[0].decodeValues = TextureDecodeValues{5, 6, 7, 8};
     sky.entries[1].textureId = 8;
     sky.blendFactor = 0.25f;
     ReflectionProbeData other = sky;
@@ -174,6 +175,8 @@ TEST_F(StateCacheTest, ProbeCachesApplyOnlyWhenTheRecordOrTheVolumeIndexChanges)
         EXPECT_EQ(context.GetPendingProperties().EntryCount(), step.entries);
         context.GetPendingProperties().ClearKeepingStorage();
     }
+    const float* decode = block.vectors[BuiltinVectorNumber::FirstReflectionProbe];
+    EXPECT_EQ(std::vector<float>(decode, decode + 4), (std::vector<float>{5, 6, 7, 8}));
     const float* maximum = block.vectors[BuiltinVectorNumber::FirstReflectionProbe + 1];
     const float* minimum = block.vectors[BuiltinVectorNumber::FirstReflectionProbe + 2];
     EXPECT_EQ(std::vector<float>(maximum, maximum + 4), (std::vector<float>{2, 3, 4, 1}));
@@ -208,6 +211,7 @@ TEST_F(StateCacheTest, ProbeCachesApplyOnlyWhenTheRecordOrTheVolumeIndexChanges)
     EXPECT_EQ(std::vector<float>(inverse, inverse + 4), (std::vector<float>{1, 1, 1, 0})) << "disabled: the unit size";
     const float* corner = block.vectors[BuiltinVectorNumber::ProbeVolumeMinimum];
     EXPECT_EQ(std::vector<float>(corner, corner + 3), (std::vector<float>{2, 3, 3.5f})) << "the record last taken";
+    EXPECT_EQ(corner[3], 0.0f);
 }
 
 TEST(LodFadeSignBits, SelectTheFadeVariant)
