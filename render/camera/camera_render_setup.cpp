@@ -218,7 +218,7 @@ void Camera::SetupRender(GlobalShaderProperties& globals, const CameraTargetSetu
 {
     // The temporaries of a single-pass stereo render hold both eyes.
     const TemporaryStereoModeScope stereoTemporaries(
-        (flags & CameraRenderFlag::SinglePassStereo) != 0 ? StereoEyeModeBothEyes : 0);
+        (flags & CameraRenderFlag::SinglePassStereo) != 0 ? StereoEyeModeBothEyes : StereoEyeModeNone);
     const bool hdrOn = IsHDREnabled();
     hdrInEffect = hdrOn ? 1 : 0;
     if (hdrOn)

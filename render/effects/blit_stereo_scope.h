@@ -14,6 +14,8 @@ class RenderTexture;
 
 // The destination's stereo-eye mode whose blits draw each eye.
 inline constexpr int32_t StereoEyeModeBothEyes = 2;
+// The stereo-eye mode of a plain target: one picture, drawn once.
+inline constexpr int32_t StereoEyeModeNone = 0;
 
 class BlitStereoScope {
 public:

@@ -39,9 +39,9 @@ int32_t EffectTemporariesStereoMode()
     const int32_t deviceMode = device != nullptr ? device->GetStereoRenderingMode() : 0;
     if (deviceMode == 0) {
         const RenderTexturePool* pool = RenderTexturePool::Get();
-        return pool != nullptr ? pool->GetStereoMode() : 0;
+        return pool != nullptr ? pool->GetStereoMode() : StereoEyeModeNone;
     }
-    return deviceMode == SideBySideStereoMode ? StereoEyeModeBothEyes : 0;
+    return deviceMode == SideBySideStereoMode ? StereoEyeModeBothEyes : StereoEyeModeNone;
 }
 
 }  // namespace
