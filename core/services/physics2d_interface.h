@@ -39,6 +39,10 @@ public:
     // The entity of a hit: the hit collider's attached rigid body's entity, else the
     // collider's.
     virtual Entity* GetHitEntity(const QueryHit2D& hit) = 0;
+    // IntersectRay3D's hit as its entity (GetHitEntity), for callers that cannot hold the
+    // module's hit record (camera ray queries); null when the ray meets nothing.
+    virtual Entity* RaycastEntity(const Vector3f& origin, const Vector3f& direction, float distance,
+                                  uint32_t layerMask) = 0;
     // Each particle of the blocks whose index is below endIndex swept as a circle of its radius
     // in the xy plane from its start towards its end, against the colliders of the layers in
     // layerMask: one record appended for its first hit.

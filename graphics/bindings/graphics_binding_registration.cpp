@@ -1,23 +1,46 @@
 #include "graphics/bindings/graphics_bindings.h"
 
-#include <initializer_list>
-
 #include "core/startup/module_callbacks.h"
 
 namespace {
 void RegisterTables() { GraphicsBindings::RegisterAll(); }
+
+using TableOfEntries = std::span<const NativeCallBinding> (*)();
+
+// One table per line, in registration order: a new group appends its own line.
+const TableOfEntries Tables[] = {
+    &GraphicsBindings::ShaderGlobalEntries,
+    &GraphicsBindings::ShaderEntries,
+    &GraphicsBindings::QualitySettingsEntries,
+    &GraphicsBindings::MaterialPropertyBlockEntries,
+    &GraphicsBindings::MeshEntries,
+    &GraphicsBindings::MeshCombineEntries,
+    &GraphicsBindings::MaterialEntries,
+    &GraphicsBindings::ShaderVariantSetEntries,
+    &GraphicsBindings::ScreenEntries,
+    &GraphicsBindings::SystemInfoEntries,
+    &GraphicsBindings::ComputeShaderEntries,
+    &GraphicsBindings::GraphicsBufferEntries,
+    &GraphicsBindings::GeneratedMaterialEntries,
+    &GraphicsBindings::TextureStaticEntries,
+    &GraphicsBindings::TextureEntries,
+    &GraphicsBindings::Texture2DEntries,
+    &GraphicsBindings::CubemapEntries,
+    &GraphicsBindings::TextureVolumeEntries,
+    &GraphicsBindings::SparseTextureEntries,
+    &GraphicsBindings::RenderTextureEntries,
+    &GraphicsBindings::ImmediateDrawEntries,
+    &GraphicsBindings::RenderBufferEntries,
+    &GraphicsBindings::GraphicsTargetEntries,
+};
+
 }  // namespace
 
 uint32_t GraphicsBindings::RegisterAll()
 {
     uint32_t count = 0;
-    for (auto table : {ShaderGlobalEntries(), ShaderEntries(), QualitySettingsEntries(), MaterialPropertyBlockEntries(),
-                        MeshEntries(), MeshCombineEntries(), MaterialEntries(),
-                        ShaderVariantSetEntries(), ScreenEntries(), SystemInfoEntries(), ComputeShaderEntries(),
-                        GraphicsBufferEntries(), GeneratedMaterialEntries(), TextureStaticEntries(),
-                        TextureEntries(), Texture2DEntries(), CubemapEntries(), TextureVolumeEntries(),
-                        SparseTextureEntries(), RenderTextureEntries()})
-        count += RegisterNativeCallTable(table);
+    for (TableOfEntries table : Tables)
+        count += RegisterNativeCallTable(table());
     return count;
 }
 

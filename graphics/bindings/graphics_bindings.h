@@ -66,8 +66,16 @@ std::span<const NativeCallBinding> TextureVolumeEntries();
 std::span<const NativeCallBinding> SparseTextureEntries();
 // Engine.Core.RenderTexture's construction and instance members, its buffers and the active target.
 std::span<const NativeCallBinding> RenderTextureEntries();
+// Engine.Core.GL (static): immediate-mode primitives, the device matrices around them and a few
+// device switches and calls.
+std::span<const NativeCallBinding> ImmediateDrawEntries();
+// Engine.Core.RenderBuffer (static): the one-shot load and store actions of a render buffer.
+std::span<const NativeCallBinding> RenderBufferEntries();
+// Engine.Core.Graphics (static): active buffers, render targets, random-write targets,
+// procedural draws, texture copies and device queries.
+std::span<const NativeCallBinding> GraphicsTargetEntries();
 
-// The tables in the order above; answers how many entries were registered.
+// The tables in the registration file's order; answers how many entries were registered.
 uint32_t RegisterAll();
 // Puts RegisterAll on the native-binding list of the module callbacks, which the script runtime
 // start runs once. The lists are made afresh at every engine start: call it once per start,

@@ -62,6 +62,8 @@ void TakePendingActions(RenderSurface* surface, int32_t& load, int32_t& store)
 
 }  // namespace
 
+RenderSurface* ScriptGraphics::ResolveSurface(const RenderBufferValue& value) { return Resolve(value).surface; }
+
 void ScriptGraphics::CheckRenderTargets(int32_t count, const RenderBufferValue* colors, const RenderBufferValue* depth)
 {
     if (count <= 0)

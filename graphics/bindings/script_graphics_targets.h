@@ -40,6 +40,10 @@ void SetRenderTargets(int32_t count, const RenderBufferValue* colors, const Rend
                       int32_t cubeFace, int32_t depthSlice, const int32_t* colorLoadActions,
                       const int32_t* colorStoreActions, int32_t depthLoadAction, int32_t depthStoreAction);
 
+// The surface the value names (loading its render texture and making its surfaces when
+// needed); null when the id names no render texture or its surfaces cannot be made.
+RenderSurface* ResolveSurface(const RenderBufferValue& value);
+
 // SetRenderTargets with the surfaces' own pending actions, which are consumed: a second call
 // passes zeros.
 void SetRenderTargetsWithPendingActions(int32_t count, const RenderBufferValue* colors, const RenderBufferValue& depth,

@@ -260,6 +260,13 @@ bool Physics2DWorld::IntersectRay3D(const Vector3f& origin, const Vector3f& dire
     return Physics2DQuery::IntersectRay3D(origin, direction, distance, layerMask, hit);
 }
 
+Entity* Physics2DWorld::RaycastEntity(const Vector3f& origin, const Vector3f& direction, float distance,
+                                      uint32_t layerMask)
+{
+    QueryHit2D hit;
+    return IntersectRay3D(origin, direction, distance, layerMask, hit) ? GetHitEntity(hit) : nullptr;
+}
+
 Entity* Physics2DWorld::GetHitEntity(const QueryHit2D& hit)
 {
     Collider2D* collider = hit.collider;

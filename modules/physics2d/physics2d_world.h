@@ -55,6 +55,8 @@ public:
     bool IntersectRay3D(const Vector3f& origin, const Vector3f& direction, float distance, uint32_t layerMask,
                         QueryHit2D& hit) override;
     Entity* GetHitEntity(const QueryHit2D& hit) override;
+    Entity* RaycastEntity(const Vector3f& origin, const Vector3f& direction, float distance,
+                          uint32_t layerMask) override;
     void CollideParticles(const ParticleQueryBlock* blocks, uint32_t blockCount, uint32_t endIndex,
                           DynamicArray<ParticleCollisionRecord>& records, uint32_t layerMask) override;
     int32_t ResolveTriggerColliders(const int32_t* instanceIds, Component** outColliders, int32_t count) override;

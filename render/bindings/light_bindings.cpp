@@ -9,6 +9,7 @@
 #include "core/log/report.h"
 #include "core/text/format_string.h"
 #include "graphics/texture/texture.h"
+#include "render/bindings/command_buffer_wrappers.h"
 #include "render/bindings/render_bindings.h"
 #include "render/bindings/render_script_classes.h"
 #include "render/command_buffer.h"
@@ -53,15 +54,6 @@ void CheckRange(int32_t value, int32_t smallest, int32_t largest, const char* wh
 {
     if (value < smallest || value > largest)
         ScriptException::ThrowC("%d is not a valid %s (%d to %d)", value, what, smallest, largest);
-}
-
-// The buffer of a command-buffer wrapper; the null-reference exception for none.
-CommandBuffer& BufferOrThrow(ScriptObjectPtr wrapper)
-{
-    auto* buffer = static_cast<CommandBuffer*>(HandleStyle::RecordWord(wrapper));
-    if (buffer == nullptr)
-        ScriptException::ThrowNullReference("%s", HandleStyle::MissingRecordMessage);
-    return *buffer;
 }
 
 // The four event lists exist on every block; an index outside them is refused before anything.
@@ -234,13 +226,13 @@ void SetCullingMask(ScriptObjectPtr self, int32_t mask)
 
 void AddCommandBuffer(ScriptObjectPtr self, int32_t event, ScriptObjectPtr buffer)
 {
-    CommandBuffer& commands = BufferOrThrow(buffer);
+    CommandBuffer& commands = RenderScript::CommandBufferOrThrow(buffer);
     CheckEvent(event);
     Write(self, [&](LightSharedData& d) { d.commandBuffers.Add(event, &commands); });
 }
 void RemoveCommandBuffer(ScriptObjectPtr self, int32_t event, ScriptObjectPtr buffer)
 {
-    CommandBuffer& commands = BufferOrThrow(buffer);
+    CommandBuffer& commands = RenderScript::CommandBufferOrThrow(buffer);
     CheckEvent(event);
     Write(self, [&](LightSharedData& d) { d.commandBuffers.Remove(event, &commands); });
 }
@@ -259,38 +251,12 @@ ScriptArrayPtr GetCommandBuffers(ScriptObjectPtr self, int32_t event)
 {
     CheckEvent(event);
     const LightSharedData* data = LightOf(self).GetSharedData();
-    const CommandBufferEventLists::List* list = data != nullptr ? data->commandBuffers.GetList(event) : nullptr;
-    const ScriptClassPtr klass = RenderScript::ClassOrRaise(RenderScriptClassCache::Get().commandBufferClass,
-                                                            RenderScriptClassCache::CommandBufferClassName);
-    const uint32_t count = list != nullptr ? list->Size() : 0;
-    ScriptArrayPtr array = ScriptArray::New(klass, sizeof(void*), count);
-    if (array == nullptr)
-        return nullptr;
-    for (uint32_t index = 0; index < count; ++index) {
-        CommandBuffer* buffer = (*list)[index];
-        ScriptObjectPtr wrapper = ScriptObject::New(klass);
-        if (wrapper == nullptr)
-            continue;
-        buffer->AddRef();
-        HandleStyle::SetRecordWord(wrapper, buffer);
-        ScriptArray::SetRef(array, index, wrapper);
-    }
-    return array;
+    return RenderScript::WrapCommandBuffers(data != nullptr ? data->commandBuffers.GetList(event) : nullptr);
 }
 int32_t GetCommandBufferCount(ScriptObjectPtr self)
 {
     const LightSharedData* data = LightOf(self).GetSharedData();
     return data != nullptr ? int32_t(data->commandBuffers.TotalCount()) : 0;
-}
-
-// The finaliser (or an explicit release) of a wrapper drops its reference once.
-void ReleaseCommandBuffer(ScriptObjectPtr wrapper)
-{
-    auto* buffer = static_cast<CommandBuffer*>(HandleStyle::RecordWord(wrapper));
-    if (buffer == nullptr)
-        return;
-    HandleStyle::SetRecordWord(wrapper, nullptr);
-    buffer->Release();
 }
 
 // ---- Static queries ---------------------------------------------------------------------------
@@ -363,7 +329,6 @@ const NativeCallBinding Entries[] = {
     LIGHT_ENTRY("GetLights", GetLights),
     LIGHT_ENTRY("GetFixedValue", GetFixedValue),
     LIGHT_ENTRY("GetUnitValue", GetUnitValue),
-    BindNativeCall<&ReleaseCommandBuffer>("Engine.Core.CommandBuffer::ReleaseNative"),
     NativeCallBinding::EndMark(),
 };
 

@@ -1,25 +1,56 @@
 #include "render/bindings/render_bindings.h"
 
-#include <initializer_list>
-
 #include "core/startup/module_callbacks.h"
 
 namespace {
 void RegisterTables() { RenderBindings::RegisterAll(); }
+
+using TableOfEntries = std::span<const NativeCallBinding> (*)();
+
+// One table per line, in registration order: a new group appends its own line.
+const TableOfEntries Tables[] = {
+    &RenderBindings::LightEntries,
+    &RenderBindings::LightingSettingsEntries,
+    &RenderBindings::LightProbeVolumeEntries,
+    &RenderBindings::VisibilityGroupEntries,
+    &RenderBindings::BuiltinShaderSettingsEntries,
+    &RenderBindings::RendererEntries,
+    &RenderBindings::RendererPlacementEntries,
+    &RenderBindings::MeshHolderEntries,
+    &RenderBindings::SkinnedMeshRendererEntries,
+    &RenderBindings::PrimitiveEntries,
+    &RenderBindings::LodGroupEntries,
+    &RenderBindings::RenderSettingsEntries,
+    &RenderBindings::ScreenCaptureEntries,
+    &RenderBindings::RealtimeGIEntries,
+    &RenderBindings::GIDebugViewEntries,
+    &RenderBindings::CardAssetEntries,
+    &RenderBindings::SystemInfoEntries,
+    &RenderBindings::SpriteEntries,
+    &RenderBindings::SpriteRendererEntries,
+    &RenderBindings::PointLineRendererEntries,
+    &RenderBindings::MotionTrailRendererEntries,
+    &RenderBindings::ScreenElementEntries,
+    &RenderBindings::ReflectionProbeEntries,
+    &RenderBindings::ProjectorEntries,
+    &RenderBindings::LayoutRectEntries,
+    &RenderBindings::FlareSourceEntries,
+    &RenderBindings::CameraEntries,
+    &RenderBindings::CameraStereoEntries,
+    &RenderBindings::CameraRenderEntries,
+    &RenderBindings::CameraQueryEntries,
+    &RenderBindings::GeometryEntries,
+    &RenderBindings::GraphicsDrawEntries,
+    &RenderBindings::CommandBufferEntries,
+};
+
 }  // namespace
 
 uint32_t RenderBindings::RegisterAll()
 {
     uint32_t count = 0;
-    for (auto table : {LightEntries(), LightingSettingsEntries(), LightProbeVolumeEntries(), VisibilityGroupEntries(),
-                        BuiltinShaderSettingsEntries(), RendererEntries(), RendererPlacementEntries(),
-                        MeshHolderEntries(), SkinnedMeshRendererEntries(), PrimitiveEntries(), LodGroupEntries(),
-                        RenderSettingsEntries(), ScreenCaptureEntries(), RealtimeGIEntries(), GIDebugViewEntries(),
-                        CardAssetEntries(), SystemInfoEntries(), SpriteEntries(), SpriteRendererEntries(),
-                        PointLineRendererEntries(), MotionTrailRendererEntries(), ScreenElementEntries(),
-                        ReflectionProbeEntries(), ProjectorEntries(), LayoutRectEntries(),
-                        FlareSourceEntries()})
-        count += RegisterNativeCallTable(table);
+    for (TableOfEntries table : Tables)
+        count += RegisterNativeCallTable(table());
     return count;
 }
 

@@ -5,7 +5,8 @@
 // settings, the renderers' shared settings, the mesh holders, the skinned mesh renderers, the
 // built-in primitive entities, the level-of-detail groups, the sprites and their renderers, the
 // line and trail renderers, the screen elements, the reflection probes, the projectors, the
-// visibility areas and portals, the layout rectangles and the flare sources.
+// visibility areas and portals, the layout rectangles, the flare sources,
+// the cameras, the geometry helpers, the renderer-side graphics calls and the command buffers.
 // Each entry is a thin thunk: it checks its plain arguments first (a bad value is refused even
 // on a destroyed receiver), then its receiver (the null-reference exception without a message
 // for a null wrapper or a destroyed object), converts the arguments and calls one native
@@ -30,7 +31,7 @@ namespace RenderBindings {
 constexpr const char* Namespace = "Engine.Core";
 
 // Each table, its end mark included.
-// Engine.Core.Light, and the release of the command-buffer wrappers it hands out.
+// Engine.Core.Light.
 std::span<const NativeCallBinding> LightEntries();
 // Engine.Core.LightingSettings (static), Engine.Core.LightProbes and Engine.Core.ProbeVolumes.
 std::span<const NativeCallBinding> LightingSettingsEntries();
@@ -89,6 +90,24 @@ std::span<const NativeCallBinding> ProjectorEntries();
 std::span<const NativeCallBinding> LayoutRectEntries();
 // Engine.Core.LensFlare: the flare source component's asset, colour, brightness and fade speed.
 std::span<const NativeCallBinding> FlareSourceEntries();
+// Engine.Core.Camera: projection, viewport, target, masks, clear settings, matrices and the
+// static camera lookups.
+std::span<const NativeCallBinding> CameraEntries();
+// Engine.Core.Camera: per-eye matrices, stereo and display settings, flags, copying and the
+// configuration warnings.
+std::span<const NativeCallBinding> CameraStereoEntries();
+// Engine.Core.Camera: conversions, frustum corners, the oblique projection and renders on request.
+std::span<const NativeCallBinding> CameraRenderEntries();
+// Engine.Core.Camera: command buffers by camera event, ray queries through the physics slots and
+// the list of every camera.
+std::span<const NativeCallBinding> CameraQueryEntries();
+// Engine.Core.GeometryUtility (static): frustum planes, the plane-set box test and point bounds.
+std::span<const NativeCallBinding> GeometryEntries();
+// Engine.Core.Graphics (static): meshes drawn at once and instanced, blits, the camera sky and
+// command buffer execution.
+std::span<const NativeCallBinding> GraphicsDrawEntries();
+// Engine.Core.CommandBuffer: construction, release, name, size and every recording call.
+std::span<const NativeCallBinding> CommandBufferEntries();
 
 // Where a script's screen capture may be written: a relative path of plain names inside the
 // persistent data folder, an absolute path inside the data or persistent data folder; empty
@@ -99,7 +118,7 @@ CoreString ScreenCapturePath(std::string_view path);
 // plane, quad); null for another kind or when the entity cannot be made.
 Entity* CreatePrimitive(int32_t kind);
 
-// The tables in the order above; answers how many entries were registered.
+// The tables in the registration file's order; answers how many entries were registered.
 uint32_t RegisterAll();
 // Puts RegisterAll on the native-binding list of the module callbacks, which the script runtime
 // start runs once. The lists are made afresh at every engine start: call it once per start,

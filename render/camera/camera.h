@@ -326,6 +326,9 @@ public:
     void SetCullingMatrix(const Matrix4x4f& matrix);
     void ResetCullingMatrix() { cullingMatrixImplicit = 1; }
     void SetNonJitteredProjectionMatrix(const Matrix4x4f& matrix);
+    void ResetNonJitteredProjectionMatrix() { nonJitteredProjectionSet = 0; }
+    bool GetJitteredProjectionForTransparents() const { return jitteredProjectionForTransparents != 0; }
+    void SetJitteredProjectionForTransparents(bool value) { jitteredProjectionForTransparents = value ? 1 : 0; }
     const Matrix4x4f& GetNonJitteredProjectionMatrix();
     void StorePreviousViewProjection();
     const Matrix4x4f& GetPreviousViewProjection() const { return previousViewProjection; }
@@ -385,8 +388,9 @@ public:
     Ray ViewportPointToRay(const Vector3f& point);
     Vector3f ViewportToViewSpace(const Vector3f& point);
     // The four corners (bottom-left, top-left, top-right, bottom-right) of the viewport rect
-    // at the view-space distance, for the main projection (eye 2).
-    void CalculateFrustumCorners(const Rectf& viewport, float distance, Vector3f out[4]);
+    // at the view-space distance: eye 0 or 1 under that eye's stereo projection, any other eye
+    // (2 by convention) under the camera's projection.
+    void CalculateFrustumCorners(const Rectf& viewport, float distance, int32_t eye, Vector3f out[4]);
     float GetFarPlaneWidth();
 
     // ---- Targets (camera_targets.cpp) -------------------------------------------------------

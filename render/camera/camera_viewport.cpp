@@ -249,10 +249,10 @@ Vector3f Camera::ViewportToViewSpace(const Vector3f& p)
     return out;
 }
 
-void Camera::CalculateFrustumCorners(const Rectf& viewport, float distance, Vector3f out[4])
+void Camera::CalculateFrustumCorners(const Rectf& viewport, float distance, int32_t eye, Vector3f out[4])
 {
     Matrix4x4f inverse;
-    Matrix4x4f::InvertFull(GetProjectionMatrix(), inverse);
+    Matrix4x4f::InvertFull(eye == 0 || eye == 1 ? GetEyeProjectionMatrix(eye) : GetProjectionMatrix(), inverse);
     const float corners[4][2] = {{viewport.x, viewport.y},
                                  {viewport.x, viewport.y + viewport.height},
                                  {viewport.x + viewport.width, viewport.y + viewport.height},

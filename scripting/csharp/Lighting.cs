@@ -15,24 +15,6 @@ namespace Engine.Core
     // The render events of a light that command buffers attach to.
     public enum LightEvent { BeforeShadowMap = 0, AfterShadowMap = 1, BeforeScreenspaceMask = 2, AfterScreenspaceMask = 3 }
 
-    // A recorded list of render commands shared with the engine: each wrapper holds one reference
-    // on the native buffer, which its finaliser or Release drops. The native address stays the
-    // first field, at the offset of EngineObject's native pointer.
-    [StructLayout(LayoutKind.Sequential)]
-    public sealed class CommandBuffer : IDisposable
-    {
-        internal IntPtr nativePointer;
-
-        CommandBuffer() { }
-
-        ~CommandBuffer() { ReleaseNative(); }
-
-        public void Dispose() { ReleaseNative(); GC.SuppressFinalize(this); }
-        public void Release() { Dispose(); }
-
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void ReleaseNative();
-    }
-
     public class Light : Behaviour
     {
         public LightType type { get { return (LightType)GetLightType(); } set { SetLightType((int)value); } }

@@ -148,15 +148,6 @@ namespace Engine.Core
         [MethodImpl(MethodImplOptions.InternalCall)] extern void Create(int width, int height, int format, int mipCount, bool linear);
     }
 
-    // A render texture's colour or depth surface as scripts hold it: the texture's instance id
-    // (0 for the screen) and which surface (0 depth, 1 colour), never a device address.
-    [StructLayout(LayoutKind.Sequential)]
-    public struct RenderBuffer
-    {
-        internal int renderTextureId;
-        internal int surfaceKind;
-    }
-
     public sealed class RenderTexture : Texture
     {
         RenderTexture() { }

@@ -132,6 +132,7 @@ public:
     void* CollisionScriptObject(const void*) override { return nullptr; }
     bool IntersectRay3D(const Vector3f&, const Vector3f&, float, uint32_t, QueryHit2D&) override { return false; }
     Entity* GetHitEntity(const QueryHit2D&) override { return nullptr; }
+    Entity* RaycastEntity(const Vector3f&, const Vector3f&, float, uint32_t) override { return nullptr; }
     void CollideParticles(const ParticleQueryBlock* blocks, uint32_t blockCount, uint32_t endIndex,
                           DynamicArray<ParticleCollisionRecord>& records, uint32_t layerMask) override
     {

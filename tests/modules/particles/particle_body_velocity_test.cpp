@@ -39,6 +39,7 @@ public:
     void* CollisionScriptObject(const void*) override { return nullptr; }
     bool IntersectRay3D(const Vector3f&, const Vector3f&, float, uint32_t, QueryHit2D&) override { return false; }
     Entity* GetHitEntity(const QueryHit2D&) override { return nullptr; }
+    Entity* RaycastEntity(const Vector3f&, const Vector3f&, float, uint32_t) override { return nullptr; }
     void CollideParticles(const ParticleQueryBlock*, uint32_t, uint32_t, DynamicArray<ParticleCollisionRecord>&,
                           uint32_t) override
     {

@@ -180,7 +180,7 @@ TEST_F(CameraTest, FrustumCornersLieAtTheDistanceInCornerOrder)
     camera->SetAspect(1.0f);
     camera->SetFieldOfView(90.0f);
     Vector3f corners[4];
-    camera->CalculateFrustumCorners(Rectf(0, 0, 1, 1), 10.0f, corners);
+    camera->CalculateFrustumCorners(Rectf(0, 0, 1, 1), 10.0f, 2, corners);
     const Vector3f expected[4] = {{-10, -10, 10}, {-10, 10, 10}, {10, 10, 10}, {10, -10, 10}};
     for (int i = 0; i < 4; ++i) {
         EXPECT_NEAR(corners[i].x, expected[i].x, 1e-3f) << i;

@@ -1,0 +1,178 @@
+// The static drawing calls of Engine.Core.Graphics that need the renderer: meshes drawn at once
+// under the current camera's view, instanced meshes queued for the frame, blits, the camera's
+// sky and the execution of a command buffer. Every argument is checked before the device is
+// touched, so a raise leaves the device state as it was.
+
+#include <cstdint>
+
+#include "core/log/report.h"
+#include "graphics/graphics_device.h"
+#include "graphics/graphics_device_access.h"
+#include "graphics/materials/material.h"
+#include "graphics/mesh/mesh.h"
+#include "graphics/mesh/mesh_immediate_draw.h"
+#include "graphics/shaders/global_shader_properties.h"
+#include "graphics/shaders/property_sheet.h"
+#include "graphics/texture/render_texture.h"
+#include "math/quaternion.h"
+#include "render/bindings/command_buffer_wrappers.h"
+#include "render/bindings/render_bindings.h"
+#include "render/camera/camera.h"
+#include "render/camera/camera_registry.h"
+#include "render/command_buffer.h"
+#include "render/effects/blit.h"
+#include "render/instanced_mesh_renderer.h"
+#include "scripting/bindings/binding_glue.h"
+#include "scripting/script_api.h"
+#include "scripting/script_exception.h"
+
+namespace {
+
+// The immediate draw under the current camera's view, the device's view put back afterwards.
+// Without a device nothing is set up to draw on: reported, nothing drawn.
+template <class Draw>
+void DrawUnderCurrentView(Draw draw)
+{
+    GraphicsDevice* device = GetThreadGraphicsDevice();
+    if (device == nullptr) {
+        ReportAt("Graphics.DrawMeshNow: immediate drawing is not set up (no graphics device on this thread)",
+                 ReportMode::Error);
+        return;
+    }
+    const Matrix4x4f savedView = device->GetViewMatrix();
+    const CameraRegistry* registry = GetCameraRegistry();
+    if (Camera* camera = registry != nullptr ? registry->GetCurrentCamera() : nullptr)
+        device->SetViewMatrix(camera->GetWorldToCameraMatrix());
+    draw();
+    device->SetViewMatrix(savedView);
+}
+
+Mesh& MeshOrThrow(ScriptObjectPtr mesh)
+{
+    Mesh* native = Binding::ObjectOrNull<Mesh>(mesh);
+    if (native == nullptr)
+        ScriptException::ThrowNullReferenceNoMessage();
+    return *native;
+}
+
+void DrawMeshNow(ScriptObjectPtr mesh, const Vector3f* position, const Quaternionf* rotation, int32_t submesh)
+{
+    Mesh& native = MeshOrThrow(mesh);
+    DrawUnderCurrentView([&] { DrawMeshNowTRS(native.GetChannelMask(), &native, *position, *rotation, submesh); });
+}
+void DrawMeshNowMatrix(ScriptObjectPtr mesh, const Matrix4x4f* matrix, int32_t submesh)
+{
+    Mesh& native = MeshOrThrow(mesh);
+    DrawUnderCurrentView([&] { ::DrawMeshNow(native.GetChannelMask(), &native, *matrix, submesh); });
+}
+
+// The count a script gives is checked against its own array: never more matrices than it holds.
+void DrawInstanced(ScriptObjectPtr mesh, int32_t submesh, ScriptObjectPtr material, const Matrix4x4f* matrices,
+                   uint32_t available, int32_t count, ScriptObjectPtr properties, int32_t shadowCasting,
+                   int32_t receiveShadows, int32_t layer, ScriptObjectPtr camera)
+{
+    Material* nativeMaterial = Binding::ObjectOrNull<Material>(material);
+    if (nativeMaterial == nullptr)
+        ScriptException::ThrowNullReferenceNoMessage();
+    Mesh& nativeMesh = MeshOrThrow(mesh);
+    if (count < 0 || uint32_t(count) > available)
+        ScriptException::ThrowC("The instance count %d does not fit the %u matrices given", count, available);
+    InstancedDrawOptions options;
+    options.submesh = submesh;
+    options.layer = layer;
+    options.shadowCastingMode = uint32_t(shadowCasting);
+    options.receiveShadows = Binding::ToBool(receiveShadows);
+    options.camera = Binding::ObjectOrNull<Camera>(camera);
+    options.properties = static_cast<const PropertySheet*>(HandleStyle::RecordWord(properties));
+    DrawMeshInstancedNow(&nativeMesh, nativeMaterial, matrices, count, options);
+}
+const Matrix4x4f* MatricesOf(ScriptArrayPtr array)
+{
+    return ScriptArray::Length(array) != 0
+               ? reinterpret_cast<const Matrix4x4f*>(ScriptArray::ElementAddress(array, 0, sizeof(Matrix4x4f)))
+               : nullptr;
+}
+void DrawMeshInstanced(ScriptObjectPtr mesh, int32_t submesh, ScriptObjectPtr material, ScriptArrayPtr matrices,
+                       int32_t count, ScriptObjectPtr properties, int32_t shadowCasting, int32_t receiveShadows,
+                       int32_t layer, ScriptObjectPtr camera)
+{
+    DrawInstanced(mesh, submesh, material, MatricesOf(matrices), ScriptArray::Length(matrices), count, properties,
+                  shadowCasting, receiveShadows, layer, camera);
+}
+// The list's items array and its count, as the script's list holds them.
+void DrawMeshInstancedList(ScriptObjectPtr mesh, int32_t submesh, ScriptObjectPtr material, ScriptArrayPtr items,
+                           int32_t count, ScriptObjectPtr properties, int32_t shadowCasting, int32_t receiveShadows,
+                           int32_t layer, ScriptObjectPtr camera)
+{
+    DrawInstanced(mesh, submesh, material, MatricesOf(items), ScriptArray::Length(items), count, properties,
+                  shadowCasting, receiveShadows, layer, camera);
+}
+
+// ---- Blits, sky and command buffers -----------------------------------------------------------
+
+void Blit(ScriptObjectPtr source, ScriptObjectPtr destination)
+{
+    if (GlobalShaderProperties* globals = GlobalShaderProperties::Get())
+        Graphics::Blit(*globals, Binding::ObjectOrNull<Texture>(source), Binding::ObjectOrNull<RenderTexture>(destination));
+}
+void BlitMaterial(ScriptObjectPtr source, ScriptObjectPtr destination, ScriptObjectPtr material, int32_t pass,
+                  int32_t flags)
+{
+    Material* nativeMaterial = Binding::ObjectOrNull<Material>(material);
+    if (nativeMaterial == nullptr)
+        ScriptException::ThrowC("Graphics.Blit needs a material");
+    if (GlobalShaderProperties* globals = GlobalShaderProperties::Get())
+        Graphics::BlitWithMaterial(*globals, Binding::ObjectOrNull<Texture>(source),
+                                   Binding::ObjectOrNull<RenderTexture>(destination), nativeMaterial, pass,
+                                   uint32_t(Binding::ToBool(flags)), -1, BlitDefaultScale, BlitDefaultOffset);
+}
+void BlitMultiTap(ScriptObjectPtr source, ScriptObjectPtr destination, ScriptObjectPtr material,
+                  ScriptArrayPtr offsets)
+{
+    Material* nativeMaterial = Binding::ObjectOrNull<Material>(material);
+    if (nativeMaterial == nullptr)
+        ScriptException::ThrowC("Graphics.BlitMultiTap needs a material");
+    if (offsets == nullptr)
+        ScriptException::ThrowC("Graphics.BlitMultiTap needs an array of offsets");
+    const uint32_t given = ScriptArray::Length(offsets);
+    const uint32_t count = given < uint32_t(BlitMaxTaps) ? given : uint32_t(BlitMaxTaps);
+    const auto* taps =
+        count != 0 ? reinterpret_cast<const float(*)[2]>(ScriptArray::ElementAddress(offsets, 0, 2 * sizeof(float)))
+                   : nullptr;
+    if (GlobalShaderProperties* globals = GlobalShaderProperties::Get())
+        Graphics::BlitMultiTap(*globals, Binding::ObjectOrNull<Texture>(source),
+                               Binding::ObjectOrNull<RenderTexture>(destination), nativeMaterial, int32_t(count), taps,
+                               -1);
+}
+void DrawSkybox(int32_t clearDepth, ScriptObjectPtr camera)
+{
+    if (Camera* native = Binding::ObjectOrNull<Camera>(camera))
+        Camera::RenderSkyOnly(Binding::ToBool(clearDepth), native);
+}
+void ExecuteCommandBuffer(ScriptObjectPtr buffer)
+{
+    CommandBuffer& commands = RenderScript::CommandBufferOrThrow(buffer);
+    if (GlobalShaderProperties* globals = GlobalShaderProperties::Get())
+        commands.ExecuteImmediately(*globals);
+}
+
+#define GRAPHICS_ENTRY(name, function) BindNativeCall<&function>("Engine.Core.Graphics::" name)
+
+const NativeCallBinding Entries[] = {
+    GRAPHICS_ENTRY("DrawMeshNow", DrawMeshNow),
+    GRAPHICS_ENTRY("DrawMeshNowMatrix", DrawMeshNowMatrix),
+    GRAPHICS_ENTRY("DrawMeshInstanced", DrawMeshInstanced),
+    GRAPHICS_ENTRY("DrawMeshInstancedList", DrawMeshInstancedList),
+    GRAPHICS_ENTRY("Blit", Blit),
+    GRAPHICS_ENTRY("BlitMaterial", BlitMaterial),
+    GRAPHICS_ENTRY("BlitMultiTap", BlitMultiTap),
+    GRAPHICS_ENTRY("DrawSkybox", DrawSkybox),
+    GRAPHICS_ENTRY("ExecuteCommandBuffer", ExecuteCommandBuffer),
+    NativeCallBinding::EndMark(),
+};
+
+#undef GRAPHICS_ENTRY
+
+}  // namespace
+
+std::span<const NativeCallBinding> RenderBindings::GraphicsDrawEntries() { return Entries; }
