@@ -250,3 +250,17 @@ TEST_F(GraphicsBindingsMonoTest, AGeneratedMaterialsStateEntriesAnswerItsStoredS
     }
     NativeObject::Destroy(material);
 }
+
+// The command buffer as C# holds it: a handle-style wrapper whose null mesh raises, whose refused
+// target count records nothing and whose second release does nothing.
+TEST_F(GraphicsBindingsMonoTest, ACommandBufferRecordsFromScriptsAndReleasesOnce)
+{
+    EXPECT_EQ(RunText("CommandBufferRecording"), "CommandBuffer NullReferenceException 0 True 0 ok NullReferenceException");
+    EXPECT_EQ(reports.Count(), 1u) << "the nine colour targets are reported";
+}
+
+TEST_F(GraphicsBindingsMonoTest, ImmediateModesGeometryArraysAndCameraLookupsAsScriptsSeeThem)
+{
+    EXPECT_EQ(RunText("ImmediateAndGeometry"),
+              "EngineException ArgumentException (1,2,3)(0,0,0) 6 ArgumentException IndexOutOfRangeException 0 True 0");
+}

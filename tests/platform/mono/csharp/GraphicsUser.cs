@@ -220,5 +220,53 @@ namespace EngineTests.Graphics
         {
             return material.GetFirstStateIsZeroOrOne() + " " + material.GetSecondStateIsFour();
         }
+
+        static string Attempt(Action action)
+        {
+            try { action(); return "ok"; } catch (Exception exception) { return Describe(exception); }
+        }
+
+        // A command buffer recorded from C#: a null mesh refused, a temporary target and a mesh
+        // draw recorded, nine colour targets refused without a raise, a clear, and two releases.
+        public static string CommandBufferRecording()
+        {
+            CommandBuffer buffer = new CommandBuffer();
+            buffer.name = "bench";
+            string nullMesh = Attempt(() => buffer.DrawMesh(null, Matrix4x4f.Identity, null));
+            int empty = buffer.sizeInBytes;
+            buffer.GetTemporaryTarget(5, 64, 64, 24, 1, 0, 0, 1);
+            buffer.DrawMesh(Quad(), Matrix4x4f.Identity, null);
+            int recorded = buffer.sizeInBytes;
+            buffer.Clear();
+            buffer.SetRenderTarget(new RenderTargetIdentifier[9], new RenderTargetIdentifier(0));
+            int afterRefusal = buffer.sizeInBytes;
+            buffer.Release();
+            string second = Attempt(() => buffer.Release());
+            string afterRelease = Attempt(() => { int size = buffer.sizeInBytes; });
+            return buffer.GetType().Name + " " + nullMesh + " " + empty + " " + (recorded > 0) + " " + afterRefusal + " " +
+                   second + " " + afterRelease;
+        }
+
+        // Immediate drawing's refused mode, the geometry helpers' array checks and one point's
+        // bounds, and the camera lookups with no camera.
+        public static string ImmediateAndGeometry()
+        {
+            string badMode = Attempt(() => GL.Begin(2));
+            GL.PushMatrix();
+            GL.LoadOrtho();
+            GL.Begin(GL.LINES);
+            GL.Vertex3(0, 0, 0);
+            GL.Vertex3(1, 1, 0);
+            GL.End();
+            GL.PopMatrix();
+            string empty = Attempt(() => GeometryUtility.CalculateBounds(new Vector3f[0], Matrix4x4f.Identity));
+            AABB one = GeometryUtility.CalculateBounds(new Vector3f[] { new Vector3f(1, 2, 3) }, Matrix4x4f.Identity);
+            Plane[] planes = GeometryUtility.CalculateFrustumPlanes(Matrix4x4f.Identity);
+            string shortPlanes = Attempt(() => GeometryUtility.CalculateFrustumPlanes(Matrix4x4f.Identity, new Plane[5]));
+            string randomWrite = Attempt(() => Engine.Core.Graphics.SetRandomWriteTexture(-1, null));
+            return badMode + " " + empty + " " + V(one.center) + V(one.extent) + " " + planes.Length + " " + shortPlanes +
+                   " " + randomWrite + " " + Camera.allCamerasCount + " " + (Camera.main == null) + " " +
+                   Camera.allCameras.Length;
+        }
     }
 }
