@@ -113,7 +113,12 @@ void ResetWorldToCameraMatrix(ScriptObjectPtr self) { CameraOf(self).ResetWorldT
 void GetProjectionMatrix(ScriptObjectPtr self, Matrix4x4f* out) { *out = CameraOf(self).GetProjectionMatrix(); }
 void SetProjectionMatrix(ScriptObjectPtr self, const Matrix4x4f* matrix) { CameraOf(self).SetProjectionMatrix(*matrix); }
 void ResetProjectionMatrix(ScriptObjectPtr self) { CameraOf(self).ResetProjectionMatrix(); }
-void GetCullingMatrix(ScriptObjectPtr self, Matrix4x4f* out) { *out = CameraOf(self).GetCullingMatrix(); }
+// Scripts read the projection until they set a culling matrix of their own.
+void GetCullingMatrix(ScriptObjectPtr self, Matrix4x4f* out)
+{
+    Camera& camera = CameraOf(self);
+    *out = camera.IsCullingMatrixImplicit() ? camera.GetProjectionMatrix() : camera.GetCullingMatrix();
+}
 void SetCullingMatrix(ScriptObjectPtr self, const Matrix4x4f* matrix) { CameraOf(self).SetCullingMatrix(*matrix); }
 
 // ---- All cameras ------------------------------------------------------------------------------

@@ -325,6 +325,7 @@ public:
     void ResetProjectionMatrix();
     void SetCullingMatrix(const Matrix4x4f& matrix);
     void ResetCullingMatrix() { cullingMatrixImplicit = 1; }
+    bool IsCullingMatrixImplicit() const { return cullingMatrixImplicit != 0; }
     void SetNonJitteredProjectionMatrix(const Matrix4x4f& matrix);
     void ResetNonJitteredProjectionMatrix() { nonJitteredProjectionSet = 0; }
     bool GetJitteredProjectionForTransparents() const { return jitteredProjectionForTransparents != 0; }

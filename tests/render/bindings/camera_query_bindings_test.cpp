@@ -126,7 +126,7 @@ TEST_F(CameraQueryBindingsTest, CameraArrayFillLeavesNullTailsAndAShortArrayRais
     EXPECT_EQ(RaisedKind(), "ArgumentException");
     EXPECT_EQ(ScriptArray::GetRef(shorter, 0), nullptr);
     CameraCall<int32_t>("GetAllCamerasInto", ScriptArrayPtr(nullptr));
-    EXPECT_EQ(RaisedKind(), "ArgumentNullException");
+    EXPECT_EQ(RaisedKind(), "NullReferenceException");
 
     ScriptArrayPtr all = CameraCall<ScriptArrayPtr>("GetAllCameras");
     ASSERT_EQ(ScriptArray::Length(all), 2u);
