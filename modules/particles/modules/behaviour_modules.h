@@ -1,7 +1,6 @@
 #pragma once
-// The module classes of a particle system, each with its class name as the name of its
-// stored node. Those declared here so far hold only the module base: their settings, kernels
-// and stored fields join them one behaviour at a time.
+// Every module class of a particle system, each with its class name as the name of its
+// stored node.
 
 #include "modules/particles/modules/angular_velocity_modules.h"
 #include "modules/particles/modules/collision_module.h"
