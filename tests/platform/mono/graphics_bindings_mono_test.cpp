@@ -6,6 +6,7 @@
 // a script.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,8 @@ protected:
         MonoScriptWorldTest::SetUp();
         if (HasFatalFailure())
             return;
+        // Made after the world's own loading capture, whose end lets go of the report hooks.
+        reports.emplace();
         device = CreateRecordingGraphicsDevice();
         SetThreadGraphicsDevice(device);
         startedPropertyIds = !ShaderPropertyIdsStarted();
@@ -58,12 +61,14 @@ protected:
         // Renderers hand out material copies of their own while content plays.
         formerRunFlag = GetGlobalFlag();
         SetGlobalFlag(true);
-        reports.Clear();
     }
     void TearDown() override
     {
-        for (const ReportCapture::Entry& entry : reports.Reports())
-            std::printf("report: %s\n", entry.text.c_str());
+        if (reports) {
+            for (const ReportCapture::Entry& entry : reports->Reports())
+                std::printf("report: %s\n", entry.text.c_str());
+            reports.reset();
+        }
         SetGlobalFlag(formerRunFlag);
         GraphicsScriptClassCache::Free();
         MonoScriptWorldTest::TearDown();
@@ -92,7 +97,7 @@ protected:
         return result != nullptr ? ScriptString::ToStdString(static_cast<ScriptStringPtr>(result)) : "<null>";
     }
 
-    ReportCapture reports;
+    std::optional<ReportCapture> reports;
     GraphicsDevice* device = nullptr;
     bool startedPropertyIds = false;
     bool startedShaderSystem = false;
@@ -104,7 +109,7 @@ protected:
 TEST_F(GraphicsBindingsMonoTest, MeshChannelsOfEveryElementSizeReadBackElementForElement)
 {
     EXPECT_EQ(RunText("MeshChannels"), "4 (1,1,0) (0,1,0) 0,0.5 130,140,150,160 (0,0,1) 0,1,2,0,2,3");
-    EXPECT_EQ(reports.Count(), 0u);
+    EXPECT_EQ(reports->Count(), 0u);
 }
 
 TEST_F(GraphicsBindingsMonoTest, ACountAboveTheArrayOrNegativeRaisesAndLeavesTheMesh)
@@ -256,7 +261,7 @@ TEST_F(GraphicsBindingsMonoTest, AGeneratedMaterialsStateEntriesAnswerItsStoredS
 TEST_F(GraphicsBindingsMonoTest, ACommandBufferRecordsFromScriptsAndReleasesOnce)
 {
     EXPECT_EQ(RunText("CommandBufferRecording"), "CommandBuffer NullReferenceException 0 True 0 ok NullReferenceException");
-    EXPECT_EQ(reports.Count(), 1u) << "the nine colour targets are reported";
+    EXPECT_EQ(reports->Count(), 1u) << "the nine colour targets are reported";
 }
 
 TEST_F(GraphicsBindingsMonoTest, ImmediateModesGeometryArraysAndCameraLookupsAsScriptsSeeThem)
