@@ -6,8 +6,6 @@
 #include "modules/particles/particle_system.h"
 
 namespace {
-constexpr int32_t FloatType = 100002;
-
 MinMaxCurve* CurveOf(TripleCurveModule& module, int32_t index)
 {
     MinMaxCurve* const curves[3] = {&module.x, &module.y, &module.z};
@@ -17,7 +15,7 @@ MinMaxCurve* CurveOf(TripleCurveModule& module, int32_t index)
 void EnumerateCurves(AnimatedPropertyList& list, const char* (&names)[3])
 {
     for (int32_t index = 0; index < 3; ++index)
-        list.Add(names[index], FloatType, index);
+        list.Add(names[index], BindingValueTypeFloat, index);
 }
 
 class ByAgeProperties final : public ParticlePropertyAccessor {
@@ -49,8 +47,8 @@ public:
         const char* names[3] = {"AngularVelocityBySpeedModule.x.scalar", "AngularVelocityBySpeedModule.y.scalar",
                                 "AngularVelocityBySpeedModule.z.scalar"};
         EnumerateCurves(list, names);
-        list.Add("AngularVelocityBySpeedModule.range.x", FloatType, 3);
-        list.Add("AngularVelocityBySpeedModule.range.y", FloatType, 4);
+        list.Add("AngularVelocityBySpeedModule.range.x", BindingValueTypeFloat, 3);
+        list.Add("AngularVelocityBySpeedModule.range.y", BindingValueTypeFloat, 4);
     }
 
     float Get(ParticleSystem& system, int32_t index) override

@@ -5,21 +5,18 @@
 #include "modules/particles/particle_system.h"
 
 namespace {
-constexpr int32_t BoolType = 100001;
-constexpr int32_t FloatType = 100002;
-
 class CollisionProperties final : public ParticlePropertyAccessor {
 public:
     void Enumerate(AnimatedPropertyList& list) override
     {
-        list.Add("ParticleCollision.dampen.scalar", FloatType, 0);
-        list.Add("ParticleCollision.bounce.scalar", FloatType, 1);
-        list.Add("ParticleCollision.lifetimeLoss.scalar", FloatType, 2);
-        list.Add("ParticleCollision.minKillSpeed", FloatType, 3);
-        list.Add("ParticleCollision.maxKillSpeed", FloatType, 4);
-        list.Add("ParticleCollision.collideWithDynamic", FloatType, 5);
-        list.Add("ParticleCollision.acceptStartOverlaps", BoolType, 6);
-        list.Add("ParticleCollision.radiusScale", FloatType, 7);
+        list.Add("ParticleCollision.dampen.scalar", BindingValueTypeFloat, 0);
+        list.Add("ParticleCollision.bounce.scalar", BindingValueTypeFloat, 1);
+        list.Add("ParticleCollision.lifetimeLoss.scalar", BindingValueTypeFloat, 2);
+        list.Add("ParticleCollision.minKillSpeed", BindingValueTypeFloat, 3);
+        list.Add("ParticleCollision.maxKillSpeed", BindingValueTypeFloat, 4);
+        list.Add("ParticleCollision.collideWithDynamic", BindingValueTypeFloat, 5);
+        list.Add("ParticleCollision.acceptStartOverlaps", BindingValueTypeBoolean, 6);
+        list.Add("ParticleCollision.radiusScale", BindingValueTypeFloat, 7);
     }
 
     float Get(ParticleSystem& system, int32_t index) override
@@ -57,7 +54,10 @@ public:
 
 class TriggerProperties final : public ParticlePropertyAccessor {
 public:
-    void Enumerate(AnimatedPropertyList& list) override { list.Add("ParticleTrigger.radiusScale", FloatType, 0); }
+    void Enumerate(AnimatedPropertyList& list) override
+    {
+        list.Add("ParticleTrigger.radiusScale", BindingValueTypeFloat, 0);
+    }
 
     float Get(ParticleSystem& system, int32_t index) override
     {

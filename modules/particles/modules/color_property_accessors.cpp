@@ -5,8 +5,6 @@
 #include "modules/particles/particle_system.h"
 
 namespace {
-constexpr int32_t FloatType = 100002;
-
 uint8_t& Channel(ColorRGBA32& color, int32_t channel)
 {
     return channel == 0 ? color.r : channel == 1 ? color.g : channel == 2 ? color.b : color.a;
@@ -23,7 +21,7 @@ public:
             "ColorOverLifetimeModule.gradient.maxColor.b", "ColorOverLifetimeModule.gradient.maxColor.a",
         };
         for (int32_t index = 0; index < ColorOverLifetimeModule::PropertyCount; ++index)
-            list.Add(Paths[index], FloatType, index);
+            list.Add(Paths[index], BindingValueTypeFloat, index);
     }
 
     float Get(ParticleSystem& system, int32_t index) override
@@ -58,7 +56,7 @@ public:
             "ColorBySpeedModule.range.x",             "ColorBySpeedModule.range.y",
         };
         for (int32_t index = 0; index < ColorBySpeedModule::PropertyCount; ++index)
-            list.Add(Paths[index], FloatType, index);
+            list.Add(Paths[index], BindingValueTypeFloat, index);
     }
 
     float Get(ParticleSystem& system, int32_t index) override

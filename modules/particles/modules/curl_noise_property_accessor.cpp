@@ -6,24 +6,21 @@
 #include "modules/particles/particle_system.h"
 
 namespace {
-constexpr int32_t BoolType = 100001;
-constexpr int32_t FloatType = 100002;
-
 class CurlNoiseProperties final : public ParticlePropertyAccessor {
 public:
     void Enumerate(AnimatedPropertyList& list) override
     {
-        list.Add("CurlNoiseModule.amplitudeX.scalar", FloatType, 0);
-        list.Add("CurlNoiseModule.amplitudeY.scalar", FloatType, 1);
-        list.Add("CurlNoiseModule.amplitudeZ.scalar", FloatType, 2);
-        list.Add("CurlNoiseModule.latticeFrequency", FloatType, 3);
-        list.Add("CurlNoiseModule.dampByFrequency", BoolType, 4);
-        list.Add("CurlNoiseModule.octaveGain", FloatType, 5);
-        list.Add("CurlNoiseModule.octaveLacunarity", FloatType, 6);
-        list.Add("CurlNoiseModule.scrollRate.scalar", FloatType, 7);
-        list.Add("CurlNoiseModule.remapCurveX.scalar", FloatType, 8);
-        list.Add("CurlNoiseModule.remapCurveY.scalar", FloatType, 9);
-        list.Add("CurlNoiseModule.remapCurveZ.scalar", FloatType, 10);
+        list.Add("CurlNoiseModule.amplitudeX.scalar", BindingValueTypeFloat, 0);
+        list.Add("CurlNoiseModule.amplitudeY.scalar", BindingValueTypeFloat, 1);
+        list.Add("CurlNoiseModule.amplitudeZ.scalar", BindingValueTypeFloat, 2);
+        list.Add("CurlNoiseModule.latticeFrequency", BindingValueTypeFloat, 3);
+        list.Add("CurlNoiseModule.dampByFrequency", BindingValueTypeBoolean, 4);
+        list.Add("CurlNoiseModule.octaveGain", BindingValueTypeFloat, 5);
+        list.Add("CurlNoiseModule.octaveLacunarity", BindingValueTypeFloat, 6);
+        list.Add("CurlNoiseModule.scrollRate.scalar", BindingValueTypeFloat, 7);
+        list.Add("CurlNoiseModule.remapCurveX.scalar", BindingValueTypeFloat, 8);
+        list.Add("CurlNoiseModule.remapCurveY.scalar", BindingValueTypeFloat, 9);
+        list.Add("CurlNoiseModule.remapCurveZ.scalar", BindingValueTypeFloat, 10);
     }
 
     float Get(ParticleSystem& system, int32_t index) override

@@ -5,20 +5,17 @@
 #include "modules/particles/particle_system.h"
 
 namespace {
-constexpr int32_t BoolType = 100001;
-constexpr int32_t FloatType = 100002;
-
 class LightProperties final : public ParticlePropertyAccessor {
 public:
     void Enumerate(AnimatedPropertyList& list) override
     {
-        list.Add("ParticleLightModule.spawnRatio", FloatType, 0);
-        list.Add("ParticleLightModule.randomSelection", BoolType, 1);
-        list.Add("ParticleLightModule.colorFromParticle", BoolType, 2);
-        list.Add("ParticleLightModule.rangeFromSize", BoolType, 3);
-        list.Add("ParticleLightModule.intensityFromAlpha", BoolType, 4);
-        list.Add("ParticleLightModule.rangeCurve.scalar", FloatType, 5);
-        list.Add("ParticleLightModule.intensityCurve.scalar", FloatType, 6);
+        list.Add("ParticleLightModule.spawnRatio", BindingValueTypeFloat, 0);
+        list.Add("ParticleLightModule.randomSelection", BindingValueTypeBoolean, 1);
+        list.Add("ParticleLightModule.colorFromParticle", BindingValueTypeBoolean, 2);
+        list.Add("ParticleLightModule.rangeFromSize", BindingValueTypeBoolean, 3);
+        list.Add("ParticleLightModule.intensityFromAlpha", BindingValueTypeBoolean, 4);
+        list.Add("ParticleLightModule.rangeCurve.scalar", BindingValueTypeFloat, 5);
+        list.Add("ParticleLightModule.intensityCurve.scalar", BindingValueTypeFloat, 6);
     }
 
     float Get(ParticleSystem& system, int32_t index) override

@@ -10,9 +10,6 @@
 #include "modules/particles/particle_system.h"
 
 namespace {
-constexpr int32_t BoolType = 100001;
-constexpr int32_t FloatType = 100002;
-
 uint8_t& Channel(ColorRGBA32& color, int32_t channel)
 {
     return channel == 0 ? color.r : channel == 1 ? color.g : channel == 2 ? color.b : color.a;
@@ -56,7 +53,7 @@ public:
             "InitialModule.gravityScale.scalar",
         };
         for (int32_t index = 0; index < InitialModule::PropertyCount; ++index)
-            list.Add(Paths[index], index == 0 ? BoolType : FloatType, index);
+            list.Add(Paths[index], index == 0 ? BindingValueTypeBoolean : BindingValueTypeFloat, index);
     }
 
     float Get(ParticleSystem& system, int32_t index) override
@@ -139,7 +136,7 @@ public:
             "EmissionModule.burstCount",
         };
         for (int32_t index = 0; index < EmissionModule::PropertyCount; ++index)
-            list.Add(Paths[index], FloatType, index);
+            list.Add(Paths[index], BindingValueTypeFloat, index);
     }
 
     float Get(ParticleSystem& system, int32_t index) override

@@ -6,14 +6,11 @@
 #include "modules/particles/particle_system.h"
 
 namespace {
-constexpr int32_t BoolType = 100001;
-constexpr int32_t FloatType = 100002;
-
 class InheritVelocityProperties final : public ParticlePropertyAccessor {
 public:
     void Enumerate(AnimatedPropertyList& list) override
     {
-        list.Add("InheritVelocityModule.velocityCurve.scalar", FloatType, 0);
+        list.Add("InheritVelocityModule.velocityCurve.scalar", BindingValueTypeFloat, 0);
     }
 
     float Get(ParticleSystem& system, int32_t index) override
@@ -32,10 +29,10 @@ class ForceProperties final : public ParticlePropertyAccessor {
 public:
     void Enumerate(AnimatedPropertyList& list) override
     {
-        list.Add("ForceModule.x.scalar", FloatType, 0);
-        list.Add("ForceModule.y.scalar", FloatType, 1);
-        list.Add("ForceModule.z.scalar", FloatType, 2);
-        list.Add("ForceModule.randomizePerFrame", BoolType, 3);
+        list.Add("ForceModule.x.scalar", BindingValueTypeFloat, 0);
+        list.Add("ForceModule.y.scalar", BindingValueTypeFloat, 1);
+        list.Add("ForceModule.z.scalar", BindingValueTypeFloat, 2);
+        list.Add("ForceModule.randomizePerFrame", BindingValueTypeBoolean, 3);
     }
 
     float Get(ParticleSystem& system, int32_t index) override
@@ -69,11 +66,11 @@ class VelocityLimitProperties final : public ParticlePropertyAccessor {
 public:
     void Enumerate(AnimatedPropertyList& list) override
     {
-        list.Add("VelocityLimitModule.x.scalar", FloatType, 0);
-        list.Add("VelocityLimitModule.y.scalar", FloatType, 1);
-        list.Add("VelocityLimitModule.z.scalar", FloatType, 2);
-        list.Add("VelocityLimitModule.limit.scalar", FloatType, 3);
-        list.Add("VelocityLimitModule.dampen", FloatType, 4);
+        list.Add("VelocityLimitModule.x.scalar", BindingValueTypeFloat, 0);
+        list.Add("VelocityLimitModule.y.scalar", BindingValueTypeFloat, 1);
+        list.Add("VelocityLimitModule.z.scalar", BindingValueTypeFloat, 2);
+        list.Add("VelocityLimitModule.limit.scalar", BindingValueTypeFloat, 3);
+        list.Add("VelocityLimitModule.dampen", BindingValueTypeFloat, 4);
     }
 
     float Get(ParticleSystem& system, int32_t index) override
@@ -103,7 +100,10 @@ private:
 
 class WindZoneProperties final : public ParticlePropertyAccessor {
 public:
-    void Enumerate(AnimatedPropertyList& list) override { list.Add("WindZoneModule.multiplier", FloatType, 0); }
+    void Enumerate(AnimatedPropertyList& list) override
+    {
+        list.Add("WindZoneModule.multiplier", BindingValueTypeFloat, 0);
+    }
 
     float Get(ParticleSystem& system, int32_t index) override
     {

@@ -11,7 +11,6 @@
 #include "modules/particles/particle_system.h"
 
 namespace {
-
 float ClampFloat(float value, float low, float high)
 {
     // NaN takes the lower bound.
@@ -20,11 +19,13 @@ float ClampFloat(float value, float low, float high)
 
 float PositiveOrZero(float value) { return value > 0.0f ? value : 0.0f; }
 
-constexpr int32_t FloatType = 100002;
 
 class ShapeProperties final : public ParticlePropertyAccessor {
 public:
-    void Enumerate(AnimatedPropertyList& list) override { list.Add("ParticleShape.submeshIndex", FloatType, 0); }
+    void Enumerate(AnimatedPropertyList& list) override
+    {
+        list.Add("ParticleShape.submeshIndex", BindingValueTypeFloat, 0);
+    }
     float Get(ParticleSystem& system, int32_t index) override { return system.shape.GetAnimatedProperty(index); }
     void Set(ParticleSystem& system, int32_t index, float value) override
     {

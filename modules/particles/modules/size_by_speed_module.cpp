@@ -55,26 +55,21 @@ void ParticleSizeBySpeed::ScaleOne(const ParticleRecord& particle, bool threeAxe
     }
     const float t = std::min(std::max(std::sqrt(squared) * map.scale + map.offset, 0.0f), SpeedTimeMax);
     const float r = ParticleRandom::ForUse(particle.randomSeed, SeedOffset);
-    for (int axis = 0; axis < (threeAxes ? 3 : 1); ++axis) {
-        const MinMaxCurve& curve = SizeCurveKernels::CurveForAxis(sizeX, sizeY, sizeZ, separateAxes != 0, axis);
-        SizeCurveKernels::ScaleOneSize(sizes[axis], SizeCurveKernels::EvaluateOne(curve, t, r));
-    }
+    SizeCurveKernels::ScaleOneParticle(sizeX, sizeY, sizeZ, separateAxes != 0, threeAxes, t, r, sizes);
 }
 
 // ---- Animated properties ---------------------------------------------------------------------
 
 namespace {
-constexpr int32_t FloatType = 100002;
-
 class SizeBySpeedProperties final : public ParticlePropertyAccessor {
 public:
     void Enumerate(AnimatedPropertyList& list) override
     {
-        list.Add("ParticleSizeBySpeed.sizeX.scalar", FloatType, 0);
-        list.Add("ParticleSizeBySpeed.sizeY.scalar", FloatType, 1);
-        list.Add("ParticleSizeBySpeed.sizeZ.scalar", FloatType, 2);
-        list.Add("ParticleSizeBySpeed.range.x", FloatType, 3);
-        list.Add("ParticleSizeBySpeed.range.y", FloatType, 4);
+        list.Add("ParticleSizeBySpeed.sizeX.scalar", BindingValueTypeFloat, 0);
+        list.Add("ParticleSizeBySpeed.sizeY.scalar", BindingValueTypeFloat, 1);
+        list.Add("ParticleSizeBySpeed.sizeZ.scalar", BindingValueTypeFloat, 2);
+        list.Add("ParticleSizeBySpeed.range.x", BindingValueTypeFloat, 3);
+        list.Add("ParticleSizeBySpeed.range.y", BindingValueTypeFloat, 4);
     }
     float Get(ParticleSystem& system, int32_t index) override
     {

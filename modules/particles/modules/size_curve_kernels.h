@@ -104,4 +104,12 @@ inline float EvaluateOne(const MinMaxCurve& curve, float t, float r)
 // size *= v for v above 0; a curve value of 0 or below (or NaN) makes the size 0.
 inline void ScaleOneSize(float& size, float v) { size = v > 0.0f ? size * v : 0.0f; }
 
+// One particle's sizes scaled by its module's curves at curve time t: x alone, or the three axes.
+inline void ScaleOneParticle(const MinMaxCurve& x, const MinMaxCurve& y, const MinMaxCurve& z, bool separateAxes,
+                             bool threeAxes, float t, float r, float (&sizes)[3])
+{
+    for (int axis = 0; axis < (threeAxes ? 3 : 1); ++axis)
+        ScaleOneSize(sizes[axis], EvaluateOne(CurveForAxis(x, y, z, separateAxes, axis), t, r));
+}
+
 }  // namespace SizeCurveKernels

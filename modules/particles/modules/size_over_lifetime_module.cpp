@@ -33,24 +33,19 @@ void ParticleSizeOverLifetime::ScaleOne(const ParticleRecord& particle, bool thr
                         ? (particle.startLifetime - particle.remainingLifetime) / particle.startLifetime
                         : 0.0f;
     const float r = ParticleRandom::ForUse(particle.randomSeed, SeedOffset);
-    for (int axis = 0; axis < (threeAxes ? 3 : 1); ++axis) {
-        const MinMaxCurve& curve = SizeCurveKernels::CurveForAxis(sizeX, sizeY, sizeZ, separateAxes != 0, axis);
-        SizeCurveKernels::ScaleOneSize(sizes[axis], SizeCurveKernels::EvaluateOne(curve, t, r));
-    }
+    SizeCurveKernels::ScaleOneParticle(sizeX, sizeY, sizeZ, separateAxes != 0, threeAxes, t, r, sizes);
 }
 
 // ---- Animated properties ---------------------------------------------------------------------
 
 namespace {
-constexpr int32_t FloatType = 100002;
-
 class SizeOverLifetimeProperties final : public ParticlePropertyAccessor {
 public:
     void Enumerate(AnimatedPropertyList& list) override
     {
-        list.Add("ParticleSizeOverLifetime.sizeX.scalar", FloatType, 0);
-        list.Add("ParticleSizeOverLifetime.sizeY.scalar", FloatType, 1);
-        list.Add("ParticleSizeOverLifetime.sizeZ.scalar", FloatType, 2);
+        list.Add("ParticleSizeOverLifetime.sizeX.scalar", BindingValueTypeFloat, 0);
+        list.Add("ParticleSizeOverLifetime.sizeY.scalar", BindingValueTypeFloat, 1);
+        list.Add("ParticleSizeOverLifetime.sizeZ.scalar", BindingValueTypeFloat, 2);
     }
     float Get(ParticleSystem& system, int32_t index) override
     {

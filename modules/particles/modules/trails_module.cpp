@@ -12,7 +12,6 @@
 #include "modules/particles/particle_system_state.h"
 
 namespace {
-
 float Clamped(float value, float low, float high) { return std::isnan(value) ? low : std::clamp(value, low, high); }
 
 float AtLeast(float value, float low) { return value >= low ? value : low; }
@@ -120,8 +119,6 @@ uint32_t ParticleTrails::CountVertices(const ParticleData& data)
 // ---- Animated properties ---------------------------------------------------------------------
 
 namespace {
-constexpr int32_t BoolType = 100001;
-constexpr int32_t FloatType = 100002;
 constexpr int32_t FirstBool = 3;
 constexpr int32_t FirstLifetimeChannel = 7;
 constexpr int32_t WidthIndex = 15;
@@ -132,13 +129,13 @@ class TrailProperties final : public ParticlePropertyAccessor {
 public:
     void Enumerate(AnimatedPropertyList& list) override
     {
-        list.Add("ParticleTrails.ratio", FloatType, 0);
-        list.Add("ParticleTrails.lifetime.scalar", FloatType, 1);
-        list.Add("ParticleTrails.minVertexDistance", FloatType, 2);
-        list.Add("ParticleTrails.dieWithParticles", BoolType, 3);
-        list.Add("ParticleTrails.sizeAffectsWidth", BoolType, 4);
-        list.Add("ParticleTrails.sizeAffectsLifetime", BoolType, 5);
-        list.Add("ParticleTrails.inheritParticleColor", BoolType, 6);
+        list.Add("ParticleTrails.ratio", BindingValueTypeFloat, 0);
+        list.Add("ParticleTrails.lifetime.scalar", BindingValueTypeFloat, 1);
+        list.Add("ParticleTrails.minVertexDistance", BindingValueTypeFloat, 2);
+        list.Add("ParticleTrails.dieWithParticles", BindingValueTypeBoolean, 3);
+        list.Add("ParticleTrails.sizeAffectsWidth", BindingValueTypeBoolean, 4);
+        list.Add("ParticleTrails.sizeAffectsLifetime", BindingValueTypeBoolean, 5);
+        list.Add("ParticleTrails.inheritParticleColor", BindingValueTypeBoolean, 6);
         static constexpr const char* LifetimeChannels[ChannelCount] = {
             "ParticleTrails.colorOverLifetime.minColor.r", "ParticleTrails.colorOverLifetime.minColor.g",
             "ParticleTrails.colorOverLifetime.minColor.b", "ParticleTrails.colorOverLifetime.minColor.a",
@@ -150,10 +147,10 @@ public:
             "ParticleTrails.colorOverTrail.maxColor.r", "ParticleTrails.colorOverTrail.maxColor.g",
             "ParticleTrails.colorOverTrail.maxColor.b", "ParticleTrails.colorOverTrail.maxColor.a"};
         for (int32_t c = 0; c < ChannelCount; ++c)
-            list.Add(LifetimeChannels[c], FloatType, FirstLifetimeChannel + c);
-        list.Add("ParticleTrails.widthOverTrail.scalar", FloatType, WidthIndex);
+            list.Add(LifetimeChannels[c], BindingValueTypeFloat, FirstLifetimeChannel + c);
+        list.Add("ParticleTrails.widthOverTrail.scalar", BindingValueTypeFloat, WidthIndex);
         for (int32_t c = 0; c < ChannelCount; ++c)
-            list.Add(TrailChannels[c], FloatType, FirstTrailChannel + c);
+            list.Add(TrailChannels[c], BindingValueTypeFloat, FirstTrailChannel + c);
     }
 
     float Get(ParticleSystem& system, int32_t index) override

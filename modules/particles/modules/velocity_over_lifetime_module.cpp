@@ -12,7 +12,6 @@
 #include "modules/particles/particle_system_state.h"
 
 namespace {
-
 // The three draws of a group, in the order z, y, x: successive steps of one four-lane
 // xorshift128 generator seeded from the particles' seeds plus the offset.
 struct AxisRandoms {
@@ -199,15 +198,13 @@ void ParticleVelocityOverLifetime::ApplyAtEmission(const MainModule& main, const
 // ---- Animated properties ---------------------------------------------------------------------
 
 namespace {
-constexpr int32_t FloatType = 100002;
-
 class VelocityOverLifetimeProperties final : public ParticlePropertyAccessor {
 public:
     void Enumerate(AnimatedPropertyList& list) override
     {
-        list.Add("ParticleVelocityOverLifetime.x.scalar", FloatType, 0);
-        list.Add("ParticleVelocityOverLifetime.y.scalar", FloatType, 1);
-        list.Add("ParticleVelocityOverLifetime.z.scalar", FloatType, 2);
+        list.Add("ParticleVelocityOverLifetime.x.scalar", BindingValueTypeFloat, 0);
+        list.Add("ParticleVelocityOverLifetime.y.scalar", BindingValueTypeFloat, 1);
+        list.Add("ParticleVelocityOverLifetime.z.scalar", BindingValueTypeFloat, 2);
     }
     float Get(ParticleSystem& system, int32_t index) override
     {
