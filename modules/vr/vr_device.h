@@ -100,6 +100,11 @@ public:
     void BeginCamera(Camera& camera, bool flag);
     void SetupEye(Camera& camera, int32_t eye, int32_t mode);
     void EndEye(Camera& camera, int32_t eye);
+    // The mirror of the eyes in the window, after a camera rendered to the headset.
+    void FinishCamera(Camera& camera);
+    // Masks what the lenses never show, before a camera renders the whole eye (a rect of
+    // (0, 0, s, s) at the viewport scale s): the provider's own mask, then its mesh per eye.
+    void DrawOcclusionMesh(const Rectf& rect);
     void OnGraphicsEvent(int32_t code, intptr_t data);
 
     // ---- Script-facing setters -------------------------------------------------------------------

@@ -133,6 +133,8 @@ void VRDevice::PreRender()
 {
     if (!IsActive())
         return;
+    if (eyeTextures != nullptr)
+        eyeTextures->CopyForSubmit();
     SendGraphicsEvent(VRGraphicsEvent::PreRender, frameCounter);
     if (deviceInterface.stereoMode == StereoModeResetTarget) {
         ResetActiveRenderTarget();
@@ -216,4 +218,14 @@ void VRDevice::EndEye(Camera& /*camera*/, int32_t eye)
         return;
     currentEye = -1;
     SendGraphicsEvent(VRGraphicsEvent::EndEye, eye);
+}
+
+void VRDevice::FinishCamera(Camera& /*camera*/)
+{
+    if (!IsActive() || eyeTextures == nullptr || showDeviceView == 0 || deviceInterface.mirrorMode == 0)
+        return;
+    const float* crop = deviceInterface.mirrorCrop;
+    const Rectf rect = deviceInterface.useMirrorCrop != 0 ? Rectf(crop[0], crop[1], crop[2], crop[3])
+                                                          : Rectf(0.0f, 0.0f, 1.0f, 1.0f);
+    eyeTextures->DrawMirror(deviceInterface.mirrorMode, rect, viewportScale, nullptr);
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "core/containers/dynamic_array.h"
+#include "math/rect.h"
 #include "modules/vr/abi/vr_device_interface.h"
 
 class RenderTexture;
@@ -44,6 +45,14 @@ public:
     void SelectSet(uint32_t frameCounter);
     // The texture an eye renders into this frame (one texture holds both eyes in layouts 2, 4).
     RenderTexture* EyeTexture(int32_t eye) const;
+    // With the extra set: its eyes into the ring set of the frame (copies of equal halves and
+    // slices; a double-wide picture blitted half by half into two textures; two textures drawn
+    // side by side into a double-wide one). Nothing without it.
+    void CopyForSubmit();
+    // The current set's eyes into target (the window for null): mode 1 the left eye, 2 the
+    // right, 3 both side by side, each showing rect of its eye at the viewport scale, fitted to
+    // its part of the target without stretching.
+    void DrawMirror(int32_t mode, const Rectf& rect, float viewportScale, RenderTexture* target);
 
     const VRTextureSet* CurrentSet() const { return current; }
     const VRTextureSet* SubmitSet() const { return submit; }

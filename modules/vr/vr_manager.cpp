@@ -363,6 +363,12 @@ void VRManager::EndEye(Camera& camera, int32_t eye)
         currentDevice->EndEye(camera, eye);
 }
 
+void VRManager::EndCamera(Camera& camera)
+{
+    if (currentDevice != nullptr)
+        currentDevice->FinishCamera(camera);
+}
+
 bool VRManager::GetEyeViewport(int32_t eye, const Rectf& cameraViewport, Rectf& out)
 {
     return currentDevice != nullptr && currentDevice->GetEyeViewport(eye, cameraViewport, out);

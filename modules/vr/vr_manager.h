@@ -77,6 +77,7 @@ public:
     void BeginCamera(Camera& camera, bool combined) override;
     void BeginEye(Camera& camera, int32_t eye, int32_t stereoMode) override;
     void EndEye(Camera& camera, int32_t eye) override;
+    void EndCamera(Camera& camera) override;
     bool GetEyeViewport(int32_t eye, const Rectf& cameraViewport, Rectf& out) override;
     bool HasFieldOfView() const override;
     float GetFieldOfView() const override;
