@@ -16,6 +16,7 @@
 #include "modules/vr/vr_eye_textures.h"
 #include "modules/vr/vr_manager.h"
 #include "modules/vr/vr_settings.h"
+#include "modules/vr/vr_tracking.h"
 #include "runtime/application_lifecycle.h"
 #include "runtime/project_settings.h"
 
@@ -59,6 +60,8 @@ VRDevice::~VRDevice()
 {
     if (eyeTextures != nullptr)
         DeleteLabelled(eyeTextures, Label87);
+    if (tracking != nullptr)
+        DeleteLabelled(tracking, Label87);
 }
 
 // ---- Lifecycle ---------------------------------------------------------------------------------
@@ -70,6 +73,8 @@ bool VRDevice::Initialise(bool enable)
     // The provider's text may fill the field.
     deviceInterface.modelName[sizeof(deviceInterface.modelName) - 1] = '\0';
     enabled = enable ? 1 : 0;
+    if (deviceInterface.tracking != 0 && tracking == nullptr)
+        tracking = NewLabelled<VRTracking>(Label87, deviceInterface);
     InstallFrameEntries();
     ApplyAudioDevices();
     if (ScreenManager* screen = ScreenManager::Get();
@@ -93,6 +98,7 @@ bool VRDevice::IsProviderPresent() const { return provider.isPresent != nullptr 
 
 void VRDevice::StartRendering()
 {
+    RestoreTrackedTransforms();
     present = IsProviderPresent() ? 1 : 0;
     showDeviceView = 1;
     SetEyeTextureScale(1.0f);
@@ -118,6 +124,7 @@ void VRDevice::StartRendering()
 
 void VRDevice::StopRendering()
 {
+    RestoreTrackedTransforms();
     ReleaseEyeTextures();
     if (HasGraphicsDevice() && rendering != 0) {
         SendGraphicsEvent(VRGraphicsEvent::StopRendering, 0);
@@ -138,6 +145,10 @@ void VRDevice::Shutdown()
         if (deviceInterface.graphicsEvent != nullptr)
             SendGraphicsEvent(VRGraphicsEvent::Shutdown, 0);
         ResetActiveRenderTarget();
+    }
+    if (tracking != nullptr) {
+        DeleteLabelled(tracking, Label87);
+        tracking = nullptr;
     }
     if (eyeTextures != nullptr) {
         DeleteLabelled(eyeTextures, Label87);

@@ -19,12 +19,15 @@
 
 #include "core/containers/core_string.h"
 #include "math/matrix4x4.h"
+#include "math/quaternion.h"
 #include "math/rect.h"
+#include "math/vector3.h"
 #include "modules/vr/abi/vr_device_interface.h"
 #include "modules/vr/abi/vr_provider_record.h"
 
 class Camera;
 class VREyeTextures;
+class VRTracking;
 
 // The engine events of the interface's event entry.
 enum class VREvent : int32_t {
@@ -144,6 +147,22 @@ public:
     const VRDeviceInterface& GetInterface() const { return deviceInterface; }
     // Null until the first start that makes eye textures.
     const VREyeTextures* GetEyeTextures() const { return eyeTextures; }
+    // Made by Initialise when the interface asks for tracking, else null.
+    VRTracking* GetTracking() const { return tracking; }
+
+    // ---- Tracking --------------------------------------------------------------------------------
+    // A node type's pose (VRNodeType); zero and identity while not active or without tracking.
+    Vector3f GetNodePosition(int32_t nodeType) const;
+    Quaternionf GetNodeRotation(int32_t nodeType) const;
+    // The camera's transform is tracked from now on, or put back and no longer tracked.
+    void OnCameraEnabled(Camera& camera);
+    void OnCameraDisabled(Camera& camera);
+    // The nodes read anew; then, in an active frame, every stereo camera that renders to the
+    // headset takes the centre eye's pose over the pose it had when tracking began.
+    void UpdateTrackedCameras();
+    // Every tracked transform gets its saved pose back (a scene load, rendering starting or
+    // stopping).
+    void RestoreTrackedTransforms();
 
     // ---- Stereo camera answers -------------------------------------------------------------------
     void GetEyeViewMatrix(Matrix4x4f& out, Camera& camera, int32_t eye);
@@ -187,6 +206,7 @@ private:
     VRProviderRecord provider;
     VRDeviceInterface deviceInterface;
     VREyeTextures* eyeTextures = nullptr;
+    VRTracking* tracking = nullptr;
     int32_t savedScreenMode = 0;
     uint8_t enabled = 0;
     uint8_t present = 0;

@@ -8,6 +8,7 @@
 #include "modules/vr/vr_device.h"
 #include "modules/vr/vr_eye_textures.h"
 #include "modules/vr/vr_manager.h"
+#include "modules/vr/vr_tracking.h"
 #include "objects/instance_id_map.h"
 #include "render/camera/camera.h"
 #include "runtime/frame_flags.h"
@@ -106,6 +107,9 @@ void VRDevice::BeginFrame()
     if (!IsActive())
         return;
     SendEvent(VREvent::BeginFrame, frameCounter);
+    UpdateTrackedCameras();
+    if (tracking != nullptr)
+        tracking->PollControllers();
     if (AudioDevicesChanged())
         ApplyAudioDevices();
 }
@@ -175,6 +179,7 @@ void VRDevice::EndFrame()
     }
     if (eyeTextures != nullptr)
         eyeTextures->SelectSet(frameCounter);
+    UpdateTrackedCameras();
     SendEvent(VREvent::EndFrameLast, 0);
 }
 

@@ -15,6 +15,7 @@
 #include "modules/vr/vr_device.h"
 #include "modules/vr/vr_eye_textures.h"
 #include "modules/vr/vr_settings.h"
+#include "modules/vr/vr_tracking.h"
 #include "objects/entity.h"
 #include "objects/transform/transform.h"
 #include "render/camera/camera.h"
@@ -203,6 +204,11 @@ float VRDevice::CullingStepBack(float separation, float fieldOfViewDegrees)
 
 void VRDevice::GetEyeViewMatrix(Matrix4x4f& out, Camera& camera, int32_t eye)
 {
+    if (tracking != nullptr) {
+        const Transform* transform = GetTransformOfObject(&camera);
+        tracking->GetNodeViewMatrix(out, VRTracking::NodeName(eye), transform != nullptr ? transform->GetInstanceId() : 0);
+        return;
+    }
     out = EyeViewWithoutTracking(camera.GetWorldToCameraMatrix(), eye, camera.GetStereoSeparation(),
                                  deviceInterface.swapEyeOffsets != 0);
 }
@@ -230,8 +236,9 @@ void VRDevice::GetEyeProjectionMatrix(Matrix4x4f& out, Camera& camera, int32_t e
 
 void VRDevice::GetCullingMatrices(Camera& camera, Matrix4x4f& outView, Matrix4x4f& outProjection, float& outSeparation)
 {
-    const Matrix4x4f view = EyeViewWithoutTracking(camera.GetWorldToCameraMatrix(), CombinedEye, 0.0f, false);
-    outSeparation = camera.GetStereoSeparation();
+    Matrix4x4f view;
+    GetEyeViewMatrix(view, camera, CombinedEye);
+    outSeparation = tracking != nullptr ? tracking->EyeDistance() : camera.GetStereoSeparation();
     const float fieldOfView = SuppliesFieldOfView() ? GetFieldOfView() : camera.GetFieldOfView();
     const float stepBack = CullingStepBack(outSeparation, fieldOfView);
     Transform* transform = GetTransformOfObject(&camera);

@@ -73,6 +73,7 @@ void VRManager::Create()
     lists.Register<GlobalList::ReleaseRendererScene>(&OnTeardown);
     lists.Register<GlobalList::ApplicationPaused>(&OnFocusChanged);
     lists.Register<GlobalList::AudioConfigurationChanged>(&OnAudioConfigurationChanged);
+    lists.Register<GlobalList::SceneIntegrating>(&OnSceneIntegrating);
     FrameHookTable::Get().FillHook(FrameHookSlot::VRManager, &Update, HookFiller);
     GetRuntimeServiceSlots().ReconfigureVR = &RequestEyeTextureRebuildOfCurrentDevice;
     VRProviderRegistry::PublishInterface();
@@ -89,6 +90,7 @@ void VRManager::Destroy()
     lists.Unregister<GlobalList::ReleaseRendererScene>(&OnTeardown);
     lists.Unregister<GlobalList::ApplicationPaused>(&OnFocusChanged);
     lists.Unregister<GlobalList::AudioConfigurationChanged>(&OnAudioConfigurationChanged);
+    lists.Unregister<GlobalList::SceneIntegrating>(&OnSceneIntegrating);
     FrameHookTable::Get().ClearHooksOf(HookFiller);
     if (GetRuntimeServiceSlots().ReconfigureVR == &RequestEyeTextureRebuildOfCurrentDevice)
         GetRuntimeServiceSlots().ReconfigureVR = nullptr;
@@ -287,6 +289,13 @@ void VRManager::OnAudioConfigurationChanged(bool /*deviceChanged*/)
         currentDevice->ApplyAudioDevices();
 }
 
+// Only a load that replaces the scenes: the tracked transforms may be among what goes.
+void VRManager::OnSceneIntegrating(int32_t /*sceneHandle*/, LoadQueue* /*queue*/, int32_t mode)
+{
+    if (currentDevice != nullptr && mode == 0)
+        currentDevice->RestoreTrackedTransforms();
+}
+
 void VRManager::RequestEyeTextureRebuildOfCurrentDevice()
 {
     if (currentDevice != nullptr)
@@ -304,9 +313,17 @@ int32_t VRManager::GetEyeTextureHeight() const
     return currentDevice != nullptr ? currentDevice->GetEyeTextureHeight() : 0;
 }
 
-// Cameras are followed by the tracking object, which this build does not make.
-void VRManager::RegisterCamera(Camera& /*camera*/) {}
-void VRManager::UnregisterCamera(Camera& /*camera*/) {}
+void VRManager::RegisterCamera(Camera& camera)
+{
+    if (currentDevice != nullptr)
+        currentDevice->OnCameraEnabled(camera);
+}
+
+void VRManager::UnregisterCamera(Camera& camera)
+{
+    if (currentDevice != nullptr)
+        currentDevice->OnCameraDisabled(camera);
+}
 
 CoreString VRManager::GetDeviceName() const
 {

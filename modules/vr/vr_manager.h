@@ -17,6 +17,7 @@
 #include "core/services/vr_manager.h"
 #include "core/text/string_utilities.h"
 
+class LoadQueue;
 class VRDevice;
 
 class VRManager final : public VrManager {
@@ -57,6 +58,8 @@ public:
     static void OnTeardown();
     static void OnFocusChanged(bool paused);
     static void OnAudioConfigurationChanged(bool deviceChanged);
+    // GlobalCallbacks list 5: a scene's objects join the world (mode 0 replaces the scenes).
+    static void OnSceneIntegrating(int32_t sceneHandle, LoadQueue* queue, int32_t mode);
     // The runtime's display reconfiguration slot and the provider interface's entry 1.
     static void RequestEyeTextureRebuildOfCurrentDevice();
 

@@ -32,5 +32,7 @@ inline constexpr float Epsilon = 1e-4f;
 inline constexpr uint32_t IdleSleepMilliseconds = 10;
 // The separation a device without tracking reports as its own.
 inline constexpr float FixedStereoSeparation = 0.064f;
+// A controller axis at or above this was not reported: the poll presets every axis to 255.
+inline constexpr float AxisNotReportedLimit = 250.0f;
 
 }  // namespace VRSettings

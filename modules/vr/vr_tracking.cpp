@@ -1,0 +1,272 @@
+#include "modules/vr/vr_tracking.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/log/report.h"
+#include "core/services/joystick_names.h"
+#include "core/text/format_string.h"
+#include "modules/vr/vr_settings.h"
+#include "objects/entity.h"
+#include "objects/object_ref.h"
+#include "objects/transform/transform.h"
+#include "runtime/input_manager.h"
+#include "runtime/key_names.h"
+
+namespace {
+
+constexpr uint8_t ButtonNotReported = 255;
+constexpr float AxisPreset = 255.0f;
+// The nodes every reset starts from.
+constexpr const char* DefaultNodes[3] = {VRTracking::LeftEyeName, VRTracking::RightEyeName,
+                                         VRTracking::CentreEyeName};
+
+Vector3f ToVector(const float (&values)[3]) { return Vector3f(values[0], values[1], values[2]); }
+Quaternionf ToQuaternion(const float (&values)[4]) { return Quaternionf(values[0], values[1], values[2], values[3]); }
+
+void PutBack(Transform& transform, const VRTrackedTransform& saved)
+{
+    transform.SetLocalPosition(saved.position);
+    transform.SetLocalRotation(saved.rotation);
+}
+
+}  // namespace
+
+VRTracking::VRTracking(const VRDeviceInterface& interfaceTable) : table(interfaceTable) { RestoreTransforms(); }
+
+const char* VRTracking::NodeName(int32_t type)
+{
+    switch (static_cast<VRNodeType>(type)) {
+    case VRNodeType::LeftEye:
+        return LeftEyeName;
+    case VRNodeType::RightEye:
+        return RightEyeName;
+    case VRNodeType::CentreEye:
+    case VRNodeType::Head:
+        return CentreEyeName;
+    case VRNodeType::LeftHand:
+        return LeftHandName;
+    case VRNodeType::RightHand:
+        return RightHandName;
+    }
+    return "";
+}
+
+Transform* VRTracking::Resolve(int32_t instanceId)
+{
+    NativeObject* object = ObjectRef::Dereference(instanceId);
+    if (object != nullptr && object->IsDerivedFrom(Transform::typeRecord))
+        return static_cast<Transform*>(object);
+    return GetTransformOfObject(object);
+}
+
+const VRTrackedTransform& VRTracking::RecordOf(int32_t instanceId) const
+{
+    static const VRTrackedTransform untracked{};
+    const auto found = tracked.find(instanceId);
+    return found != tracked.end() ? found->second : untracked;
+}
+
+const VRNodePose* VRTracking::FindNode(const char* name) const
+{
+    const auto found = nodes.find(std::string_view(name));
+    return found != nodes.end() ? &found->second : nullptr;
+}
+
+// ---- Nodes -------------------------------------------------------------------------------------
+
+void VRTracking::UpdateNodes()
+{
+    if (table.nodePose != nullptr) {
+        for (int32_t index = 0;; ++index) {
+            VRNodeRecord record{};
+            if (table.nodePose(index, &record) == 0)
+                break;
+            if (index == MaximumNodes) {
+                if (nodeCapReported == 0)
+                    ReportAt(FormatString("The VR headset reports more than %d tracked nodes; the rest are ignored",
+                                          MaximumNodes)
+                                 .c_str(),
+                             ReportMode::Warning);
+                nodeCapReported = 1;
+                break;
+            }
+            record.name[sizeof(record.name) - 1] = '\0';
+            VRNodePose& node = nodes[CoreString(record.name)];
+            node.position = ToVector(record.position);
+            node.rotation = ToQuaternion(record.rotation);
+            node.updated = 1;
+        }
+    }
+    leftEye = &nodes[CoreString(LeftEyeName)];
+    rightEye = &nodes[CoreString(RightEyeName)];
+    leftEye->updated = 1;
+    rightEye->updated = 1;
+
+    VRNodePose& centre = nodes[CoreString(CentreEyeName)];
+    centre.position = (leftEye->position + rightEye->position) * 0.5f;
+    Quaternionf right = rightEye->rotation;
+    if (Dot(leftEye->rotation, right) < 0.0f)
+        right = Quaternionf(-right.x, -right.y, -right.z, -right.w);
+    const Quaternionf& left = leftEye->rotation;
+    centre.rotation = Normalize(Quaternionf((left.x + right.x) * 0.5f, (left.y + right.y) * 0.5f,
+                                            (left.z + right.z) * 0.5f, (left.w + right.w) * 0.5f));
+    centre.updated = 1;
+
+    for (auto node = nodes.begin(); node != nodes.end();) {
+        if (node->second.updated == 0) {
+            node = nodes.erase(node);
+            continue;
+        }
+        node->second.updated = 0;
+        ++node;
+    }
+}
+
+Vector3f VRTracking::GetNodePosition(const char* name, int32_t transformId) const
+{
+    const VRNodePose* node = FindNode(name);
+    if (node == nullptr)
+        return Vector3f();
+    if (Resolve(transformId) == nullptr)
+        return node->position;
+    const VRTrackedTransform& saved = RecordOf(transformId);
+    return saved.position + Quaternionf::RotateVector(saved.rotation, node->position);
+}
+
+Quaternionf VRTracking::GetNodeRotation(const char* name, int32_t transformId) const
+{
+    const VRNodePose* node = FindNode(name);
+    if (node == nullptr)
+        return Quaternionf::Identity();
+    if (Resolve(transformId) == nullptr)
+        return node->rotation;
+    return RecordOf(transformId).rotation * node->rotation;
+}
+
+void VRTracking::GetNodeViewMatrix(Matrix4x4f& out, const char* name, int32_t transformId) const
+{
+    out.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
+    if (const VRNodePose* node = FindNode(name)) {
+        const Matrix4x4f inverseRotation = Matrix4x4f::FromQuaternion(Conjugate(Normalize(node->rotation)));
+        out.MultiplyAssign(inverseRotation);
+        out.Translate(-node->position);
+    }
+    Transform* transform = Resolve(transformId);
+    if (transform == nullptr)
+        return;
+    out.MultiplyAssign(RecordOf(transformId).inverseSavedPose);
+    Transform* parent = transform->GetParent();
+    if (parent == nullptr)
+        return;
+    const Vector3f scale = parent->GetWorldScaleDiagonal();
+    out.data[12] *= scale.x;
+    out.data[13] *= scale.y;
+    out.data[14] *= scale.z;
+    out.MultiplyAssign(parent->GetWorldToLocalMatrixNoScale());
+}
+
+float VRTracking::EyeDistance() const
+{
+    if (leftEye == nullptr || rightEye == nullptr)
+        return 0.0f;
+    const Vector3f leftAxis = Quaternionf::RotateVector(leftEye->rotation, Vector3f(1.0f, 0.0f, 0.0f));
+    const Vector3f rightAxis = Quaternionf::RotateVector(rightEye->rotation, Vector3f(1.0f, 0.0f, 0.0f));
+    return std::fabs(Dot(leftEye->position, leftAxis) - Dot(rightEye->position, rightAxis));
+}
+
+// ---- Tracked transforms ------------------------------------------------------------------------
+
+void VRTracking::TrackTransform(int32_t instanceId)
+{
+    Transform* transform = Resolve(instanceId);
+    if (transform == nullptr || tracked.count(instanceId) != 0)
+        return;
+    VRTrackedTransform saved;
+    saved.position = transform->GetLocalPosition();
+    saved.rotation = transform->GetLocalRotation();
+    saved.inverseSavedPose.SetTRInverse(saved.position, saved.rotation);
+    tracked.emplace(instanceId, saved);
+    if (table.transformTracked != nullptr) {
+        const float position[3] = {saved.position.x, saved.position.y, saved.position.z};
+        const float rotation[4] = {saved.rotation.x, saved.rotation.y, saved.rotation.z, saved.rotation.w};
+        table.transformTracked(instanceId, instanceId, position, rotation);
+    }
+}
+
+void VRTracking::UntrackTransform(int32_t instanceId)
+{
+    const auto found = tracked.find(instanceId);
+    if (found == tracked.end())
+        return;
+    Transform* transform = Resolve(instanceId);
+    if (transform == nullptr)
+        return;
+    PutBack(*transform, found->second);
+    tracked.erase(found);
+}
+
+void VRTracking::RestoreTransforms()
+{
+    for (const auto& [instanceId, saved] : tracked)
+        if (Transform* transform = Resolve(instanceId))
+            PutBack(*transform, saved);
+    tracked.clear();
+    nodes.clear();
+    for (const char* name : DefaultNodes)
+        nodes.emplace(CoreString(name), VRNodePose{});
+    leftEye = &nodes[CoreString(LeftEyeName)];
+    rightEye = &nodes[CoreString(RightEyeName)];
+    if (table.nodesReset != nullptr)
+        table.nodesReset();
+}
+
+// ---- Controllers -------------------------------------------------------------------------------
+
+void VRTracking::PollControllers()
+{
+    if (table.controllerPoll == nullptr)
+        return;
+    VRControllerSlot slots[VR_MAX_CONTROLLERS];
+    for (VRControllerSlot& slot : slots) {
+        std::memset(slot.name, 0, sizeof(slot.name));
+        for (float& axis : slot.axes)
+            axis = AxisPreset;
+        std::memset(slot.buttons, ButtonNotReported, sizeof(slot.buttons));
+    }
+    uint8_t anyController[VR_CONTROLLER_BUTTONS];
+    std::memset(anyController, ButtonNotReported, sizeof(anyController));
+    table.controllerPoll(slots, VR_MAX_CONTROLLERS);
+
+    for (auto& joystick : joysticks)
+        joystick.second = 0;
+    InputManager* input = InputManager::Get();
+    for (VRControllerSlot& slot : slots) {
+        slot.name[sizeof(slot.name) - 1] = '\0';
+        if (slot.name[0] == '\0')
+            break;
+        const int32_t joystick = JoystickNameRegistry::FindOrAdd(slot.name) + 1;
+        joysticks[CoreString(slot.name)] = 1;
+        for (int32_t button = 0; button < VR_CONTROLLER_BUTTONS; ++button) {
+            const uint8_t state = slot.buttons[button];
+            if (state == ButtonNotReported)
+                continue;
+            const KeyCode code = JoystickButtonToKeyCode(joystick, button);
+            if (input != nullptr && code != 0)
+                input->SetKeyState(code, state != 0);
+            anyController[button] = anyController[button] == ButtonNotReported ? state : anyController[button] | state;
+        }
+        for (int32_t axis = 0; axis < VR_CONTROLLER_AXES; ++axis)
+            if (input != nullptr && slot.axes[axis] < VRSettings::AxisNotReportedLimit)
+                input->SetJoystickAxis(joystick, axis, slot.axes[axis]);
+    }
+    for (int32_t button = 0; button < VR_CONTROLLER_BUTTONS; ++button) {
+        if (anyController[button] == ButtonNotReported)
+            continue;
+        const KeyCode code = JoystickButtonToKeyCode(0, button);
+        if (input != nullptr && code != 0)
+            input->SetKeyState(code, anyController[button] != 0);
+    }
+    for (const auto& [name, connected] : joysticks)
+        JoystickNameRegistry::SetConnected(name.c_str(), connected != 0);
+}

@@ -1,0 +1,112 @@
+#pragma once
+// VRTracking: what the headset reports about positions and buttons each frame. It keeps the
+// poses of named tracked nodes (the eyes, the centre eye, the hands), rebuilt from the
+// interface's node-pose entry every update; the transforms the headset drives (the cameras'),
+// each with the local pose it had when tracking began, so that it can be put back; and the
+// controllers the interface's poll reports, fed to the input manager as joysticks (their
+// numbers from the joystick name registry, which keeps a controller's number when it goes).
+//
+// The device makes one (Label87) when its interface asks for tracking and keeps it until its
+// shutdown; the interface table it reads is the device's own and outlives it. Main thread.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+
+#include "core/containers/core_string.h"
+#include "core/memory/stl_allocator.h"
+#include "math/matrix4x4.h"
+#include "math/quaternion.h"
+#include "math/vector3.h"
+#include "modules/vr/abi/vr_device_interface.h"
+
+class Transform;
+
+struct VRTrackedTransform {
+    Vector3f position;
+    Quaternionf rotation;
+    // The inverse of the saved pose: parent space into the saved local space.
+    Matrix4x4f inverseSavedPose;
+};
+
+struct VRNodePose {
+    Vector3f position;
+    Quaternionf rotation;
+    uint8_t updated = 0;
+};
+
+// The node types of the device and of scripts.
+enum class VRNodeType : int32_t {
+    LeftEye = 0,
+    RightEye = 1,
+    CentreEye = 2,
+    Head = 3,
+    LeftHand = 4,
+    RightHand = 5,
+};
+
+class VRTracking {
+public:
+    // A provider that never stops answering the node-pose entry is read no further than this.
+    static constexpr int32_t MaximumNodes = 64;
+    // The names providers report their nodes under.
+    static constexpr const char* LeftEyeName = "LeftEye";
+    static constexpr const char* RightEyeName = "RightEye";
+    static constexpr const char* CentreEyeName = "CenterEye";
+    static constexpr const char* LeftHandName = "LeftHand";
+    static constexpr const char* RightHandName = "RightHand";
+
+    using NodeMap = std::map<CoreString, VRNodePose, std::less<>,
+                             StlAllocator<std::pair<const CoreString, VRNodePose>, Label87>>;
+    using TransformMap = std::map<int32_t, VRTrackedTransform, std::less<>,
+                                  StlAllocator<std::pair<const int32_t, VRTrackedTransform>, Label87>>;
+    using JoystickMap =
+        std::map<CoreString, uint8_t, std::less<>, StlAllocator<std::pair<const CoreString, uint8_t>, Label87>>;
+
+    explicit VRTracking(const VRDeviceInterface& table);
+    VRTracking(const VRTracking&) = delete;
+    VRTracking& operator=(const VRTracking&) = delete;
+
+    // The node name of a type; empty for a type that names no node.
+    static const char* NodeName(int32_t type);
+
+    void UpdateNodes();
+    // Saves the transform's local pose the first time; nothing for an id that resolves to no
+    // transform.
+    void TrackTransform(int32_t instanceId);
+    // Puts the saved pose back and forgets the transform; a transform that no longer resolves
+    // keeps its entry.
+    void UntrackTransform(int32_t instanceId);
+    // Every tracked transform that still resolves gets its saved pose back; then the maps are
+    // emptied and the default eye nodes made again.
+    void RestoreTransforms();
+
+    // A node's pose, composed with the saved pose of the transform of that id when the id
+    // resolves (the identity pose when it is not tracked); zero and identity for a missing node.
+    Vector3f GetNodePosition(const char* name, int32_t transformId) const;
+    Quaternionf GetNodeRotation(const char* name, int32_t transformId) const;
+    // The eye view of a node seen from the transform of that id.
+    void GetNodeViewMatrix(Matrix4x4f& out, const char* name, int32_t transformId) const;
+    // The distance between the two eyes along their own x axes.
+    float EyeDistance() const;
+
+    void PollControllers();
+
+    const NodeMap& Nodes() const { return nodes; }
+    const TransformMap& TrackedTransforms() const { return tracked; }
+    const JoystickMap& Joysticks() const { return joysticks; }
+
+private:
+    const VRNodePose* FindNode(const char* name) const;
+    // The transform of the id's object, null when it resolves to none.
+    static Transform* Resolve(int32_t instanceId);
+    const VRTrackedTransform& RecordOf(int32_t instanceId) const;
+
+    const VRDeviceInterface& table;
+    TransformMap tracked;
+    NodeMap nodes;
+    VRNodePose* leftEye = nullptr;
+    VRNodePose* rightEye = nullptr;
+    JoystickMap joysticks;
+    uint8_t nodeCapReported = 0;
+};
