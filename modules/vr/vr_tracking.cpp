@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 #include "core/log/report.h"
 #include "core/services/joystick_names.h"
@@ -73,6 +74,13 @@ const VRNodePose* VRTracking::FindNode(const char* name) const
     return found != nodes.end() ? &found->second : nullptr;
 }
 
+// Found before it is made: a frame that reports the same nodes again allocates no name.
+VRNodePose& VRTracking::NodeNamed(const char* name)
+{
+    const auto found = nodes.find(std::string_view(name));
+    return found != nodes.end() ? found->second : nodes.emplace(CoreString(name), VRNodePose{}).first->second;
+}
+
 // ---- Nodes -------------------------------------------------------------------------------------
 
 void VRTracking::UpdateNodes()
@@ -92,18 +100,18 @@ void VRTracking::UpdateNodes()
                 break;
             }
             record.name[sizeof(record.name) - 1] = '\0';
-            VRNodePose& node = nodes[CoreString(record.name)];
+            VRNodePose& node = NodeNamed(record.name);
             node.position = ToVector(record.position);
             node.rotation = ToQuaternion(record.rotation);
             node.updated = 1;
         }
     }
-    leftEye = &nodes[CoreString(LeftEyeName)];
-    rightEye = &nodes[CoreString(RightEyeName)];
+    leftEye = &NodeNamed(LeftEyeName);
+    rightEye = &NodeNamed(RightEyeName);
     leftEye->updated = 1;
     rightEye->updated = 1;
 
-    VRNodePose& centre = nodes[CoreString(CentreEyeName)];
+    VRNodePose& centre = NodeNamed(CentreEyeName);
     centre.position = (leftEye->position + rightEye->position) * 0.5f;
     Quaternionf right = rightEye->rotation;
     if (Dot(leftEye->rotation, right) < 0.0f)
@@ -215,8 +223,8 @@ void VRTracking::RestoreTransforms()
     nodes.clear();
     for (const char* name : DefaultNodes)
         nodes.emplace(CoreString(name), VRNodePose{});
-    leftEye = &nodes[CoreString(LeftEyeName)];
-    rightEye = &nodes[CoreString(RightEyeName)];
+    leftEye = &NodeNamed(LeftEyeName);
+    rightEye = &NodeNamed(RightEyeName);
     if (table.nodesReset != nullptr)
         table.nodesReset();
 }
@@ -246,7 +254,10 @@ void VRTracking::PollControllers()
         if (slot.name[0] == '\0')
             break;
         const int32_t joystick = JoystickNameRegistry::FindOrAdd(slot.name) + 1;
-        joysticks[CoreString(slot.name)] = 1;
+        if (const auto known = joysticks.find(std::string_view(slot.name)); known != joysticks.end())
+            known->second = 1;
+        else
+            joysticks.emplace(CoreString(slot.name), uint8_t(1));
         for (int32_t button = 0; button < VR_CONTROLLER_BUTTONS; ++button) {
             const uint8_t state = slot.buttons[button];
             if (state == ButtonNotReported)

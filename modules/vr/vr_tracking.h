@@ -98,6 +98,7 @@ public:
 
 private:
     const VRNodePose* FindNode(const char* name) const;
+    VRNodePose& NodeNamed(const char* name);
     // The transform of the id's object, null when it resolves to none.
     static Transform* Resolve(int32_t instanceId);
     const VRTrackedTransform& RecordOf(int32_t instanceId) const;
