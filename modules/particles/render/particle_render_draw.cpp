@@ -3,6 +3,7 @@
 #include "core/containers/dynamic_array.h"
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
+#include "graphics/mesh/vertex_format_cache.h"
 #include "graphics/shader.h"
 #include "graphics/vertex_format.h"
 #include "modules/particles/render/particle_geometry_job.h"
@@ -15,6 +16,11 @@ namespace {
 constexpr int32_t MirroredTransform = 4;
 // The stride of a trail strip vertex.
 constexpr uint32_t TrailVertexStride = 24;
+// The trail strip vertex (LineVertex): position, colour bytes and one texture coordinate pair.
+const ChannelInfo TrailVertexChannels[VertexChannel::Count] = {
+    {0, 0, VertexChannelFormat::Float32, 3}, {}, {0, 12, VertexChannelFormat::UNorm8, 4},
+    {0, 16, VertexChannelFormat::Float32, 2}, {}, {}, {}, {},
+};
 
 const ParticleRenderListBlock* BlockOf(const RenderNode& node)
 {
@@ -38,8 +44,12 @@ void DrawTrails(DynamicGeometryBuffer& buffer, const RenderNode* nodes, const ui
         if (ParticleRenderDraw::CollectTrailRange(*block, trailChunk, &range, added) != 0)
             ranges.PushBack(range);
     }
-    if (ranges.Size() != 0 && buffer.IsChunkValid(trailChunk))
-        buffer.DrawChunk(trailChunk, channelMask, channelMask, nullptr, ranges.Data(), int32_t(ranges.Size()));
+    if (ranges.Size() == 0 || !buffer.IsChunkValid(trailChunk))
+        return;
+    // The device reads the strip through its declaration: without one it has no layout to bind.
+    VertexFormat* format = GetVertexFormatCache().GetFormat(TrailVertexChannels);
+    buffer.DrawChunk(trailChunk, format->GetChannelMask(), channelMask, format->GetDeclaration(channelMask),
+                     ranges.Data(), int32_t(ranges.Size()));
 }
 
 }  // namespace

@@ -8,68 +8,24 @@
 // The 160 x 120 frame equals its golden image under tests/modules/particles/golden/; three
 // pixels are also checked by value. The test skips only when no OpenGL context can be made.
 
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "graphics/materials/material.h"
 #include "graphics/mesh/mesh.h"
-#include "graphics/shader.h"
-#include "graphics/shaders/shader_runtime.h"
-#include "graphics/texture/texture2d.h"
 #include "modules/particles/modules/texture_sheet_module.h"
-#include "tests/modules/particles/gl_particle_frame_fixture.h"
-#include "tools/builtin_shader_writer.h"
-#include "tools/lit_scene.h"
+#include "tests/modules/particles/gl_unlit_particle_material.h"
 
 namespace {
 
 constexpr int32_t FrameWidth = 160;
 constexpr int32_t FrameHeight = 120;
-constexpr int32_t ForwardRenderingPath = 1;
 constexpr float CameraDistance = 6.0f;
 const ColorRGBAf Background{0.10f, 0.12f, 0.16f, 1.0f};
-constexpr const char* MainTextureProperty = "_MainTex";
 
 // The sheet's four frames, in the texture's texel order.
 const ColorRGBA32 SheetTexels[4] = {
     ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 140, 140, 255), ColorRGBA32(140, 255, 140, 255),
     ColorRGBA32(140, 140, 255, 255)};
-
-const char* const UnlitParticleFragment =
-    "#version 450 core\n"
-    "layout(binding = 0) uniform sampler2D mainTexture;\n"
-    "in vec2 uv;\n"
-    "in vec4 tint;\n"
-    "out vec4 fragment;\n"
-    "void main() { fragment = texture(mainTexture, uv) * tint; }\n";
-
-std::vector<uint8_t> UnlitParticleProgramData()
-{
-    CompiledProgramRecipe program;
-    program.programType = OpenGLProgramType;
-    program.code = GlslStageCode(BuiltinShaderText::TintedTexturedVertex, UnlitParticleFragment);
-    program.channels = {{0, 12}, {2, 14}, {3, 15}};
-    program.constantBuffers = {{"$Globals", 0, {LitScene::Matrix("eg_MatrixMVP", 0)}}};
-    program.resources = {{MainTextureProperty, CompiledProgramResourceKind::Texture, 0, CompiledTextureExtra(0, 2)}};
-    return WriteProgramData({WriteCompiledProgram(program)});
-}
-
-// The lit scene's transparent pass (alpha blended) with both faces drawn and depth written, so
-// that a cube's near faces hide its far ones whatever order its triangles come in.
-ShaderDescription UnlitParticleShaderDescription()
-{
-    ShaderDescription description = LitScene::LitShaderDescription(true);
-    description.name = "Test/UnlitParticle";
-    ShaderStateDescription& state = description.subShaders[0].passes[0].state;
-    state.cullMode = ShaderStateValue{float(RenderStateCode::CullOff), NoShaderPropertyId};
-    state.depthWrite = ShaderStateValue{1.0f, NoShaderPropertyId};
-    ShaderPropertyDeclaration texture;
-    texture.name = MainTextureProperty;
-    texture.type = ShaderPropertyType::Texture;
-    description.propertyBlock.properties.push_back(texture);
-    return description;
-}
 
 // A cube of side 1 about the origin: 24 vertices of position, outward normal and a texture
 // coordinate spanning each face.
@@ -124,58 +80,19 @@ constexpr uint32_t PackColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
     return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 | uint32_t(a) << 24;
 }
 
-class GLParticleRendererFrameTest : public GLParticleFrameTest {
+class GLParticleRendererFrameTest : public GLUnlitParticleFrameTest {
 protected:
-    GLParticleRendererFrameTest() : GLParticleFrameTest(FrameWidth, FrameHeight) {}
+    GLParticleRendererFrameTest() : GLUnlitParticleFrameTest(FrameWidth, FrameHeight) {}
 
     void SetUp() override
     {
-        GLParticleFrameTest::SetUp();
+        GLUnlitParticleFrameTest::SetUp();
         if (gl == nullptr || HasFatalFailure())
             return;
-        auto* settings = Make<RenderSettings>();
-        settings->Reset();
-        SetGlobalManager(RenderSettings::Slot, settings);
-        settings->Apply();
-        MakeMaterial();
-        MakeCamera();
+        material = MakeUnlitMaterial(SheetTexels);
+        ASSERT_NE(material, nullptr);
+        MakeSettingsAndCamera(CameraDistance, Background);
         reports.Clear();
-    }
-
-    // The unlit material over the sheet texture, its texels point-sampled.
-    void MakeMaterial()
-    {
-        auto* shader = Make<Shader>();
-        ShaderDescription description = UnlitParticleShaderDescription();
-        shader->SetName(description.name.c_str());
-        shader->EditDescription() = std::move(description);
-        const std::vector<uint8_t> programData = UnlitParticleProgramData();
-        shader->GetProgramData().Resize(uint32_t(programData.size()));
-        std::memcpy(shader->GetProgramData().Data(), programData.data(), programData.size());
-        shader->EnsurePrepared();
-        ASSERT_TRUE(shader->IsSupported()) << (reports.Count() != 0 ? reports.Reports()[0].text : "no report");
-
-        auto* texture = Make<Texture2D>();
-        texture->Reset();
-        ASSERT_TRUE(texture->InitTexture(2, 2, 4, 0, 1, 1));
-        texture->GetSettings().filterMode = TextureSettings::FilterPoint;
-        texture->SetPixels32(0, SheetTexels, 4);
-        texture->Apply(false, false);
-
-        material = Make<Material>();
-        material->Reset();
-        material->SetShader(shader);
-        material->SetTexture(ShaderPropertyNameToID(MainTextureProperty), texture);
-    }
-
-    void MakeCamera()
-    {
-        Entity* entity = MakeEntity(Vector3f(0, 0, -CameraDistance), Quaternionf(0, 0, 0, 1));
-        camera = Reset<Camera>();
-        camera->SetClearFlags(2);
-        camera->SetBackgroundColor(Background);
-        camera->SetRenderingPath(ForwardRenderingPath);
-        entity->AddComponentInternal(camera);
     }
 
     // A system at the origin whose renderer draws in the mode with the material, filled with
