@@ -54,7 +54,7 @@ void ParticleSystem::SpawnBatch(const Matrix4x4f& frame, uint32_t alignedStart, 
                                 uint32_t rateCount, float stepsAhead, uint32_t& n, bool shapeWritesAxes)
 {
     SpawnPlaced(initial->PlacementFor(*main, frame, t1), alignedStart, m, rateCount, stepsAhead, n, frame.data,
-                shapeWritesAxes);
+                shapeWritesAxes, true);
 }
 
 void ParticleSystem::PlaceByShape(const float* frame, uint32_t first, uint32_t end, bool writeAxes)
@@ -65,11 +65,12 @@ void ParticleSystem::PlaceByShape(const float* frame, uint32_t first, uint32_t e
 
 void ParticleSystem::SpawnPlaced(const InitialModule::StartPlacement& placement, uint32_t alignedStart, float m,
                                  uint32_t rateCount, float stepsAhead, uint32_t& n, const float* shapeFrame,
-                                 bool shapeWritesAxes)
+                                 bool shapeWritesAxes, bool birthStep)
 {
     initial->InitGroups(*data, placement, alignedStart, data->ParticleCount());
     PlaceByShape(shapeFrame, alignedStart, data->ParticleCount(), shapeWritesAxes);
-    PresimulateNew(alignedStart, data->ParticleCount(), m, placement.normalisedTime, rateCount, stepsAhead);
+    PresimulateNew(alignedStart, data->ParticleCount(), m, placement.normalisedTime, rateCount, stepsAhead,
+                   birthStep ? alignedStart + n : alignedStart);
     if (velocityByAge->IsEnabled())
         velocityByAge->ApplyAtEmission(*main, *state, *data, alignedStart, data->ParticleCount());
     // The padding lanes past the new particles are not particles: dropping them first lets

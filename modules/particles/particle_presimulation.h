@@ -12,8 +12,9 @@
 #include "modules/particles/particle_system.h"
 
 inline void ParticleSystem::PresimulateNew(uint32_t alignedStart, uint32_t count, float m, float normalisedTime,
-                                           uint32_t rateCount, float stepsAhead)
+                                           uint32_t rateCount, float stepsAhead, uint32_t birthEnd)
 {
+    const bool births = subEmitters->IsEnabled() && birthEnd > alignedStart;
     ApplyStartSpeedToGroups(alignedStart, count, normalisedTime, true);
     const EmissionState& emission = state->emissionState;
     const Vector3f& emitter = state->emitterVelocity;
@@ -49,6 +50,8 @@ inline void ParticleSystem::PresimulateNew(uint32_t alignedStart, uint32_t count
                 const __m128 spin = _mm_load_ps(data->angularVelocity[axis].Floats() + at);
                 _mm_store_ps(rotation, _mm_add_ps(_mm_load_ps(rotation), _mm_mul_ps(spin, step)));
             }
+        if (births && at < birthEnd)
+            subEmitters->EmitBirth(*main, *state, *data, at, std::min(at + 4, birthEnd), dt);
     }
 }
 

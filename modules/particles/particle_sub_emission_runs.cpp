@@ -373,7 +373,7 @@ void ParticleSystem::SpawnRecordRun(const SubEmissionRecord* records, uint32_t n
                 PlaceByShape(plan.frame, first, groupsEnd, !InitialModule::HasParentAxis(plan.placement.parentAxis));
             emission.Use(record, plan);
             PresimulateNew(first, groupsEnd, record.step, plan.placement.normalisedTime,
-                           uint32_t(std::max(record.rateCount, 0)), 0.0f);
+                           uint32_t(std::max(record.rateCount, 0)), 0.0f, first);
             const uint32_t keptEnd = KillDeadParticlesInRange(*data, first, first + uint32_t(record.count));
             const uint32_t kept = keptEnd - first;
             if (lights->IsEnabled())
@@ -402,7 +402,7 @@ void ParticleSystem::SpawnPlannedRecord(const SubEmissionRecord& record, SubEmis
         RecordEmission emission(*state);
         emission.Use(record, plan);
         SpawnPlaced(plan.placement, alignedStart, record.step, uint32_t(std::max(record.rateCount, 0)), 0.0f, n,
-                    plan.frame, !InitialModule::HasParentAxis(plan.placement.parentAxis));
+                    plan.frame, !InitialModule::HasParentAxis(plan.placement.parentAxis), false);
     }
     if (alignedStart == 0)
         StartPlayingAsChild(now);

@@ -113,16 +113,20 @@ public:
                     float stepsAhead, uint32_t& n, bool shapeWritesAxes);
     // The same with the start position, axis and parent values of a placement taken from
     // the frame.
+    // The emission's particles (birthStep) also start their birth children, each over its
+    // own partial step; a sub-emission spawn's do not.
     void SpawnPlaced(const InitialModule::StartPlacement& placement, uint32_t alignedStart, float m,
                      uint32_t rateCount, float stepsAhead, uint32_t& n, const float* shapeFrame,
-                     bool shapeWritesAxes);
+                     bool shapeWritesAxes, bool birthStep);
     // Shape placement of the groups from first below end by a spawn frame (a column-major
     // 4 x 4 matrix's data), when the shape is enabled.
     void PlaceByShape(const float* frame, uint32_t first, uint32_t end, bool writeAxes);
     // Start speed and pre-simulation of the new groups from alignedStart below count, by the
-    // state's emission state and emitter velocity, the curves read at normalisedTime.
+    // state's emission state and emitter velocity, the curves read at normalisedTime. The new
+    // particles below birthEnd start their birth children; the padding lanes past it are no
+    // particles and start none.
     void PresimulateNew(uint32_t alignedStart, uint32_t count, float m, float normalisedTime, uint32_t rateCount,
-                        float stepsAhead);
+                        float stepsAhead, uint32_t birthEnd);
     void ApplyStartSpeed(uint32_t first, float time, bool applySpeed);
     // The same for the groups below count only, the curves read at normalisedTime
     // (InitialModule::NormalisedTime).
@@ -387,8 +391,16 @@ private:
     void RunPass1(uint32_t first, uint32_t end, const float (&dt)[4]);
     void RunPass2(uint32_t first, float dt);
     void Integrate(uint32_t first, float dt);
-    // Integrate's kill when death children listen: each dead particle fires them first.
-    void KillWithDeathEmitters(uint32_t first);
+    // Trails that outlive their particles (dieWithParticles clear): a dead particle whose
+    // trail still holds points stays, stopped where it died, until its last point expires.
+    bool KeepsDeadTrails() const;
+    bool HoldsTrail(uint32_t index) const;
+    // Zeroes the velocities of the dead particles from first that keep their trails.
+    void StopDeadTrailParticles(uint32_t first);
+    // Integrate's kill one particle at a time, when death children listen (each dead
+    // particle fires them first) or trails outlive their particles (keepTrails: the dead
+    // whose trails hold points are stopped instead).
+    void KillOneByOne(uint32_t first, bool keepTrails);
     void EndCycle();
     // ---- Sub-emission spawn into this system as a child (particle_sub_emission_runs.cpp)
     // n consecutive records into this system, planned as they go, in one pass over the

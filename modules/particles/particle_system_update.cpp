@@ -423,6 +423,9 @@ void ParticleSystem::Integrate(uint32_t first, float dt)
                                   data->velocity[2].Floats()};
     const float* animated[3] = {data->animatedVelocity[0].Floats(), data->animatedVelocity[1].Floats(),
                                 data->animatedVelocity[2].Floats()};
+    const bool keepsTrails = KeepsDeadTrails();
+    if (keepsTrails)
+        StopDeadTrailParticles(first);
     for (uint32_t index = first & ~3u; index < count; index += 4) {
         const __m128 age = _mm_add_ps(_mm_load_ps(ages + index),
                                       _mm_mul_ps(ageStep, _mm_load_ps(inverseLifetimes + index)));
@@ -434,8 +437,8 @@ void ParticleSystem::Integrate(uint32_t first, float dt)
                          _mm_add_ps(_mm_load_ps(positions[axis] + index), _mm_mul_ps(velocity, step)));
         }
     }
-    if (state->subEmitterKindCounts[SubEmission::Death] > 0)
-        KillWithDeathEmitters(first);
+    if (keepsTrails || state->subEmitterKindCounts[SubEmission::Death] > 0)
+        KillOneByOne(first, keepsTrails);
     else
         KillDeadParticles(*data, first);
     if (!data->hasAngularVelocity)
@@ -451,18 +454,52 @@ void ParticleSystem::Integrate(uint32_t first, float dt)
     }
 }
 
-void ParticleSystem::KillWithDeathEmitters(uint32_t first)
+bool ParticleSystem::KeepsDeadTrails() const
 {
+    return trail->IsEnabled() && trail->dieWithParticles == 0 && data->hasPointHistory;
+}
+
+bool ParticleSystem::HoldsTrail(uint32_t index) const
+{
+    const PointHistory& history = data->pointHistory;
+    return index < history.particles && history.used[index] > 0;
+}
+
+void ParticleSystem::StopDeadTrailParticles(uint32_t first)
+{
+    const uint32_t count = data->ParticleCount();
+    const float* ages = data->ageFraction.Floats();
+    for (uint32_t index = first; index < count; ++index) {
+        if (!(ages[index] > kParticleEndOfLife) || !HoldsTrail(index))
+            continue;
+        for (int axis = 0; axis < 3; ++axis) {
+            data->velocity[axis].Floats()[index] = 0.0f;
+            data->animatedVelocity[axis].Floats()[index] = 0.0f;
+        }
+    }
+}
+
+void ParticleSystem::KillOneByOne(uint32_t first, bool keepTrails)
+{
+    const bool deathChildren = state->subEmitterKindCounts[SubEmission::Death] > 0;
     uint32_t count = data->ParticleCount();
     const float* ages = data->ageFraction.Floats();
     // A particle moved in from the end is tested again at the same index.
     for (uint32_t index = first; index < count;) {
-        if (ages[index] > kParticleEndOfLife)
-            SubEmission::KillWithDeathEmitters(*main, *state, *data, index, count);
-        else
+        if (!(ages[index] > kParticleEndOfLife) || (keepTrails && HoldsTrail(index))) {
             ++index;
+            continue;
+        }
+        if (deathChildren) {
+            SubEmission::KillWithDeathEmitters(*main, *state, *data, index, count);
+        } else {
+            data->CopyParticle(index, count - 1);
+            --count;
+        }
     }
     data->Resize(count);
+    if (keepTrails)
+        StopDeadTrailParticles(first);
 }
 
 // ---- Main thread, after the job ------------------------------------------------------------

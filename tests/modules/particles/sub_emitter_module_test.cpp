@@ -1,5 +1,6 @@
 // The sub-emitter list: its placeholder entry, the resolved set (duplicates, kinds, inactive
-// children, order), the operations by kind, and the birth step's active window.
+// children, order), the operations by kind, the birth step's active window, and the birth
+// step of newly emitted particles.
 
 #include <vector>
 
@@ -125,6 +126,41 @@ TEST_F(SubEmitterModuleTest, BirthChildrenEmitOnlyWithinTheirActiveWindowUnlessT
         EXPECT_EQ(state.subEmissionCount > 0, c.emits) << "age " << c.age << " looping " << c.looping;
         state.FreeSubEmitters();
     }
+}
+
+// Five particles emitted over one update of 0.02 s (one sub-step) at 250 per second are spread
+// over it; in the emission step each starts its birth child over its own share of the step,
+// which is all that the child's records of that first update can come from (the late pass had
+// no particles yet).
+// The group's three padding lanes are no particles and start nothing.
+TEST_F(SubEmitterModuleTest, NewParticlesStartTheirBirthChildrenOverTheirOwnPartialSteps)
+{
+    constexpr float Frame = 0.02f;
+    ParticleSystem* parent = MakeSystem("parent");
+    parent->emission.rateOverTime.SetScalar(250.0f);
+    parent->subEmitters->enabled = 1;
+    ParticleSystem* child = Child();
+    child->emission.enabled = 1;
+    child->emission.rateOverTime.SetScalar(5000.0f);
+    parent->subEmitters->entries.PushBack(SubEmitterEntry{ObjectRef{child->GetInstanceId()}, 0, 0});
+    ParticleSystemState& state = parent->GetState();
+    state.playState = ParticleSystemState::Playing;
+    parent->PreUpdate(Frame);
+    parent->Update(Frame, 0, 0);
+    ASSERT_EQ(parent->GetData().ParticleCount(), 5u);
+    ASSERT_GE(state.subEmissionCount, 4u) << "a particle born at the very start of the step may start none";
+    EXPECT_LE(state.subEmissionCount, 5u) << "one record per particle, none for the padding lanes";
+    std::vector<float> steps;
+    for (uint32_t k = 0; k < state.subEmissionCount; ++k) {
+        const SubEmissionRecord& record = state.subEmissions[k];
+        EXPECT_GT(record.step, 0.0f);
+        EXPECT_LT(record.step, Frame);
+        EXPECT_GT(record.count, 0);
+        for (float earlier : steps)
+            EXPECT_NE(record.step, earlier) << "each particle has a share of its own";
+        steps.push_back(record.step);
+    }
+    parent->PostUpdate();
 }
 
 }  // namespace
