@@ -347,7 +347,7 @@ bool SweepParticleCandidates(const Vector3f& start, const Vector3f& direction, c
             continue;
         if (distanceMode && !(hit.distance > minimum))
             continue;
-        const Vector3f position = hit.distance > 0.0f ? FromSdk(hit.position) : start;
+        const Vector3f position = FromSdk(hit.position);
         const float d2 = SqrMagnitude(position - start);
         if (!(d2 < best))
             continue;
@@ -361,9 +361,13 @@ bool SweepParticleCandidates(const Vector3f& start, const Vector3f& direction, c
         record.motion = ToParticle(direction);
         Vector3f normal = FromSdk(hit.normal);
         if (!(hit.distance > 0.0f)) {
-            // Started inside: away from the shape's centre, or up when they coincide.
-            const PhysicsSdk::Pose pose = PhysicsSdk::GetShapeWorldPose(candidate.shape);
-            const Vector3f away = start - FromSdk(pose.p);
+            // A sweep that starts touching the shape, within the cast's contact tolerance, hits
+            // at distance 0 with its point on the shape: the normal runs from there to the
+            // start. Only a start inside the shape, where the SDK gives the start itself, takes
+            // the direction away from the shape's centre (up when they coincide).
+            Vector3f away = start - position;
+            if (!(Magnitude(away) > PhysicsQueryInterface::MinStepLength))
+                away = start - FromSdk(PhysicsSdk::GetShapeWorldPose(candidate.shape).p);
             const float m = Magnitude(away);
             normal = m > PhysicsQueryInterface::MinStepLength ? away / m : Vector3f{0.0f, 1.0f, 0.0f};
         }

@@ -10,6 +10,7 @@
 #include "modules/physics3d/box_shape_collider.h"
 #include "modules/physics3d/collider.h"
 #include "modules/physics3d/physics3d_module.h"
+#include "modules/physics3d/physics_query_interface.h"
 #include "modules/physics3d/rigid_body_3d.h"
 #include "tests/modules/physics3d/physics3d_fixture.h"
 
@@ -180,6 +181,27 @@ TEST_F(PhysicsQueryInterfaceTest, AParticleAtRestHitsOnlyWhereItStartsInside)
     Interface().CollideParticlesWithWorld(&centred, 1, 1, up, All, true, 8, 0, false);
     ASSERT_EQ(up.Size(), 1u);
     EXPECT_EQ(up[0].normal.y, 1.0f);
+}
+
+// A particle that starts a hair above the box's top, within the sweep's contact tolerance,
+// hits at distance 0 on the face: the face's normal, and resting on the face, as a particle
+// that starts farther up.
+TEST_F(PhysicsQueryInterfaceTest, AParticleStartingJustAboveAFaceHitsItWithTheFacesNormal)
+{
+    Box("A", {0.0f, 0.0f, 0.0f});
+    const float top = 0.5f + 0.1f;
+    ParticleQueryBlock block = Falling({-0.3f, 0.3f}, top + 0.0005f, top - 0.05f);
+    block.startZ[0] = block.endZ[0] = -0.4f;
+    block.startY[1] = top + 0.01f;
+    DynamicArray<ParticleCollisionRecord> hits(LabelTempThread);
+    Interface().CollideParticlesWithWorld(&block, 1, 2, hits, All, true, 8, 0, false);
+    ASSERT_EQ(hits.Size(), 2u);
+    for (const ParticleCollisionRecord& hit : hits) {
+        EXPECT_NEAR(hit.normal.x, 0.0f, 1e-4f) << "particle " << hit.particleIndex;
+        EXPECT_NEAR(hit.normal.y, 1.0f, 1e-4f) << "particle " << hit.particleIndex;
+        EXPECT_NEAR(hit.normal.z, 0.0f, 1e-4f) << "particle " << hit.particleIndex;
+        EXPECT_NEAR(hit.contact.y, top + PhysicsQueryInterface::ResolveOffset, 2e-3f) << "particle " << hit.particleIndex;
+    }
 }
 
 TEST_F(PhysicsQueryInterfaceTest, GivenCollidersSetTheResultWordsOfTheLanesThatTouchThem)
