@@ -12,7 +12,6 @@
 #include "objects/object_ref.h"
 #include "objects/transform/transform.h"
 #include "runtime/input_manager.h"
-#include "runtime/key_names.h"
 
 namespace {
 
@@ -33,7 +32,18 @@ void PutBack(Transform& transform, const VRTrackedTransform& saved)
 
 }  // namespace
 
-VRTracking::VRTracking(const VRDeviceInterface& interfaceTable) : table(interfaceTable) { RestoreTransforms(); }
+VRTracking::VRTracking(const VRDeviceInterface& interfaceTable) : table(interfaceTable)
+{
+    for (int32_t joystick = 0; joystick <= NumberedJoystickCount; ++joystick)
+        for (int32_t button = 0; button < VR_CONTROLLER_BUTTONS; ++button)
+            buttonKeys[joystick][button] = JoystickButtonToKeyCode(joystick, button);
+    RestoreTransforms();
+}
+
+KeyCode VRTracking::ButtonKey(int32_t joystick, int32_t button) const
+{
+    return joystick >= 0 && joystick <= NumberedJoystickCount ? buttonKeys[joystick][button] : 0;
+}
 
 const char* VRTracking::NodeName(int32_t type)
 {
@@ -247,7 +257,7 @@ void VRTracking::PollControllers()
     table.controllerPoll(slots, VR_MAX_CONTROLLERS);
 
     for (auto& joystick : joysticks)
-        joystick.second = 0;
+        joystick.second.connected = 0;
     InputManager* input = InputManager::Get();
     for (VRControllerSlot& slot : slots) {
         slot.name[sizeof(slot.name) - 1] = '\0';
@@ -255,14 +265,14 @@ void VRTracking::PollControllers()
             break;
         const int32_t joystick = JoystickNameRegistry::FindOrAdd(slot.name) + 1;
         if (const auto known = joysticks.find(std::string_view(slot.name)); known != joysticks.end())
-            known->second = 1;
+            known->second.connected = 1;
         else
-            joysticks.emplace(CoreString(slot.name), uint8_t(1));
+            joysticks.emplace(CoreString(slot.name), VRJoystickState{1, 255});
         for (int32_t button = 0; button < VR_CONTROLLER_BUTTONS; ++button) {
             const uint8_t state = slot.buttons[button];
             if (state == ButtonNotReported)
                 continue;
-            const KeyCode code = JoystickButtonToKeyCode(joystick, button);
+            const KeyCode code = ButtonKey(joystick, button);
             if (input != nullptr && code != 0)
                 input->SetKeyState(code, state != 0);
             anyController[button] = anyController[button] == ButtonNotReported ? state : anyController[button] | state;
@@ -274,10 +284,15 @@ void VRTracking::PollControllers()
     for (int32_t button = 0; button < VR_CONTROLLER_BUTTONS; ++button) {
         if (anyController[button] == ButtonNotReported)
             continue;
-        const KeyCode code = JoystickButtonToKeyCode(0, button);
+        const KeyCode code = ButtonKey(0, button);
         if (input != nullptr && code != 0)
             input->SetKeyState(code, anyController[button] != 0);
     }
-    for (const auto& [name, connected] : joysticks)
-        JoystickNameRegistry::SetConnected(name.c_str(), connected != 0);
+    // The registry hears a change only: telling it every frame walks it once per controller.
+    for (auto& [name, state] : joysticks) {
+        if (state.told == state.connected)
+            continue;
+        JoystickNameRegistry::SetConnected(name.c_str(), state.connected != 0);
+        state.told = state.connected;
+    }
 }

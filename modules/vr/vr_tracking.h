@@ -19,6 +19,7 @@
 #include "math/quaternion.h"
 #include "math/vector3.h"
 #include "modules/vr/abi/vr_device_interface.h"
+#include "runtime/key_names.h"
 
 class Transform;
 
@@ -27,6 +28,13 @@ struct VRTrackedTransform {
     Quaternionf rotation;
     // The inverse of the saved pose: parent space into the saved local space.
     Matrix4x4f inverseSavedPose;
+};
+
+// A controller seen by the poll: connected this frame, and the state the joystick name registry
+// was last told (255 before the first time).
+struct VRJoystickState {
+    uint8_t connected = 0;
+    uint8_t told = 255;
 };
 
 struct VRNodePose {
@@ -60,8 +68,8 @@ public:
                              StlAllocator<std::pair<const CoreString, VRNodePose>, Label87>>;
     using TransformMap = std::map<int32_t, VRTrackedTransform, std::less<>,
                                   StlAllocator<std::pair<const int32_t, VRTrackedTransform>, Label87>>;
-    using JoystickMap =
-        std::map<CoreString, uint8_t, std::less<>, StlAllocator<std::pair<const CoreString, uint8_t>, Label87>>;
+    using JoystickMap = std::map<CoreString, VRJoystickState, std::less<>,
+                                 StlAllocator<std::pair<const CoreString, VRJoystickState>, Label87>>;
 
     explicit VRTracking(const VRDeviceInterface& table);
     VRTracking(const VRTracking&) = delete;
@@ -102,6 +110,9 @@ private:
     // The transform of the id's object, null when it resolves to none.
     static Transform* Resolve(int32_t instanceId);
     const VRTrackedTransform& RecordOf(int32_t instanceId) const;
+    // The key code of a joystick's button (joystick 0: any joystick); 0 for a joystick without
+    // keys of its own.
+    KeyCode ButtonKey(int32_t joystick, int32_t button) const;
 
     const VRDeviceInterface& table;
     TransformMap tracked;
@@ -110,4 +121,7 @@ private:
     VRNodePose* rightEye = nullptr;
     JoystickMap joysticks;
     uint8_t nodeCapReported = 0;
+    // The key codes of every joystick button, looked up by name once: the poll sets them every
+    // frame.
+    KeyCode buttonKeys[NumberedJoystickCount + 1][VR_CONTROLLER_BUTTONS] = {};
 };

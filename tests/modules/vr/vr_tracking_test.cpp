@@ -291,7 +291,14 @@ TEST_F(VRTrackingTest, AxesBelowTheLimitReachTheirJoystickAndAGoneControllerKeep
     EXPECT_EQ(JoystickOf("VR test hand D"), joystick);
     JoystickNameRegistry::CollectNames(names);
     EXPECT_EQ(names[position], CoreString()) << "no longer connected";
-    EXPECT_EQ(tracking.Joysticks().at(CoreString("VR test hand D")), 0);
+    EXPECT_EQ(tracking.Joysticks().at(CoreString("VR test hand D")).connected, 0);
+    // Reported again, it is connected again under its number.
+    controllers = {{"VR test hand D", {}, {}}};
+    tracking.PollControllers();
+    JoystickNameRegistry::CollectNames(names);
+    EXPECT_EQ(names[position], CoreString("VR test hand D"));
+    EXPECT_EQ(JoystickOf("VR test hand D"), joystick);
+    controllers.clear();
 
     // Twelve named slots are read whole; the poll offers no thirteenth.
     for (int32_t index = 0; index < 13; ++index)
