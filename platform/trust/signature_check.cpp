@@ -177,8 +177,15 @@ LibrarySignatureStatus CheckSignatureOverContent(std::span<const uint8_t> signat
     if (!named)
         return LibrarySignatureStatus::NameMismatch;
 
+    // OpenSSL 3.0 copies a memory stream into a temporary one that it loses when the signature
+    // names a digest it cannot start; behind a buffer the content is read in place.
+    const Owned<BIO> buffered(BIO_new(BIO_f_buffer()));
+    if (!buffered)
+        return LibrarySignatureStatus::LibraryUnreadable;
+    BIO_push(buffered.get(), &content);
     // The chain is checked above; here only that the signer's key signed these bytes.
-    if (CMS_verify(cms.get(), nullptr, nullptr, &content, nullptr, CMS_BINARY | CMS_NO_SIGNER_CERT_VERIFY) != 1)
-        return LibrarySignatureStatus::SignatureMismatch;
-    return LibrarySignatureStatus::Accepted;
+    const int verified =
+        CMS_verify(cms.get(), nullptr, nullptr, buffered.get(), nullptr, CMS_BINARY | CMS_NO_SIGNER_CERT_VERIFY);
+    BIO_pop(buffered.get());
+    return verified == 1 ? LibrarySignatureStatus::Accepted : LibrarySignatureStatus::SignatureMismatch;
 }
