@@ -9,9 +9,6 @@
 
 #include "tests/platform/trust/signing_chain.h"
 
-// Failures name the status; found by argument lookup in the status's own namespace.
-static void PrintTo(LibrarySignatureStatus status, std::ostream* out) { *out << LibrarySignatureStatusName(status); }
-
 namespace {
 
 using SigningTest::Identity;

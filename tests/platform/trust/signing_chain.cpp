@@ -7,7 +7,10 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <ostream>
 #include <stdexcept>
+
+void PrintTo(LibrarySignatureStatus status, std::ostream* out) { *out << LibrarySignatureStatusName(status); }
 
 namespace SigningTest {
 

@@ -6,12 +6,17 @@
 #include <openssl/types.h>
 
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "platform/trust/library_signature.h"
+
+// Test failures name the status. Declared here, beside every test that compares statuses, so
+// that each of them prints it alike (argument lookup finds it in the status's namespace).
+void PrintTo(LibrarySignatureStatus status, std::ostream* out);
 
 namespace SigningTest {
 
