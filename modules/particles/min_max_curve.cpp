@@ -62,12 +62,6 @@ __m128 MinMaxCurve::Eval4(__m128 ages, __m128 randoms)
     return EvalKeys4(ages, randoms);
 }
 
-__m128 MinMaxCurve::EvaluateOptimized4(__m128 ages, __m128 randoms) const
-{
-    return Lerp(ParticleCurve::EvalPolySSE(minPolynomial, ages), ParticleCurve::EvalPolySSE(maxPolynomial, ages),
-                randoms);
-}
-
 __m128 MinMaxCurve::EvalKeys4(__m128 ages, __m128 randoms)
 {
     alignas(16) float times[4];

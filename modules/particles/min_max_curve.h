@@ -70,7 +70,7 @@ struct alignas(16) MinMaxCurve {
 
     // The four values for four ages and four random values in [0, 1).
     __m128 Eval4(__m128 ages, __m128 randoms);
-    // Through the caches: lerp(min(t), max(t), r).
+    // Through the caches: lerp(min(t), max(t), r), as MinMaxCurveLanes evaluates it.
     __m128 EvaluateOptimized4(__m128 ages, __m128 randoms) const;
     // Through the keyed curves (modes 1 and 2).
     __m128 EvalKeys4(__m128 ages, __m128 randoms);
@@ -90,3 +90,23 @@ struct alignas(16) MinMaxCurve {
     // The larger end of FindValueRange, whichever way the scalar orders it.
     float LargestValue() const;
 };
+
+// Both caches of an optimised curve as PolynomialLanes, made once before a loop over many
+// groups.
+struct MinMaxCurveLanes {
+    PolynomialLanes min;
+    PolynomialLanes max;
+
+    explicit MinMaxCurveLanes(const MinMaxCurve& curve) : min(curve.minPolynomial), max(curve.maxPolynomial) {}
+
+    __m128 Evaluate(__m128 ages, __m128 randoms) const
+    {
+        const __m128 lo = min.Evaluate(ages);
+        return _mm_add_ps(_mm_mul_ps(_mm_sub_ps(max.Evaluate(ages), lo), randoms), lo);
+    }
+};
+
+inline __m128 MinMaxCurve::EvaluateOptimized4(__m128 ages, __m128 randoms) const
+{
+    return MinMaxCurveLanes(*this).Evaluate(ages, randoms);
+}

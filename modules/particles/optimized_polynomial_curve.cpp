@@ -81,15 +81,6 @@ void OptimizedPolynomialCurve::DoubleIntegrate()
         Scale(segment, PolynomialFactors::DoubleIntegration);
 }
 
-__m128 ParticleCurve::EvalPolySSE(const OptimizedPolynomialCurve& curve, __m128 times)
-{
-    const __m128 split = _mm_set1_ps(curve.splitTime);
-    const __m128 first = Horner(curve.segments[0], times);
-    const __m128 second = Horner(curve.segments[1], _mm_sub_ps(times, split));
-    const __m128 useSecond = _mm_cmpgt_ps(times, split);
-    return _mm_or_ps(_mm_and_ps(useSecond, second), _mm_andnot_ps(useSecond, first));
-}
-
 __m128 OptimizedPolynomialCurve::EvaluateIntegral4(__m128 times) const
 {
     const __m128 split = _mm_set1_ps(splitTime);

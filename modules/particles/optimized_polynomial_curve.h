@@ -35,9 +35,47 @@ struct alignas(16) OptimizedPolynomialCurve {
     __m128 FindDoubleIntegralRange() const;
 };
 
+// A built cache with its coefficients broadcast to four lanes, made once before a loop over
+// many groups: the loop's stores of floats could otherwise alias the cache and force every
+// coefficient to be reloaded and broadcast again for each group.
+struct PolynomialLanes {
+    __m128 first[4];
+    __m128 second[4];
+    __m128 split;
+
+    explicit PolynomialLanes(const OptimizedPolynomialCurve& curve)
+    {
+        for (int i = 0; i < 4; ++i) {
+            first[i] = _mm_set1_ps(curve.segments[0][i]);
+            second[i] = _mm_set1_ps(curve.segments[1][i]);
+        }
+        split = _mm_set1_ps(curve.splitTime);
+    }
+
+    // Four times: a time past the split uses segment 1, any other segment 0.
+    __m128 Evaluate(__m128 times) const
+    {
+        const __m128 a = Horner(first, times);
+        const __m128 b = Horner(second, _mm_sub_ps(times, split));
+        const __m128 useSecond = _mm_cmpgt_ps(times, split);
+        return _mm_or_ps(_mm_and_ps(useSecond, b), _mm_andnot_ps(useSecond, a));
+    }
+
+private:
+    static __m128 Horner(const __m128 (&c)[4], __m128 u)
+    {
+        __m128 v = _mm_add_ps(_mm_mul_ps(c[0], u), c[1]);
+        v = _mm_add_ps(_mm_mul_ps(v, u), c[2]);
+        return _mm_add_ps(_mm_mul_ps(v, u), c[3]);
+    }
+};
+
 namespace ParticleCurve {
-// Four times of a built cache: a time past the split uses segment 1, any other segment 0.
-__m128 EvalPolySSE(const OptimizedPolynomialCurve& curve, __m128 times);
+// Four times of a built cache, as PolynomialLanes evaluates them.
+inline __m128 EvalPolySSE(const OptimizedPolynomialCurve& curve, __m128 times)
+{
+    return PolynomialLanes(curve).Evaluate(times);
+}
 }  // namespace ParticleCurve
 
 // lane 0 = min(lane 0, the four values), lane 1 = max(lane 1, the four values); the other

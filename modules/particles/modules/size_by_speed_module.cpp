@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "modules/particles/modules/animated_property_list.h"
 #include "modules/particles/modules/size_curve_kernels.h"
 #include "modules/particles/particle_record.h"
-#include "modules/particles/particle_system.h"
 
 void ParticleSizeBySpeed::Reset()
 {
@@ -56,50 +54,4 @@ void ParticleSizeBySpeed::ScaleOne(const ParticleRecord& particle, bool threeAxe
     const float t = std::min(std::max(std::sqrt(squared) * map.scale + map.offset, 0.0f), SpeedTimeMax);
     const float r = ParticleRandom::ForUse(particle.randomSeed, SeedOffset);
     SizeCurveKernels::ScaleOneParticle(sizeX, sizeY, sizeZ, separateAxes != 0, threeAxes, t, r, sizes);
-}
-
-// ---- Animated properties ---------------------------------------------------------------------
-
-namespace {
-class SizeBySpeedProperties final : public ParticlePropertyAccessor {
-public:
-    void Enumerate(AnimatedPropertyList& list) override
-    {
-        list.Add("ParticleSizeBySpeed.sizeX.scalar", BindingValueTypeFloat, 0);
-        list.Add("ParticleSizeBySpeed.sizeY.scalar", BindingValueTypeFloat, 1);
-        list.Add("ParticleSizeBySpeed.sizeZ.scalar", BindingValueTypeFloat, 2);
-        list.Add("ParticleSizeBySpeed.range.x", BindingValueTypeFloat, 3);
-        list.Add("ParticleSizeBySpeed.range.y", BindingValueTypeFloat, 4);
-    }
-    float Get(ParticleSystem& system, int32_t index) override
-    {
-        ParticleSizeBySpeed& module = *system.sizeBySpeed;
-        if (const MinMaxCurve* curve = Curve(module, index))
-            return curve->scalar;
-        return index == 3 ? module.speedRange.x : index == 4 ? module.speedRange.y : 0.0f;
-    }
-    void Set(ParticleSystem& system, int32_t index, float value) override
-    {
-        ParticleSizeBySpeed& module = *system.sizeBySpeed;
-        if (MinMaxCurve* curve = Curve(module, index))
-            ParticleProperty::SetCurveScalar(*curve, value);
-        else if (index == 3)
-            ParticleProperty::SetFloat(module.speedRange.x, value);
-        else if (index == 4)
-            ParticleProperty::SetFloat(module.speedRange.y, value);
-    }
-
-private:
-    static MinMaxCurve* Curve(ParticleSizeBySpeed& module, int32_t index)
-    {
-        MinMaxCurve* const curves[3] = {&module.sizeX, &module.sizeY, &module.sizeZ};
-        return index >= 0 && index < 3 ? curves[index] : nullptr;
-    }
-};
-}  // namespace
-
-ParticlePropertyAccessor& ParticleSizeBySpeed::PropertyAccessor()
-{
-    static SizeBySpeedProperties accessor;
-    return accessor;
 }

@@ -47,8 +47,9 @@ template <class Times>
 void ScaleTwoCurvesFast(const ParticleData& data, float* sizes, const MinMaxCurve& curve, uint32_t seedOffset,
                         __m128 floor, Times& times)
 {
+    const MinMaxCurveLanes lanes(curve);
     ScaleGroups(data, sizes, seedOffset, floor, [&](uint32_t at, const uint32_t* seeds, uint32_t offset) {
-        return curve.EvaluateOptimized4(times(at), ParticleRandom::ForUse4(seeds, offset));
+        return lanes.Evaluate(times(at), ParticleRandom::ForUse4(seeds, offset));
     });
 }
 
@@ -56,9 +57,9 @@ template <class Times>
 void ScaleCurveFast(const ParticleData& data, float* sizes, const MinMaxCurve& curve, uint32_t seedOffset, __m128 floor,
                     Times& times)
 {
-    ScaleGroups(data, sizes, seedOffset, floor, [&](uint32_t at, const uint32_t*, uint32_t) {
-        return ParticleCurve::EvalPolySSE(curve.maxPolynomial, times(at));
-    });
+    const PolynomialLanes lanes(curve.maxPolynomial);
+    ScaleGroups(data, sizes, seedOffset, floor,
+                [&](uint32_t at, const uint32_t*, uint32_t) { return lanes.Evaluate(times(at)); });
 }
 
 template <class Times>

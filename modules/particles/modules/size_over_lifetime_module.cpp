@@ -1,9 +1,7 @@
 #include "modules/particles/modules/size_over_lifetime_module.h"
 
-#include "modules/particles/modules/animated_property_list.h"
 #include "modules/particles/modules/size_curve_kernels.h"
 #include "modules/particles/particle_record.h"
-#include "modules/particles/particle_system.h"
 
 void ParticleSizeOverLifetime::Reset()
 {
@@ -34,41 +32,4 @@ void ParticleSizeOverLifetime::ScaleOne(const ParticleRecord& particle, bool thr
                         : 0.0f;
     const float r = ParticleRandom::ForUse(particle.randomSeed, SeedOffset);
     SizeCurveKernels::ScaleOneParticle(sizeX, sizeY, sizeZ, separateAxes != 0, threeAxes, t, r, sizes);
-}
-
-// ---- Animated properties ---------------------------------------------------------------------
-
-namespace {
-class SizeOverLifetimeProperties final : public ParticlePropertyAccessor {
-public:
-    void Enumerate(AnimatedPropertyList& list) override
-    {
-        list.Add("ParticleSizeOverLifetime.sizeX.scalar", BindingValueTypeFloat, 0);
-        list.Add("ParticleSizeOverLifetime.sizeY.scalar", BindingValueTypeFloat, 1);
-        list.Add("ParticleSizeOverLifetime.sizeZ.scalar", BindingValueTypeFloat, 2);
-    }
-    float Get(ParticleSystem& system, int32_t index) override
-    {
-        const MinMaxCurve* curve = Curve(*system.sizeByAge, index);
-        return curve != nullptr ? curve->scalar : 0.0f;
-    }
-    void Set(ParticleSystem& system, int32_t index, float value) override
-    {
-        if (MinMaxCurve* curve = Curve(*system.sizeByAge, index))
-            ParticleProperty::SetCurveScalar(*curve, value);
-    }
-
-private:
-    static MinMaxCurve* Curve(ParticleSizeOverLifetime& module, int32_t index)
-    {
-        MinMaxCurve* const curves[3] = {&module.sizeX, &module.sizeY, &module.sizeZ};
-        return index >= 0 && index < 3 ? curves[index] : nullptr;
-    }
-};
-}  // namespace
-
-ParticlePropertyAccessor& ParticleSizeOverLifetime::PropertyAccessor()
-{
-    static SizeOverLifetimeProperties accessor;
-    return accessor;
 }

@@ -41,15 +41,20 @@ inline AxisRandoms DrawAxisRandoms(const uint32_t* seeds, uint32_t offset)
     return AxisRandoms{out[2], out[1], out[0]};
 }
 
-// The rotation into the system's space, or none when the spaces agree.
+// The rotation into the system's space, or none when the spaces agree. Its entries are
+// broadcast once: the kernels' stores of floats would otherwise reload them for every group.
 struct SpaceConversion {
-    float rotation[3][3];
+    __m128 rotation[3][3];
     bool active;
 
     SpaceConversion(const MainModule& main, const ParticleSystemState& state, bool moduleInWorld)
     {
-        active = ParticleSpace::GetModuleTransform(rotation, main.IsWorldSpace(), moduleInWorld, state.localToWorld,
+        float matrix[3][3];
+        active = ParticleSpace::GetModuleTransform(matrix, main.IsWorldSpace(), moduleInWorld, state.localToWorld,
                                                    state.worldToLocal);
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 3; ++column)
+                rotation[row][column] = _mm_set1_ps(active ? matrix[row][column] : 0.0f);
     }
 
     void Apply(__m128 (&v)[3]) const
@@ -58,9 +63,8 @@ struct SpaceConversion {
             return;
         __m128 out[3];
         for (int row = 0; row < 3; ++row)
-            out[row] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(rotation[row][0]), v[0]),
-                                             _mm_mul_ps(_mm_set1_ps(rotation[row][1]), v[1])),
-                                  _mm_mul_ps(_mm_set1_ps(rotation[row][2]), v[2]));
+            out[row] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(rotation[row][0], v[0]), _mm_mul_ps(rotation[row][1], v[1])),
+                                  _mm_mul_ps(rotation[row][2], v[2]));
         for (int row = 0; row < 3; ++row)
             v[row] = out[row];
     }
@@ -137,23 +141,29 @@ void ParticleVelocityOverLifetime::Update(const MainModule& main, const Particle
         });
         break;
     }
-    case Kernel::AddTwoCurvesFast:
+    case Kernel::AddTwoCurvesFast: {
+        const MinMaxCurveLanes lanes[3] = {MinMaxCurveLanes(velocityX), MinMaxCurveLanes(velocityY),
+                                           MinMaxCurveLanes(velocityZ)};
         AddToAnimated(data, first, end, space, [&](uint32_t at, __m128(&v)[3]) {
             const __m128 t = _mm_mul_ps(_mm_load_ps(ages + at), factor);
             const AxisRandoms r = DrawAxisRandoms(seeds + at, SeedOffset);
-            v[0] = velocityX.EvaluateOptimized4(t, r.x);
-            v[1] = velocityY.EvaluateOptimized4(t, r.y);
-            v[2] = velocityZ.EvaluateOptimized4(t, r.z);
+            v[0] = lanes[0].Evaluate(t, r.x);
+            v[1] = lanes[1].Evaluate(t, r.y);
+            v[2] = lanes[2].Evaluate(t, r.z);
         });
         break;
-    case Kernel::AddCurvesFast:
+    }
+    case Kernel::AddCurvesFast: {
+        const PolynomialLanes lanes[3] = {PolynomialLanes(velocityX.maxPolynomial),
+                                          PolynomialLanes(velocityY.maxPolynomial),
+                                          PolynomialLanes(velocityZ.maxPolynomial)};
         AddToAnimated(data, first, end, space, [&](uint32_t at, __m128(&v)[3]) {
             const __m128 t = _mm_mul_ps(_mm_load_ps(ages + at), factor);
-            v[0] = ParticleCurve::EvalPolySSE(velocityX.maxPolynomial, t);
-            v[1] = ParticleCurve::EvalPolySSE(velocityY.maxPolynomial, t);
-            v[2] = ParticleCurve::EvalPolySSE(velocityZ.maxPolynomial, t);
+            for (int axis = 0; axis < 3; ++axis)
+                v[axis] = lanes[axis].Evaluate(t);
         });
         break;
+    }
     }
 }
 

@@ -1,12 +1,14 @@
 // The two size modules: the four-wide kernels against the one-particle form, the random
 // value's written-out state, the floor, the axes a store without three-axis sizes has, a
 // record without a start lifetime, a fresh module's keyed curves, and the speed range's read
-// order against its property writes.
+// order against its property writes, and the paths both modules' properties go by.
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
+#include "core/hash/crc32.h"
 #include "modules/particles/modules/animated_property_list.h"
 #include "modules/particles/modules/size_by_speed_module.h"
 #include "modules/particles/modules/size_over_lifetime_module.h"
@@ -184,6 +186,46 @@ TEST_F(SizeModulesTest, AStoredSpeedRangeIsOrderedOnReadButPropertyWritesStayAsG
     EXPECT_EQ(target->sizeBySpeed->speedRange.x, 5.0f);
     EXPECT_EQ(properties.Get(*target, 4), 2.0f);
     EXPECT_EQ(properties.Get(*target, 5), 0.0f);
+}
+
+TEST_F(SizeModulesTest, EachModuleNamesItsCurvesUnderItsTypeNameAndOnlyTheSpeedModuleItsRange)
+{
+    ParticlePropertyAccessor* const accessors[2] = {&ParticleSizeOverLifetime::PropertyAccessor(),
+                                                    &ParticleSizeBySpeed::PropertyAccessor()};
+    AnimatedPropertyList list;
+    list.Build(accessors, 2);
+    struct Case {
+        const char* path;
+        ParticlePropertyAccessor* accessor;
+        int32_t index;
+    };
+    const Case cases[] = {
+        {"ParticleSizeOverLifetime.sizeX.scalar", accessors[0], 0},
+        {"ParticleSizeOverLifetime.sizeY.scalar", accessors[0], 1},
+        {"ParticleSizeOverLifetime.sizeZ.scalar", accessors[0], 2},
+        {"ParticleSizeBySpeed.sizeX.scalar", accessors[1], 0},
+        {"ParticleSizeBySpeed.sizeY.scalar", accessors[1], 1},
+        {"ParticleSizeBySpeed.sizeZ.scalar", accessors[1], 2},
+        {"ParticleSizeBySpeed.range.x", accessors[1], 3},
+        {"ParticleSizeBySpeed.range.y", accessors[1], 4},
+    };
+    ASSERT_EQ(list.Records().Size(), std::size(cases));
+    for (const Case& c : cases) {
+        const AnimatedPropertyRecord* record = list.Find(Crc32OfCString(c.path));
+        ASSERT_NE(record, nullptr) << c.path;
+        EXPECT_EQ(record->accessor, c.accessor) << c.path;
+        EXPECT_EQ(record->index, c.index) << c.path;
+        EXPECT_EQ(record->typeCode, BindingValueTypeFloat) << c.path;
+    }
+
+    // The age module has no range: its indices past the curves read 0 and ignore writes.
+    ParticleSystem* system = MakeSystem();
+    accessors[0]->Set(*system, 1, 3.0f);
+    accessors[0]->Set(*system, 3, 9.0f);
+    EXPECT_EQ(system->sizeByAge->sizeY.scalar, 3.0f);
+    EXPECT_EQ(accessors[0]->Get(*system, 1), 3.0f);
+    EXPECT_EQ(accessors[0]->Get(*system, 3), 0.0f);
+    EXPECT_EQ(system->sizeBySpeed->speedRange.x, 0.0f);
 }
 
 }  // namespace
