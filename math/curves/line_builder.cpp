@@ -1,6 +1,7 @@
 #include "math/curves/line_builder.h"
 
 #include <cmath>
+#include <emmintrin.h>
 
 #include "core/memory/memory_manager.h"
 
@@ -11,17 +12,113 @@ constexpr size_t RoundUp16(size_t bytes) { return (bytes + 15) & ~size_t(15); }
 // Below this squared length a direction in the view plane counts as none.
 constexpr float DegenerateSquared = 1.0e-12f;
 
-// The unit perpendicular of the segment a -> b in camera x and y; fallback when it has
-// no extent there.
-Vector2f SidePerpendicular(const Vector4f& a, const Vector4f& b, const Vector2f& fallback)
+// Lane 3 of previous in lane 0, lanes 0..2 of current in lanes 1..3: each lane's predecessor.
+__m128 Preceding(__m128 previous, __m128 current)
 {
-    const float dx = b.x - a.x;
-    const float dy = b.y - a.y;
-    const float squared = dx * dx + dy * dy;
-    if (!(squared > DegenerateSquared))
-        return fallback;
-    const float inverse = 1.0f / std::sqrt(squared);
-    return Vector2f(-dy * inverse, dx * inverse);
+    const __m128i shifted = _mm_slli_si128(_mm_castps_si128(current), 4);
+    return _mm_castsi128_ps(_mm_or_si128(shifted, _mm_srli_si128(_mm_castps_si128(previous), 12)));
+}
+
+// Four Vector2f from a register of x and one of y.
+void StorePairs(Vector2f* pairs, __m128 x, __m128 y)
+{
+    _mm_storeu_ps(&pairs[0].x, _mm_unpacklo_ps(x, y));
+    _mm_storeu_ps(&pairs[2].x, _mm_unpackhi_ps(x, y));
+}
+
+// -v exactly, the sign of a zero included.
+__m128 Negate(__m128 v) { return _mm_xor_ps(v, _mm_set1_ps(-0.0f)); }
+
+__m128 Select(__m128 mask, __m128 whenSet, __m128 otherwise)
+{
+    return _mm_or_ps(_mm_and_ps(mask, whenSet), _mm_andnot_ps(mask, otherwise));
+}
+
+float Lane(__m128 v, uint32_t lane)
+{
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, v);
+    return lanes[lane];
+}
+
+// The camera-space points, the distances and the arriving sides of points from 1, four at
+// a time; answers the total length. A segment with no extent in camera x and y keeps the side
+// before it, camera x for the first.
+float PrepareSegments(LineBuilder::Line& line, const Matrix4x4f& matrix, const Vector3f* points, uint32_t count)
+{
+    const LineBuilder::MatrixLanes toCamera(matrix);
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 degenerate = _mm_set1_ps(DegenerateSquared);
+    __m128 previous[3] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+    Vector2f side(1.0f, 0.0f);
+    float total = 0.0f;
+    for (uint32_t first = 0; first < count; first += 4) {
+        // Lanes past the last point repeat it: they are written only to the arrays' padding.
+        const Vector3f* p[4];
+        for (uint32_t lane = 0; lane < 4; ++lane)
+            p[lane] = &points[first + lane < count ? first + lane : count - 1];
+        __m128 camera[3];
+        toCamera.Transform(_mm_setr_ps(p[0]->x, p[1]->x, p[2]->x, p[3]->x),
+                           _mm_setr_ps(p[0]->y, p[1]->y, p[2]->y, p[3]->y),
+                           _mm_setr_ps(p[0]->z, p[1]->z, p[2]->z, p[3]->z), camera);
+        __m128 columns[4] = {camera[0], camera[1], camera[2], one};
+        _MM_TRANSPOSE4_PS(columns[0], columns[1], columns[2], columns[3]);
+        for (uint32_t lane = 0; lane < 4; ++lane)
+            _mm_store_ps(&line.points[first + lane].x, columns[lane]);
+
+        __m128 d[3];
+        for (int axis = 0; axis < 3; ++axis) {
+            d[axis] = _mm_sub_ps(camera[axis], Preceding(previous[axis], camera[axis]));
+            previous[axis] = camera[axis];
+        }
+        const __m128 planar = _mm_add_ps(_mm_mul_ps(d[0], d[0]), _mm_mul_ps(d[1], d[1]));
+        _mm_store_ps(line.distances + first, _mm_sqrt_ps(_mm_add_ps(planar, _mm_mul_ps(d[2], d[2]))));
+        const __m128 inverse = _mm_div_ps(one, _mm_sqrt_ps(planar));
+        const __m128 sideX = _mm_mul_ps(Negate(d[1]), inverse);
+        const __m128 sideY = _mm_mul_ps(d[0], inverse);
+        const int resolved = _mm_movemask_ps(_mm_cmpgt_ps(planar, degenerate));
+        const uint32_t lanes = count - first < 4 ? count - first : 4;
+        if (first == 0) {
+            line.distances[0] = 0.0f;
+            line.lengths[0] = 0.0f;
+        }
+        const int absent = 0xF & ~((1 << lanes) - 1);
+        if (first > 0 && (resolved | absent) == 0xF) {
+            StorePairs(line.pointOffsets + first, sideX, sideY);
+            side = line.pointOffsets[first + lanes - 1];
+        } else {
+            for (uint32_t lane = first == 0 ? 1 : 0; lane < lanes; ++lane) {
+                if ((resolved >> lane) & 1)
+                    side = Vector2f(Lane(sideX, lane), Lane(sideY, lane));
+                line.pointOffsets[first + lane] = side;
+            }
+        }
+        for (uint32_t lane = first == 0 ? 1 : 0; lane < lanes; ++lane) {
+            total += line.distances[first + lane];
+            line.lengths[first + lane] = total;
+        }
+    }
+    return total;
+}
+
+// The joints of interior points, four at a time: the bisector of the arriving and leaving
+// sides, pointing the other way; a full turn back keeps the arriving side.
+void PrepareJoints(LineBuilder::Line& line, uint32_t count)
+{
+    const __m128 degenerate = _mm_set1_ps(DegenerateSquared);
+    for (uint32_t k = 1; k + 1 < count; k += 4) {
+        __m128 inX, inY, outX, outY;
+        LineBuilder::LoadPairs(line.pointOffsets + k, inX, inY);
+        LineBuilder::LoadPairs(line.pointOffsets + k + 1, outX, outY);
+        const __m128 jointX = _mm_add_ps(inX, outX);
+        const __m128 jointY = _mm_add_ps(inY, outY);
+        const __m128 squared = _mm_add_ps(_mm_mul_ps(jointX, jointX), _mm_mul_ps(jointY, jointY));
+        const __m128 length = _mm_sqrt_ps(squared);
+        const __m128 bisects = _mm_cmpgt_ps(squared, degenerate);
+        const __m128 x = Select(bisects, _mm_div_ps(jointX, length), inX);
+        const __m128 y = Select(bisects, _mm_div_ps(jointY, length), inY);
+        StorePairs(line.segmentOffsets + (k - 1), Negate(x), Negate(y));
+    }
 }
 
 }  // namespace
@@ -29,21 +126,20 @@ Vector2f SidePerpendicular(const Vector4f& a, const Vector4f& b, const Vector2f&
 bool LineBuilder::Line::Reserve(uint32_t pointCapacity)
 {
     Release();
-    const size_t n = pointCapacity;
-    const size_t joints = n > 2 ? n - 2 : 0;
+    const size_t n = size_t(PaddedEntries(pointCapacity));
     const size_t pointBytes = RoundUp16(n * sizeof(Vector4f));
     const size_t distanceBytes = RoundUp16(n * sizeof(float));
     const size_t offsetBytes = RoundUp16(n * sizeof(Vector2f));
-    const size_t jointBytes = RoundUp16(joints * sizeof(Vector2f));
-    auto* bytes = static_cast<unsigned char*>(MemAlloc(pointBytes + distanceBytes + offsetBytes + jointBytes + 16, 16,
+    auto* bytes = static_cast<unsigned char*>(MemAlloc(pointBytes + 2 * distanceBytes + 2 * offsetBytes, 16,
                                                        LabelTempThread, AllocOptionAllowFailure));
     if (bytes == nullptr)
         return false;
     block = bytes;
     points = reinterpret_cast<Vector4f*>(bytes);
     distances = reinterpret_cast<float*>(bytes + pointBytes);
-    pointOffsets = reinterpret_cast<Vector2f*>(bytes + pointBytes + distanceBytes);
-    segmentOffsets = reinterpret_cast<Vector2f*>(bytes + pointBytes + distanceBytes + offsetBytes);
+    lengths = reinterpret_cast<float*>(bytes + pointBytes + distanceBytes);
+    pointOffsets = reinterpret_cast<Vector2f*>(bytes + pointBytes + 2 * distanceBytes);
+    segmentOffsets = reinterpret_cast<Vector2f*>(bytes + pointBytes + 2 * distanceBytes + offsetBytes);
     capacity = pointCapacity;
     return true;
 }
@@ -61,42 +157,9 @@ void LineBuilder::PreparePoints(Line& line, float& totalLength, const Matrix4x4f
     totalLength = 0.0f;
     if (count > line.capacity)
         count = line.capacity;
-    for (uint32_t k = 0; k < count; ++k) {
-        const Vector3f& p = points[k];
-        Vector4f& out = line.points[k];
-        out.x = matrix.Get(0, 0) * p.x + matrix.Get(0, 1) * p.y + matrix.Get(0, 2) * p.z + matrix.Get(0, 3);
-        out.y = matrix.Get(1, 0) * p.x + matrix.Get(1, 1) * p.y + matrix.Get(1, 2) * p.z + matrix.Get(1, 3);
-        out.z = matrix.Get(2, 0) * p.x + matrix.Get(2, 1) * p.y + matrix.Get(2, 2) * p.z + matrix.Get(2, 3);
-        out.w = 1.0f;
-    }
-    Vector2f side(1.0f, 0.0f);
-    for (uint32_t k = 0; k < count; ++k) {
-        if (k == 0) {
-            line.distances[0] = 0.0f;
-            continue;
-        }
-        const Vector4f& a = line.points[k - 1];
-        const Vector4f& b = line.points[k];
-        const float dx = b.x - a.x;
-        const float dy = b.y - a.y;
-        const float dz = b.z - a.z;
-        line.distances[k] = std::sqrt(dx * dx + dy * dy + dz * dz);
-        totalLength += line.distances[k];
-        side = SidePerpendicular(a, b, side);
-        line.pointOffsets[k] = side;
-    }
-    if (count > 0)
-        line.pointOffsets[0] = count > 1 ? line.pointOffsets[1] : Vector2f(1.0f, 0.0f);
-    for (uint32_t k = 1; k + 1 < count; ++k) {
-        const Vector2f& in = line.pointOffsets[k];
-        const Vector2f& out = line.pointOffsets[k + 1];
-        Vector2f joint(in.x + out.x, in.y + out.y);
-        const float squared = joint.x * joint.x + joint.y * joint.y;
-        // A full turn back has no bisector: the arriving side holds.
-        if (!(squared > DegenerateSquared))
-            joint = in;
-        else
-            joint = Vector2f(joint.x / std::sqrt(squared), joint.y / std::sqrt(squared));
-        line.segmentOffsets[k - 1] = Vector2f(-joint.x, -joint.y);
-    }
+    if (count == 0)
+        return;
+    totalLength = PrepareSegments(line, matrix, points, count);
+    line.pointOffsets[0] = count > 1 ? line.pointOffsets[1] : Vector2f(1.0f, 0.0f);
+    PrepareJoints(line, count);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 #include <new>
 
 #include "core/memory/memory_manager.h"
@@ -23,6 +24,31 @@ uint8_t Tint(uint8_t tint, uint8_t channel) { return uint8_t(((uint32_t(tint) + 
 ColorRGBA32 TintColor(ColorRGBA32 tint, ColorRGBA32 color)
 {
     return ColorRGBA32(Tint(tint.r, color.r), Tint(tint.g, color.g), Tint(tint.b, color.b), Tint(tint.a, color.a));
+}
+
+// The tint's channels plus one as 16-bit lanes, for two colours at once.
+__m128i TintFactors(ColorRGBA32 tint)
+{
+    const __m128i channels = _mm_unpacklo_epi8(_mm_set1_epi32(int32_t(tint.Word())), _mm_setzero_si128());
+    return _mm_add_epi16(channels, _mm_set1_epi16(1));
+}
+
+// TintColor of four packed colours, each channel's product exact in 16 bits.
+__m128i TintColors(__m128i factors, __m128i colors)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(colors, zero), factors), 8);
+    const __m128i high = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(colors, zero), factors), 8);
+    return _mm_packus_epi16(low, high);
+}
+
+// Red and blue exchanged in four packed colours.
+__m128i SwapRedBlue(__m128i colors)
+{
+    const __m128i greenAlpha = _mm_and_si128(colors, _mm_set1_epi32(int32_t(0xFF00FF00u)));
+    const __m128i red = _mm_and_si128(colors, _mm_set1_epi32(0xFF));
+    const __m128i blue = _mm_and_si128(_mm_srli_epi32(colors, 16), _mm_set1_epi32(0xFF));
+    return _mm_or_si128(greenAlpha, _mm_or_si128(_mm_slli_epi32(red, 16), blue));
 }
 
 ColorRGBA32 Unpack(uint32_t packed)
@@ -102,10 +128,12 @@ void BuildRibbons(const ParticleTrailDrawData& draw, LineVertex* vertices, uint3
             written += ParticleTrail::RibbonVertices(c);
             if (written > vertexCount)
                 break;
-            const uint32_t oldest = uint32_t(history.start[i]) % ring;
+            const Vector4f* trail = &history.points[i * ring];
+            uint32_t at = uint32_t(history.start[i]) % ring;
             for (uint32_t j = 0; j < c; ++j) {
-                const Vector4f& p = history.points[i * ring + (oldest + j) % ring];
+                const Vector4f& p = trail[at];
                 points[c - j] = Vector3f(p.x, p.y, p.z);
+                at = at + 1 == ring ? 0 : at + 1;
             }
             if (draw.worldSpaceTrails && ages[i] > ParticleTrail::LifetimeLimit) {
                 points[0] = points[1];
@@ -114,7 +142,8 @@ void BuildRibbons(const ParticleTrailDrawData& draw, LineVertex* vertices, uint3
                                         data.position[2].Floats()[i]);
                 points[0] = draw.worldSpaceTrails ? Transform(draw.simulationToWorld, position) : position;
             }
-            ParticleRecord record{};
+            // Every word is written by the read below.
+            ParticleRecord record;
             data.GetParticles(&record, 1, i);
             const float width = ParticleWidth(draw, data, record) * scaleFactor;
             const float random1 = ParticleRandom::ForUse(record.randomSeed, ParticleTrail::WidthSeedOffset);
@@ -144,6 +173,8 @@ void ParticleTrail::BuildStrip(LineVertex*& cursor, LineBuilder::Line& line, con
 {
     float totalLength = 0.0f;
     LineBuilder::PreparePoints(line, totalLength, pointsToView, points, n);
+    if (n == 0)
+        return;
     // A trail of no length has no parameter along it: every point sits at its start.
     const float inverseLength = totalLength > 0.0f ? 1.0f / totalLength : 0.0f;
     const bool byIndex = params.textureMode == ParticleTrails::DistributePerSegment ||
@@ -152,45 +183,95 @@ void ParticleTrail::BuildStrip(LineVertex*& cursor, LineBuilder::Line& line, con
                          : params.textureMode == ParticleTrails::RepeatPerSegment ? float(n - 1)
                                                                                   : UnitValue;
     const float perIndex = n > 1 ? 1.0f / float(n - 1) : 0.0f;
+    const LineBuilder::MatrixLanes toWorld(viewToWorld);
+    const __m128 random1 = _mm_set1_ps(params.random1);
+    const __m128 random3 = _mm_set1_ps(params.random3);
+    const __m128 halfWidth = _mm_set1_ps(HalfWidth);
+    const __m128 width = _mm_set1_ps(params.width);
+    const __m128i tint = TintFactors(params.color);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(UnitValue);
+    const __m128i laneIndex = _mm_setr_epi32(0, 1, 2, 3);
+    const Vector2f& lastSide = line.pointOffsets[n - 1];
     MinMaxCurveCaches caches;
-    float along = 0.0f;
-    for (uint32_t i = 0; i < n; ++i) {
-        along += line.distances[i];
-        const float s = byIndex ? float(i) * perIndex : along * inverseLength;
-        const float clamped = std::clamp(s, 0.0f, UnitValue);
-        ColorRGBA32 g;
-        params.colorOverTrail->EvaluateOne(&g, clamped, params.random3);
-        const ColorRGBA32 color = TintColor(params.color, g);
-        const float widthFactor = _mm_cvtss_f32(
-            params.widthOverTrail->Evaluate4General(_mm_set1_ps(clamped), _mm_set1_ps(params.random1), caches));
-        EmitPointVertices(line, viewToWorld, i, n, cursor, widthFactor * params.width, s * uScale, color, swapColors);
-    }
-}
+    // Four points at a time; lanes past the last point are evaluated at s = 0 and not written.
+    for (uint32_t first = 0; first < n; first += 4) {
+        const uint32_t lanes = n - first < 4 ? n - first : 4;
+        const __m128i indices = _mm_add_epi32(laneIndex, _mm_set1_epi32(int32_t(first)));
+        const __m128 present = _mm_castsi128_ps(_mm_cmplt_epi32(laneIndex, _mm_set1_epi32(int32_t(lanes))));
+        const __m128 along = byIndex ? _mm_mul_ps(_mm_cvtepi32_ps(indices), _mm_set1_ps(perIndex))
+                                     : _mm_mul_ps(_mm_load_ps(line.lengths + first), _mm_set1_ps(inverseLength));
+        const __m128 s = _mm_and_ps(present, along);
+        // std::clamp's order: below 0 gives 0, above 1 gives 1, anything else (NaN too) itself.
+        const __m128 t = _mm_min_ps(one, _mm_max_ps(zero, s));
+        // Interior points take their joint's side, the ends the side of their segment.
+        __m128 offsetX;
+        __m128 offsetY;
+        if (first == 0) {
+            const Vector2f& firstSide = line.pointOffsets[n > 1 ? 1 : 0];
+            const Vector2f* joints = line.segmentOffsets;
+            offsetX = _mm_setr_ps(firstSide.x, joints[0].x, joints[1].x, joints[2].x);
+            offsetY = _mm_setr_ps(firstSide.y, joints[0].y, joints[1].y, joints[2].y);
+        } else {
+            LineBuilder::LoadPairs(line.segmentOffsets + (first - 1), offsetX, offsetY);
+        }
+        if (first + lanes == n && n > 1) {
+            const __m128 last = _mm_castsi128_ps(_mm_cmpeq_epi32(laneIndex, _mm_set1_epi32(int32_t(lanes - 1))));
+            offsetX = _mm_or_ps(_mm_and_ps(last, _mm_set1_ps(lastSide.x)), _mm_andnot_ps(last, offsetX));
+            offsetY = _mm_or_ps(_mm_and_ps(last, _mm_set1_ps(lastSide.y)), _mm_andnot_ps(last, offsetY));
+        }
+        alignas(16) uint32_t trailColors[4];
+        params.colorOverTrail->DispatchPacked4(trailColors, t, random3);
+        __m128i colors = TintColors(tint, _mm_load_si128(reinterpret_cast<const __m128i*>(trailColors)));
+        if (swapColors)
+            colors = SwapRedBlue(colors);
+        const __m128 widthFactor = params.widthOverTrail->Evaluate4General(t, random1, caches);
+        const __m128 h = _mm_mul_ps(halfWidth, _mm_mul_ps(widthFactor, width));
+        const __m128 u4 = _mm_mul_ps(s, _mm_set1_ps(uScale));
 
-void ParticleTrail::EmitPointVertices(const LineBuilder::Line& line, const Matrix4x4f& viewToWorld, uint32_t i,
-                                      uint32_t n, LineVertex*& cursor, float sideWidth, float u, ColorRGBA32 color,
-                                      bool swapColors)
-{
-    if (swapColors)
-        std::swap(color.r, color.b);
-    const float h = HalfWidth * sideWidth;
-    const Vector4f& p = line.points[i];
-    const bool end = i == 0 || i + 1 >= n;
-    const Vector2f& offset = end ? line.pointOffsets[std::min(i + 1, n - 1)] : line.segmentOffsets[i - 1];
-    const Vector2f side(offset.x * h, offset.y * h);
-    const Vector3f plus(p.x + side.x, p.y + side.y, p.z);
-    const Vector3f minus(p.x - side.x, p.y - side.y, p.z);
-    if (!end) {
-        LineBuilder::EmitVertex(cursor, viewToWorld, minus, color, u, 1.0f);
-        LineBuilder::EmitVertex(cursor, viewToWorld, plus, color, u, 0.0f);
-        return;
+        __m128 p[4] = {_mm_load_ps(&line.points[first].x), _mm_load_ps(&line.points[first + 1].x),
+                       _mm_load_ps(&line.points[first + 2].x), _mm_load_ps(&line.points[first + 3].x)};
+        _MM_TRANSPOSE4_PS(p[0], p[1], p[2], p[3]);
+        const __m128 sideX = _mm_mul_ps(offsetX, h);
+        const __m128 sideY = _mm_mul_ps(offsetY, h);
+        __m128 plus[3];
+        __m128 minus[3];
+        toWorld.Transform(_mm_add_ps(p[0], sideX), _mm_add_ps(p[1], sideY), p[2], plus);
+        toWorld.Transform(_mm_sub_ps(p[0], sideX), _mm_sub_ps(p[1], sideY), p[2], minus);
+        __m128 plusHeads[4];
+        __m128 minusHeads[4];
+        LineBuilder::VertexHeads(plus[0], plus[1], plus[2], colors, plusHeads);
+        LineBuilder::VertexHeads(minus[0], minus[1], minus[2], colors, minusHeads);
+        // Interior points write minus (v = 1) then plus (v = 0); the ends repeat a vertex to
+        // join the ribbons of one strip.
+        if (first > 0 && first + 4 < n) {
+            const __m128 uvOne[2] = {_mm_unpacklo_ps(u4, one), _mm_unpackhi_ps(u4, one)};
+            const __m128 uvZero[2] = {_mm_unpacklo_ps(u4, zero), _mm_unpackhi_ps(u4, zero)};
+            for (int half = 0; half < 2; ++half) {
+                LineBuilder::EmitVertexPair(cursor, minusHeads[2 * half], uvOne[half], plusHeads[2 * half],
+                                            _mm_movelh_ps(uvZero[half], uvZero[half]));
+                LineBuilder::EmitVertexPair(cursor, minusHeads[2 * half + 1], _mm_movehl_ps(uvOne[half], uvOne[half]),
+                                            plusHeads[2 * half + 1], uvZero[half]);
+            }
+            continue;
+        }
+        alignas(16) float u[4];
+        _mm_store_ps(u, u4);
+        for (uint32_t lane = 0; lane < lanes; ++lane) {
+            const uint32_t i = first + lane;
+            if (i != 0 && i + 1 < n) {
+                LineBuilder::EmitVertex(cursor, minusHeads[lane], u[lane], 1.0f);
+                LineBuilder::EmitVertex(cursor, plusHeads[lane], u[lane], 0.0f);
+                continue;
+            }
+            LineBuilder::EmitVertex(cursor, plusHeads[lane], u[lane], 1.0f);
+            if (i == 0)
+                LineBuilder::EmitVertex(cursor, plusHeads[lane], u[lane], 1.0f);
+            LineBuilder::EmitVertex(cursor, minusHeads[lane], u[lane], 0.0f);
+            if (i + 1 >= n)
+                LineBuilder::EmitVertex(cursor, minusHeads[lane], u[lane], 0.0f);
+        }
     }
-    LineBuilder::EmitVertex(cursor, viewToWorld, plus, color, u, 1.0f);
-    if (i == 0)
-        LineBuilder::EmitVertex(cursor, viewToWorld, plus, color, u, 1.0f);
-    LineBuilder::EmitVertex(cursor, viewToWorld, minus, color, u, 0.0f);
-    if (i + 1 >= n)
-        LineBuilder::EmitVertex(cursor, viewToWorld, minus, color, u, 0.0f);
 }
 
 void ParticleTrailGeometryJob::Run(void* jobData, uint32_t index)
