@@ -1,13 +1,15 @@
 // The size and velocity kernels over 1,000,000 particles with optimised curves, each beside
 // its baseline in the same run:
 // - ParticleSizeOverLifetime::ScaleSizes (one curve): reads ages and sizes, writes sizes;
-//   baseline: memcpy of the bytes it reads (ages and sizes) into a scratch buffer;
+//   baseline: memcpy of the bytes it reads (ages and sizes) into a scratch buffer; both
+//   start each iteration from the same untimed refill of the sizes;
 // - ParticleVelocityOverLifetime::Update (one curve per axis): reads ages and the three
 //   animated-velocity streams, writes those streams; baseline: memcpy of those bytes.
 // Target: at most 1.5x the baseline each. The counters give particles per second.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -64,11 +66,21 @@ void Rate(benchmark::State& state)
         benchmark::Counter(double(ParticleCount) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// Scaling the same sizes again every iteration would drive them into denormals, whose slow
+// arithmetic would be timed instead of the kernel: both size benchmarks refill them untimed.
+void RefillSizes(benchmark::State& state, KernelSetup& setup)
+{
+    state.PauseTiming();
+    std::fill(setup.sizes.begin(), setup.sizes.end(), 1.0f);
+    state.ResumeTiming();
+}
+
 void BM_SizeOverLifetimeScaleSizes(benchmark::State& state)
 {
     KernelSetup setup;
     float* const arrays[3] = {setup.sizes.data(), setup.sizes.data(), setup.sizes.data()};
     for (auto _ : state) {
+        RefillSizes(state, setup);
         setup.size.ScaleSizes(setup.data, arrays);
         benchmark::DoNotOptimize(setup.sizes.data());
     }
@@ -81,6 +93,7 @@ void BM_SizeBytesMemcpyBaseline(benchmark::State& state)
     KernelSetup setup;
     std::vector<float> scratch(2 * size_t(ParticleCount));
     for (auto _ : state) {
+        RefillSizes(state, setup);
         std::memcpy(scratch.data(), setup.data.ageFraction.Floats(), 4 * size_t(ParticleCount));
         std::memcpy(scratch.data() + ParticleCount, setup.sizes.data(), 4 * size_t(ParticleCount));
         benchmark::DoNotOptimize(scratch.data());
