@@ -44,7 +44,7 @@ float Lane(__m128 v, uint32_t lane)
 // The camera-space points, the distances and the arriving sides of points from 1, four at
 // a time; answers the total length. A segment with no extent in camera x and y keeps the side
 // before it, camera x for the first.
-float PrepareSegments(LineBuilder::Line& line, const Matrix4x4f& matrix, const Vector3f* points, uint32_t count)
+float PrepareSegments(LineBuilder::Line& line, const Matrix4x4f& matrix, const Vector4f* points, uint32_t count)
 {
     const LineBuilder::MatrixLanes toCamera(matrix);
     const __m128 one = _mm_set1_ps(1.0f);
@@ -54,13 +54,12 @@ float PrepareSegments(LineBuilder::Line& line, const Matrix4x4f& matrix, const V
     float total = 0.0f;
     for (uint32_t first = 0; first < count; first += 4) {
         // Lanes past the last point repeat it: they are written only to the arrays' padding.
-        const Vector3f* p[4];
+        __m128 given[4];
         for (uint32_t lane = 0; lane < 4; ++lane)
-            p[lane] = &points[first + lane < count ? first + lane : count - 1];
+            given[lane] = _mm_loadu_ps(&points[first + lane < count ? first + lane : count - 1].x);
+        _MM_TRANSPOSE4_PS(given[0], given[1], given[2], given[3]);
         __m128 camera[3];
-        toCamera.Transform(_mm_setr_ps(p[0]->x, p[1]->x, p[2]->x, p[3]->x),
-                           _mm_setr_ps(p[0]->y, p[1]->y, p[2]->y, p[3]->y),
-                           _mm_setr_ps(p[0]->z, p[1]->z, p[2]->z, p[3]->z), camera);
+        toCamera.Transform(given[0], given[1], given[2], camera);
         __m128 columns[4] = {camera[0], camera[1], camera[2], one};
         _MM_TRANSPOSE4_PS(columns[0], columns[1], columns[2], columns[3]);
         for (uint32_t lane = 0; lane < 4; ++lane)
@@ -151,7 +150,7 @@ void LineBuilder::Line::Release()
     *this = Line{};
 }
 
-void LineBuilder::PreparePoints(Line& line, float& totalLength, const Matrix4x4f& matrix, const Vector3f* points,
+void LineBuilder::PreparePoints(Line& line, float& totalLength, const Matrix4x4f& matrix, const Vector4f* points,
                                 uint32_t count)
 {
     totalLength = 0.0f;

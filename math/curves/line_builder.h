@@ -20,7 +20,6 @@
 #include "math/curves/line_geometry.h"
 #include "math/matrix4x4.h"
 #include "math/vector2.h"
-#include "math/vector3.h"
 #include "math/vector4.h"
 
 namespace LineBuilder {
@@ -44,9 +43,9 @@ struct Line {
     void Release();
 };
 
-// The count points taken into camera space by matrix, their distances, offsets and the
-// total length. count is at most the line's capacity.
-void PreparePoints(Line& line, float& totalLength, const Matrix4x4f& matrix, const Vector3f* points, uint32_t count);
+// The count points (w ignored) taken into camera space by matrix, their distances, lengths,
+// offsets and the total length. count is at most the line's capacity.
+void PreparePoints(Line& line, float& totalLength, const Matrix4x4f& matrix, const Vector4f* points, uint32_t count);
 
 // Four Vector2f as a register of x and one of y.
 inline void LoadPairs(const Vector2f* pairs, __m128& x, __m128& y)

@@ -16,7 +16,7 @@ namespace {
 constexpr size_t RoundUp16(size_t bytes) { return (bytes + 15) & ~size_t(15); }
 // Point buffers up to this size live on the stack.
 constexpr size_t StackPointBytes = 2000;
-constexpr uint32_t StackPoints = uint32_t(StackPointBytes / sizeof(Vector3f));
+constexpr uint32_t StackPoints = uint32_t(StackPointBytes / sizeof(Vector4f));
 
 uint8_t Tint(uint8_t tint, uint8_t channel) { return uint8_t(((uint32_t(tint) + 1u) * uint32_t(channel)) >> 8); }
 
@@ -104,11 +104,11 @@ void BuildRibbons(const ParticleTrailDrawData& draw, LineVertex* vertices, uint3
     if (ring == 0 || count == 0)
         return;
     const uint32_t capacity = ring + 1;
-    Vector3f stackPoints[StackPoints];
-    Vector3f* points = stackPoints;
+    Vector4f stackPoints[StackPoints];
+    Vector4f* points = stackPoints;
     if (capacity > StackPoints) {
-        points = static_cast<Vector3f*>(
-            MemAlloc(sizeof(Vector3f) * capacity, alignof(Vector3f), LabelTempThread, AllocOptionAllowFailure));
+        points = static_cast<Vector4f*>(
+            MemAlloc(sizeof(Vector4f) * capacity, alignof(Vector4f), LabelTempThread, AllocOptionAllowFailure));
         if (points == nullptr)
             return;
     }
@@ -131,8 +131,7 @@ void BuildRibbons(const ParticleTrailDrawData& draw, LineVertex* vertices, uint3
             const Vector4f* trail = &history.points[i * ring];
             uint32_t at = uint32_t(history.start[i]) % ring;
             for (uint32_t j = 0; j < c; ++j) {
-                const Vector4f& p = trail[at];
-                points[c - j] = Vector3f(p.x, p.y, p.z);
+                points[c - j] = trail[at];
                 at = at + 1 == ring ? 0 : at + 1;
             }
             if (draw.worldSpaceTrails && ages[i] > ParticleTrail::LifetimeLimit) {
@@ -140,7 +139,8 @@ void BuildRibbons(const ParticleTrailDrawData& draw, LineVertex* vertices, uint3
             } else {
                 const Vector3f position(data.position[0].Floats()[i], data.position[1].Floats()[i],
                                         data.position[2].Floats()[i]);
-                points[0] = draw.worldSpaceTrails ? Transform(draw.simulationToWorld, position) : position;
+                const Vector3f head = draw.worldSpaceTrails ? Transform(draw.simulationToWorld, position) : position;
+                points[0] = Vector4f(head.x, head.y, head.z, 0.0f);
             }
             // Every word is written by the read below.
             ParticleRecord record;
@@ -168,7 +168,7 @@ void BuildRibbons(const ParticleTrailDrawData& draw, LineVertex* vertices, uint3
 }  // namespace
 
 void ParticleTrail::BuildStrip(LineVertex*& cursor, LineBuilder::Line& line, const Matrix4x4f& pointsToView,
-                               const Matrix4x4f& viewToWorld, const Vector3f* points, uint32_t n,
+                               const Matrix4x4f& viewToWorld, const Vector4f* points, uint32_t n,
                                const StripParameters& params, bool swapColors)
 {
     float totalLength = 0.0f;

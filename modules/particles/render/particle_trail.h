@@ -70,10 +70,11 @@ constexpr uint32_t TrailColorSeedOffset = 1827843104u;
 // 2 x (points + 1) + 2: the vertices of one particle's ribbon, 0 without points.
 constexpr uint64_t RibbonVertices(uint32_t points) { return points == 0 ? 0 : 2 * (uint64_t(points) + 1) + 2; }
 
-// The ribbon of n points (head first, n at most the line's capacity) written at the cursor,
+// The ribbon of n points (head first, w ignored, n at most the line's capacity) written at
+// the cursor,
 // which advances by 2n + 2: a pair per point, the first and the last repeated.
 void BuildStrip(LineVertex*& cursor, LineBuilder::Line& line, const Matrix4x4f& pointsToView,
-                const Matrix4x4f& viewToWorld, const Vector3f* points, uint32_t n, const StripParameters& params,
+                const Matrix4x4f& viewToWorld, const Vector4f* points, uint32_t n, const StripParameters& params,
                 bool swapColors);
 
 }  // namespace ParticleTrail

@@ -18,7 +18,8 @@ TEST(LineBuilderTest, PointsGetDistancesATotalAndSidesAcrossTheLineAsSeen)
     Matrix4x4f toCamera;
     toCamera.Get(2, 3) = 5.0f;  // moved 5 along z
     // Right 3, up 4, then straight back toward the camera (no extent in x and y).
-    const Vector3f points[4] = {Vector3f(0, 0, 0), Vector3f(3, 0, 0), Vector3f(3, 4, 0), Vector3f(3, 4, -2)};
+    const Vector4f points[4] = {Vector4f(0, 0, 0, 0), Vector4f(3, 0, 0, 0), Vector4f(3, 4, 0, 0),
+                                Vector4f(3, 4, -2, 0)};
     float total = 0.0f;
     LineBuilder::PreparePoints(line, total, toCamera, points, 4);
     EXPECT_EQ(line.points[1].z, 5.0f);
@@ -47,9 +48,9 @@ TEST(LineBuilderTest, SidesAndJointsHoldAcrossGroupsOfFourPoints)
 {
     LineBuilder::Line line;
     ASSERT_TRUE(line.Reserve(9));
-    const Vector3f points[9] = {Vector3f(0, 0, 0),  Vector3f(1, 0, 0),  Vector3f(2, 0, 0),
-                                Vector3f(3, 0, 0),  Vector3f(4, 0, 0),  Vector3f(4, 0, -2),
-                                Vector3f(4, 1, -2), Vector3f(4, 2, -2), Vector3f(4, 2, -2)};
+    const Vector4f points[9] = {Vector4f(0, 0, 0, 0),  Vector4f(1, 0, 0, 0),  Vector4f(2, 0, 0, 0),
+                                Vector4f(3, 0, 0, 0),  Vector4f(4, 0, 0, 0),  Vector4f(4, 0, -2, 0),
+                                Vector4f(4, 1, -2, 0), Vector4f(4, 2, -2, 0), Vector4f(4, 2, -2, 0)};
     float total = 0.0f;
     LineBuilder::PreparePoints(line, total, Matrix4x4f(), points, 9);
     EXPECT_EQ(total, 8.0f);
