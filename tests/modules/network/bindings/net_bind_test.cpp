@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+#include "core/memory/memory_manager.h"
 #include "modules/network/bindings/net_bind_records.h"
 #include "modules/network/transport/net_transport.h"
 #include "scripting/bindings/binding_glue.h"
@@ -22,6 +23,7 @@ namespace {
 constexpr const char* Transport = "Engine.Networking.NetworkTransport::";
 constexpr const char* Config = "Engine.Networking.NetConnectionConfig::";
 constexpr const char* Topology = "Engine.Networking.NetTopology::";
+constexpr const char* Global = "Engine.Networking.NetGlobalConfig::";
 
 std::string Name(const char* group, const char* call) { return std::string(group) + call; }
 
@@ -34,6 +36,7 @@ protected:
             return;
         configClass = EngineClass("NetConnectionConfig", engineObject);
         topologyClass = EngineClass("NetTopology", engineObject);
+        globalClass = EngineClass("NetGlobalConfig", engineObject);
         savedCounter = NetBind::CounterValue();
         registered = NetBind::RegisterAll();
         reports.Clear();
@@ -92,6 +95,7 @@ protected:
 
     ScriptClassPtr configClass = nullptr;
     ScriptClassPtr topologyClass = nullptr;
+    ScriptClassPtr globalClass = nullptr;
     std::vector<ScriptObjectPtr> configs;
     std::vector<ScriptObjectPtr> topologies;
     int32_t savedCounter = 0;
@@ -167,6 +171,40 @@ TEST_F(NetBindTest, AConfigurationRefusesAnEmptyChannelListAndASmallPacketAndRai
     Call<void>(Name(Topology, "TopologyCreate"), topology, config, uint16_t{4});
     EXPECT_EQ(RaisedKind(), "NullReferenceException");
     EXPECT_EQ(HandleStyle::RecordWord(topology), nullptr);
+}
+
+TEST_F(NetBindTest, AGlobalConfigurationIsFreedOnceAndRaisesAfterwardsWhileTheTransportKeepsItsCopy)
+{
+    AllocatorBase* records = MemoryManager::Get().AllocatorForLabel(Label80);
+    ASSERT_NE(records, nullptr);
+    ScriptObjectPtr global = fake.NewObject(globalClass);
+    const size_t before = records->GetAllocationCount();
+    Call<void>(Name(Global, "GlobalConfigCreate"), global);
+    EXPECT_EQ(records->GetAllocationCount(), before + 1);
+    // Paced stepping starts no worker thread, so nothing else allocates under the label meanwhile.
+    Call<void>(Name(Global, "SetReactorMode"), global, uint8_t{2});
+    Call<void>(Name(Global, "SetMaxPacketSize"), global, uint16_t{1234});
+    Call<void>(Name(Transport, "InitWithConfig"), global);
+    ASSERT_EQ(RaisedKind(), "");
+    ASSERT_TRUE(NetTransport::IsStarted());
+
+    const size_t inUse = records->GetAllocationCount();
+    Call<void>(Name(Global, "GlobalConfigDestroy"), global);
+    EXPECT_EQ(HandleStyle::RecordWord(global), nullptr);
+    EXPECT_EQ(records->GetAllocationCount(), inUse - 1);
+    // A second destroy (a second Dispose) finds the word cleared and frees nothing.
+    Call<void>(Name(Global, "GlobalConfigDestroy"), global);
+    EXPECT_EQ(RaisedKind(), "");
+    EXPECT_EQ(records->GetAllocationCount(), inUse - 1);
+
+    Call<void>(Name(Global, "SetMaxSendPool"), global, uint16_t{8});
+    EXPECT_EQ(RaisedKind(), "NullReferenceException");
+    EXPECT_EQ(NetTransport::Get().GlobalConfig().maxPacketSize, 1234);
+    EXPECT_EQ(NetTransport::Get().GlobalConfig().reactorMode, 2);
+    NetTransport::Shutdown();
+    Call<void>(Name(Transport, "InitWithConfig"), global);
+    EXPECT_EQ(RaisedKind(), "NullReferenceException");
+    EXPECT_FALSE(NetTransport::IsStarted());
 }
 
 TEST_F(NetBindTest, TheIdCounterCountsOnAndMovesPastAReservedValue)
