@@ -74,7 +74,10 @@ uint32_t RegisterNativeCallTable(std::span<const NativeCallBinding> calls)
     for (const NativeCallBinding& call : calls) {
         if (call.Name() == nullptr)
             break;
-        ScriptApi::RegisterInternalCall(call.Name(), call.Function());
+        if (call.Quick())
+            ScriptApi::RegisterQuickInternalCall(call.Name(), call.Function());
+        else
+            ScriptApi::RegisterInternalCall(call.Name(), call.Function());
         ++count;
     }
     return count;

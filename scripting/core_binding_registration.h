@@ -17,12 +17,14 @@
 using CoreBindingRegistration = void (*)();
 
 // One native call: the name the runtime resolves (namespace.class::method) and the address it
-// binds to that name. Only BindNativeCall makes one, so every address in a table is a boundary
-// entry: a bare function cannot be put in a table.
+// binds to that name. Only BindNativeCall and BindQuickNativeCall make one, so every address in
+// a table is a boundary entry: a bare function cannot be put in a table.
 class NativeCallBinding {
 public:
     const char* Name() const { return name; }
     const void* Function() const { return function; }
+    // Registered as a quick call (ScriptRuntimeApi::RegisterQuickInternalCall).
+    bool Quick() const { return quick; }
 
     // The end mark of a table: registration stops at it, and a table holding only it
     // registers nothing.
@@ -31,14 +33,17 @@ public:
 private:
     template <auto Function>
     friend NativeCallBinding BindNativeCall(const char* name);
+    template <auto Function>
+    friend NativeCallBinding BindQuickNativeCall(const char* name);
 
-    constexpr NativeCallBinding(const char* callName, const void* callFunction)
-        : name(callName), function(callFunction)
+    constexpr NativeCallBinding(const char* callName, const void* callFunction, bool quickCall = false)
+        : name(callName), function(callFunction), quick(quickCall)
     {
     }
 
     const char* name;
     const void* function;
+    bool quick;
 };
 
 // The binding of Function under the name, through Function's boundary entry.
@@ -46,6 +51,15 @@ template <auto Function>
 NativeCallBinding BindNativeCall(const char* name)
 {
     return NativeCallBinding(name, ScriptNativeCallAddress<Function>());
+}
+
+// As BindNativeCall, for a function that never blocks or waits (no sleep, no wait on another
+// thread, no file or network wait; a short lock is fine): scripts calling it in a tight loop
+// skip the runtime's thread-state switch around each call.
+template <auto Function>
+NativeCallBinding BindQuickNativeCall(const char* name)
+{
+    return NativeCallBinding(name, ScriptNativeCallAddress<Function>(), true);
 }
 
 // The table, in registration order. It holds the binding files that exist; it may be empty.

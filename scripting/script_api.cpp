@@ -666,6 +666,10 @@ void ScriptApi::RegisterInternalCall(const char* name, const void* function)
 {
     Api().RegisterInternalCall(name, function);
 }
+void ScriptApi::RegisterQuickInternalCall(const char* name, const void* function)
+{
+    Api().RegisterQuickInternalCall(name, function);
+}
 ScriptImagePtr ScriptApi::CoreImage()
 {
     return Api().CoreImage();

@@ -229,6 +229,7 @@ void DetachThread(ScriptThreadPtr thread);
 intptr_t OldestGeneration();
 void Collect(intptr_t generation);
 void RegisterInternalCall(const char* name, const void* function);
+void RegisterQuickInternalCall(const char* name, const void* function);
 ScriptImagePtr CoreImage();
 // The two extra callbacks of the reference walk are accepted and not passed on.
 ScriptWalkPtr BeginWalk(ScriptImagePtr image, uint32_t expectedCount, ScriptWalkBatch batch, void* userData,

@@ -66,7 +66,7 @@ namespace {
     X(mono_object_unbox) X(mono_custom_attrs_from_method) X(mono_custom_attrs_from_class) \
     X(mono_custom_attrs_from_field) X(mono_custom_attrs_has_attr) X(mono_custom_attrs_free) \
     X(mono_exception_from_name_msg) X(mono_get_exception_argument_null) \
-    X(mono_runtime_set_pending_exception) X(mono_add_internal_call) X(mono_jit_info_table_find) \
+    X(mono_runtime_set_pending_exception) X(mono_add_internal_call) X(mono_dangerous_add_raw_internal_call) X(mono_jit_info_table_find) \
     X(mono_jit_info_get_method) X(mono_jit_info_get_code_start) X(mono_debug_lookup_source_location) \
     X(mono_debug_free_source_location)
 // clang-format on
@@ -1042,6 +1042,12 @@ ScriptLoadErrorPtr PendingLoadError() { return nullptr; }
 ScriptExceptionPtr LoadErrorException(ScriptLoadErrorPtr) { return nullptr; }
 
 void RegisterInternalCall(const char* name, const void* function) { mono.mono_add_internal_call(name, function); }
+// Mono's raw form: its wrapper leaves out the two thread-state transitions, about a third of a
+// short call's cost. Safe only for functions that return promptly, as the entry requires.
+void RegisterQuickInternalCall(const char* name, const void* function)
+{
+    mono.mono_dangerous_add_raw_internal_call(name, function);
+}
 
 const ScriptCodeInfo* CodeInfo(ScriptDomainPtr domain, const void* address)
 {

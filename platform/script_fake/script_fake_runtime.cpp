@@ -1027,6 +1027,8 @@ void FakeRegisterInternalCall(const char* name, const void* function)
     Lock lock(S().mutex);
     S().internalCalls.push_back({name != nullptr ? name : "", function});
 }
+// The fake has no collector states to skip: a quick call is bound like any other.
+void FakeRegisterQuickInternalCall(const char* name, const void* function) { FakeRegisterInternalCall(name, function); }
 
 // ================================================================ entries: code addresses and walks
 

@@ -285,6 +285,9 @@ using ScriptWalkBatch = void (*)(void* const* objects, uint32_t count, void* use
     /* ---- native calls ---- */ \
     /* binds a native function to the script method declared with that name */ \
     X(RegisterInternalCall, void, (const char* name, const void* function)) \
+    /* as RegisterInternalCall, for a function that never blocks or waits: the runtime calls it */ \
+    /* without switching the thread's collector state around it */ \
+    X(RegisterQuickInternalCall, void, (const char* name, const void* function)) \
     /* ---- code addresses ---- */ \
     /* the compiled method containing a code address; null outside compiled script code */ \
     X(CodeInfo, const ScriptCodeInfo*, (ScriptDomainPtr domain, const void* address)) \

@@ -347,12 +347,14 @@ void NetBind::SetCounterValue(int32_t value) { counter = value; }
 namespace NetBindTables {
 
 #define TRANSPORT_ENTRY(name) BindNativeCall<&name>("Engine.Networking.NetworkTransport::" #name)
+// The message calls scripts make once per message: none of them waits.
+#define QUICK_TRANSPORT_ENTRY(name) BindQuickNativeCall<&name>("Engine.Networking.NetworkTransport::" #name)
 const NativeCallBinding TransportEntries[] = {
     TRANSPORT_ENTRY(Init), TRANSPORT_ENTRY(InitWithConfig), TRANSPORT_ENTRY(Shutdown), TRANSPORT_ENTRY(IsStarted),
     TRANSPORT_ENTRY(AddHost), TRANSPORT_ENTRY(AddHostAt), TRANSPORT_ENTRY(AddWebSocketHost),
     TRANSPORT_ENTRY(AddWebSocketHostAt), TRANSPORT_ENTRY(RemoveHost), TRANSPORT_ENTRY(Connect),
     TRANSPORT_ENTRY(ConnectEndPoint), TRANSPORT_ENTRY(ConnectNotSupported), TRANSPORT_ENTRY(Disconnect),
-    TRANSPORT_ENTRY(Send), TRANSPORT_ENTRY(Receive), TRANSPORT_ENTRY(ReceiveFromHost),
+    QUICK_TRANSPORT_ENTRY(Send), QUICK_TRANSPORT_ENTRY(Receive), QUICK_TRANSPORT_ENTRY(ReceiveFromHost),
     TRANSPORT_ENTRY(PrepareSharedMessage), TRANSPORT_ENTRY(SendSharedMessage), TRANSPORT_ENTRY(ReleaseSharedMessage),
     TRANSPORT_ENTRY(GetConnectionInfo),
     BindNativeCall<&Statistic<&NetTransport::GetRoundTrip>>("Engine.Networking.NetworkTransport::GetRoundTrip"),
@@ -368,6 +370,7 @@ const NativeCallBinding TransportEntries[] = {
     TRANSPORT_ENTRY(ConnectRelayPeer), TRANSPORT_ENTRY(DisconnectRelayHost), TRANSPORT_ENTRY(PollRelayEvent),
     TRANSPORT_ENTRY(NextId), TRANSPORT_ENTRY(ReserveId),
 };
+#undef QUICK_TRANSPORT_ENTRY
 #undef TRANSPORT_ENTRY
 const size_t TransportEntryCount = std::size(TransportEntries);
 

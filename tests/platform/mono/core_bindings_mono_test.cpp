@@ -75,11 +75,17 @@ namespace {
 // Every name the runtime start registers, in order, on the way to the real registration.
 std::vector<std::string> registeredNames;
 void (*realRegister)(const char*, const void*) = nullptr;
+void (*realQuickRegister)(const char*, const void*) = nullptr;
 
 void RecordingRegister(const char* name, const void* function)
 {
     registeredNames.emplace_back(name);
     realRegister(name, function);
+}
+void RecordingQuickRegister(const char* name, const void* function)
+{
+    registeredNames.emplace_back(name);
+    realQuickRegister(name, function);
 }
 
 class CoreBindingsMonoTest : public MonoScriptWorldTest {
@@ -93,6 +99,8 @@ protected:
         const ScriptObjectLayout layout = GetScriptObjectLayout();
         realRegister = api.RegisterInternalCall;
         api.RegisterInternalCall = &RecordingRegister;
+        realQuickRegister = api.RegisterQuickInternalCall;
+        api.RegisterQuickInternalCall = &RecordingQuickRegister;
         registeredNames.clear();
         UninstallScriptRuntimeApi();
         ASSERT_TRUE(InstallScriptRuntimeApi(api, layout));

@@ -109,13 +109,20 @@ TEST_F(NetBindTest, EveryCallIsRegisteredOnceFromOneTableOfEightySixPlaces)
     const std::span<const NativeCallBinding> table = NetBind::Entries();
     EXPECT_EQ(table.size(), NetBind::TableCapacity);
     std::set<std::string> names;
+    std::set<std::string> quick;
     for (const NativeCallBinding& entry : table) {
         if (entry.Name() == nullptr)
             break;
         EXPECT_TRUE(names.insert(entry.Name()).second) << entry.Name();
         EXPECT_EQ(fake.FindInternalCall(entry.Name()), entry.Function()) << entry.Name();
+        if (entry.Quick())
+            quick.insert(entry.Name());
     }
     EXPECT_EQ(registered, names.size());
+    // Only the per-message calls, which never wait, skip the runtime's thread-state switch.
+    EXPECT_EQ(quick, (std::set<std::string>{Name(Transport, "Receive"), Name(Transport, "ReceiveFromHost"),
+                                            Name(Transport, "Send")}));
+    EXPECT_EQ(fake.Calls(ScriptRuntimeEntry::RegisterQuickInternalCall), quick.size());
     EXPECT_LT(names.size(), NetBind::TableCapacity) << "the end mark has its place";
     EXPECT_EQ(table.back().Name(), nullptr);
 }
