@@ -4,6 +4,7 @@
 
 #include "core/text/format_string.h"
 #include "core/startup/global_callbacks.h"
+#include "core/log/installed_log_hooks.h"
 #include "core/log/log.h"
 #include "core/log/log_internal.h"
 #include "core/text/string_utilities.h"
@@ -43,6 +44,7 @@ const char* TextOrEmpty(const char* text) { return text != nullptr ? text : ""; 
 
 void Log::SetScriptStackTraceProvider(ScriptStackTraceProvider provider) { scriptStackTraceProvider.store(provider); }
 void Log::SetReportHook(ReportHook hook) { reportHook.store(hook); }
+ReportHook Log::InstalledReportHook() { return reportHook.load(); }
 void Log::SetAssemblyLoadHook(AssemblyLoadHook hook) { assemblyLoadHook.store(hook); }
 
 void Log::CallAssemblyLoadHook(int32_t value)

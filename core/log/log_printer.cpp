@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "core/log/installed_log_hooks.h"
 #include "core/log/log.h"
 #include "core/log/log_internal.h"
 #include "core/memory/memory_manager.h"
@@ -31,6 +32,7 @@ bool IsLineBreak(char character) { return character == '\r' || character == '\n'
 }  // namespace
 
 void Log::SetPrintHook(LogPrintHook hook) { printHook.store(hook); }
+LogPrintHook Log::InstalledPrintHook() { return printHook.load(); }
 
 void Log::VPrintf(int32_t level, const char* format, va_list arguments)
 {
