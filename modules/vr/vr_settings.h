@@ -22,7 +22,14 @@ inline constexpr const char* SplitScreenName = "Split";
 inline constexpr const char* SplitScreenSecondName = "Split screen";
 inline constexpr const char* RuntimeName = "RuntimeVR";
 inline constexpr const char* RuntimeSecondName = "VR runtime";
-inline constexpr const char* RuntimeLibrary = "libvr_runtime.so";
+// A bare name: the plugin loader finds <data folder>/plug/libvr_runtime.so.
+inline constexpr const char* RuntimeLibrary = "libvr_runtime";
+// The runtime device's mirror shows this square of each eye: its origin (x and y) and size.
+inline constexpr float RuntimeMirrorCropOrigin = 0.05f;
+inline constexpr float RuntimeMirrorCropSize = 0.9f;
+// A headset refresh rate at or below the minimum is not believed; the default stands in.
+inline constexpr float RuntimeMinimumRefreshRate = 20.0f;
+inline constexpr float RuntimeDefaultRefreshRate = 90.0f;
 
 // Scales that differ by less than this are the same scale; a camera rect is the whole eye when
 // its corners are within it.
