@@ -97,6 +97,10 @@ public:
     // ---- Operations 1..236 ---------------------------------------------------------------
     GRAPHICS_DEVICE_OPERATIONS(GRAPHICS_DEVICE_DECLARE_OPERATION)
 
+    // The back end's own device object, which native libraries (a VR runtime) are handed; null
+    // for a device that has none (the null device).
+    virtual void* GetNativeDevice() { return nullptr; }
+
     // ---- Parameter state capture ---------------------------------------------------------
     // Whether the back end can capture the state a pass binding left (DeviceParameterState).
     virtual bool SupportsParameterStateCache() { return false; }

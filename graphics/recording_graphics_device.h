@@ -83,6 +83,8 @@ public:
     static constexpr int32_t CaptureParameterStateSlot = -1;
     static constexpr int32_t ApplyParameterStateSlot = -2;
     static constexpr int32_t DefaultVertexStreamSlot = -3;
+    // A fixed non-null value: the recording device stands for a real one, which has its own.
+    void* GetNativeDevice() override { return reinterpret_cast<void*>(uintptr_t{0x7E57DE71CE}); }
     // Logged as (channel group vertexCount), then answered as the null device does.
     using NullGraphicsDevice::GetDefaultVertexStream;
     DefaultVertexStream GetDefaultVertexStream(int32_t channel, int32_t group, uint32_t vertexCount) override;

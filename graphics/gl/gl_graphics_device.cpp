@@ -49,6 +49,7 @@ public:
     GLContextOwner(const GLContextOwner&) = delete;
     GLContextOwner& operator=(const GLContextOwner&) = delete;
     void MakeCurrent() const { context->MakeCurrent(); }
+    EglContext* Get() const { return context; }
 
 private:
     EglContext* context;
@@ -83,6 +84,9 @@ public:
         SetBackBufferRecords(&surfaces.BackColor(), &surfaces.BackDepth());
         states.SetViewport(RectInt{0, 0, surfaces.BackColor().width, surfaces.BackColor().height});
     }
+
+    // The context object: what a native library ties its work to on this back end.
+    void* GetNativeDevice() override { return context.Get(); }
 
     // Operations that draw or delete run first, while every helper and the context live; the
     // helpers then delete their GL objects, and the context goes last.

@@ -6,6 +6,7 @@
 #include "core/text/format_string.h"
 #include "modules/vr/abi/vr_device_interface.h"
 #include "modules/vr/abi/vr_provider_record.h"
+#include "modules/vr/runtime_device_provider.h"
 #include "modules/vr/vr_provider_registry.h"
 #include "modules/vr/vr_settings.h"
 
@@ -29,16 +30,16 @@ int32_t InitialiseSplitScreen(VRDeviceInterface* deviceInterface)
     return 1;
 }
 
-// The library-based devices load a headset's own library; this build loads none yet, so each
+// The vendor library's device loads a headset's own library; this build loads none yet, so it
 // refuses with a warning and the manager goes on to the next configured name.
-int32_t RefuseLibraryDevice(const char* name)
+int32_t InitialisePluginLibrary(VRDeviceInterface*)
 {
-    ReportAt(FormatString("The VR device '%s' needs its headset library, which this build does not load", name).c_str(),
+    ReportAt(FormatString("The VR device '%s' needs its headset library, which this build does not load",
+                          VRSettings::PluginLibraryName)
+                 .c_str(),
              ReportMode::Warning);
     return 0;
 }
-int32_t InitialisePluginLibrary(VRDeviceInterface*) { return RefuseLibraryDevice(VRSettings::PluginLibraryName); }
-int32_t InitialiseRuntime(VRDeviceInterface*) { return RefuseLibraryDevice(VRSettings::RuntimeName); }
 
 void CopyText(char (&field)[VR_PROVIDER_TEXT_BYTES], const char* text)
 {
@@ -88,7 +89,9 @@ void VRProviders::RegisterBuiltIns()
     CopyText(runtime.library, VRSettings::RuntimeLibrary);
     runtime.flagA = 1;
     runtime.flagB = 1;
-    runtime.initialise = &InitialiseRuntime;
+    runtime.initialise = &RuntimeDeviceProvider::Initialise;
+    runtime.isPresent = &RuntimeDeviceProvider::IsPresent;
+    runtime.adapterQuery = &RuntimeDeviceProvider::AdapterQuery;
     providers->addProvider(runtime);
 
     providers->addProvider(MakeRecord(VRSettings::NoneDeviceName, VRSettings::NoneDeviceName));
