@@ -1,6 +1,7 @@
-// The runtime device over the fake VR runtime: the render size it announces, the eye poses it
-// converts, the field of view from the raw tangents, the submits, the controllers, the hidden
-// area meshes it takes (or refuses), and the refusal without a native graphics device.
+// The runtime device over the fake VR runtime: the render size it announces, the eye and hand
+// poses it converts, the field of view and projections from the raw tangents, the device info,
+// the submits, the controllers, the hidden-area meshes it takes (or refuses), recentring, and
+// the refusal without a native graphics device or a runtime that starts.
 
 #include <gtest/gtest.h>
 
@@ -342,6 +343,72 @@ TEST_F(VRRuntimeDeviceTest, ShuttingTheDeviceDownShutsTheRuntimeDown)
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back(), "shutdown");
     EXPECT_EQ(RuntimeDeviceProvider::IsPresent(), 0);
+}
+
+TEST_F(VRRuntimeDeviceTest, HandPosesBecomeHandNodesInTheEnginesHandedness)
+{
+    Control<FakeVRRuntimeSetDeviceControl>(FAKE_VR_RUNTIME_SET_DEVICE)(3, VR_RUNTIME_CLASS_CONTROLLER,
+                                                                       VR_RUNTIME_ROLE_LEFT);
+    Control<FakeVRRuntimeSetDeviceControl>(FAKE_VR_RUNTIME_SET_DEVICE)(6, VR_RUNTIME_CLASS_CONTROLLER,
+                                                                       VR_RUNTIME_ROLE_RIGHT);
+    VRRuntimePose hand{};
+    hand.deviceToAbsolute = Translation(0.1f, 0.2f, 0.3f);
+    hand.poseValid = 1;
+    hand.deviceConnected = 1;
+    Control<FakeVRRuntimeSetPoseControl>(FAKE_VR_RUNTIME_SET_POSE)(3, &hand);
+    VRDevice* device = Load();
+    ASSERT_NE(device, nullptr);
+    VRDeviceInterface& table = device->GetInterface();
+    ReadPoses(table);
+    // Eyes first; the right hand's pose is not valid, so only the left hand follows them.
+    const VRNodeRecord left = Node(table, 2);
+    EXPECT_STREQ(left.name, VRTracking::LeftHandName);
+    EXPECT_FLOAT_EQ(left.position[0], 0.1f);
+    EXPECT_FLOAT_EQ(left.position[1], 0.2f);
+    EXPECT_FLOAT_EQ(left.position[2], -0.3f);
+    VRNodeRecord none{};
+    EXPECT_EQ(table.nodePose(3, &none), 0);
+}
+
+TEST_F(VRRuntimeDeviceTest, DeviceInfoTakesTheHeadsetsTextsAndABelievableRefreshRate)
+{
+    struct Case {
+        float reported;
+        float expected;
+    };
+    for (const Case& row : {Case{120.0f, 120.0f}, Case{10.0f, VRSettings::RuntimeDefaultRefreshRate}}) {
+        SCOPED_TRACE(testing::Message() << row.reported << " Hz");
+        Control<FakeVRRuntimeSetFloatControl>(FAKE_VR_RUNTIME_SET_REFRESH_RATE)(row.reported);
+        VRDevice* device = Load();
+        ASSERT_NE(device, nullptr);
+        EXPECT_STREQ(device->GetInterface().modelName, "Fake Headset 1");
+        EXPECT_FLOAT_EQ(device->GetInterface().refreshRate, row.expected);
+        Unload();
+    }
+}
+
+TEST_F(VRRuntimeDeviceTest, TheProjectionOfEyeTwoJoinsTheOuterTangentsAndRecenterResetsTheSeatedPose)
+{
+    Control<FakeVRRuntimeSetProjectionControl>(FAKE_VR_RUNTIME_SET_PROJECTION)(0, -1.2f, 1.0f, -1.1f, 1.1f);
+    Control<FakeVRRuntimeSetProjectionControl>(FAKE_VR_RUNTIME_SET_PROJECTION)(1, -1.0f, 1.2f, -1.1f, 1.1f);
+    VRDevice* device = Load();
+    ASSERT_NE(device, nullptr);
+    VRDeviceInterface& table = device->GetInterface();
+    float left[16] = {};
+    float both[16] = {};
+    ASSERT_EQ(table.projection(left, 0, 0.1f, 100.0f), 1);
+    ASSERT_EQ(table.projection(both, 2, 0.1f, 100.0f), 1);
+    // Column-major: element (0, 0) is 2 / (right − left) of the tangents, (0, 2) their off-centre.
+    EXPECT_NEAR(std::fabs(left[0]), 2.0f / 2.2f, 1e-5f);
+    EXPECT_NEAR(std::fabs(left[8]), 0.2f / 2.2f, 1e-5f);
+    EXPECT_NEAR(std::fabs(both[0]), 2.0f / 2.4f, 1e-5f);
+    EXPECT_NEAR(both[8], 0.0f, 1e-6f);
+    Control<FakeVRRuntimeSetProjectionControl>(FAKE_VR_RUNTIME_SET_PROJECTION)(1, 0.0f, 0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(table.projection(both, 1, 0.1f, 100.0f), 0) << "no tangents: the engine computes its own";
+
+    Control<FakeVRRuntimeResetControl>(FAKE_VR_RUNTIME_RESET)();
+    table.event(int32_t(VREvent::Recenter), 0);
+    EXPECT_EQ(RuntimeCalls(), (std::vector<std::string>{"reset-seated"}));
 }
 
 }  // namespace
