@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 
+#include "graphics/gl/gl_graphics_device.h"
 #include "graphics/null_graphics_device.h"
 #include "modules/vr/runtime_device_provider.h"
 #include "modules/vr/vr_builtin_providers.h"
@@ -322,6 +323,18 @@ TEST_F(VRRuntimeDeviceTest, WithoutANativeGraphicsDeviceOrItsLibraryTheProviderR
     ReportCapture reports;
     EXPECT_EQ(Load(), nullptr);
     EXPECT_EQ(reports.CountContaining({VRSettings::RuntimeLibrary, "not found"}), 1u);
+}
+
+TEST_F(VRRuntimeDeviceTest, TheNativeDeviceIsTheOpenGLContextAndAFixedValueOnTheRecordingDevice)
+{
+    EXPECT_NE(realDevice->GetNativeDevice(), nullptr);
+    GraphicsDevice* gl = CreateOpenGLGraphicsDevice(GraphicsDeviceType::OpenGLCore, 0);
+    if (gl == nullptr)
+        GTEST_SKIP() << "no OpenGL context could be made: " << GetOpenGLContextFailure();
+    void* context = gl->GetNativeDevice();
+    DestroyGraphicsDevice(gl);
+    EXPECT_NE(context, nullptr);
+    EXPECT_NE(context, realDevice->GetNativeDevice());
 }
 
 TEST_F(VRRuntimeDeviceTest, ARuntimeThatFailsToStartIsShutDownAndRefused)
