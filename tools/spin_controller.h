@@ -7,7 +7,9 @@
 // played through. The clips carry their prepared data as an authoring tool would leave it:
 // streamed linear keys of the three angles, then the terminating frame. A clip may also carry a
 // root position curve (path "", along z), which its curve index table names as the motion of
-// the controller's own entity: a controller that applies root motion moves by it.
+// the controller's own entity: a controller that applies root motion moves by it. The same
+// clips may turn another child, and the asset may declare parameters, one of them a trigger
+// that Idle then waits for instead of playing through.
 //
 // Build tooling and tests only: the engine reads these objects, it never makes them.
 
@@ -17,6 +19,7 @@
 #include <limits>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -75,11 +78,13 @@ inline uint32_t Bits(float value)
     return word;
 }
 
-// The clip's prepared data: the angles (0, startDegrees + degreesPerSecond * t, 0) over
-// [0, length], with rootMetresPerSecond the root position (0, 0, rootMetresPerSecond * t) too,
-// one streamed frame of linear keys at 0 and one at the end, then the terminator.
+// The clip's prepared data: the angles (0, startDegrees + degreesPerSecond * t, 0) of the child
+// at animatedPath over [0, length], with rootMetresPerSecond the root position
+// (0, 0, rootMetresPerSecond * t) too, one streamed frame of linear keys at 0 and one at the
+// end, then the terminator.
 inline bool PrepareClip(AnimationClip& clip, float length, float startDegrees, float degreesPerSecond,
-                        std::optional<float> rootMetresPerSecond = std::nullopt)
+                        std::optional<float> rootMetresPerSecond = std::nullopt,
+                        const char* animatedPath = AnimatedPath)
 {
     BlobArena& arena = clip.blobAllocator;
     void* runtimeMemory = arena.Allocate(sizeof(ClipRuntimeDefinition), alignof(ClipRuntimeDefinition));
@@ -116,7 +121,7 @@ inline bool PrepareClip(AnimationClip& clip, float length, float startDegrees, f
     clip.runtimeSize = StoredBlobReserve;
 
     CurveBindingRecord rotation;
-    rotation.pathHash = Crc32OfCString(AnimatedPath);
+    rotation.pathHash = Crc32OfCString(animatedPath);
     rotation.attributeHash = TransformAttribute::EulerRotation;
     rotation.classId = TransformClassId;
     rotation.bindingKind = uint8_t(TransformAttribute::EulerKindBase + EulerOrder);
@@ -139,17 +144,61 @@ inline uint32_t StatePathId(const char* state)
     return Crc32OfCString(path.c_str());
 }
 
-// The definition: one layer, one state machine of Idle (clip 0) with its exit-time transition
-// to Spin (clip 1), no parameters. Null when the arena refuses a record.
-inline ControllerDefinition* MakeDefinition(BlobAllocator& allocator)
+// A parameter of the asset: its name, whose hash is its id, and its value type (ValueType).
+struct Parameter {
+    const char* name;
+    uint32_t type;
+};
+
+// The layout of the parameters, in order, each indexed among those of its kind of value (the
+// triggers among the bools). Null when the arena refuses it.
+inline ValueSetLayout* MakeParameterLayout(BlobAllocator& allocator, std::span<const Parameter> parameters)
+{
+    auto* layout = static_cast<ValueSetLayout*>(allocator.Allocate(sizeof(ValueSetLayout), alignof(ValueSetLayout)));
+    if (layout == nullptr)
+        return nullptr;
+    new (layout) ValueSetLayout();
+    if (parameters.empty())
+        return layout;
+    auto* descriptors = static_cast<ValueDescriptor*>(OffsetPtrArray::AllocateZeroed(
+        RefOf(layout->descriptors, &allocator), uint32_t(parameters.size()), sizeof(ValueDescriptor), 4));
+    if (descriptors == nullptr)
+        return nullptr;
+    uint32_t floats = 0, integers = 0, bools = 0;
+    for (size_t index = 0; index < parameters.size(); ++index) {
+        const uint32_t type = parameters[index].type;
+        uint32_t& counter = type == ValueType::Float ? floats : type == ValueType::Integer ? integers : bools;
+        descriptors[index] = ValueDescriptor{Crc32OfCString(parameters[index].name), type, counter++};
+    }
+    return layout;
+}
+
+// The definition: one layer, one state machine of Idle (clip 0) with its transition to Spin
+// (clip 1), and the parameters. The transition passes once Idle has played through, or with
+// spinTrigger once that trigger is set. Null when the arena refuses a record.
+inline ControllerDefinition* MakeDefinition(BlobAllocator& allocator, std::span<const Parameter> parameters = {},
+                                            const char* spinTrigger = nullptr)
 {
     TransitionDefinition* toSpin = TransitionDefinition::New(allocator);
     if (toSpin == nullptr)
         return nullptr;
     toSpin->destination = 1;
-    toSpin->hasExitTime = 1;
-    toSpin->exitTime = IdleExitTime;
     toSpin->duration = TransitionDuration;
+    if (spinTrigger == nullptr) {
+        toSpin->hasExitTime = 1;
+        toSpin->exitTime = IdleExitTime;
+    } else {
+        auto* condition = static_cast<ConditionDefinition*>(
+            allocator.Allocate(sizeof(ConditionDefinition), alignof(ConditionDefinition)));
+        auto* conditions = static_cast<OffsetPtr<ConditionDefinition>*>(
+            OffsetPtrArray::AllocateIndices(RefOf(toSpin->conditions, &allocator), 1));
+        if (condition == nullptr || conditions == nullptr)
+            return nullptr;
+        new (condition) ConditionDefinition();
+        condition->mode = uint32_t(ConditionMode::BoolTrue);
+        condition->parameterId = Crc32OfCString(spinTrigger);
+        conditions[0].Set(condition);
+    }
     toSpin->id = Crc32OfCString((std::string(IdleName) + " -> " + SpinName).c_str());
 
     StateDefinition* states[2] = {};
@@ -175,10 +224,9 @@ inline ControllerDefinition* MakeDefinition(BlobAllocator& allocator)
     StateMachineDefinition* machine =
         StateMachineDefinition::Create(states, 2, 0, nullptr, 0, nullptr, 0, 1, allocator);
     LayerDefinition* layer = LayerDefinition::Create(0, 0, allocator);
-    auto* layout = static_cast<ValueSetLayout*>(allocator.Allocate(sizeof(ValueSetLayout), alignof(ValueSetLayout)));
+    ValueSetLayout* layout = MakeParameterLayout(allocator, parameters);
     if (machine == nullptr || layer == nullptr || layout == nullptr)
         return nullptr;
-    new (layout) ValueSetLayout();
     layer->indexC = Crc32OfCString(LayerName);
     ValueSet* defaults = ValueSets::Create(*layout, allocator);
     if (defaults == nullptr)
@@ -203,11 +251,12 @@ bool WriteRecord(Record& record, BlobAllocator& allocator, DynamicArray<uint8_t>
 
 // Gives the unnamed asset, which holds nothing yet, the definition: the asset's stored bytes
 // with the definition in place of the empty one a fresh asset writes are read back into it,
-// as a load would read them. Then the names of the layer and states, and the clips.
-inline bool FillAsset(AnimationControllerAsset& asset, AnimationClip& idle, AnimationClip& spin)
+// as a load would read them. Then the names of the layer, states and parameters, and the clips.
+inline bool FillAsset(AnimationControllerAsset& asset, AnimationClip& idle, AnimationClip& spin,
+                      std::span<const Parameter> parameters = {}, const char* spinTrigger = nullptr)
 {
     BlobArena arena(StoredBlobReserve);
-    ControllerDefinition* definition = MakeDefinition(arena);
+    ControllerDefinition* definition = MakeDefinition(arena, parameters, spinTrigger);
     ControllerDefinition empty;
     DynamicArray<uint8_t> fresh(LabelTempThread), emptyBytes(LabelTempThread), definitionBytes(LabelTempThread);
     if (definition == nullptr || !WriteObjectToBuffer(fresh, asset, 0) || !WriteRecord(empty, arena, emptyBytes) ||
@@ -231,6 +280,8 @@ inline bool FillAsset(AnimationControllerAsset& asset, AnimationClip& idle, Anim
         return false;
     for (const char* name : {LayerName, IdleName, SpinName})
         asset.GetNameTable().AddName(name);
+    for (const Parameter& parameter : parameters)
+        asset.GetNameTable().AddName(parameter.name);
     asset.clips.PushBack(ObjectRef{idle.GetInstanceId()});
     asset.clips.PushBack(ObjectRef{spin.GetInstanceId()});
     return true;

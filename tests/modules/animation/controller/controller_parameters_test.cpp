@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "core/hash/crc32.h"
@@ -188,6 +189,16 @@ TEST(ScriptStringNameHashTest, HashesTheUtf8BytesOfTheName)
     EXPECT_EQ(NameHashOfUnits(u"Gr\u00f6\u00dfe", 5), Crc32OfCString("Gr\xc3\xb6\xc3\x9f" "e"));
     EXPECT_EQ(NameHashOfUnits(u"a\U0001F600", 3), Crc32OfCString("a\xf0\x9f\x98\x80"));
     EXPECT_EQ(NameHashOfUnits(u"Speed", 5), Crc32OfCString("Speed"));
+    // ASCII names are hashed in blocks of units: lengths either side of a block's end.
+    for (const uint32_t length : {63u, 64u, 65u, 129u}) {
+        std::string name;
+        std::u16string units;
+        for (uint32_t i = 0; i < length; ++i) {
+            name += char('a' + i % 26);
+            units += char16_t(name.back());
+        }
+        EXPECT_EQ(NameHashOfUnits(units.data(), length), Crc32OfCString(name.c_str())) << length;
+    }
 }
 
 }  // namespace
