@@ -4,7 +4,8 @@
 // light and a six-face skybox, the cube spun by an animation controller on its parent after it
 // has stood still for half a second while the spin's root motion moves the parent forward and a
 // state-machine behaviour of the sample's scripts reports the spin's start and end, the parent
-// turned by the sample's script, beside a block archive for that script to download)
+// turned by the sample's script, and a skinned arm whose controller turns its forearm once the
+// arm's script sets its trigger, beside a block archive for that script to download)
 // into the folder given as its argument; with
 // -builtin-resources it writes the built-in resources file (the default, quad, canvas and splash
 // shaders, the deferred path's shading, reflections and stencil-marking shaders and the cube-map
@@ -74,6 +75,7 @@
 #include "render/render_settings.h"
 #include "render/renderers/mesh_holder.h"
 #include "render/renderers/mesh_renderer.h"
+#include "render/renderers/skinned_mesh_renderer.h"
 #include "render/renderers/sprite.h"
 #include "render/splash/splash_frame.h"
 #include "runtime/quality_settings.h"
@@ -98,6 +100,7 @@
 #include "tools/lit_scene.h"
 #include "tools/object_file_image.h"
 #include "tools/sample_file.h"
+#include "tools/skinned_arm.h"
 #include "tools/spin_controller.h"
 #include "tools/splash_builtin_images.h"
 
@@ -170,6 +173,32 @@ constexpr int64_t TurntableTransform = 37;
 constexpr int64_t SpinBehaviourScript = 38;
 constexpr int64_t SpinBehaviour = 39;
 }  // namespace LitSceneId
+// The skinned arm (tools/skinned_arm.h), a root of its own beside the cube above the ground, turned
+// so that its bones' y points away from the camera and Spin raises the forearm; its script
+// optimises its hierarchy and sets the spin trigger.
+namespace ArmId {
+constexpr int64_t Entity = 70;
+constexpr int64_t Transform = 71;
+constexpr int64_t UpperEntity = 72;
+constexpr int64_t UpperTransform = 73;
+constexpr int64_t LowerEntity = 74;
+constexpr int64_t LowerTransform = 75;
+constexpr int64_t SkinEntity = 76;
+constexpr int64_t SkinTransform = 77;
+constexpr int64_t Renderer = 78;
+constexpr int64_t Mesh = 79;
+constexpr int64_t Material = 80;
+constexpr int64_t IdleClip = 82;
+constexpr int64_t SpinClip = 83;
+constexpr int64_t ControllerAsset = 84;
+constexpr int64_t Controller = 85;
+constexpr int64_t ScriptAsset = 86;
+constexpr int64_t Behaviour = 87;
+}  // namespace ArmId
+constexpr const char* ArmScriptClass = "ArmDriver";
+inline const Vector3f ArmPlace{0.75f, -0.75f, -0.5f};
+constexpr float ArmFacingDegrees = 90.0f;
+const ColorRGBAf ArmAlbedo{0.35f, 0.75f, 0.45f, 1.0f};
 // The user assembly's state-machine behaviour class that reports Spin's enter and exit.
 constexpr const char* SpinBehaviourClass = "SpinStateReporter";
 // The ground under the cube: the cube's mesh flattened into a slab whose top lies half a unit
@@ -403,11 +432,99 @@ bool AddSpinController(SampleFile& scene, Entity& turntable, Entity& cube)
     return controller->GetControllerAssetRef().instanceId == asset->GetInstanceId();
 }
 
+// The arm's mesh: the two boxes with their bone weights, bind poses and bone paths.
+Mesh* MakeArmMesh(SampleFile& scene)
+{
+    const SkinnedArm::Geometry geometry = SkinnedArm::MakeGeometry();
+    auto* mesh = static_cast<Mesh*>(scene.Make(Mesh::typeRecord, ArmId::Mesh));
+    mesh->SetName("Arm");
+    ChannelInfo layout[VertexChannel::Count] = {};
+    layout[VertexChannel::Position] = {0, 0, VertexChannelFormat::Float32, 3};
+    layout[VertexChannel::Normal] = {0, 12, VertexChannelFormat::Float32, 3};
+    const uint32_t vertexCount = uint32_t(geometry.weights.size());
+    if (!mesh->SetVertexData(layout, geometry.vertices.data(), vertexCount) ||
+        !mesh->AddSubMesh(GeometryTopology::Triangles, geometry.indices.data(), uint32_t(geometry.indices.size())) ||
+        !mesh->SetBoneWeights(geometry.weights.data(), vertexCount))
+        return nullptr;
+    const Matrix4x4f bindPoses[SkinnedArm::BoneCount] = {SkinnedArm::BindPose(0), SkinnedArm::BindPose(1)};
+    mesh->SetBindPoses(bindPoses, SkinnedArm::BoneCount);
+    mesh->bonePathHashes.PushBack(SkinnedArm::UpperId());
+    mesh->bonePathHashes.PushBack(SkinnedArm::LowerId());
+    mesh->rootBonePathHash = SkinnedArm::UpperId();
+    mesh->RecalculateBounds();
+    return mesh;
+}
+
+// The arm, a root of the scene: its controller plays the spin controller's states on the lower bone,
+// Idle holding it straight until the spin trigger; the skin's renderer draws the mesh with the
+// lit shader, its bones upper and lower. The arm's script builds the rig over the hierarchy.
+bool AddSkinnedArm(SampleFile& scene, Shader& litShader)
+{
+    Entity* arm = MakeEntityWithTransform(scene, ArmId::Entity, ArmId::Transform);
+    arm->SetName(SkinnedArm::EntityName);
+    arm->GetTransform()->SetLocalPosition(ArmPlace);
+    arm->GetTransform()->SetLocalRotation(LitScene::AxisAngle(Vector3f(1, 0, 0), ArmFacingDegrees));
+    const auto child = [&](int64_t entityId, int64_t transformId, const char* name, Transform* parent) {
+        Entity* entity = MakeEntityWithTransform(scene, entityId, transformId);
+        entity->SetName(name);
+        Transform::SetParent(entity->GetTransform(), parent, 0);
+        entity->Activate();
+        return entity->GetTransform();
+    };
+    Transform* upper = child(ArmId::UpperEntity, ArmId::UpperTransform, SkinnedArm::UpperName, arm->GetTransform());
+    Transform* lower = child(ArmId::LowerEntity, ArmId::LowerTransform, SkinnedArm::LowerName, upper);
+    lower->SetLocalPosition(Vector3f(SkinnedArm::UpperLength, 0.0f, 0.0f));
+    Transform* skin = child(ArmId::SkinEntity, ArmId::SkinTransform, SkinnedArm::SkinName, arm->GetTransform());
+
+    Mesh* mesh = MakeArmMesh(scene);
+    auto* material = static_cast<Material*>(scene.Make(Material::typeRecord, ArmId::Material));
+    material->SetName("ArmMaterial");
+    material->SetShader(&litShader);
+    material->EditSavedProperties().colours[ShaderPropertyNameToID(LitScene::AlbedoProperty)] = ArmAlbedo;
+    auto* renderer = static_cast<SkinnedMeshRenderer*>(scene.Make(SkinnedMeshRenderer::typeRecord, ArmId::Renderer));
+    if (mesh == nullptr)
+        return false;
+    renderer->SetMesh(mesh);
+    const ObjectRef bones[SkinnedArm::BoneCount] = {{upper->GetInstanceId()}, {lower->GetInstanceId()}};
+    renderer->SetBones(bones, SkinnedArm::BoneCount);
+    renderer->SetRootBone(upper);
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterialRefAt(material->GetInstanceId(), 0);
+    skin->GetEntity()->AddComponentInternal(renderer);
+
+    const auto makeClip = [&](int64_t localId, const char* name, float length, float degreesPerSecond) {
+        auto* clip = static_cast<AnimationClip*>(scene.Make(AnimationClip::typeRecord, localId));
+        clip->SetName(name);
+        clip->SetLegacy(false);
+        return SpinController::PrepareClip(*clip, length, 0.0f, degreesPerSecond, std::nullopt, SkinnedArm::LowerPath)
+                   ? clip
+                   : nullptr;
+    };
+    AnimationClip* idle = makeClip(ArmId::IdleClip, "ArmIdle", SpinController::IdleLength, 0.0f);
+    AnimationClip* spin =
+        makeClip(ArmId::SpinClip, "ArmSpin", SpinController::SpinLength, SkinnedArm::SpinDegreesPerSecond);
+    auto* asset = static_cast<AnimationControllerAsset*>(
+        scene.Make(AnimationControllerAsset::typeRecord, ArmId::ControllerAsset));
+    if (idle == nullptr || spin == nullptr ||
+        !SpinController::FillAsset(*asset, *idle, *spin, SkinnedArm::Parameters, SkinnedArm::SpinTrigger))
+        return false;
+    asset->SetName("ArmController");
+    auto* controller =
+        static_cast<AnimationController*>(scene.Make(AnimationController::typeRecord, ArmId::Controller));
+    controller->SetController(asset);
+    arm->AddComponentInternal(controller);
+    AddScriptedBehaviour(scene, *arm, ArmId::ScriptAsset, ArmId::Behaviour,
+                         ScriptedClass{SampleAssemblyNames[ScriptCore::FirstUserAssemblyIndex], SampleScriptNamespace,
+                                       ArmScriptClass});
+    arm->Activate();
+    return controller->GetControllerAssetRef().instanceId == asset->GetInstanceId();
+}
+
 // The lit scene (tools/lit_scene.h): a camera whose clear is the sky, a cube above a ground slab,
 // both with the forward-lit material that takes the main light's shadow, a warm directional
-// light casting hard shadows, and render settings of a flat ambient whose sky is the six-face
-// skybox and whose sun is that light. The turntable entity is made beforehand, beside the script
-// it carries.
+// light casting hard shadows, the skinned arm in the same material's shader,
+// and render settings of a flat ambient whose sky is the six-face skybox and whose sun is that
+// light. The turntable entity is made beforehand, beside the script it carries.
 bool MakeLitScene(SampleFile& scene, Entity& turntable)
 {
     bool written = true;
@@ -444,6 +561,7 @@ bool MakeLitScene(SampleFile& scene, Entity& turntable)
     cube->GetTransform()->SetLocalRotation(LitScene::CubeRotation());
     written = AddSpinController(scene, turntable, *cube) && written;
     cube->Activate();
+    written = AddSkinnedArm(scene, *litShader) && written;
 
     auto* groundMaterial = static_cast<Material*>(scene.Make(Material::typeRecord, LitSceneId::GroundMaterial));
     groundMaterial->SetName("GroundMaterial");

@@ -351,3 +351,59 @@ namespace Sample
         }
     }
 }
+
+namespace Sample
+{
+    // The skinned arm's behaviour: its start builds a generic rig over the arm's hierarchy for
+    // the arm's controller and optimises the hierarchy, keeping only the
+    // lower bone as a scene object, so that the controller alone poses the bones and the skin
+    // follows the controller's pose; its fifth update sets the controller's spin trigger by
+    // name, and each late update in which the arm's current state changed shows that state's
+    // full path hash beside the hash of the state's own full name.
+    public class ArmDriver : Engine.Core.ScriptBehaviour
+    {
+        const string SpinTrigger = "spin";
+        const string ExposedBone = "lower";
+        const string OptimisedBone = "upper";
+        const int TriggerUpdate = 5;
+        static readonly string[] StateNames = { "Base Layer.Idle", "Base Layer.Spin" };
+        Engine.Core.Animation.AnimationController controller;
+        int updates;
+        int shownState;
+
+        void Start()
+        {
+            controller = GetComponent<Engine.Core.Animation.AnimationController>();
+            // The generic rig over the arm's hierarchy, without a root-motion node.
+            Engine.Core.Animation.RigAsset rig = Engine.Core.Animation.RigBuilder.BuildGeneric(entity, "");
+            controller.rig = rig;
+            Console.WriteLine("Arm: rig valid " + rig.isValid + ", controller rig valid " + controller.hasValidRig);
+            Engine.Core.Animation.AnimationController.OptimizeTransformHierarchy(entity, new string[] { ExposedBone });
+            Engine.Core.Transform arm = entity.transform;
+            Console.WriteLine("Arm: optimised, " + OptimisedBone + " kept " + (arm.Find(OptimisedBone) != null) + ", " +
+                              ExposedBone + " exposed " + (arm.Find(ExposedBone) != null));
+        }
+
+        void Update()
+        {
+            if (++updates != TriggerUpdate)
+                return;
+            controller.SetTrigger(SpinTrigger);
+            Console.WriteLine("Arm: update " + updates + ", trigger " + SpinTrigger + " set");
+        }
+
+        void LateUpdate()
+        {
+            int fullPathHash = controller.GetCurrentStateInformation(0).fullPathHash;
+            if (fullPathHash == shownState)
+                return;
+            shownState = fullPathHash;
+            string name = "unknown";
+            foreach (string state in StateNames)
+                if (Engine.Core.Animation.AnimationController.HashName(state) == fullPathHash)
+                    name = state;
+            Console.WriteLine("Arm: update " + updates + ", state " + name + ", full path hash " + fullPathHash +
+                              ", name hash " + Engine.Core.Animation.AnimationController.HashName(name));
+        }
+    }
+}

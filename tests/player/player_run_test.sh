@@ -124,8 +124,8 @@ case "$case" in
       "Loading the script assemblies" "Loading the script assembly $(cd "$sample" && pwd)/Scripts/EngineCore.dll" \
       "Loading the script assembly $(cd "$sample" && pwd)/Scripts/SampleGame.dll" "Script assemblies loaded in " \
       "player: script assemblies loaded (result 0)" "Spinner: awake" \
-      "player: first scene Assets/first.scene loaded (5 roots)" "Spinner: start" \
-      "Spinner: active scene first with 5 roots" "Spinner: found by tag Target" "Spinner: run " \
+      "player: first scene Assets/first.scene loaded (6 roots)" "Spinner: start" \
+      "Spinner: active scene first with 6 roots" "Spinner: found by tag Target" "Spinner: run " \
       "Spinner: tinted the cube, its shared material unchanged" "Spinner warning: a sample warning from the start step" \
       "Spinner error: a sample error from the start step" "Spinner: update 1, space held False" \
       "Spinner: late update 1, cube at " "Spinner: update 2, space held False" "Spinner: late update 2, cube at " \
@@ -139,7 +139,7 @@ case "$case" in
     "$player" "$sample" -frames 3 >"$work/out" 2>"$work/err"; status=$?
     [ "$status" -eq 0 ] || fail "exit status $status"
     in_order "player: data folder $(cd "$sample" && pwd)" "player: start-up phase 1 done" \
-      "player: start-up phase 2 done, graphics device " "player: first scene Assets/first.scene loaded (5 roots)" \
+      "player: start-up phase 2 done, graphics device " "player: first scene Assets/first.scene loaded (6 roots)" \
       "player: 3 frames run" "player: quit accepted" "player: shut down"
     ! grep -q "script assemblies loaded" "$work/out" || fail "assemblies loaded without a script core"
     ! grep -q "^Spinner: " "$work/out" || fail "a script ran without a script core"

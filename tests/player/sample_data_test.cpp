@@ -34,6 +34,8 @@ constexpr int64_t SpinBehaviourScriptLocalId = 38;
 // The root's second child's multiplayer script, in the sample writer's numbering; its
 // transport script's asset follows two ids later.
 constexpr int64_t NetScriptAssetLocalId = 44;
+// The skinned arm's script.
+constexpr int64_t ArmScriptAssetLocalId = 86;
 
 class SampleDataTest : public ::testing::TestWithParam<const char*> {
 protected:
@@ -94,11 +96,12 @@ TEST_P(SampleDataTest, EveryObjectReadsByStream)
         EXPECT_STREQ(file->External(0).path.c_str(), BuiltinResources::FilePath);
     }
     // Only the first scene holds behaviours: the turntable's, the root's child's web and
-    // analytics ones and the network entity's two, whose types name the scene's five script
-    // assets.
+    // analytics ones, the network entity's two, the Spin state's and the arm's, whose types
+    // name the scene's seven script assets.
     const bool scene = std::string(GetParam()) == "level0";
     const int64_t sceneScripts[] = {SceneScriptAssetLocalId, WebScriptAssetLocalId, AnalyticsScriptAssetLocalId,
-                                    NetScriptAssetLocalId, NetScriptAssetLocalId + 2, SpinBehaviourScriptLocalId};
+                                    NetScriptAssetLocalId, NetScriptAssetLocalId + 2, SpinBehaviourScriptLocalId,
+                                    ArmScriptAssetLocalId};
     ASSERT_EQ(file->ScriptReferences().Size(), scene ? std::size(sceneScripts) : 0u);
     for (uint32_t index = 0; scene && index < std::size(sceneScripts); ++index) {
         EXPECT_EQ(file->ScriptReferences()[index].fileIndex, 0) << index;
