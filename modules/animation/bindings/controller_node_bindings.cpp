@@ -5,6 +5,7 @@
 #include "modules/animation/bindings/animation_marshalling.h"
 #include "modules/animation/bindings/animation_node_bindings.h"
 #include "modules/animation/bindings/animation_node_of_handle.h"
+#include "modules/animation/bindings/parameter_call_adapters.h"
 #include "modules/animation/controller/controller_asset.h"
 #include "modules/animation/controller/controller_graph_node.h"
 #include "modules/animation/controller/controller_parameters.h"
@@ -127,85 +128,79 @@ uint32_t ByName(const Handle* handle, ScriptStringArg name, Operation operation)
     return status;
 }
 
-auto SetFloatTo(float value)
-{
-    return [value](ControllerParameterSlots& slots, uint32_t id) { return slots.SetFloat(id, value); };
-}
-auto GetFloatInto(float& value)
-{
-    return [&value](ControllerParameterSlots& slots, uint32_t id) { return slots.GetFloat(id, value); };
-}
-auto SetIntegerTo(int32_t value)
-{
-    return [value](ControllerParameterSlots& slots, uint32_t id) { return slots.SetInteger(id, value); };
-}
-auto GetIntegerInto(int32_t& value)
-{
-    return [&value](ControllerParameterSlots& slots, uint32_t id) { return slots.GetInteger(id, value); };
-}
-auto SetBoolTo(int32_t value)
-{
-    return [value](ControllerParameterSlots& slots, uint32_t id) {
-        return slots.SetBool(id, Binding::ToBool(value) ? 1 : 0);
-    };
-}
-auto GetBoolInto(uint8_t& value)
-{
-    return [&value](ControllerParameterSlots& slots, uint32_t id) { return slots.GetBool(id, value); };
-}
-uint32_t SetTriggerOf(ControllerParameterSlots& slots, uint32_t id) { return slots.SetTrigger(id); }
-uint32_t ResetTriggerOf(ControllerParameterSlots& slots, uint32_t id) { return slots.ResetTrigger(id); }
+using Slots = ControllerParameterSlots;
 uint32_t CurveDrivenOf(ControllerParameterSlots& slots, uint32_t id) { return slots.IsCurveDriven(id); }
 
-void SetFloatById(const Handle* handle, int32_t id, float value) { ById(handle, id, SetFloatTo(value)); }
-void SetFloatByName(const Handle* handle, ScriptStringArg name, float value) { ByName(handle, name, SetFloatTo(value)); }
+void SetFloatById(const Handle* handle, int32_t id, float value)
+{
+    ById(handle, id, ParameterCalls::SetFloatTo<Slots>(value));
+}
+void SetFloatByName(const Handle* handle, ScriptStringArg name, float value)
+{
+    ByName(handle, name, ParameterCalls::SetFloatTo<Slots>(value));
+}
 float GetFloatById(const Handle* handle, int32_t id)
 {
     float value = 0.0f;
-    ById(handle, id, GetFloatInto(value));
+    ById(handle, id, ParameterCalls::GetFloatInto<Slots>(value));
     return value;
 }
 float GetFloatByName(const Handle* handle, ScriptStringArg name)
 {
     float value = 0.0f;
-    ByName(handle, name, GetFloatInto(value));
+    ByName(handle, name, ParameterCalls::GetFloatInto<Slots>(value));
     return value;
 }
-void SetIntegerById(const Handle* handle, int32_t id, int32_t value) { ById(handle, id, SetIntegerTo(value)); }
+void SetIntegerById(const Handle* handle, int32_t id, int32_t value)
+{
+    ById(handle, id, ParameterCalls::SetIntegerTo<Slots>(value));
+}
 void SetIntegerByName(const Handle* handle, ScriptStringArg name, int32_t value)
 {
-    ByName(handle, name, SetIntegerTo(value));
+    ByName(handle, name, ParameterCalls::SetIntegerTo<Slots>(value));
 }
 int32_t GetIntegerById(const Handle* handle, int32_t id)
 {
     int32_t value = 0;
-    ById(handle, id, GetIntegerInto(value));
+    ById(handle, id, ParameterCalls::GetIntegerInto<Slots>(value));
     return value;
 }
 int32_t GetIntegerByName(const Handle* handle, ScriptStringArg name)
 {
     int32_t value = 0;
-    ByName(handle, name, GetIntegerInto(value));
+    ByName(handle, name, ParameterCalls::GetIntegerInto<Slots>(value));
     return value;
 }
-void SetBoolById(const Handle* handle, int32_t id, int32_t value) { ById(handle, id, SetBoolTo(value)); }
-void SetBoolByName(const Handle* handle, ScriptStringArg name, int32_t value) { ByName(handle, name, SetBoolTo(value)); }
+void SetBoolById(const Handle* handle, int32_t id, int32_t value)
+{
+    ById(handle, id, ParameterCalls::SetBoolTo<Slots>(value));
+}
+void SetBoolByName(const Handle* handle, ScriptStringArg name, int32_t value)
+{
+    ByName(handle, name, ParameterCalls::SetBoolTo<Slots>(value));
+}
 bool GetBoolById(const Handle* handle, int32_t id)
 {
     uint8_t value = 0;
-    ById(handle, id, GetBoolInto(value));
+    ById(handle, id, ParameterCalls::GetBoolInto<Slots>(value));
     return value != 0;
 }
 bool GetBoolByName(const Handle* handle, ScriptStringArg name)
 {
     uint8_t value = 0;
-    ByName(handle, name, GetBoolInto(value));
+    ByName(handle, name, ParameterCalls::GetBoolInto<Slots>(value));
     return value != 0;
 }
-void SetTriggerById(const Handle* handle, int32_t id) { ById(handle, id, &SetTriggerOf); }
-void SetTriggerByName(const Handle* handle, ScriptStringArg name) { ByName(handle, name, &SetTriggerOf); }
-void ResetTriggerById(const Handle* handle, int32_t id) { ById(handle, id, &ResetTriggerOf); }
-void ResetTriggerByName(const Handle* handle, ScriptStringArg name) { ByName(handle, name, &ResetTriggerOf); }
+void SetTriggerById(const Handle* handle, int32_t id) { ById(handle, id, &ParameterCalls::SetTrigger<Slots>); }
+void SetTriggerByName(const Handle* handle, ScriptStringArg name)
+{
+    ByName(handle, name, &ParameterCalls::SetTrigger<Slots>);
+}
+void ResetTriggerById(const Handle* handle, int32_t id) { ById(handle, id, &ParameterCalls::ResetTrigger<Slots>); }
+void ResetTriggerByName(const Handle* handle, ScriptStringArg name)
+{
+    ByName(handle, name, &ParameterCalls::ResetTrigger<Slots>);
+}
 bool IsCurveDrivenById(const Handle* handle, int32_t id)
 {
     return ById(handle, id, &CurveDrivenOf) == ControllerStatus::CurveDriven;

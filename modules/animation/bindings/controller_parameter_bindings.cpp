@@ -5,6 +5,7 @@
 
 #include "modules/animation/bindings/animation_marshalling.h"
 #include "modules/animation/bindings/animation_script_class_cache.h"
+#include "modules/animation/bindings/parameter_call_adapters.h"
 #include "modules/animation/controller/animation_controller.h"
 #include "modules/animation/controller/controller_parameters.h"
 #include "modules/animation/controller/script_string_name_hash.h"
@@ -48,44 +49,23 @@ void ByName(ScriptObjectPtr self, ScriptStringArg name, Operation operation)
     ReportedByName(controller, operation(controller, ScriptStringNameHash(name)), name);
 }
 
-// The operations, each answering its status.
-auto SetFloatTo(float value)
-{
-    return [value](AnimationController& controller, uint32_t id) { return controller.SetFloat(id, value); };
-}
+// The operations, each answering its status; damping is the component's alone.
+using Controller = AnimationController;
 auto SetDampedTo(float value, float dampTime, float deltaTime)
 {
     return [=](AnimationController& controller, uint32_t id) {
         return controller.SetParameterDamped(id, value, dampTime, deltaTime);
     };
 }
-auto GetFloatInto(float& value)
-{
-    return [&value](AnimationController& controller, uint32_t id) { return controller.GetFloat(id, value); };
-}
-auto SetIntegerTo(int32_t value)
-{
-    return [value](AnimationController& controller, uint32_t id) { return controller.SetInteger(id, value); };
-}
-auto GetIntegerInto(int32_t& value)
-{
-    return [&value](AnimationController& controller, uint32_t id) { return controller.GetInteger(id, value); };
-}
-auto SetBoolTo(int32_t value)
-{
-    return [value](AnimationController& controller, uint32_t id) {
-        return controller.SetBool(id, Binding::ToBool(value) ? 1 : 0);
-    };
-}
-auto GetBoolInto(uint8_t& value)
-{
-    return [&value](AnimationController& controller, uint32_t id) { return controller.GetBool(id, value); };
-}
-uint32_t SetTrigger(AnimationController& controller, uint32_t id) { return controller.SetTrigger(id); }
-uint32_t ResetTrigger(AnimationController& controller, uint32_t id) { return controller.ResetTrigger(id); }
 
-void SetFloatById(ScriptObjectPtr self, int32_t id, float value) { ById(self, id, SetFloatTo(value)); }
-void SetFloatByName(ScriptObjectPtr self, ScriptStringArg name, float value) { ByName(self, name, SetFloatTo(value)); }
+void SetFloatById(ScriptObjectPtr self, int32_t id, float value)
+{
+    ById(self, id, ParameterCalls::SetFloatTo<Controller>(value));
+}
+void SetFloatByName(ScriptObjectPtr self, ScriptStringArg name, float value)
+{
+    ByName(self, name, ParameterCalls::SetFloatTo<Controller>(value));
+}
 void SetFloatDampedById(ScriptObjectPtr self, int32_t id, float value, float dampTime, float deltaTime)
 {
     ById(self, id, SetDampedTo(value, dampTime, deltaTime));
@@ -97,50 +77,65 @@ void SetFloatDampedByName(ScriptObjectPtr self, ScriptStringArg name, float valu
 float GetFloatById(ScriptObjectPtr self, int32_t id)
 {
     float value = 0.0f;
-    ById(self, id, GetFloatInto(value));
+    ById(self, id, ParameterCalls::GetFloatInto<Controller>(value));
     return value;
 }
 float GetFloatByName(ScriptObjectPtr self, ScriptStringArg name)
 {
     float value = 0.0f;
-    ByName(self, name, GetFloatInto(value));
+    ByName(self, name, ParameterCalls::GetFloatInto<Controller>(value));
     return value;
 }
-void SetIntegerById(ScriptObjectPtr self, int32_t id, int32_t value) { ById(self, id, SetIntegerTo(value)); }
+void SetIntegerById(ScriptObjectPtr self, int32_t id, int32_t value)
+{
+    ById(self, id, ParameterCalls::SetIntegerTo<Controller>(value));
+}
 void SetIntegerByName(ScriptObjectPtr self, ScriptStringArg name, int32_t value)
 {
-    ByName(self, name, SetIntegerTo(value));
+    ByName(self, name, ParameterCalls::SetIntegerTo<Controller>(value));
 }
 int32_t GetIntegerById(ScriptObjectPtr self, int32_t id)
 {
     int32_t value = 0;
-    ById(self, id, GetIntegerInto(value));
+    ById(self, id, ParameterCalls::GetIntegerInto<Controller>(value));
     return value;
 }
 int32_t GetIntegerByName(ScriptObjectPtr self, ScriptStringArg name)
 {
     int32_t value = 0;
-    ByName(self, name, GetIntegerInto(value));
+    ByName(self, name, ParameterCalls::GetIntegerInto<Controller>(value));
     return value;
 }
-void SetBoolById(ScriptObjectPtr self, int32_t id, int32_t value) { ById(self, id, SetBoolTo(value)); }
-void SetBoolByName(ScriptObjectPtr self, ScriptStringArg name, int32_t value) { ByName(self, name, SetBoolTo(value)); }
+void SetBoolById(ScriptObjectPtr self, int32_t id, int32_t value)
+{
+    ById(self, id, ParameterCalls::SetBoolTo<Controller>(value));
+}
+void SetBoolByName(ScriptObjectPtr self, ScriptStringArg name, int32_t value)
+{
+    ByName(self, name, ParameterCalls::SetBoolTo<Controller>(value));
+}
 bool GetBoolById(ScriptObjectPtr self, int32_t id)
 {
     uint8_t value = 0;
-    ById(self, id, GetBoolInto(value));
+    ById(self, id, ParameterCalls::GetBoolInto<Controller>(value));
     return value != 0;
 }
 bool GetBoolByName(ScriptObjectPtr self, ScriptStringArg name)
 {
     uint8_t value = 0;
-    ByName(self, name, GetBoolInto(value));
+    ByName(self, name, ParameterCalls::GetBoolInto<Controller>(value));
     return value != 0;
 }
-void SetTriggerById(ScriptObjectPtr self, int32_t id) { ById(self, id, &SetTrigger); }
-void SetTriggerByName(ScriptObjectPtr self, ScriptStringArg name) { ByName(self, name, &SetTrigger); }
-void ResetTriggerById(ScriptObjectPtr self, int32_t id) { ById(self, id, &ResetTrigger); }
-void ResetTriggerByName(ScriptObjectPtr self, ScriptStringArg name) { ByName(self, name, &ResetTrigger); }
+void SetTriggerById(ScriptObjectPtr self, int32_t id) { ById(self, id, &ParameterCalls::SetTrigger<Controller>); }
+void SetTriggerByName(ScriptObjectPtr self, ScriptStringArg name)
+{
+    ByName(self, name, &ParameterCalls::SetTrigger<Controller>);
+}
+void ResetTriggerById(ScriptObjectPtr self, int32_t id) { ById(self, id, &ParameterCalls::ResetTrigger<Controller>); }
+void ResetTriggerByName(ScriptObjectPtr self, ScriptStringArg name)
+{
+    ByName(self, name, &ParameterCalls::ResetTrigger<Controller>);
+}
 
 // Curve-driven is the query's yes: neither it nor Done is a failure to report.
 bool CurveDriven(AnimationController& controller, uint32_t id, uint32_t& status)
