@@ -66,7 +66,7 @@ int32_t ScriptWrapper::InstanceId(ScriptObjectPtr wrapper)
     return NativeObject::InstanceIdOrZero(NativeObjectOf(wrapper));
 }
 
-ScriptObjectPtr ScriptWrapper::GetOrCreateForHandleSlot(ScriptGCHandle* slot, ScriptClassPtr klass)
+ScriptObjectPtr ScriptWrapper::ForRecord(void* record, ScriptGCHandle* slot, ScriptClassPtr klass)
 {
     if (slot == nullptr)
         return nullptr;
@@ -82,7 +82,7 @@ ScriptObjectPtr ScriptWrapper::GetOrCreateForHandleSlot(ScriptGCHandle* slot, Sc
     if (object == nullptr)
         return nullptr;
     *slot = ScriptGCHandles::NewPinned(object);
-    ScriptLayoutSetWrapperNativePointer(GetScriptObjectLayout(), object, slot);
+    ScriptLayoutSetWrapperNativePointer(GetScriptObjectLayout(), object, record);
     return object;
 }
 

@@ -55,9 +55,11 @@ void Refresh(const RayHitRecord2D& native, RayHitRecord2D& managed, ScriptArrayP
 }  // namespace ScriptWrapper
 
 namespace ScriptWrapper {
-// For native records whose first word is a pinned handle to their managed object: the live
-// object of the slot's handle; otherwise (a dead handle is freed and the slot cleared) a new
-// object of the class, pinned in the slot, whose native pointer is the slot's address. Null
-// for a null slot or class, or when the runtime makes no object.
-ScriptObjectPtr GetOrCreateForHandleSlot(ScriptGCHandle* slot, ScriptClassPtr klass);
+// The script object of a native record that is no registered native object, kept through a
+// pinned handle in the record's handle slot: the live object of the slot's handle; otherwise
+// (a dead handle is freed and the slot cleared) a new object of the class, pinned in the
+// slot, whose native pointer is the record. The record's owner frees the handle and clears
+// the object's native pointer when the record goes, so that the object then reads as gone.
+// Null for a null slot or class, or when the runtime makes no object.
+ScriptObjectPtr ForRecord(void* record, ScriptGCHandle* slot, ScriptClassPtr klass);
 }  // namespace ScriptWrapper

@@ -31,6 +31,16 @@ namespace Engine.Core.Animation
         public void RemoveClip(AnimationClip clip) { RemoveClipInternal(clip); }
         public void RemoveClip(string name) { RemoveStateInternal(name); }
         public int stateCount { get { return GetStateCountInternal(); } }
+        // The state of the name, or null.
+        public AnimationState this[string name] { get { return GetStateInternal(name); } }
+        // An index outside the states raises.
+        public AnimationState GetState(int index) { return GetStateAtInternal(index); }
+        // The state that will play (a queued copy while others complete); null for an unknown name.
+        public AnimationState CrossFadeQueued(string name, float fadeLength = 0.3f, int queue = 0, int mode = 0)
+        {
+            return CrossFadeQueuedInternal(name, fadeLength, queue, mode);
+        }
+        public AnimationState PlayQueued(string name, int queue = 0, int mode = 0) { return PlayQueuedInternal(name, queue, mode); }
         public bool animateInFixedStep { get { return GetAnimateInFixedStepInternal(); } set { SetAnimateInFixedStepInternal(value); } }
         // 0 always animate, 1 only while a renderer below is seen (2 and 3 are kept as 1).
         public int cullingType { get { return GetCullingTypeInternal(); } set { SetCullingTypeInternal(value); } }
@@ -53,6 +63,10 @@ namespace Engine.Core.Animation
         [MethodImpl(MethodImplOptions.InternalCall)] extern void RemoveClipInternal(AnimationClip clip);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void RemoveStateInternal(string name);
         [MethodImpl(MethodImplOptions.InternalCall)] extern int GetStateCountInternal();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern AnimationState GetStateInternal(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern AnimationState GetStateAtInternal(int index);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern AnimationState CrossFadeQueuedInternal(string name, float fadeLength, int queue, int mode);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern AnimationState PlayQueuedInternal(string name, int queue, int mode);
         [MethodImpl(MethodImplOptions.InternalCall)] extern bool GetAnimateInFixedStepInternal();
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetAnimateInFixedStepInternal(bool value);
         [MethodImpl(MethodImplOptions.InternalCall)] extern int GetCullingTypeInternal();

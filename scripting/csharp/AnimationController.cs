@@ -129,6 +129,10 @@ namespace Engine.Core.Animation
         {
             SetCurveInternal(relativePath, type, propertyName, curve);
         }
+        // The events in time order; a copy each read. Setting from an array with a null element
+        // raises NullReferenceException naming its index, and changes nothing.
+        public AnimationEvent[] events { get { return GetEventsInternal(); } set { SetEventsInternal(value); } }
+        public void AddEvent(AnimationEvent evt) { AddEventInternal(evt); }
 
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SampleAnimationInternal(Engine.Core.Entity entity, float time);
         [MethodImpl(MethodImplOptions.InternalCall)] extern float GetStartTimeInternal();
@@ -139,6 +143,9 @@ namespace Engine.Core.Animation
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetBoundsInternal(ref Engine.Core.AABB bounds);
         [MethodImpl(MethodImplOptions.InternalCall)] extern bool GetLegacyInternal();
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetLegacyInternal(bool value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern AnimationEvent[] GetEventsInternal();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetEventsInternal(AnimationEvent[] events);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void AddEventInternal(AnimationEvent evt);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetCurveInternal(string relativePath, Type type, string propertyName, Engine.Core.AnimationCurve curve);
     }
 }

@@ -35,6 +35,9 @@ namespace Engine.Core.Animation
             set { SetBodyRotationInternal(ref value); }
         }
         public float pivotWeight { get { return GetPivotWeightInternal(); } }
+        // The scale of the humanoid pose the controller made, 0 before it made one (humanScale is
+        // the rig's, 1 without a rig).
+        public float humanoidScale { get { return GetHumanoidScaleInternal(); } }
         public bool applyRootMotion { get { return GetApplyRootMotionInternal(); } set { SetApplyRootMotionInternal(value); } }
         public bool keepBlendedVelocity { get { return GetKeepBlendedVelocityInternal(); } set { SetKeepBlendedVelocityInternal(value); } }
 
@@ -84,6 +87,7 @@ namespace Engine.Core.Animation
         [MethodImpl(MethodImplOptions.InternalCall)] extern void GetBodyRotationInternal(ref Quaternionf value);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetBodyRotationInternal(ref Quaternionf value);
         [MethodImpl(MethodImplOptions.InternalCall)] extern float GetPivotWeightInternal();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetHumanoidScaleInternal();
         [MethodImpl(MethodImplOptions.InternalCall)] extern bool GetApplyRootMotionInternal();
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetApplyRootMotionInternal(bool value);
         [MethodImpl(MethodImplOptions.InternalCall)] extern bool GetKeepBlendedVelocityInternal();

@@ -63,6 +63,17 @@ namespace Engine.Core.Animation
         }
         public static void DeoptimizeTransformHierarchy(Engine.Core.Entity entity) { DeoptimizeHierarchyInternal(entity); }
 
+        // The calls of a component that plays a graph (GraphPlayer): the controller then plays the
+        // first animation node reached from the node instead of its own graph, and gives up its
+        // controller asset.
+        public int SetPlaybackNode(Engine.Core.Playback.PlaybackHandle node) { return SetPlaybackNodeInternal(ref node); }
+        public Engine.Core.Playback.PlaybackHandle GetPlaybackNode()
+        {
+            Engine.Core.Playback.PlaybackHandle node;
+            GetPlaybackNodeInternal(out node);
+            return node;
+        }
+
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void OptimizeHierarchyInternal(Engine.Core.Entity entity, string[] exposedTransforms);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void DeoptimizeHierarchyInternal(Engine.Core.Entity entity);
         [MethodImpl(MethodImplOptions.InternalCall)] extern bool HasValidRigInternal();
@@ -109,5 +120,7 @@ namespace Engine.Core.Animation
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetHumanoidOptionInternal(bool value);
         [MethodImpl(MethodImplOptions.InternalCall)] extern float GetHumanoidWeightInternal();
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetHumanoidWeightInternal(float weight);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern int SetPlaybackNodeInternal(ref Engine.Core.Playback.PlaybackHandle node);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void GetPlaybackNodeInternal(out Engine.Core.Playback.PlaybackHandle node);
     }
 }

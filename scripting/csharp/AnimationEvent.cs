@@ -1,5 +1,5 @@
-// The script side of an animation event: the value an event method that takes an
-// AnimationEvent receives, and the value scripts build to add events to clips. The engine
+// The script side of an animation event: the object an event method that takes an
+// AnimationEvent receives, and the object scripts build to add events to clips. The engine
 // finds every field by name and writes it in place, so the names are its contract; the two
 // information records are copied byte for byte from what the animation controller hands
 // through (36 and 8 bytes).
@@ -32,8 +32,9 @@ namespace Engine.Core.Animation
         public float weight;
     }
 
-    [StructLayout(LayoutKind.Sequential)]
-    public struct AnimationEvent
+    // A class, so that each firing hands a method an event of its own and a clip's event list
+    // can be read and written as objects.
+    public sealed class AnimationEvent
     {
         public float time;
         public string functionName;

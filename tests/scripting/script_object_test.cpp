@@ -464,21 +464,21 @@ TEST_F(ScriptObjectTest, UnloadAssetTable)
 TEST_F(ScriptObjectTest, AHandleSlotKeepsItsObjectAndReplacesADeadOne)
 {
     ScriptGCHandle slot = InvalidScriptGCHandle;
-    const ScriptObjectPtr made = ScriptWrapper::GetOrCreateForHandleSlot(&slot, widgetClass);
+    const ScriptObjectPtr made = ScriptWrapper::ForRecord(&slot, &slot, widgetClass);
     ASSERT_NE(made, nullptr);
     ASSERT_NE(slot, InvalidScriptGCHandle);
     EXPECT_EQ(ScriptGCHandles::Target(slot), made);
     EXPECT_EQ(fake.FieldWord(made, pointerField), &slot);
-    EXPECT_EQ(ScriptWrapper::GetOrCreateForHandleSlot(&slot, widgetClass), made);
+    EXPECT_EQ(ScriptWrapper::ForRecord(&slot, &slot, widgetClass), made);
 
     // A freed handle of the fake answers no target, as one whose object was collected does.
     ScriptGCHandles::Free(slot);
-    const ScriptObjectPtr remade = ScriptWrapper::GetOrCreateForHandleSlot(&slot, widgetClass);
+    const ScriptObjectPtr remade = ScriptWrapper::ForRecord(&slot, &slot, widgetClass);
     ASSERT_NE(remade, nullptr);
     EXPECT_NE(remade, made);
     EXPECT_EQ(ScriptGCHandles::Target(slot), remade);
     ScriptGCHandles::Free(slot);
-    EXPECT_EQ(ScriptWrapper::GetOrCreateForHandleSlot(nullptr, widgetClass), nullptr);
+    EXPECT_EQ(ScriptWrapper::ForRecord(&slot, nullptr, widgetClass), nullptr);
 }
 
 TEST_F(ScriptObjectTest, IsNamedTakesOnlyTheCoreImagesClass)

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "modules/animation/bindings/animation_node_bindings.h"
+#include "modules/animation/bindings/animation_state_bindings.h"
 #include "modules/animation/bindings/clip_bindings.h"
 #include "modules/animation/bindings/controller_motion_bindings.h"
 #include "modules/animation/bindings/controller_parameter_bindings.h"
@@ -24,6 +25,7 @@ std::span<const Table> All()
         ControllerPlaybackBindings::Calls(),  HumanoidDescriptionBindings::Calls(),
         AnimationNodeBindings::Calls(),       ControllerNodeBindings::Calls(),
         ClipBindings::Calls(),                LegacyAnimationBindings::Calls(),
+        AnimationStateBindings::Calls(),
     };
     return tables;
 }

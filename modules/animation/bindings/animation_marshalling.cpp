@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "modules/animation/bindings/animation_script_class_cache.h"
+#include "modules/animation/legacy/animation_event_dispatch.h"
 #include "scripting/script_api.h"
 #include "scripting/script_exception.h"
 #include "scripting/script_list.h"
@@ -112,6 +113,30 @@ ScriptArrayPtr ParametersToArray(const ControllerGraphNode::ParameterDescription
         ScriptArray::SetRef(array, index, object);
     }
     return array;
+}
+
+ScriptArrayPtr MarshalEventsToArray(const AnimationEventArray& events)
+{
+    const ScriptClassPtr klass =
+        ClassOrThrow(AnimationScriptClassCache::Get().eventClass, AnimationScriptClasses::EventClassName);
+    const uint32_t count = static_cast<uint32_t>(events.size());
+    ScriptArrayPtr array = ScriptArray::New(klass, int32_t(sizeof(ScriptObjectPtr)), count);
+    for (uint32_t index = 0; index < count; ++index)
+        ScriptArray::SetRef(array, index, ScriptAnimationEvent::Box(events[index]));
+    return array;
+}
+
+void MarshalArrayToEvents(ScriptArrayPtr array, std::vector<AnimationEvent>& events)
+{
+    const uint32_t length = ScriptArray::Length(array);
+    std::vector<AnimationEvent> converted(length);
+    for (uint32_t index = 0; index < length; ++index) {
+        const ScriptObjectPtr element = ScriptArray::GetRef(array, index);
+        if (element == nullptr)
+            ScriptException::ThrowNullReference("The animation event at index %u is null", index);
+        ScriptAnimationEvent::FromScriptValue(element, converted[index]);
+    }
+    events.swap(converted);
 }
 
 void StringArrayToVector(ScriptArrayPtr array, std::vector<std::string>& texts)

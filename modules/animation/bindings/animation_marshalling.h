@@ -14,6 +14,7 @@
 
 #include "core/containers/core_string.h"
 #include "core/containers/dynamic_array.h"
+#include "modules/animation/clips/animation_event.h"
 #include "modules/animation/controller/controller_graph_node.h"
 #include "platform/script_runtime/script_runtime_api.h"
 #include "scripting/script_api.h"
@@ -80,6 +81,14 @@ int32_t ClipInfosIntoList(ScriptObjectPtr list, const DynamicArray<ControllerGra
 // The parameter descriptions (class-cache entry 4): a new object per description with its
 // name, type and three defaults.
 ScriptArrayPtr ParametersToArray(const ControllerGraphNode::ParameterDescriptions& records);
+
+// The events as a new array of new script event objects (class-cache entry 0), each filled as
+// the dispatch hands one to a method.
+ScriptArrayPtr MarshalEventsToArray(const AnimationEventArray& events);
+// The events of a managed array of script event objects, one per element, in array order. A
+// null element raises the null-reference exception naming its index before events changes; a
+// null array gives none.
+void MarshalArrayToEvents(ScriptArrayPtr array, std::vector<AnimationEvent>& events);
 
 // A managed string array into texts, one per element (a null element an empty text); a null
 // array gives none.

@@ -1,11 +1,15 @@
-// Engine.Core.Animation.AnimationClip: time range, frame rate, curves, bounds and the legacy flag.
+// Engine.Core.Animation.AnimationClip: time range, frame rate, curves, bounds, the legacy flag
+// and the events.
 #include "modules/animation/bindings/clip_bindings.h"
+
+#include <vector>
 
 #include "core/log/report.h"
 #include "math/aabb.h"
 #include "modules/animation/bindings/animation_marshalling.h"
 #include "math/curves/animation_curve.h"
 #include "modules/animation/clips/animation_clip.h"
+#include "modules/animation/legacy/animation_event_dispatch.h"
 #include "objects/script_class_slots.h"
 #include "objects/type_record.h"
 #include "scripting/bindings/binding_glue.h"
@@ -53,6 +57,28 @@ void SetCurve(ScriptObjectPtr self, ScriptStringArg path, ScriptObjectPtr type, 
     clip.SetCurve(AnimationMarshalling::ToCoreString(path), native->persistentId, script, AnimationMarshalling::ToCoreString(property), record, true);
 }
 
+ScriptArrayPtr GetEvents(ScriptObjectPtr self)
+{
+    return AnimationMarshalling::MarshalEventsToArray(ClipOrThrow(self).GetEvents());
+}
+// Every element is converted before the clip's events change.
+void SetEvents(ScriptObjectPtr self, ScriptArrayPtr events)
+{
+    AnimationClip& clip = ClipOrThrow(self);
+    std::vector<AnimationEvent> records;
+    AnimationMarshalling::MarshalArrayToEvents(events, records);
+    clip.SetEvents(records.data(), static_cast<uint32_t>(records.size()));
+}
+void AddEvent(ScriptObjectPtr self, ScriptObjectPtr event)
+{
+    AnimationClip& clip = ClipOrThrow(self);
+    if (event == nullptr)
+        ScriptException::ThrowArgumentNull("evt");
+    AnimationEvent record;
+    ScriptAnimationEvent::FromScriptValue(event, record);
+    clip.AddEvent(record);
+}
+
 #define CLIP_CALL(function) BindNativeCall<&function>("Engine.Core.Animation.AnimationClip::" #function "Internal")
 
 const NativeCallBinding Calls[] = {
@@ -65,6 +91,9 @@ const NativeCallBinding Calls[] = {
     CLIP_CALL(GetLegacy),
     CLIP_CALL(SetLegacy),
     CLIP_CALL(SetCurve),
+    CLIP_CALL(GetEvents),
+    CLIP_CALL(SetEvents),
+    CLIP_CALL(AddEvent),
     NativeCallBinding::EndMark(),
 };
 

@@ -3,6 +3,7 @@
 #include "modules/animation/bindings/controller_motion_bindings.h"
 
 #include "modules/animation/controller/animation_controller.h"
+#include "modules/animation/runtime/rig_definition.h"
 #include "scripting/bindings/binding_glue.h"
 
 namespace {
@@ -32,6 +33,15 @@ void SetBodyRotation(ScriptObjectPtr self, const Quaternionf* value)
     ControllerOrThrow(self).SetBodyRotation(*value);
 }
 float GetPivotWeight(ScriptObjectPtr self) { return ControllerOrThrow(self).GetPivotWeight(); }
+// The scale of the humanoid the main set was made for, 0 before it is made (the rig's own scale
+// reads 1 without a rig).
+float GetHumanoidScale(ScriptObjectPtr self)
+{
+    const ControllerEvaluationSet& set = ControllerOrThrow(self).GetMainSet();
+    if (!set.IsInitialised() || set.rig == nullptr || set.rig->human.IsNull())
+        return 0.0f;
+    return set.rig->human->scale;
+}
 bool GetApplyRootMotion(ScriptObjectPtr self) { return ControllerOrThrow(self).GetApplyRootMotion(); }
 void SetApplyRootMotion(ScriptObjectPtr self, int32_t value)
 {
@@ -140,6 +150,7 @@ const NativeCallBinding Calls[] = {
     MOTION_CALL(GetBodyRotation),
     MOTION_CALL(SetBodyRotation),
     MOTION_CALL(GetPivotWeight),
+    MOTION_CALL(GetHumanoidScale),
     MOTION_CALL(GetApplyRootMotion),
     MOTION_CALL(SetApplyRootMotion),
     MOTION_CALL(GetKeepBlendedVelocity),

@@ -1,6 +1,6 @@
-// Engine.Core.Playback.GraphPlayer: the component that plays a graph (PlaybackGraphOwner). Setting
-// the playback node creates the owner's graph over the handle's node; the mode is the graph's
-// time mode.
+// Engine.Core.Playback.GraphPlayer: the component that plays a graph (PlaybackGraphOwner), and the
+// same node calls on the animation controller, which is one. Setting the playback node creates
+// the owner's graph over the handle's node; the mode is the graph's time mode.
 #include "modules/animation/bindings/playback_handle_bindings.h"
 #include "modules/animation/playback/playback_graph_owner.h"
 #include "modules/animation/playback/playback_node.h"
@@ -15,6 +15,15 @@ int32_t SetPlaybackNode(ScriptObjectPtr self, const Handle* handle)
     if (!handle->IsValid())
         ScriptException::ThrowD("The playback handle is not valid");
     return Binding::ThisOrThrow<PlaybackGraphOwner>(self).CreateGraph(*handle, nullptr);
+}
+
+// On the animation controller the receiver is tested first, as by every call on a controller.
+int32_t SetControllerPlaybackNode(ScriptObjectPtr self, const Handle* handle)
+{
+    PlaybackGraphOwner& owner = Binding::ThisOrThrow<PlaybackGraphOwner>(self);
+    if (!handle->IsValid())
+        ScriptException::ThrowD("The playback handle is not valid");
+    return owner.CreateGraph(*handle, nullptr);
 }
 
 void GetPlaybackNode(ScriptObjectPtr self, Handle* out)
@@ -35,6 +44,9 @@ const NativeCallBinding Calls[] = {
     BindNativeCall<&GetTime>("Engine.Core.Playback.GraphPlayer::GetTimeInternal"),
     BindNativeCall<&SetMode>("Engine.Core.Playback.GraphPlayer::SetModeInternal"),
     BindNativeCall<&GetMode>("Engine.Core.Playback.GraphPlayer::GetModeInternal"),
+    // The controller plays a graph as every graph owner does.
+    BindNativeCall<&SetControllerPlaybackNode>("Engine.Core.Animation.AnimationController::SetPlaybackNodeInternal"),
+    BindNativeCall<&GetPlaybackNode>("Engine.Core.Animation.AnimationController::GetPlaybackNodeInternal"),
     NativeCallBinding::EndMark(),
 };
 

@@ -2,8 +2,10 @@
 #include "modules/animation/bindings/legacy_animation_bindings.h"
 
 #include "modules/animation/bindings/animation_marshalling.h"
+#include "modules/animation/bindings/animation_state_bindings.h"
 #include "modules/animation/clips/animation_clip.h"
 #include "modules/animation/legacy/animation_component.h"
+#include "modules/animation/legacy/animation_state.h"
 #include "scripting/bindings/binding_glue.h"
 
 namespace {
@@ -62,6 +64,33 @@ void RemoveClip(ScriptObjectPtr self, ScriptObjectPtr clip)
 }
 void RemoveState(ScriptObjectPtr self, ScriptStringArg name) { AnimationOrThrow(self).RemoveClipByName(NameOf(name)); }
 int32_t GetStateCount(ScriptObjectPtr self) { return static_cast<int32_t>(AnimationOrThrow(self).GetStateCount()); }
+ScriptObjectPtr GetState(ScriptObjectPtr self, ScriptStringArg name)
+{
+    return AnimationStateBindings::WrapperOf(AnimationOrThrow(self).GetState(NameOf(name)));
+}
+ScriptObjectPtr GetStateAt(ScriptObjectPtr self, int32_t index)
+{
+    Animation& animation = AnimationOrThrow(self);
+    const uint32_t count = animation.GetStateCount();
+    if (index < 0 || static_cast<uint32_t>(index) >= count)
+        ScriptException::ThrowViaCore("The animation state index %d is out of range: the component has %u states",
+                                      index, count);
+    return AnimationStateBindings::WrapperOf(animation.GetStateAt(static_cast<uint32_t>(index)));
+}
+// The state Animation::QueueCrossFade answers for the named one; null for a name without a
+// state (reported by the component).
+ScriptObjectPtr CrossFadeQueued(ScriptObjectPtr self, ScriptStringArg name, float fadeLength, int32_t queueMode,
+                                int32_t playMode)
+{
+    Animation& animation = AnimationOrThrow(self);
+    return AnimationStateBindings::WrapperOf(
+        animation.QueueCrossFadeByName(NameOf(name), fadeLength, queueMode, playMode));
+}
+ScriptObjectPtr PlayQueued(ScriptObjectPtr self, ScriptStringArg name, int32_t queueMode, int32_t playMode)
+{
+    Animation& animation = AnimationOrThrow(self);
+    return AnimationStateBindings::WrapperOf(animation.QueueCrossFadeByName(NameOf(name), 0.0f, queueMode, playMode));
+}
 bool GetAnimateInFixedStep(ScriptObjectPtr self) { return AnimationOrThrow(self).GetAnimateInFixedStep(); }
 void SetAnimateInFixedStep(ScriptObjectPtr self, int32_t value)
 {
@@ -91,6 +120,10 @@ const NativeCallBinding Calls[] = {
     ANIMATION_CALL(RemoveClip),
     ANIMATION_CALL(RemoveState),
     ANIMATION_CALL(GetStateCount),
+    ANIMATION_CALL(GetState),
+    ANIMATION_CALL(GetStateAt),
+    ANIMATION_CALL(CrossFadeQueued),
+    ANIMATION_CALL(PlayQueued),
     ANIMATION_CALL(GetAnimateInFixedStep),
     ANIMATION_CALL(SetAnimateInFixedStep),
     ANIMATION_CALL(GetCullingType),

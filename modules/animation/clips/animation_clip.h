@@ -155,6 +155,7 @@ public:
     virtual bool GetRuntimeFlag1() const;
 
     // ---- Events ------------------------------------------------------------------------------
+    const AnimationEventArray& GetEvents() const { return events; }
     void SetEvents(const AnimationEvent* first, uint32_t count);
     void AddEvent(const AnimationEvent& event);
     // What firing hands each event to: FireAnimationEventOnEntity

@@ -11,7 +11,6 @@
 #include "objects/component.h"
 #include "objects/entity.h"
 #include "objects/native_object.h"
-#include "platform/script_runtime/script_object_layout.h"
 #include "scripting/behaviour.h"
 #include "scripting/core_script_classes.h"
 #include "scripting/script_api.h"
@@ -191,8 +190,7 @@ bool PushAnimationEventArgument(ScriptInvocation& invocation, ScriptMethodPtr me
         ScriptObjectPtr boxed = ScriptAnimationEvent::Box(event);
         if (boxed == nullptr)
             return false;
-        // A value-type parameter takes the address of the value inside the box.
-        return invocation.PushRawPointer(reinterpret_cast<char*>(boxed) + GetScriptObjectLayout().boxedValueOffset) >= 0;
+        return invocation.PushObject(boxed) >= 0;
     }
     ScriptClassPtr objectBase = ScriptCore::CoreClasses().EngineObjectBase();
     if (objectBase != nullptr && ScriptClass::IsSubclassOf(parameter, objectBase)) {

@@ -15,8 +15,9 @@
 // ".ctor", "get_", "set_", "add_", "remove_", "op_"). A refused name is reported once per name
 // and class.
 //
-// ScriptAnimationEvent is a value type of the engine's scripts; its fields are found by name
-// in the runtime (offsets from the runtime, references stored through its write barrier):
+// ScriptAnimationEvent is a class of the engine's scripts (a method gets a new object per
+// firing, so what it keeps of one event stays its own); its fields are found by name in the
+// runtime (offsets from the runtime, references stored through its write barrier):
 // time, functionName, stringParameter, objectReferenceParameter, floatParameter,
 // intParameter, messageOptions, source (1 from a legacy state, else 2 with a clip information
 // record, else 0), state, stateInformation (36 bytes) and clipInformation (8 bytes).
@@ -57,8 +58,8 @@ bool PushAnimationEventArgument(ScriptInvocation& invocation, ScriptMethodPtr me
 NativeObject* ResolveScriptObjectRef(ObjectRef reference);
 
 namespace ScriptAnimationEvent {
-// A new boxed script event value of the event; null without the event class.
+// A new script event object of the event; null without the event class.
 ScriptObjectPtr Box(const AnimationEvent& event);
-// The event's fields from a boxed script event value; the firing words stay.
+// The event's fields from a script event object; the firing words stay.
 void FromScriptValue(ScriptObjectPtr boxed, AnimationEvent& event);
 }  // namespace ScriptAnimationEvent

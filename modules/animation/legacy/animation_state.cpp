@@ -96,7 +96,7 @@ void AnimationState::ReleaseScriptHandle()
     if (ScriptObjectPtr wrapper = ScriptGCHandles::Target(scriptHandle))
         ScriptLayoutSetWrapperNativePointer(GetScriptObjectLayout(), wrapper, nullptr);
     ScriptGCHandles::Free(scriptHandle);
-    scriptHandle = 0;
+    scriptHandle = InvalidScriptGCHandle;
 }
 
 void AnimationState::LinkToClip(AnimationClip* stateClip)

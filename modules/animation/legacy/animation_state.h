@@ -21,6 +21,7 @@
 
 #include "core/containers/core_string.h"
 #include "core/memory/stl_allocator.h"
+#include "core/services/service_slots.h"
 #include "modules/animation/clips/animation_clip.h"
 
 class Animation;
@@ -119,6 +120,7 @@ public:
 
     // ---- Queries -------------------------------------------------------------------------------
     const CoreString& GetName() const { return name; }
+    void SetName(const CoreString& text) { name = text; }
     const CoreString& GetParentName() const { return parentName; }
     void SetParentName(const CoreString& text) { parentName = text; }
     bool IsEnabled() const { return (flags & StateFlag::Enabled) != 0; }
@@ -138,11 +140,18 @@ public:
     float GetFadeSpeed() const { return fadeSpeed; }
     int32_t GetLayer() const { return layer; }
     void SetLayer(int32_t value) { layer = value; }
+    // A layer set from a script: the component sorts its states again at its next update.
+    void SetLayerAndResort(int32_t value)
+    {
+        layer = value;
+        componentDirtyBits |= AnimationDirty::Sort;
+    }
     int32_t GetWrapMode() const { return wrapMode; }
     int32_t GetBlendMode() const { return blendMode; }
     void SetBlendMode(int32_t mode) { blendMode = mode; }
     int32_t GetEventCursor() const { return eventCursor; }
     AnimationClip::Range GetRange() const { return range; }
+    float GetLength() const { return range.stop - range.start; }
     uint32_t TakeComponentDirtyBits()
     {
         // Written only when set: an idle state's memory stays clean through the pass.
@@ -158,10 +167,11 @@ public:
         return (flags & (StateFlag::Enabled | StateFlag::RemoveAtNextUpdate)) != 0 || componentDirtyBits != 0;
     }
     void SetComponentDirtyBits(uint32_t bits) { componentDirtyBits = bits; }
-    // The script wrapper's handle; freed (and the wrapper's native pointer cleared) with the
-    // state.
-    uint32_t GetScriptHandle() const { return scriptHandle; }
-    void SetScriptHandle(uint32_t handle) { scriptHandle = handle; }
+    // The script wrapper's handle (ScriptWrapper::ForRecord keeps it in the slot); freed (and
+    // the wrapper's native pointer cleared) with the state.
+    ScriptGCHandle GetScriptHandle() const { return scriptHandle; }
+    void SetScriptHandle(ScriptGCHandle handle) { scriptHandle = handle; }
+    ScriptGCHandle* ScriptHandleSlot() { return &scriptHandle; }
 
 private:
     bool FireEvents(float target, bool forward, Animation& component, float start, double offset, bool negate);
@@ -175,7 +185,7 @@ private:
     void AdvanceLoop(bool forward, float candidate, Animation& component, float& newWrapped);
     void AdvancePingPong(double oldTime, Animation& component, float& newWrapped);
 
-    uint32_t scriptHandle = 0;
+    ScriptGCHandle scriptHandle = InvalidScriptGCHandle;
     CurveSlot* curveSlots = nullptr;
     float weight = 0.0f;
     float wrappedTime = 0.0f;

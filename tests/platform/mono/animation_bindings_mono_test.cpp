@@ -2,10 +2,12 @@
 // engine assembly's animation classes has exactly one registered name and every name its
 // method, a destroyed controller raises from every instance call, the human tables, lists
 // filled in place, the neutral answers of a controller that plays nothing, the bone structs
-// read by field, and the class cache's life across an assembly drop.
+// read by field, clip events, legacy states and the class cache's life across an assembly drop.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <sstream>
@@ -40,17 +42,23 @@ protected:
     // exception fails the test.
     ScriptObjectPtr Invoke(const char* method, ScriptObjectPtr argument = nullptr)
     {
+        return Invoke(method, {argument});
+    }
+    ScriptObjectPtr Invoke(const char* method, std::initializer_list<ScriptObjectPtr> arguments)
+    {
         ScriptInvocation invocation(ScriptClass::FindMethodAny(UserClass("AnimationBindingCases"), method));
-        if (argument != nullptr)
-            invocation.PushObject(argument);
+        for (ScriptObjectPtr argument : arguments)
+            if (argument != nullptr)
+                invocation.PushObject(argument);
         ScriptObjectPtr exception = nullptr;
         ScriptObjectPtr result = invocation.Invoke(&exception);
         EXPECT_EQ(exception, nullptr) << method << " threw";
         return result;
     }
-    std::string Run(const char* method, ScriptObjectPtr argument = nullptr)
+    std::string Run(const char* method, ScriptObjectPtr argument = nullptr) { return Run(method, {argument}); }
+    std::string Run(const char* method, std::initializer_list<ScriptObjectPtr> arguments)
     {
-        ScriptObjectPtr result = Invoke(method, argument);
+        ScriptObjectPtr result = Invoke(method, arguments);
         return result != nullptr ? ScriptString::ToStdString(static_cast<ScriptStringPtr>(result)) : "<null>";
     }
     void RunFrame(AnimationController& controller)
@@ -166,6 +174,65 @@ TEST_F(AnimationBindingsMonoTest, ACurveForANullTypeRaisesAndOneForAScriptClassW
     ASSERT_EQ(clip->positionCurves.size(), 1u) << "only the transform's curve";
     EXPECT_EQ(clip->floatCurves.size(), 0u);
     EXPECT_EQ(clip->positionCurves[0].path, "arm");
+}
+
+TEST_F(AnimationBindingsMonoTest, EventsReadBackInTimeOrderAndAnArrayWithANullElementRaisesNamingItAndChangesNothing)
+{
+    AnimationClip* clip = made.Make<AnimationClip>("Evented");
+    EXPECT_EQ(Run("Events", ScriptObject::GetOrCreateWrapper(clip)),
+              "Early@0.25,Late@0.75 go [The animation event at index 1 is null] Early@0.25,Late@0.75 Late@0.75 3");
+    ASSERT_EQ(clip->GetEvents().size(), 1u);
+    EXPECT_EQ(clip->GetEvents()[0].functionName, "Late");
+    EXPECT_EQ(clip->GetEvents()[0].intParameter, 3);
+}
+
+TEST_F(AnimationBindingsMonoTest, ALegacyStateIsOneScriptObjectAnIndexOutsideRaisesAndARemovedStateReadsAsGone)
+{
+    turntable = Entity::CreateWithComponents("legacy", {"Transform", "Animation"});
+    auto* animation = static_cast<Animation*>(turntable->QueryComponentByTypeRange(Animation::typeRecord));
+    ASSERT_NE(animation, nullptr);
+    AnimationClip* clip = made.Make<AnimationClip>("Stride");
+    clip->SetLegacy(true);
+    animation->SetDefaultClip(clip->GetInstanceId());
+    ReportCapture reports;
+    EXPECT_EQ(Run("States", ScriptObject::GetOrCreateWrapper(animation)),
+              "True True walk 2 walk True 1 2 2 EngineException EngineException True True "
+              "NullReferenceException:The animation state is no longer valid: its component removed it "
+              "NullReferenceException");
+}
+
+// After the script's graph played for half a second the controller's entity has turned its cube as
+// far as the turning clip turns in that time (the idle clip weighs nothing).
+TEST_F(AnimationBindingsMonoTest, ACSharpMixerOfTwoClipNodesPlayedAsTheControllersGraphAnimatesItsEntity)
+{
+    AnimationController* controller = MakeTurntable({});
+    ASSERT_NE(controller, nullptr);
+    AnimationClip* still = made.Make<AnimationClip>("Still");
+    AnimationClip* turn = made.Make<AnimationClip>("Turn");
+    ASSERT_TRUE(SpinController::PrepareClip(*still, SpinController::IdleLength, 0.0f, 0.0f, 0.0f));
+    ASSERT_TRUE(
+        SpinController::PrepareClip(*turn, SpinController::SpinLength, 0.0f, SpinController::SpinDegreesPerSecond, 0.0f));
+    EXPECT_EQ(Run("MixerGraph", {ScriptObject::GetOrCreateWrapper(controller), ScriptObject::GetOrCreateWrapper(still),
+                                 ScriptObject::GetOrCreateWrapper(turn)}),
+              "1 True 2");
+    constexpr int32_t Frames = 5;
+    for (int32_t frame = 0; frame < Frames; ++frame)
+        RunFrame(*controller);
+
+    ASSERT_EQ(turntable->GetTransform()->GetChildCount(), 1u);
+    const Quaternionf played = turntable->GetTransform()->GetChild(0)->GetLocalRotation();
+    // The turning clip at that time: its turn about y so far.
+    const float halfTurn = 0.5f * SpinController::SpinDegreesPerSecond * 0.1f * Frames * 3.14159265f / 180.0f;
+    const Quaternionf turned(0.0f, std::sin(halfTurn), 0.0f, std::cos(halfTurn));
+    // One rotation whichever sign each quaternion carries.
+    const float dot = played.x * turned.x + played.y * turned.y + played.z * turned.z + played.w * turned.w;
+    EXPECT_NEAR(std::fabs(dot), 1.0f, 1e-5f);
+}
+
+TEST_F(AnimationBindingsMonoTest, TheHumanoidScaleIsZeroBeforeThePoseIsMadeWhileTheRigScaleIsOne)
+{
+    AnimationController* controller = PlainController();
+    EXPECT_EQ(Run("Scales", ScriptObject::GetOrCreateWrapper(controller)), "1 0");
 }
 
 TEST_F(AnimationBindingsMonoTest, AFailedRigBuildIsReportedAndStillGivesARigThatIsNotValid)

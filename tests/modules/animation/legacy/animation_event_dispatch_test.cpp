@@ -14,7 +14,6 @@
 #include "modules/animation/legacy/animation_event_dispatch.h"
 #include "modules/animation/bindings/animation_script_class_cache.h"
 #include "core/log/report_once.h"
-#include "platform/script_runtime/script_object_layout.h"
 #include "tests/scripting/script_behaviour_fixture.h"
 
 namespace {
@@ -46,9 +45,8 @@ protected:
 
     void DeclareEventClass()
     {
-        ScriptFakeClassDeclaration value{.isValueType = true};
         eventClass = fake.AddClass(engine, CoreScriptNamespaces::Animation, AnimationScriptClasses::EventClassName,
-                                   nullptr, value);
+                                   nullptr);
         stateInformation = fake.AddClass(engine, CoreScriptNamespaces::Animation,
                                          AnimationScriptClasses::StateInformationClassName, nullptr,
                                          ScriptFakeClassDeclaration{.isValueType = true, .valueSize = 36});
@@ -73,15 +71,13 @@ protected:
         fake.AddField(eventClass, "clipInformation", ScriptFakeRuntime::TypeOf(clipInformation));
     }
 
-    // A field of a script event value the method received (its argument points at the value).
+    // A field of the script event object the method received.
     template <class T>
-    T EventField(void* value, const char* name)
+    T EventField(void* object, const char* name)
     {
         ScriptFieldPtr field = ScriptClass::FieldByName(eventClass, name);
         T out{};
-        std::memcpy(&out,
-                    static_cast<char*>(value) + ScriptField::Offset(field) - GetScriptObjectLayout().boxedValueOffset,
-                    sizeof(T));
+        std::memcpy(&out, static_cast<char*>(object) + ScriptField::Offset(field), sizeof(T));
         return out;
     }
 
@@ -240,7 +236,7 @@ TEST_F(AnimationEventDispatchTest, TheEventValueCarriesTheFiringRecordsAndTheSou
     FireAnimationEventOnEntity(event, entity->GetTransform(), nullptr, stateInfo, clipInfo);
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(EventField<int32_t>(received[0], "source"), 2);
-    const char* base = static_cast<char*>(received[0]) - GetScriptObjectLayout().boxedValueOffset;
+    const char* base = static_cast<char*>(received[0]);
     EXPECT_EQ(std::memcmp(base + ScriptField::Offset(ScriptClass::FieldByName(eventClass, "stateInformation")),
                           stateInfo, 36),
               0);
@@ -253,9 +249,7 @@ TEST_F(AnimationEventDispatchTest, TheEventValueCarriesTheFiringRecordsAndTheSou
     // Read back from a script value, the firing words untouched.
     AnimationEvent copy;
     copy.firingInfo = stateInfo;
-    ScriptObjectPtr boxed = static_cast<ScriptObjectPtr>(static_cast<void*>(
-        static_cast<char*>(received[0]) - GetScriptObjectLayout().boxedValueOffset));
-    ScriptAnimationEvent::FromScriptValue(boxed, copy);
+    ScriptAnimationEvent::FromScriptValue(static_cast<ScriptObjectPtr>(received[0]), copy);
     EXPECT_EQ(copy.functionName, "Seen");
     EXPECT_EQ(copy.stringParameter, "left");
     EXPECT_EQ(copy.intParameter, -7);

@@ -286,6 +286,101 @@ namespace EngineTests.Animation
             return nullType + " " + clip.length.ToString(CultureInfo.InvariantCulture);
         }
 
+        static string Names(AnimationEvent[] events)
+        {
+            string names = "";
+            foreach (AnimationEvent value in events)
+                names += (names.Length > 0 ? "," : "") + value.functionName + "@" + value.time.ToString(CultureInfo.InvariantCulture);
+            return names;
+        }
+
+        // Events added one at a time read back in time order; an array with a null element raises
+        // naming its index and leaves the events as they were; a whole array replaces them.
+        public static string Events(AnimationClip clip)
+        {
+            var late = new AnimationEvent();
+            late.time = 0.75f;
+            late.functionName = "Late";
+            late.intParameter = 3;
+            var early = new AnimationEvent();
+            early.time = 0.25f;
+            early.functionName = "Early";
+            early.stringParameter = "go";
+            clip.AddEvent(late);
+            clip.AddEvent(early);
+            string result = Names(clip.events) + " " + clip.events[0].stringParameter;
+            string raised = "none";
+            try {
+                clip.events = new AnimationEvent[] { early, null, late };
+            } catch (System.NullReferenceException e) {
+                raised = e.Message;
+            }
+            result += " [" + raised + "] " + Names(clip.events);
+            clip.events = new AnimationEvent[] { late };
+            return result + " " + Names(clip.events) + " " + clip.events[0].intParameter;
+        }
+
+        static string Raised(System.Action call)
+        {
+            try {
+                call();
+            } catch (System.Exception e) {
+                return e.GetType().Name + ":" + e.Message;
+            }
+            return "none";
+        }
+
+        // The component's default clip added as two states: found by name and by index as the
+        // same script object, read and set, refused past either end, queued, and gone once removed.
+        public static string States(Engine.Core.Animation.Animation animation)
+        {
+            AnimationClip clip = animation.clip;
+            clip.legacy = true;
+            clip.SetCurve("", typeof(Transform), "localPosition.x", new AnimationCurve(new Keyframe(0, 0), new Keyframe(2, 1)));
+            animation.AddClip(clip, "walk");
+            animation.AddClip(clip, "run");
+            AnimationState walk = animation["walk"];
+            int index = 0;
+            while (index < animation.stateCount && animation.GetState(index).name != "walk")
+                ++index;
+            string result = ReferenceEquals(walk, animation["walk"]) + " " + ReferenceEquals(walk, animation.GetState(index)) +
+                            " " + walk.name + " " + walk.length.ToString(CultureInfo.InvariantCulture) + " " +
+                            walk.clip.name + " " + (animation["missing"] == null);
+            walk.normalizedTime = 0.5f;
+            walk.speed = 4;
+            walk.layer = 2;
+            result += " " + walk.time.ToString(CultureInfo.InvariantCulture) + " " +
+                      walk.normalizedSpeed.ToString(CultureInfo.InvariantCulture) + " " + walk.layer;
+            result += " " + Raised(() => animation.GetState(-1)).Split(':')[0] + " " +
+                      Raised(() => animation.GetState(animation.stateCount)).Split(':')[0];
+            AnimationState queued = animation.CrossFadeQueued("run", 0.5f, 0, 0);
+            result += " " + (queued != null) + " " + (queued != null ? queued.name.StartsWith("run") : false);
+            animation.RemoveClip("walk");
+            return result + " " + Raised(() => System.GC.KeepAlive(walk.time)) + " " + Raised(() => walk.enabled = true).Split(':')[0];
+        }
+
+        // Two clip nodes under a mixer that weighs only the second, played as the controller's graph
+        // through the graph player's calls: what it made, whether it plays the mixer, its inputs.
+        public static string MixerGraph(AnimationController controller, AnimationClip still, AnimationClip turn)
+        {
+            Engine.Core.Playback.MixerPlaybackNode mixer = Engine.Core.Playback.MixerPlaybackNode.Create();
+            Engine.Core.Playback.ClipPlaybackNode first = Engine.Core.Playback.ClipPlaybackNode.Create(still);
+            Engine.Core.Playback.ClipPlaybackNode second = Engine.Core.Playback.ClipPlaybackNode.Create(turn);
+            Engine.Core.Playback.PlaybackHandle.Connect(first.GetHandle(), 0, mixer.GetHandle(), -1);
+            Engine.Core.Playback.PlaybackHandle.Connect(second.GetHandle(), 0, mixer.GetHandle(), -1);
+            mixer.GetHandle().SetInputWeight(0, 0.0f);
+            mixer.GetHandle().SetInputWeight(1, 1.0f);
+            int made = controller.SetPlaybackNode(mixer.GetHandle());
+            return made + " " + controller.GetPlaybackNode().Equals(mixer.GetHandle()) + " " + mixer.GetHandle().inputCount;
+        }
+
+        // The rig's scale is 1 without a rig; the humanoid's, before the controller made its pose, 0.
+        public static string Scales(AnimationController controller)
+        {
+            return controller.humanScale.ToString(CultureInfo.InvariantCulture) + " " +
+                   controller.humanoidScale.ToString(CultureInfo.InvariantCulture);
+        }
+
         // The culling types 0 to 3 as the component keeps them, and a state that is not there.
         public static string Culling(Engine.Core.Animation.Animation animation)
         {
