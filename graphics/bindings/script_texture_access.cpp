@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/log/report.h"
+#include "core/memory/huge_page_advice.h"
 #include "core/text/format_string.h"
 #include "graphics/bindings/graphics_script_classes.h"
 #include "graphics/texture/texture.h"
@@ -17,6 +18,9 @@ ScriptArrayPtr NewArrayOrRaise(ScriptClassPtr klass, uint32_t elementSize, uint6
     ScriptArrayPtr array = count <= uint64_t(INT32_MAX) ? ScriptArray::New(klass, int32_t(elementSize), count) : nullptr;
     if (array == nullptr)
         ScriptException::ThrowD("No array of %llu elements could be made", static_cast<unsigned long long>(count));
+    // Each array made here is filled whole at once: a large one is a fresh mapping of the
+    // runtime's, and its first touch would otherwise cost more than the copy into it.
+    AdviseHugePages(ScriptArray::ElementAddress(array, 0, elementSize), size_t(count) * elementSize);
     return array;
 }
 
