@@ -242,8 +242,8 @@ public:
     bool LoadImage(const uint8_t* bytes, uint32_t size, int32_t compressionMode, bool makeUnreadable,
                    uint64_t pixelBudget = 0);
     // LoadImage for callers that must see a failure: bytes that do not decode give one error and
-    // false with the texture unchanged (they are decoded into a scratch texture first, so a
-    // good image is decoded twice).
+    // false with the texture unchanged. They are decoded once, into a trial texture whose pixels
+    // this texture then takes.
     bool LoadImageOrKeep(const uint8_t* bytes, uint32_t size, int32_t compressionMode, bool makeUnreadable);
     // A new texture (label 50) loaded from the bytes; null when LoadImage fails.
     static Texture2D* CreateFromImageData(const uint8_t* bytes, uint32_t size, bool makeUnreadable);
@@ -354,6 +354,12 @@ private:
                           ImageReference& out, DynamicArray<uint8_t>& scratch);
     // The DXT levels of a texture just decoded for compression, from the RGBA32 scratch.
     void CompressDecodedLevels(DynamicArray<uint8_t>& scratch, bool highQuality);
+    // What LoadImage leaves after a decode into this texture, from the trial that decoded the
+    // picture instead: its level 0 into a block of the same shape, or else its block and sizes.
+    void TakeDecodedImage(Texture2D& trial, bool compressed);
+    // After the decode: the DXT levels from the scratch, then the readability asked for.
+    void FinishImageLoad(DecodeOutcome outcome, int32_t compressionMode, bool makeUnreadable,
+                         DynamicArray<uint8_t>& scratch);
     // Image and level checks of the pixel operations, each with its report.
     bool CheckImageIndex(int32_t image);
     bool CheckMipLevel(int32_t mip);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include "core/log/report.h"
 #include "core/text/format_string.h"
@@ -42,6 +43,12 @@ constexpr TextureFormatCode DecodedCompressedFormat = 12;
 constexpr TextureFormatCode ScratchFormat = 4;
 
 bool IsDXTFormat(TextureFormatCode format) { return format == 10 || format == 11 || format == 12; }
+
+// Compression asks for format 12; a device without it loads uncompressed.
+int32_t DeviceCompressionMode(int32_t compressionMode)
+{
+    return GetGraphicsCaps().SupportsTextureFormat(DecodedCompressedFormat) ? compressionMode : 0;
+}
 
 }  // namespace
 
@@ -132,12 +139,17 @@ Texture2D::DecodeOutcome Texture2D::DecodeImageFile(const uint8_t* bytes, uint32
 
 bool Texture2D::LoadImageOrKeep(const uint8_t* bytes, uint32_t size, int32_t compressionMode, bool makeUnreadable)
 {
-    auto* trial = static_cast<Texture2D*>(ProduceObject(&typeRecord, 0, Label50, CreateMode::Normal));
+    // The trial's block becomes this texture's, so it is made as this texture would make it.
+    auto* trial = static_cast<Texture2D*>(ProduceObject(&typeRecord, 0, GetMemoryLabel(), CreateMode::Normal));
     if (trial == nullptr)
         return false;
     trial->Reset();
+    trial->creationFlags = WantsMipMaps() ? CreateMipmapped : 0u;
+    compressionMode = DeviceCompressionMode(compressionMode);
     DynamicArray<uint8_t> scratch(LabelNewDelete);
-    const DecodeOutcome outcome = trial->DecodeImageFile(bytes, size, false, scratch, 0);
+    const DecodeOutcome outcome = trial->DecodeImageFile(bytes, size, compressionMode != 0, scratch, 0);
+    if (outcome == DecodeOutcome::Decoded)
+        TakeDecodedImage(*trial, compressionMode != 0);
     NativeObject::DestroyWithoutStore(trial);
     if (outcome != DecodeOutcome::Decoded) {
         ReportAt(FormatString("Texture '%s': the %u bytes are no PNG or JPEG image that decodes; the texture is "
@@ -147,14 +159,54 @@ bool Texture2D::LoadImageOrKeep(const uint8_t* bytes, uint32_t size, int32_t com
                  ReportMode::Error, GetInstanceId());
         return false;
     }
-    return LoadImage(bytes, size, compressionMode, makeUnreadable);
+    FinishImageLoad(outcome, compressionMode, makeUnreadable, scratch);
+    return true;
+}
+
+void Texture2D::TakeDecodedImage(Texture2D& trial, bool compressed)
+{
+    TextureImageData& decoded = *trial.pixelData;
+    UnshareData();
+    const bool sameShape = pixelData != nullptr && pixelData->GetWidth() == decoded.GetWidth() &&
+                           pixelData->GetHeight() == decoded.GetHeight() && pixelData->GetFormat() == decoded.GetFormat();
+    if (sameShape) {
+        // LoadImage decodes into a block of the picture's shape where it stands, keeping its
+        // layout and device texture. A compressed load holds its pixels in the scratch instead.
+        if (!compressed)
+            std::memcpy(pixelData->GetData(), decoded.GetData(), decoded.LevelSize(0));
+        return;
+    }
+    DestroyGpuTextures();
+    std::swap(pixelData, trial.pixelData);
+    formatRevision = trial.formatRevision;
+    creationFlags = trial.creationFlags;
+    width = trial.width;
+    height = trial.height;
+    format = trial.format;
+    glWidth = trial.glWidth;
+    glHeight = trial.glHeight;
+    mipCount = trial.mipCount;
+    texelWidth = trial.texelWidth;
+    texelHeight = trial.texelHeight;
+    isPowerOfTwo = trial.isPowerOfTwo;
+}
+
+void Texture2D::FinishImageLoad(DecodeOutcome outcome, int32_t compressionMode, bool makeUnreadable,
+                                DynamicArray<uint8_t>& scratch)
+{
+    if (IsDXTFormat(GetEffectiveFormat()) && outcome == DecodeOutcome::Decoded && compressionMode != 0)
+        CompressDecodedLevels(scratch, compressionMode == 2);
+    scratch.ClearAndFree();
+    if (makeUnreadable) {
+        SetReadable(false);
+        SetUnreloadable(true);
+    }
 }
 
 bool Texture2D::LoadImage(const uint8_t* bytes, uint32_t size, int32_t compressionMode, bool makeUnreadable,
                           uint64_t pixelBudget)
 {
-    if (!GetGraphicsCaps().SupportsTextureFormat(DecodedCompressedFormat))
-        compressionMode = 0;
+    compressionMode = DeviceCompressionMode(compressionMode);
     UnshareData();
     const bool compress = compressionMode != 0;
     DynamicArray<uint8_t> scratch(LabelNewDelete);
@@ -172,13 +224,7 @@ bool Texture2D::LoadImage(const uint8_t* bytes, uint32_t size, int32_t compressi
             return false;
         std::memcpy(pixelData->GetData(), PlaceholderPicture.data(), PlaceholderPicture.size());
     }
-    if (IsDXTFormat(GetEffectiveFormat()) && outcome == DecodeOutcome::Decoded && compress)
-        CompressDecodedLevels(scratch, compressionMode == 2);
-    scratch.ClearAndFree();
-    if (makeUnreadable) {
-        SetReadable(false);
-        SetUnreloadable(true);
-    }
+    FinishImageLoad(outcome, compressionMode, makeUnreadable, scratch);
     return true;
 }
 

@@ -222,3 +222,73 @@ TEST_F(Texture2DImageFilesTest, RegisterAndApplyGivesAnUnregisteredTextureAnIdAn
     NativeObject::DestroyWithoutStore(registered);
     NativeObject::DestroyWithoutStore(loose);
 }
+
+TEST_F(Texture2DImageFilesTest, LoadImageOrKeepLeavesWhatLoadImageLeavesFromEveryStart)
+{
+    ImageFileWriter::PngShape shape;
+    shape.width = 8;
+    shape.height = 8;
+    std::vector<std::vector<uint8_t>> rows(8);
+    for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 8; ++x)
+            rows[size_t(y)].insert(rows[size_t(y)].end(), {uint8_t(x * 30), uint8_t(y * 30), uint8_t(x ^ y), 255});
+    const std::vector<uint8_t> png = ImageFileWriter::WritePng(shape, rows);
+    struct Start {
+        const char* name;
+        int32_t side;  // 0: a texture never initialised
+        TextureFormatCode format;
+        uint32_t flags;
+        bool uploaded;
+        int32_t compressionMode;
+    };
+    const Start starts[] = {
+        {"a texture never initialised", 0, 4, 0, false, 0},
+        {"another shape with mips", 2, 4, Texture2D::CreateMipmapped, true, 0},
+        {"the picture's shape, uploaded", 8, 5, 0, true, 0},
+        {"the picture's shape with mips", 8, 5, Texture2D::CreateMipmapped, false, 0},
+        {"compressed from another shape with mips", 2, 4, Texture2D::CreateMipmapped, false, 2},
+        {"compressed into the picture's shape, uploaded", 8, 12, 0, true, 1},
+    };
+    for (const Start& start : starts) {
+        SCOPED_TRACE(start.name);
+        Texture2D* twins[2] = {MakeTexture(), MakeTexture()};
+        for (Texture2D* texture : twins) {
+            if (start.side != 0) {
+                ASSERT_TRUE(texture->InitTexture(start.side, start.side, start.format, start.flags, 1, -1));
+            }
+            if (start.uploaded)
+                texture->Apply(false, false);
+        }
+        const TextureImageData* keptBlock = twins[1]->GetPixelData();
+        ReportCapture reports;
+        ASSERT_TRUE(twins[0]->LoadImage(png.data(), uint32_t(png.size()), start.compressionMode, true));
+        ASSERT_TRUE(twins[1]->LoadImageOrKeep(png.data(), uint32_t(png.size()), start.compressionMode, true));
+        EXPECT_EQ(reports.Count(), 0u);
+        const Texture2D& loaded = *twins[0];
+        const Texture2D& kept = *twins[1];
+        ASSERT_NE(kept.GetPixelData(), nullptr);
+        const TextureImageData& block = *kept.GetPixelData();
+        EXPECT_EQ(kept.GetDataWidth(), loaded.GetDataWidth());
+        EXPECT_EQ(kept.GetDataHeight(), loaded.GetDataHeight());
+        EXPECT_EQ(kept.GetGLWidth(), loaded.GetGLWidth());
+        EXPECT_EQ(block.GetFormat(), loaded.GetPixelData()->GetFormat());
+        EXPECT_EQ(kept.GetMipmapCount(), loaded.GetMipmapCount());
+        EXPECT_EQ(block.GetMipCount(), loaded.GetPixelData()->GetMipCount());
+        EXPECT_EQ(kept.GetTexelWidth(), loaded.GetTexelWidth());
+        EXPECT_EQ(kept.IsUploaded(), loaded.IsUploaded()) << "the device texture kept or dropped alike";
+        EXPECT_EQ(keptBlock == &block, start.side == 8) << "a block of the picture's shape is filled in place";
+        EXPECT_FALSE(kept.IsReadable());
+        // Uncompressed loads decode level 0 only; compressed ones fill every level they keep.
+        const int32_t levels = start.compressionMode != 0 ? block.GetMipCount() : 1;
+        for (int32_t level = 0; level < levels; ++level) {
+            const TextureImageData& other = *loaded.GetPixelData();
+            EXPECT_EQ(std::vector<uint8_t>(block.GetData() + block.LevelOffset(0, level),
+                                           block.GetData() + block.LevelOffset(0, level) + block.LevelSize(level)),
+                      std::vector<uint8_t>(other.GetData() + other.LevelOffset(0, level),
+                                           other.GetData() + other.LevelOffset(0, level) + other.LevelSize(level)))
+                << "level " << level;
+        }
+        for (Texture2D* texture : twins)
+            NativeObject::DestroyWithoutStore(texture);
+    }
+}
