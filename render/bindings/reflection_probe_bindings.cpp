@@ -14,6 +14,7 @@
 #include "render/effects/cube_map_filtering.h"
 #include "render/probes/reflection_probe.h"
 #include "scripting/bindings/binding_glue.h"
+#include "serialize/object_ref_transfer.h"
 
 namespace {
 
@@ -71,9 +72,15 @@ ScriptObjectPtr GetCustomTexture(ScriptObjectPtr self)
 {
     return Binding::WrapperOf(Self(self).customTexture.Dereference());
 }
+// Scripts that give a realtime probe a custom texture read that texture back, before what the
+// probe renders into; the renderer keeps reading the render's target.
 ScriptObjectPtr GetTexture(ScriptObjectPtr self)
 {
-    return Binding::WrapperOf(ObjectRef::Dereference(Self(self).GetTexture()));
+    ReflectionProbe& probe = Self(self);
+    if (probe.GetMode() == int32_t(ReflectionProbe::Mode::Realtime))
+        if (Texture* custom = ObjectRefTransfer::ReferencedAs<Texture>(probe.customTexture.Dereference()))
+            return Binding::WrapperOf(custom);
+    return Binding::WrapperOf(ObjectRef::Dereference(probe.GetTexture()));
 }
 
 int32_t RenderProbe(ScriptObjectPtr self, ScriptObjectPtr target)

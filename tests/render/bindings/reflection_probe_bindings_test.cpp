@@ -1,14 +1,24 @@
 // The reflection probe's script calls on the fake runtime: a negative importance stored as 0
-// with one log line, renders awaited by id, the realtime texture taken from the render's
-// target, and the capture settings stored as given.
+// with one log line, renders awaited by id, the realtime texture taken from the custom texture
+// or else the render's target, the blend factor held to [0, 1], and the capture settings stored
+// as given.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 
+#include "core/containers/dynamic_array.h"
+#include "graphics/materials/material.h"
+#include "graphics/shader.h"
+#include "graphics/shaders/shader_name_registry.h"
+#include "graphics/shaders/shader_property_id.h"
 #include "graphics/texture/render_texture.h"
 #include "math/color.h"
 #include "math/vector3.h"
+#include "objects/global_manager_table.h"
+#include "objects/instance_id_map.h"
+#include "render/effects/cube_map_filtering.h"
 #include "render/probes/reflection_probe.h"
 #include "scripting/bindings/binding_glue.h"
 #include "tests/render/bindings/render_bindings_fixture.h"
@@ -36,6 +46,12 @@ protected:
         entity->AddComponentInternal(probe);
         self = WrapperOf(probe);
         reports.Clear();
+    }
+    // The blend test's shader registry leaves with it.
+    void TearDown() override
+    {
+        SetGlobalManager(ShaderNameRegistry::Slot, nullptr);
+        RenderBindingsTest::TearDown();
     }
 
     ScriptClassPtr probeClass = nullptr;
@@ -67,6 +83,16 @@ TEST_F(ReflectionProbeBindingsTest, RendersAreAwaitedByIdAndTheRealtimeTextureIs
     EXPECT_TRUE(Call<bool>(PROBE "IsFinishedRendering", self, id));
     EXPECT_EQ(Call<ScriptObjectPtr>(PROBE "GetTexture", self), WrapperOf(target));
 
+    // A custom texture comes before the render's target while the probe stays realtime, and
+    // one that no longer resolves gives the target back.
+    RenderTexture* custom = Produce<RenderTexture>();
+    custom->Reset();
+    Call<void>(PROBE "SetCustomTexture", self, WrapperOf(custom));
+    EXPECT_EQ(Call<ScriptObjectPtr>(PROBE "GetTexture", self), WrapperOf(custom));
+    EXPECT_EQ(probe->GetTexture(), target->GetInstanceId()) << "the renderer still reads the render's target";
+    Call<void>(PROBE "SetCustomTexture", self, ScriptObjectPtr{nullptr});
+    EXPECT_EQ(Call<ScriptObjectPtr>(PROBE "GetTexture", self), WrapperOf(target));
+
     Call<void>(PROBE "SetMode", self, int32_t(ReflectionProbe::Mode::Custom));
     Call<void>(PROBE "SetCustomTexture", self, WrapperOf(target));
     EXPECT_EQ(Call<ScriptObjectPtr>(PROBE "GetCustomTexture", self), WrapperOf(target));
@@ -84,6 +110,36 @@ TEST_F(ReflectionProbeBindingsTest, ABlendNeedsATargetAndTheBlendShader)
                             WrapperOf(target)))
         << "no blend shader is loaded here";
     EXPECT_FALSE(target->IsCreated()) << "nothing was drawn";
+    EXPECT_EQ(Raised(), "");
+}
+
+TEST_F(ReflectionProbeBindingsTest, TheBlendFactorIsHeldBetweenZeroAndOne)
+{
+    auto* names = Produce<ShaderNameRegistry>();
+    SetGlobalManager(ShaderNameRegistry::Slot, names);
+    Shader* shader = Produce<Shader>();
+    shader->SetName(CubeMapFiltering::BlendShaderName);
+    names->Add(shader->GetInstanceId(), CubeMapFiltering::BlendShaderName);
+    RenderTexture* target = Produce<RenderTexture>();
+    target->Reset();
+    target->SetDimension(int32_t(TextureDimension::Cube));
+    const struct {
+        float asked;
+        float used;
+    } cases[] = {{1.5f, 1.0f}, {0.25f, 0.25f}, {-2.0f, 0.0f}, {std::numeric_limits<float>::quiet_NaN(), 0.0f}};
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.asked);
+        ASSERT_TRUE(Call<bool>(PROBE "BlendCubemap", ScriptObjectPtr{nullptr}, ScriptObjectPtr{nullptr}, entry.asked,
+                               WrapperOf(target)));
+        DynamicArray<NativeObject*> materials(LabelNewDelete);
+        InstanceIdMap::FindObjectsOfType(Material::typeRecord, materials, false);
+        Material* blend = nullptr;
+        for (NativeObject* object : materials)
+            if (static_cast<Material*>(object)->GetShader() == shader)
+                blend = static_cast<Material*>(object);
+        ASSERT_NE(blend, nullptr);
+        EXPECT_EQ(blend->GetFloat(ShaderPropertyNameToID(CubeMapFiltering::BlendFactorName)), entry.used);
+    }
     EXPECT_EQ(Raised(), "");
 }
 
