@@ -32,6 +32,23 @@ constexpr std::array<uint32_t, 256> MakeTable()
 constexpr std::array<uint32_t, 256> ConstantTable = MakeTable();
 static_assert(ConstantTable[1] == 0x77073096u && ConstantTable[255] == 0x2D02EF8Du);
 
+// Tables that advance the register over a byte followed by one, two or three zero bytes, so
+// four bytes take four independent lookups instead of a chain of four: short texts (names
+// hashed on every script call) are below the folding threshold and run on these.
+constexpr std::array<std::array<uint32_t, 256>, 4> MakeSliceTables()
+{
+    std::array<std::array<uint32_t, 256>, 4> tables{};
+    tables[0] = MakeTable();
+    for (uint32_t slice = 1; slice < 4; ++slice) {
+        for (uint32_t index = 0; index < 256; ++index) {
+            const uint32_t previous = tables[slice - 1][index];
+            tables[slice][index] = (previous >> 8) ^ tables[0][previous & 0xFFu];
+        }
+    }
+    return tables;
+}
+constexpr std::array<std::array<uint32_t, 256>, 4> SliceTables = MakeSliceTables();
+
 // The name hash's copy in writable storage, filled at run time once.
 uint32_t nameTable[256];
 std::once_flag nameTableReady;
@@ -44,7 +61,16 @@ void FillNameTable()
 
 uint32_t UpdateBytewise(uint32_t crc, const uint8_t* bytes, size_t length)
 {
-    for (size_t index = 0; index < length; ++index)
+    size_t index = 0;
+    for (; length - index >= 4; index += 4) {
+        // The four bytes as the register meets them: the first in its low byte.
+        const uint32_t word = uint32_t(bytes[index]) | uint32_t(bytes[index + 1]) << 8 |
+                              uint32_t(bytes[index + 2]) << 16 | uint32_t(bytes[index + 3]) << 24;
+        const uint32_t mixed = crc ^ word;
+        crc = SliceTables[3][mixed & 0xFFu] ^ SliceTables[2][(mixed >> 8) & 0xFFu] ^
+              SliceTables[1][(mixed >> 16) & 0xFFu] ^ SliceTables[0][mixed >> 24];
+    }
+    for (; index < length; ++index)
         crc = (crc >> 8) ^ ConstantTable[(crc ^ bytes[index]) & 0xFFu];
     return crc;
 }

@@ -190,26 +190,30 @@ int32_t HashName(ScriptStringArg name) { return static_cast<int32_t>(ScriptStrin
 
 #define PARAMETER_CALL(function, name) \
     BindNativeCall<&function>("Engine.Core.Animation.AnimationController::" name)
+// Scripts set and read parameters every frame, often in loops; these only hash a name and touch
+// the controller's own values (a refused one logs), so they skip the runtime's thread switch.
+#define QUICK_PARAMETER_CALL(function, name) \
+    BindQuickNativeCall<&function>("Engine.Core.Animation.AnimationController::" name)
 
 const NativeCallBinding Calls[] = {
-    PARAMETER_CALL(SetFloatById, "SetFloatByIdInternal"),
-    PARAMETER_CALL(SetFloatByName, "SetFloatByNameInternal"),
+    QUICK_PARAMETER_CALL(SetFloatById, "SetFloatByIdInternal"),
+    QUICK_PARAMETER_CALL(SetFloatByName, "SetFloatByNameInternal"),
     PARAMETER_CALL(SetFloatDampedById, "SetFloatDampedByIdInternal"),
     PARAMETER_CALL(SetFloatDampedByName, "SetFloatDampedByNameInternal"),
-    PARAMETER_CALL(GetFloatById, "GetFloatByIdInternal"),
-    PARAMETER_CALL(GetFloatByName, "GetFloatByNameInternal"),
-    PARAMETER_CALL(SetIntegerById, "SetIntegerByIdInternal"),
-    PARAMETER_CALL(SetIntegerByName, "SetIntegerByNameInternal"),
-    PARAMETER_CALL(GetIntegerById, "GetIntegerByIdInternal"),
-    PARAMETER_CALL(GetIntegerByName, "GetIntegerByNameInternal"),
-    PARAMETER_CALL(SetBoolById, "SetBoolByIdInternal"),
-    PARAMETER_CALL(SetBoolByName, "SetBoolByNameInternal"),
-    PARAMETER_CALL(GetBoolById, "GetBoolByIdInternal"),
-    PARAMETER_CALL(GetBoolByName, "GetBoolByNameInternal"),
-    PARAMETER_CALL(SetTriggerById, "SetTriggerByIdInternal"),
-    PARAMETER_CALL(SetTriggerByName, "SetTriggerByNameInternal"),
-    PARAMETER_CALL(ResetTriggerById, "ResetTriggerByIdInternal"),
-    PARAMETER_CALL(ResetTriggerByName, "ResetTriggerByNameInternal"),
+    QUICK_PARAMETER_CALL(GetFloatById, "GetFloatByIdInternal"),
+    QUICK_PARAMETER_CALL(GetFloatByName, "GetFloatByNameInternal"),
+    QUICK_PARAMETER_CALL(SetIntegerById, "SetIntegerByIdInternal"),
+    QUICK_PARAMETER_CALL(SetIntegerByName, "SetIntegerByNameInternal"),
+    QUICK_PARAMETER_CALL(GetIntegerById, "GetIntegerByIdInternal"),
+    QUICK_PARAMETER_CALL(GetIntegerByName, "GetIntegerByNameInternal"),
+    QUICK_PARAMETER_CALL(SetBoolById, "SetBoolByIdInternal"),
+    QUICK_PARAMETER_CALL(SetBoolByName, "SetBoolByNameInternal"),
+    QUICK_PARAMETER_CALL(GetBoolById, "GetBoolByIdInternal"),
+    QUICK_PARAMETER_CALL(GetBoolByName, "GetBoolByNameInternal"),
+    QUICK_PARAMETER_CALL(SetTriggerById, "SetTriggerByIdInternal"),
+    QUICK_PARAMETER_CALL(SetTriggerByName, "SetTriggerByNameInternal"),
+    QUICK_PARAMETER_CALL(ResetTriggerById, "ResetTriggerByIdInternal"),
+    QUICK_PARAMETER_CALL(ResetTriggerByName, "ResetTriggerByNameInternal"),
     PARAMETER_CALL(IsCurveDrivenById, "IsParameterCurveDrivenByIdInternal"),
     PARAMETER_CALL(IsCurveDrivenByName, "IsParameterCurveDrivenByNameInternal"),
     PARAMETER_CALL(GetParameterCount, "GetParameterCountInternal"),
@@ -219,6 +223,7 @@ const NativeCallBinding Calls[] = {
 };
 
 #undef PARAMETER_CALL
+#undef QUICK_PARAMETER_CALL
 
 }  // namespace
 
