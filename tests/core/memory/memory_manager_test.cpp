@@ -185,7 +185,7 @@ TEST_F(MemoryManagerTest, SizesWithinTheMarginOfFourGigabytesAreRefusedWithTheOv
         {100, 0xFFFFFFF0u, 0, 17},          // an alignment that would wrap
     };
     for (const auto& overflow : cases) {
-        ReportCapture reports;
+        MemoryReportCapture reports;
         EXPECT_EQ(MemAlloc(overflow.size, overflow.alignment, GroupZeroProbe, overflow.options), nullptr);
         ASSERT_EQ(reports.Count(), 1u) << overflow.size;
         EXPECT_EQ(reports.Taken()[0].mode, overflow.mode) << overflow.size;
@@ -197,7 +197,7 @@ TEST_F(MemoryManagerTest, OverflowingReallocationLeavesTheBlockAsItWas)
     for (const MemoryLabel label : {LabelTempThread, LabelTempShared, GroupZeroProbe}) {
         char* block = static_cast<char*>(MemAlloc(32, 16, label, 0));
         std::memset(block, 0x5A, 32);
-        ReportCapture reports;
+        MemoryReportCapture reports;
         EXPECT_EQ(MemRealloc(block, 4294901744u, 16, label, 0), nullptr);
         EXPECT_EQ(reports.CountWithMode(17), 1u);
         for (int index = 0; index < 32; ++index)
@@ -362,7 +362,7 @@ TEST_F(MemoryManagerTest, RuntimeLabelsGoThroughTheirSlotsAndTheFreeList)
 TEST_F(MemoryManagerTest, ALabelWithoutAllocatorIsReportedOnceAndServedByGroupZero)
 {
     for (const MemoryLabel label : {LabelInvalid, MemoryLabelFromNumber(641), RuntimeLabel(200)}) {
-        ReportCapture reports;
+        MemoryReportCapture reports;
         void* block = MemAlloc(40, 16, label, 0);
         ASSERT_NE(block, nullptr);
         EXPECT_EQ(reports.Count(), 1u) << MemoryLabelNumber(label);
@@ -422,7 +422,7 @@ TEST_F(MemoryManagerTest, TheOutOfMemoryReportNamesTheRequestAndHoldsTheStatisti
 {
     RefusingAllocator refusing;
     const MemoryLabel label = manager.RegisterRuntimeAllocator(&refusing);
-    ReportCapture reports;
+    MemoryReportCapture reports;
     manager.ReportOutOfMemory(1234, 32, label, 77, "requesting_unit.cpp");
 
     const std::vector<CapturedReport> taken = reports.Taken();
@@ -450,7 +450,7 @@ TEST_F(MemoryManagerTest, AllowedFailureIsQuietAndAFailedReallocationKeepsTheBlo
     char* block = static_cast<char*>(MemAlloc(16, 16, GroupZeroProbe, 0));
     std::memcpy(block, "kept intact 123", 16);
     {
-        ReportCapture reports;
+        MemoryReportCapture reports;
         EXPECT_EQ(MemAlloc(64, 16, label, AllocOptionAllowFailure), nullptr);
         EXPECT_EQ(MemRealloc(block, 64, 16, label, AllocOptionAllowFailure), nullptr);
         EXPECT_EQ(reports.Count(), 0u);
@@ -537,7 +537,7 @@ namespace {
 
 TEST_F(MemoryManagerTest, LabelTwoBlocksAreWatchedByTheManagersFrameStep)
 {
-    ReportCapture reports;
+    MemoryReportCapture reports;
     void* kept = MemAlloc(256, 16, LabelTempShared, 0);
     void* twice = MemAlloc(256, 16, LabelTempShared, 0);
     MemFree(twice, LabelTempShared);

@@ -23,15 +23,16 @@ struct CapturedReport {
     int32_t line;
 };
 
-// Installs itself as the memory report sink for its lifetime.
-class ReportCapture {
+// Installs itself as the memory report sink for its lifetime. Named apart from the log's
+// ReportCapture (tests/support/report_capture.h): both live in one test executable.
+class MemoryReportCapture {
 public:
-    ReportCapture()
+    MemoryReportCapture()
     {
         Reports().clear();
         SetMemoryReportSink(&Record);
     }
-    ~ReportCapture() { SetMemoryReportSink(nullptr); }
+    ~MemoryReportCapture() { SetMemoryReportSink(nullptr); }
 
     std::vector<CapturedReport> Taken() const
     {

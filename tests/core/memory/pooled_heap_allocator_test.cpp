@@ -183,7 +183,7 @@ TEST_F(PooledHeapTest, ARefusedPoolBlockIsHalvedWhileTwiceTheRequestStaysBelowIt
 TEST_F(PooledHeapTest, ARefusedLargeAllocationIsTriedFiveTimesWithLoggedRetriesAndReleasesTheLock)
 {
     PooledHeapAllocator heap(Megabyte, 0, true, nullptr, "heap", false);
-    ReportCapture reports;
+    MemoryReportCapture reports;
     {
         SystemAllocRefusal refusal(Megabyte);
         EXPECT_EQ(heap.Allocate(2 * Megabyte, 16), nullptr);
@@ -210,7 +210,7 @@ TEST_F(PooledHeapTest, ASizeOverflowIsReportedAsAnErrorAndReleasesTheLock)
         size_t alignment;
     } cases[] = {{4294000000u, 16}, {4294967295u, 16}, {size_t(1) << 33, 16}, {100, size_t(1) << 33}};
     for (const auto& request : cases) {
-        ReportCapture reports;
+        MemoryReportCapture reports;
         EXPECT_EQ(heap.Allocate(request.size, request.alignment), nullptr) << request.size;
         ASSERT_EQ(reports.Count(), 1u) << request.size;
         EXPECT_EQ(reports.Taken()[0].mode, 17u);

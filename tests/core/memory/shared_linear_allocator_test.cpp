@@ -49,7 +49,7 @@ TEST_P(SharedLinearAllocatorTest, ADoubleFreeIsReportedAndChangesNoCounter)
     const size_t count = allocator.GetAllocationCount();
     const size_t used = allocator.GetAllocatedMemorySize();
 
-    ReportCapture reports;
+    MemoryReportCapture reports;
     allocator.Deallocate(freed);
     ASSERT_EQ(reports.Count(), 1u);
     EXPECT_EQ(reports.Taken()[0].mode, 1u);
@@ -67,7 +67,7 @@ TEST_P(SharedLinearAllocatorTest, ABlockItNeverGaveOutIsReported)
 {
     SharedLinearAllocator allocator(SmallBlock, 4, "shared", PassThrough());
     alignas(16) uint32_t foreign[8] = {};
-    ReportCapture reports;
+    MemoryReportCapture reports;
     allocator.Deallocate(&foreign[4]);
     EXPECT_EQ(reports.CountWithMode(1), 1u);
     EXPECT_EQ(allocator.GetAllocationCount(), 0u);
@@ -120,7 +120,7 @@ TEST_P(SharedLinearAllocatorTest, IdleBlocksAreReusedBeforeNewOnesAreTaken)
 TEST_P(SharedLinearAllocatorTest, ABlockKeptAcrossFourFrameStepsWarnsExactlyOnce)
 {
     SharedLinearAllocator allocator(SmallBlock, 4, "shared", PassThrough());
-    ReportCapture reports;
+    MemoryReportCapture reports;
     void* kept = allocator.Allocate(64, 16);
     allocator.Deallocate(allocator.Allocate(64, 16));
     for (int step = 0; step < 3; ++step)
@@ -140,7 +140,7 @@ TEST_P(SharedLinearAllocatorTest, TheCleanupStepWarnsOnceAboutLiveBlocks)
     SharedLinearAllocator allocator(SmallBlock, 4, "shared", PassThrough());
     void* a = allocator.Allocate(64, 16);
     void* b = allocator.Allocate(64, 16);
-    ReportCapture reports;
+    MemoryReportCapture reports;
     allocator.FrameMaintenance(true);
     EXPECT_EQ(reports.CountWithMode(512), 1u);
     allocator.Deallocate(a);

@@ -194,7 +194,7 @@ TEST(ThreadTempAllocatorsBeforeSetUpTest, NoTemporaryAllocatorsMeansNoSizeAndNoR
 
 TEST_F(ThreadTempAllocatorsTest, ASecondInstanceIsReportedAsAnError)
 {
-    ReportCapture reports;
+    MemoryReportCapture reports;
     ThreadTempAllocators second("SecondThreadTempAllocators");
     ASSERT_EQ(reports.Count(), 1u);
     EXPECT_EQ(reports.Taken()[0].mode, 1u);

@@ -163,7 +163,7 @@ TEST_F(TwoHeapAllocatorTest, DeallocateHandsABlockOfAnotherGroupToTheMemoryManag
 
     // An address inside one of this group's blocks is reported and left alone.
     char* large = static_cast<char*>(front.Allocate(2 * Megabyte, 16));
-    ReportCapture reports;
+    MemoryReportCapture reports;
     front.Deallocate(large + 64);
     EXPECT_EQ(reports.CountWithMode(0x11), 1u);
     EXPECT_EQ(mainHeap.GetAllocationCount(), 1u);

@@ -413,7 +413,7 @@ TEST(VisibilityRuntimeTest, ContextsTakeEveryBlockUnderTheirLabelAndGiveItBack)
 
     {
         // The output buffer is the one block this large: refused, its slot stays empty.
-        ReportCapture quiet;
+        MemoryReportCapture quiet;
         RefusingLabel refusing(sizeof(OcclusionBuffer));
         VisibilityContext* partial = runtime.CreateContext(block, nullptr, refusing.Label());
         ASSERT_NE(partial, nullptr);
@@ -424,7 +424,7 @@ TEST(VisibilityRuntimeTest, ContextsTakeEveryBlockUnderTheirLabelAndGiveItBack)
         EXPECT_EQ(refusing.GetAllocationCount(), 0u);
     }
     {
-        ReportCapture quiet;
+        MemoryReportCapture quiet;
         RefusingLabel refusing(1);
         EXPECT_EQ(runtime.CreateContext(block, nullptr, refusing.Label()), nullptr);
     }
@@ -432,7 +432,7 @@ TEST(VisibilityRuntimeTest, ContextsTakeEveryBlockUnderTheirLabelAndGiveItBack)
         // Without a work area a camera query does nothing and answers true. The work area's
         // label is fixed, so only the system heap can refuse it, and it is asked for the work
         // area only where the allocators pass every block through to it.
-        ReportCapture quiet;
+        MemoryReportCapture quiet;
         SystemAllocRefusal refusal(1);
         VisibilityContext bare;
         const CameraCullingInput input = InputFor(LookingCamera(Eye, AlongX), block, nullptr);
@@ -440,7 +440,7 @@ TEST(VisibilityRuntimeTest, ContextsTakeEveryBlockUnderTheirLabelAndGiveItBack)
     }
     {
         // The context record refused after the smaller blocks were taken: they all go back.
-        ReportCapture quiet;
+        MemoryReportCapture quiet;
         RefusingLabel refusing(sizeof(VisibilityContext));
         EXPECT_EQ(runtime.CreateContext(block, nullptr, refusing.Label()), nullptr);
         EXPECT_GT(refusing.GetPeakAllocatedMemorySize(), 0u);
