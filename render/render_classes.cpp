@@ -23,6 +23,7 @@
 #include "render/lighting/visibility_settings.h"
 #include "render/renderers/billboard_asset.h"
 #include "render/renderers/billboard_renderer.h"
+#include "render/renderers/mesh_draw_node.h"
 #include "render/renderers/mesh_holder.h"
 #include "render/renderers/mesh_renderer.h"
 #include "render/renderers/skinned_mesh_renderer.h"
@@ -100,6 +101,7 @@ void StartRender()
     CreateDefaultMaterialData();
     StandaloneNodePools::Create();
     InstancedMeshRenderer::CreatePool();
+    MeshDrawNode::CreatePool();
     CanvasDrawNode::CreatePool();
     SetProjectorNodeBuilder(&Projector::BuildRenderNode);
     InstallRenderEngineSlots();
@@ -122,6 +124,7 @@ void StopRender()
     LodGroupManager::DestroyGlobal();
     StandaloneNodePools::Destroy();
     InstancedMeshRenderer::DestroyPool();
+    MeshDrawNode::DestroyPool();
     CanvasDrawNode::DestroyPool();
     SetProjectorNodeBuilder(nullptr);
     ReleaseDefaultMaterialData();

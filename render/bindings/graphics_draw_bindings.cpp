@@ -1,9 +1,12 @@
 // The static drawing calls of Engine.Core.Graphics that need the renderer: meshes drawn at once
-// under the current camera's view, instanced meshes queued for the frame, blits, the camera's
-// sky and the execution of a command buffer. Every argument is checked before the device is
-// touched, so a raise leaves the device state as it was.
+// under the current camera's view, single and instanced meshes queued for the frame, textures
+// drawn into a screen rectangle, the vertex-lit light setup, blits, the camera's sky and the
+// execution of a command buffer. Every argument is checked before the device is touched, so a
+// raise leaves the device state as it was.
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "core/log/report.h"
 #include "graphics/graphics_device.h"
@@ -14,7 +17,10 @@
 #include "graphics/shaders/global_shader_properties.h"
 #include "graphics/shaders/property_sheet.h"
 #include "graphics/texture/render_texture.h"
+#include "graphics/texture/texture.h"
 #include "math/quaternion.h"
+#include "math/rect.h"
+#include "objects/object_ref.h"
 #include "render/bindings/command_buffer_wrappers.h"
 #include "render/bindings/render_bindings.h"
 #include "render/camera/camera.h"
@@ -22,9 +28,15 @@
 #include "render/command_buffer.h"
 #include "render/effects/blit.h"
 #include "render/instanced_mesh_renderer.h"
+#include "render/lighting/light.h"
+#include "render/lighting/light_shader_setup.h"
+#include "render/renderers/mesh_draw_node.h"
+#include "render/screen/immediate_texture_drawing.h"
 #include "scripting/bindings/binding_glue.h"
 #include "scripting/script_api.h"
 #include "scripting/script_exception.h"
+#include "scripting/script_wrapper.h"
+#include "serialize/object_ref_transfer.h"
 
 namespace {
 
@@ -108,6 +120,96 @@ void DrawMeshInstancedList(ScriptObjectPtr mesh, int32_t submesh, ScriptObjectPt
                   shadowCasting, receiveShadows, layer, camera);
 }
 
+// The record Engine.Core.Graphics.DrawMesh passes, in the script struct's order.
+struct MeshDrawRecord {
+    int32_t layer;
+    int32_t submesh;
+    Matrix4x4f matrix;
+    int32_t shadowCasting;
+    int32_t receiveShadows;
+    int32_t probeAnchor;  // instance id, 0 for none
+    uint8_t useLightProbes;
+};
+static_assert(sizeof(MeshDrawRecord) == 88, "the script's mesh draw record is 88 bytes");
+static_assert(offsetof(MeshDrawRecord, matrix) == 8 && offsetof(MeshDrawRecord, shadowCasting) == 72 &&
+              offsetof(MeshDrawRecord, probeAnchor) == 80 && offsetof(MeshDrawRecord, useLightProbes) == 84);
+
+// Both probe bits: probes sampled at the anchor rather than at the node's bounds.
+constexpr uint32_t AnchoredReflectionProbes = 3;
+constexpr uint32_t BlendedLightProbes = 1;
+
+// Queued for this frame's render of the camera, or of every camera without one. The node
+// keeps a copy of the block's values; a mesh that is null queues a node that draws nothing.
+void DrawMesh(const MeshDrawRecord* record, ScriptObjectPtr properties, ScriptObjectPtr material,
+              ScriptObjectPtr mesh, ScriptObjectPtr camera)
+{
+    MeshDrawNode* node = CreateMeshDrawNode(record->matrix, Binding::ObjectOrNull<Mesh>(mesh),
+                                            ScriptWrapper::InstanceId(material), record->layer,
+                                            uint32_t(record->shadowCasting), Binding::ToBool(record->receiveShadows),
+                                            record->submesh, Binding::ObjectOrNull<Camera>(camera));
+    if (node == nullptr)
+        return;
+    if (record->probeAnchor != 0) {
+        node->SetReflectionProbeMode(AnchoredReflectionProbes);
+        node->GetNode().probeAnchor = ObjectRef{record->probeAnchor};
+    }
+    if (record->useLightProbes != 0)
+        node->SetLightProbeMode(BlendedLightProbes);
+    if (const auto* sheet = static_cast<const PropertySheet*>(HandleStyle::RecordWord(properties)))
+        node->SetPropertyBlock(*sheet);
+}
+
+// ---- Textures into screen rectangles -----------------------------------------------------------
+
+// The record Engine.Core.Graphics.DrawTexture passes, in the script struct's order. The texture
+// and the material travel as instance ids, so every field has one width on every platform.
+struct TextureDrawRecord {
+    Rectf screenRect;
+    int32_t texture;
+    Rectf sourceRect;
+    int32_t leftBorder;
+    int32_t rightBorder;
+    int32_t topBorder;
+    int32_t bottomBorder;
+    ColorRGBA32 color;
+    int32_t material;
+    int32_t pass;
+};
+static_assert(sizeof(TextureDrawRecord) == 64, "the script's texture draw record is 64 bytes");
+static_assert(offsetof(TextureDrawRecord, texture) == 16 && offsetof(TextureDrawRecord, sourceRect) == 20 &&
+              offsetof(TextureDrawRecord, leftBorder) == 36 && offsetof(TextureDrawRecord, color) == 52 &&
+              offsetof(TextureDrawRecord, material) == 56 && offsetof(TextureDrawRecord, pass) == 60);
+
+// A texture that does not resolve is reported by the draw and draws nothing.
+void DrawTexture(const TextureDrawRecord* record)
+{
+    using ObjectRefTransfer::ReferencedAs;
+    auto* texture = ReferencedAs<Texture>(ObjectRef::Dereference(record->texture));
+    auto* material = ReferencedAs<Material>(ObjectRef::Dereference(record->material));
+    const TextureBorders borders{record->leftBorder, record->rightBorder, record->topBorder, record->bottomBorder};
+    Graphics::DrawTextureWithSourceRect(record->screenRect, texture, record->sourceRect, borders, record->color,
+                                        material, record->pass);
+}
+
+// ---- Vertex-lit lights --------------------------------------------------------------------------
+
+// The lights of the array (null elements, and elements that are no lights, skipped) set up for
+// the vertex-lit passes on this thread's device, under the global keywords.
+void SetupVertexLights(ScriptArrayPtr lights)
+{
+    if (lights == nullptr)
+        ScriptException::ThrowArgumentNull("lights");
+    GraphicsDevice* device = GetThreadGraphicsDevice();
+    GlobalShaderProperties* globals = GlobalShaderProperties::Get();
+    if (device == nullptr || globals == nullptr)
+        return;
+    const uint32_t count = ScriptArray::Length(lights);
+    std::vector<const Light*> natives(count);
+    for (uint32_t index = 0; index < count; ++index)
+        natives[index] = Binding::ObjectOrNull<Light>(ScriptArray::GetRef(lights, index));
+    SetupVertexLitLightsFromComponents(natives.data(), int32_t(count), globals->keywords.words[0], *device);
+}
+
 // ---- Blits, sky and command buffers -----------------------------------------------------------
 
 void Blit(ScriptObjectPtr source, ScriptObjectPtr destination)
@@ -163,6 +265,9 @@ const NativeCallBinding Entries[] = {
     GRAPHICS_ENTRY("DrawMeshNowMatrix", DrawMeshNowMatrix),
     GRAPHICS_ENTRY("DrawMeshInstanced", DrawMeshInstanced),
     GRAPHICS_ENTRY("DrawMeshInstancedList", DrawMeshInstancedList),
+    GRAPHICS_ENTRY("DrawMesh", DrawMesh),
+    GRAPHICS_ENTRY("DrawTexture", DrawTexture),
+    GRAPHICS_ENTRY("SetupVertexLights", SetupVertexLights),
     GRAPHICS_ENTRY("Blit", Blit),
     GRAPHICS_ENTRY("BlitMaterial", BlitMaterial),
     GRAPHICS_ENTRY("BlitMultiTap", BlitMultiTap),

@@ -20,15 +20,6 @@ namespace {
 
 constexpr uint32_t MeshDirtyBits = MeshFlag::VerticesDirty | MeshFlag::IndicesDirty;
 
-// The main thread's upload of what a node of the mesh needs: buffers lost with the device
-// become dirty, dirty ones are filled again.
-void UploadIfDirty(Mesh& mesh)
-{
-    mesh.CheckGpuBuffersLost();
-    if ((mesh.GetFlags() & MeshDirtyBits) != 0)
-        mesh.UploadGpuBuffers();
-}
-
 // What the main thread would upload for the mesh, found without writing it: a worker only
 // reads, since renderers sharing one mesh are walked by several workers at once.
 bool NeedsUpload(const Mesh& mesh)
@@ -85,9 +76,9 @@ void BuildEntry(NodePreparationChunk& chunk, const RendererSceneEntry& entry)
         return;
     Mesh* extra = renderer.cachedExtraStreamsMesh;
     if constexpr (OnMainThread) {
-        UploadIfDirty(*mesh);
+        UploadMeshIfDirty(*mesh);
         if (extra != nullptr)
-            UploadIfDirty(*extra);
+            UploadMeshIfDirty(*extra);
         AABB refreshed;
         part.GetWorldAABB(refreshed);  // the world-data update when either byte is set
     } else {
@@ -106,6 +97,29 @@ void BuildEntry(NodePreparationChunk& chunk, const RendererSceneEntry& entry)
 
 MeshRenderData* BumpMeshRenderData(BlockBumpBuffer& allocator) { return BumpAligned<MeshRenderData>(allocator); }
 
+void UploadMeshIfDirty(Mesh& mesh)
+{
+    mesh.CheckGpuBuffersLost();
+    if ((mesh.GetFlags() & MeshDirtyBits) != 0)
+        mesh.UploadGpuBuffers();
+}
+
+bool FillMeshDrawNode(RenderNode& node, BlockBumpBuffer& allocator, Mesh& mesh, Mesh* extraStreams,
+                      int32_t instanceId, uint32_t batchWord)
+{
+    MeshRenderData* record = BumpMeshRenderData(allocator);
+    if (record == nullptr)
+        return false;
+    record->Init(mesh, extraStreams, instanceId);
+    node.meshDrawRecord = record;
+    node.meshKey = mesh.GetRegistryId();
+    node.batchWord = batchWord;
+    node.draw = &DrawMeshNode;
+    node.batchedDraw = &DrawMeshNodesBatched;
+    node.cleanup = &MeshRenderData::ReleaseNode;
+    return true;
+}
+
 uint32_t MeshRenderer::NodeBatchWord() const
 {
     uint32_t word = 0;
@@ -118,24 +132,14 @@ uint32_t MeshRenderer::NodeBatchWord() const
 
 bool MeshRenderer::FillMeshNode(RenderNode& node, BlockBumpBuffer& allocator) const
 {
-    MeshRenderData* record = BumpMeshRenderData(allocator);
-    if (record == nullptr)
-        return false;
-    record->Init(*cachedMesh, cachedExtraStreamsMesh, GetInstanceId());
-    node.meshDrawRecord = record;
-    node.meshKey = cachedMesh->GetRegistryId();
-    node.batchWord = NodeBatchWord();
-    node.draw = &DrawMeshNode;
-    node.batchedDraw = &DrawMeshNodesBatched;
-    node.cleanup = &MeshRenderData::ReleaseNode;
-    return true;
+    return FillMeshDrawNode(node, allocator, *cachedMesh, cachedExtraStreamsMesh, GetInstanceId(), NodeBatchWord());
 }
 
 int32_t MeshRenderer::PrepareRenderNode(RenderNodeQueue& queue, const RenderNodeBuildContext& context)
 {
     if (cachedMesh == nullptr)
         return -1;
-    UploadIfDirty(*cachedMesh);
+    UploadMeshIfDirty(*cachedMesh);
     return FillPreparedNode(queue, context, BuildRenderNode(queue, context),
                             [this](RenderNode& node, BlockBumpBuffer& allocator) { return FillMeshNode(node, allocator); });
 }

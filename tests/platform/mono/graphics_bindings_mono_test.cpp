@@ -17,6 +17,7 @@
 #include "graphics/graphics_device_access.h"
 #include "graphics/recording_graphics_device.h"
 #include "graphics/shader.h"
+#include "graphics/shaders/global_shader_properties.h"
 #include "graphics/shaders/shader_name_table.h"
 #include "graphics/shaders/shader_property_id.h"
 #include "graphics/shaders/shader_system.h"
@@ -268,4 +269,31 @@ TEST_F(GraphicsBindingsMonoTest, ImmediateModesGeometryArraysAndCameraLookupsAsS
 {
     EXPECT_EQ(RunText("ImmediateAndGeometry"),
               "EngineException ArgumentException (1,2,3)(0,0,0) 6 ArgumentException IndexOutOfRangeException 0 True 0");
+}
+
+// The texture draw record as C# lays it out: the texture's id (read at byte 16) resolves, or the
+// draw would report a null texture; the script's material (byte 56) and its pass (byte 60) are
+// the ones the refusal names.
+TEST_F(GraphicsBindingsMonoTest, ATextureDrawRecordReachesTheDrawInTheScriptsLayout)
+{
+    RealDeviceScope real(device);
+    struct GlobalsScope {
+        bool created = GlobalShaderProperties::Get() == nullptr;
+        GlobalsScope()
+        {
+            if (created)
+                GlobalShaderProperties::Create();
+        }
+        ~GlobalsScope()
+        {
+            if (created)
+                GlobalShaderProperties::Destroy();
+        }
+    } globals;
+    auto* shader = static_cast<Shader*>(ProduceObject(&Shader::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+    ASSERT_NE(shader, nullptr);
+    shader->SetName("Tests/Plain");
+    EXPECT_EQ(RunText("TextureDrawRecord", ScriptObject::GetOrCreateWrapper(shader)), "drawn");
+    EXPECT_EQ(reports->CountContaining({"pass 7 of material Tests/Plain does not exist"}), 1u);
+    EXPECT_EQ(reports->Count(), 1u);
 }

@@ -268,5 +268,16 @@ namespace EngineTests.Graphics
                    " " + randomWrite + " " + Camera.allCamerasCount + " " + (Camera.main == null) + " " +
                    Camera.allCameras.Length;
         }
+
+        // A texture drawn with a material of the shader into a rectangle, with a pass the shader
+        // does not have.
+        public static string TextureDrawRecord(Shader shader)
+        {
+            Texture2D texture = new Texture2D(8, 8);
+            Material material = new Material(shader);
+            Engine.Core.Graphics.DrawTexture(new Rectf(2f, 3f, 40f, 20f), texture, new Rectf(0f, 0f, 0.5f, 1f), 1, 2, 3, 4,
+                                             new ColorRGBA32(10, 20, 30, 40), material, 7);
+            return "drawn";
+        }
     }
 }
