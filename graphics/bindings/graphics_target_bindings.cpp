@@ -1,6 +1,7 @@
 // The static drawing calls of Engine.Core.Graphics that need only the device and the textures:
 // the active buffers and render-target selection, random-write targets, procedural draws,
-// texture copies and a few pass-through device queries. The mesh draws, blits and command
+// texture copies and a few pass-through device queries; and Engine.Core.Texture2D's read of the
+// active target. The mesh draws, blits and command
 // buffer execution live with the render calls.
 
 #include <cstdint>
@@ -9,13 +10,16 @@
 #include "core/log/report.h"
 #include "graphics/bindings/graphics_bindings.h"
 #include "graphics/bindings/script_graphics_targets.h"
+#include "graphics/bindings/script_texture_access.h"
 #include "graphics/compute/compute_buffer.h"
 #include "graphics/draw_procedural.h"
 #include "graphics/graphics_caps.h"
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
 #include "graphics/texture/render_texture.h"
+#include "graphics/texture/texture2d.h"
 #include "graphics/texture/texture_copy.h"
+#include "math/rect.h"
 #include "scripting/bindings/binding_glue.h"
 #include "scripting/script_api.h"
 #include "scripting/script_exception.h"
@@ -184,6 +188,19 @@ void SetDeviceOption(int32_t option)
         device->DeviceOption(option);
 }
 
+// ---- Reading the active target ----------------------------------------------------------------
+
+// The rectangle of the active render target (whole pixels, from its bottom-left corner) into
+// level 0 of a readable 2D texture at the destination; the texture's next upload takes them to
+// the device.
+void ReadPixels(ScriptObjectPtr self, const Rectf* source, int32_t destinationX, int32_t destinationY,
+                int32_t recalculateMipMaps)
+{
+    Texture2D& texture = ScriptTexture::ReadableOrThrow<Texture2D>(self);
+    texture.ReadPixels(0, int32_t(source->x), int32_t(source->y), int32_t(source->width), int32_t(source->height),
+                       destinationX, destinationY, false, Binding::ToBool(recalculateMipMaps));
+}
+
 #define GRAPHICS_ENTRY(name, function) BindNativeCall<&function>("Engine.Core.Graphics::" name)
 
 const NativeCallBinding Entries[] = {
@@ -206,6 +223,7 @@ const NativeCallBinding Entries[] = {
     GRAPHICS_ENTRY("GetDeviceValue", GetDeviceValue),
     GRAPHICS_ENTRY("GetCapabilityValue", GetCapabilityValue),
     GRAPHICS_ENTRY("SetDeviceOption", SetDeviceOption),
+    BindNativeCall<&ReadPixels>("Engine.Core.Texture2D::ReadPixels"),
     NativeCallBinding::EndMark(),
 };
 

@@ -75,6 +75,10 @@ namespace Engine.Core
         // One rectangle per texture; an unreadable texture is reported and left out.
         [MethodImpl(MethodImplOptions.InternalCall)] public extern Rectf[] PackTextures(Texture2D[] textures, int padding, int maximumAtlasSize, bool makeNoLongerReadable);
         [MethodImpl(MethodImplOptions.InternalCall)] public extern byte[] EncodeToPNG();
+        // The rectangle of the active render target, from its bottom-left corner, into the pixels at
+        // the destination.
+        public void ReadPixels(Rectf source, int destX, int destY, bool recalculateMipMaps) { ReadPixels(ref source, destX, destY, recalculateMipMaps); }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void ReadPixels(ref Rectf source, int destX, int destY, bool recalculateMipMaps);
         // The quality is held to 0..100.
         [MethodImpl(MethodImplOptions.InternalCall)] public extern byte[] EncodeToJPG(int quality);
 

@@ -9,13 +9,11 @@
 
 #include "graphics/graphics_device.h"
 
-bool ReadPngFile(const std::string& path, GoldenFrame& out)
+namespace {
+
+// The rest of a read whose header has been read into image.
+bool FinishPngRead(png_image& image, GoldenFrame& out)
 {
-    png_image image;
-    std::memset(&image, 0, sizeof(image));
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return false;
     image.format = PNG_FORMAT_RGBA;
     out.width = static_cast<int32_t>(image.width);
     out.height = static_cast<int32_t>(image.height);
@@ -23,6 +21,24 @@ bool ReadPngFile(const std::string& path, GoldenFrame& out)
     const bool read = png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr) != 0;
     png_image_free(&image);
     return read;
+}
+
+}  // namespace
+
+bool ReadPngFile(const std::string& path, GoldenFrame& out)
+{
+    png_image image;
+    std::memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    return png_image_begin_read_from_file(&image, path.c_str()) != 0 && FinishPngRead(image, out);
+}
+
+bool ReadPngBytes(const uint8_t* bytes, size_t size, GoldenFrame& out)
+{
+    png_image image;
+    std::memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    return png_image_begin_read_from_memory(&image, bytes, size) != 0 && FinishPngRead(image, out);
 }
 
 bool WritePngFile(const std::string& path, const GoldenFrame& frame)

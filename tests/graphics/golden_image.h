@@ -4,6 +4,7 @@
 // run for one Mesa version). A mismatch writes the frame into the build folder and names it; with
 // ENGINE_REWRITE_GOLDEN=1 in the environment the golden file is rewritten instead.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@ struct GoldenFrame {
 };
 
 bool ReadPngFile(const std::string& path, GoldenFrame& out);
+// The PNG image held in memory, as ReadPngFile reads a file.
+bool ReadPngBytes(const uint8_t* bytes, size_t size, GoldenFrame& out);
 bool WritePngFile(const std::string& path, const GoldenFrame& frame);
 
 // Empty when the frame equals the golden image of the name; else what went wrong, naming the
