@@ -47,8 +47,10 @@ bool SetScope(ScriptObjectPtr self, const int32_t* player, int32_t relevant)
 std::span<const NativeCallBinding> MultiplayerBindings::ViewEntries()
 {
     static const NativeCallBinding entries[] = {
-        BindNativeCall<&SendRpc>("Engine.Core.NetworkView::SendRpc"),
-        BindNativeCall<&SendRpcToPlayer>("Engine.Core.NetworkView::SendRpcToPlayer"),
+        // Scripts send remote calls in bursts; packing and queueing them never waits (a short
+        // queue lock), so they skip the runtime's thread switch.
+        BindQuickNativeCall<&SendRpc>("Engine.Core.NetworkView::SendRpc"),
+        BindQuickNativeCall<&SendRpcToPlayer>("Engine.Core.NetworkView::SendRpcToPlayer"),
         BindNativeCall<&SetObserved>("Engine.Core.NetworkView::SetObserved"),
         BindNativeCall<&SetSynchronization>("Engine.Core.NetworkView::SetSynchronization"),
         BindNativeCall<&GetViewId>("Engine.Core.NetworkView::GetViewId"),
