@@ -114,25 +114,39 @@ void BM_ScriptDrawMeshRecording100k(benchmark::State& state)
 }
 BENCHMARK(BM_ScriptDrawMeshRecording100k)->Unit(benchmark::kMillisecond);
 
+// What the C++ side records from: a mesh, a sheet with the script's value and a buffer, released
+// when the benchmark ends.
+struct CppRecording {
+    CppRecording() { sheet.SetFloat(ShaderPropertyNameToID("_BenchValue"), 1.0f); }
+    ~CppRecording()
+    {
+        buffer->Release();
+        NativeObject::Destroy(mesh);
+    }
+    CppRecording(const CppRecording&) = delete;
+    CppRecording& operator=(const CppRecording&) = delete;
+
+    uint32_t Record() { return RecordFromCpp(*buffer, *mesh, sheet); }
+
+    Mesh* mesh = Mesh::CreateRuntime();
+    PropertySheet sheet;
+    CommandBuffer* buffer = CommandBuffer::Create(Label52);
+};
+
 void BM_Baseline_CppDrawMeshRecording100k(benchmark::State& state)
 {
     if (!TheScene().ready) {
         state.SkipWithError(TheScene().failure);
         return;
     }
-    Mesh* mesh = Mesh::CreateRuntime();
-    PropertySheet sheet;
-    sheet.SetFloat(ShaderPropertyNameToID("_BenchValue"), 1.0f);
-    CommandBuffer* buffer = CommandBuffer::Create(Label52);
+    CppRecording recording;
     uint32_t bytes = 0;
     for (auto _ : state) {
-        bytes = RecordFromCpp(*buffer, *mesh, sheet);
+        bytes = recording.Record();
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * CommandCount);
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
-    buffer->Release();
-    NativeObject::Destroy(mesh);
 }
 BENCHMARK(BM_Baseline_CppDrawMeshRecording100k)->Unit(benchmark::kMillisecond);
 
@@ -142,21 +156,16 @@ void BM_Baseline_MemcpyRecordedBytes(benchmark::State& state)
         state.SkipWithError(TheScene().failure);
         return;
     }
-    Mesh* mesh = Mesh::CreateRuntime();
-    PropertySheet sheet;
-    sheet.SetFloat(ShaderPropertyNameToID("_BenchValue"), 1.0f);
-    CommandBuffer* buffer = CommandBuffer::Create(Label52);
-    const uint32_t bytes = RecordFromCpp(*buffer, *mesh, sheet);
+    CppRecording recording;
+    const uint32_t bytes = recording.Record();
     std::vector<uint8_t> target(bytes);
     for (auto _ : state) {
-        std::memcpy(target.data(), buffer->GetStream().Data(), bytes);
+        std::memcpy(target.data(), recording.buffer->GetStream().Data(), bytes);
         benchmark::DoNotOptimize(target.data());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * CommandCount);
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
-    buffer->Release();
-    NativeObject::Destroy(mesh);
 }
 BENCHMARK(BM_Baseline_MemcpyRecordedBytes)->Unit(benchmark::kMillisecond);
 

@@ -125,14 +125,24 @@ ParameterScene& TheScene()
     return scene;
 }
 
-// A set loop leaves its last value; a get loop finds the value a C++ set left (0).
-void RunScriptLoop(benchmark::State& state, const char* loop, float leftValue)
+// The scene, or null with the benchmark skipped naming why it could not be made.
+ParameterScene* ReadySceneOrSkip(benchmark::State& state)
 {
     ParameterScene& scene = TheScene();
     if (!scene.ready) {
         state.SkipWithError(scene.failure);
-        return;
+        return nullptr;
     }
+    return &scene;
+}
+
+// A set loop leaves its last value; a get loop finds the value a C++ set left (0).
+void RunScriptLoop(benchmark::State& state, const char* loop, float leftValue)
+{
+    ParameterScene* ready = ReadySceneOrSkip(state);
+    if (ready == nullptr)
+        return;
+    ParameterScene& scene = *ready;
     scene.controller->SetFloat(scene.id, 0.0f);
     for (auto _ : state) {
         const int32_t made = scene.RunLoop(loop);
@@ -157,11 +167,10 @@ BENCHMARK(BM_Baseline_SetFloatByIdFromScripts1M)->Unit(benchmark::kMillisecond);
 
 void BM_Baseline_SetFloatByIdInCpp1M(benchmark::State& state)
 {
-    ParameterScene& scene = TheScene();
-    if (!scene.ready) {
-        state.SkipWithError(scene.failure);
+    ParameterScene* ready = ReadySceneOrSkip(state);
+    if (ready == nullptr)
         return;
-    }
+    ParameterScene& scene = *ready;
     AnimationController& controller = *scene.controller;
     for (auto _ : state) {
         uint32_t done = 0;
@@ -181,11 +190,10 @@ BENCHMARK(BM_Baseline_GetFloatByIdFromScripts1M)->Unit(benchmark::kMillisecond);
 
 void BM_Baseline_GetFloatByIdInCpp1M(benchmark::State& state)
 {
-    ParameterScene& scene = TheScene();
-    if (!scene.ready) {
-        state.SkipWithError(scene.failure);
+    ParameterScene* ready = ReadySceneOrSkip(state);
+    if (ready == nullptr)
         return;
-    }
+    ParameterScene& scene = *ready;
     AnimationController& controller = *scene.controller;
     for (auto _ : state) {
         float sum = 0.0f;
