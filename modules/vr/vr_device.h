@@ -26,6 +26,7 @@
 #include "modules/vr/abi/vr_provider_record.h"
 
 class Camera;
+class RenderTexture;
 class VREyeTextures;
 class VRTracking;
 
@@ -109,6 +110,17 @@ public:
     // (0, 0, s, s) at the viewport scale s): the provider's own mask, then its mesh per eye.
     void DrawOcclusionMesh(const Rectf& rect);
     void OnGraphicsEvent(int32_t code, intptr_t data);
+
+    // ---- Eye textures the headset takes -----------------------------------------------------------
+    // A texture's native resource exists; nativeHandle is the back end's name for it (a GL
+    // texture name on OpenGL, never an address). A ring texture is reported through the
+    // interface's eye-texture-created entry; any other texture is not the headset's. Our back ends
+    // make the resource inside RenderTexture::Create and have no value of their own to add, so
+    // the device reports its ring textures itself right after creating them (backEndValue 0).
+    void OnEyeTextureCreated(int32_t backEndValue, const RenderTexture& texture, uintptr_t nativeHandle);
+    // A ring texture is about to go; true when the provider keeps its native resource (which only
+    // back ends this engine does not build act on).
+    bool OnEyeTextureReleased(const RenderTexture& texture);
 
     // ---- Script-facing setters -------------------------------------------------------------------
     void SetEyeTextureScale(float scale);
@@ -198,6 +210,8 @@ private:
     void AnnounceFirstEye();
     bool CreateEyeTextures();
     void ReleaseEyeTextures();
+    // Every ring texture through OnEyeTextureCreated, or through OnEyeTextureReleased.
+    void AnnounceRingTextures(bool created);
     void ResetActiveRenderTarget() const;
     void ClearScreen() const;
     bool IsProviderPresent() const;

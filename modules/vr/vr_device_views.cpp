@@ -283,14 +283,57 @@ bool VRDevice::CreateEyeTextures()
     // The headset's textures stay single-sampled: the quality level's samples are not asked.
     eyeTextures->Configure(RequestedLayout(), false, 1);
     eyeTextures->SetSizes(deviceInterface);
+    // Create replaces textures made before: the headset hears of their release first.
+    AnnounceRingTextures(false);
     const bool created = eyeTextures->Create(eyeTextureScale);
     eyeTextures->SelectSet(frameCounter);
     ResetActiveRenderTarget();
+    if (created)
+        AnnounceRingTextures(true);
     return created;
 }
 
 void VRDevice::ReleaseEyeTextures()
 {
-    if (eyeTextures != nullptr)
-        eyeTextures->Release();
+    if (eyeTextures == nullptr)
+        return;
+    AnnounceRingTextures(false);
+    eyeTextures->Release();
+}
+
+void VRDevice::AnnounceRingTextures(bool created)
+{
+    for (uint32_t index = 0; index < eyeTextures->RingSize(); ++index) {
+        for (const RenderTexture* texture : {eyeTextures->RingSet(index).left, eyeTextures->RingSet(index).right}) {
+            if (texture == nullptr)
+                continue;
+            if (created)
+                OnEyeTextureCreated(0, *texture, texture->GetNativeTexturePtr());
+            else
+                OnEyeTextureReleased(*texture);
+        }
+    }
+}
+
+void VRDevice::OnEyeTextureCreated(int32_t backEndValue, const RenderTexture& texture, uintptr_t nativeHandle)
+{
+    int32_t setIndex = 0;
+    int32_t eye = 0;
+    if (deviceInterface.eyeTextureCreated == nullptr || eyeTextures == nullptr ||
+        !eyeTextures->FindRingTexture(&texture, setIndex, eye))
+        return;
+    const int32_t arrayFlag = texture.GetDimension() == TextureDimension::Tex2DArray ? 1 : 0;
+    deviceInterface.eyeTextureCreated(eye, setIndex, eyeTextures->RingSet(0).layout, backEndValue, texture.GetWidth(),
+                                      texture.GetHeight(), deviceInterface.colourFormat, arrayFlag, 0,
+                                      reinterpret_cast<void*>(nativeHandle));
+}
+
+bool VRDevice::OnEyeTextureReleased(const RenderTexture& texture)
+{
+    int32_t setIndex = 0;
+    int32_t eye = 0;
+    if (deviceInterface.eyeTextureReleased == nullptr || eyeTextures == nullptr ||
+        !eyeTextures->FindRingTexture(&texture, setIndex, eye))
+        return false;
+    return deviceInterface.eyeTextureReleased(eye, eye, setIndex) != 0;
 }

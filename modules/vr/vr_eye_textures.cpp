@@ -176,6 +176,20 @@ void VREyeTextures::SelectSet(uint32_t frameCounter)
     submit = useExtraSet != 0 ? &set : nullptr;
 }
 
+bool VREyeTextures::FindRingTexture(const RenderTexture* texture, int32_t& setIndex, int32_t& eye) const
+{
+    if (texture == nullptr)
+        return false;
+    for (uint32_t index = 0; index < ring.Size(); ++index) {
+        if (ring[index].left != texture && ring[index].right != texture)
+            continue;
+        setIndex = int32_t(index);
+        eye = ring[index].left == texture ? 0 : 1;
+        return true;
+    }
+    return false;
+}
+
 RenderTexture* VREyeTextures::EyeTexture(int32_t eye) const
 {
     if (current == nullptr)

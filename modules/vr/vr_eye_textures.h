@@ -45,6 +45,9 @@ public:
     void SelectSet(uint32_t frameCounter);
     // The texture an eye renders into this frame (one texture holds both eyes in layouts 2, 4).
     RenderTexture* EyeTexture(int32_t eye) const;
+    // The ring set and eye of a texture the headset takes (the one texture of a double-wide or
+    // array set is eye 0); false for any other texture, the extra set's included.
+    bool FindRingTexture(const RenderTexture* texture, int32_t& setIndex, int32_t& eye) const;
     // With the extra set: its eyes into the ring set of the frame (copies of equal halves and
     // slices; a double-wide picture blitted half by half into two textures; two textures drawn
     // side by side into a double-wide one). Nothing without it.

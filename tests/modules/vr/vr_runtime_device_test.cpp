@@ -9,11 +9,15 @@
 #include <cmath>
 
 #include "graphics/gl/gl_graphics_device.h"
+#include "graphics/texture/render_texture.h"
 #include "graphics/null_graphics_device.h"
 #include "modules/vr/runtime_device_provider.h"
 #include "modules/vr/vr_builtin_providers.h"
 #include "modules/vr/vr_device.h"
+#include "modules/vr/vr_eye_textures.h"
 #include "modules/vr/vr_tracking.h"
+#include "runtime/frame_flags.h"
+#include "runtime/frame_hook_table.h"
 #include "tests/modules/vr/fake_vr_runtime_fixture.h"
 #include "tests/support/report_capture.h"
 
@@ -217,6 +221,44 @@ TEST_F(VRRuntimeDeviceTest, SubmitsCarryTheLayoutsBoundsAndHandles)
     Control<FakeVRRuntimeResetControl>(FAKE_VR_RUNTIME_RESET)();
     EXPECT_EQ(table.eyeTextureReleased(0, 0, 0), 0);
     table.graphicsEvent(int32_t(VRGraphicsEvent::PreRender), 0);
+    EXPECT_TRUE(Submits().empty());
+}
+
+TEST_F(VRRuntimeDeviceTest, EveryFrameSubmitsTheEyeTexturesTheDeviceMadeUntilItReleasesThem)
+{
+    VRDevice* device = Load();
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(device->IsActive());
+    ASSERT_NE(device->GetEyeTextures(), nullptr);
+    const VRTextureSet& set = device->GetEyeTextures()->RingSet(0);
+    ASSERT_EQ(set.layout, VR_LAYOUT_SEPARATE);
+    const uint64_t handles[2] = {set.left->GetNativeTexturePtr(), set.right->GetNativeTexturePtr()};
+    struct ActiveFrames {
+        ActiveFrames() { SetFrameActiveFlag(true); }
+        ~ActiveFrames() { SetFrameActiveFlag(false); }
+    } active;
+    FrameHookTable& hooks = FrameHookTable::Get();
+    auto frame = [&hooks] {
+        hooks.Call(FrameHookSlot::VRDevice);
+        hooks.Call(FrameHookSlot::VRAfterLateUpdate);
+        hooks.Call(FrameHookSlot::VRAfterDelayedCalls);
+        hooks.Call(FrameHookSlot::VREndOfFrame);
+    };
+    for (int32_t count = 0; count < 3; ++count)
+        frame();
+    const std::vector<Submitted> submits = Submits();
+    ASSERT_EQ(submits.size(), 6u) << "two submits a frame";
+    for (size_t index = 0; index < submits.size(); ++index) {
+        const int32_t eye = int32_t(index % 2);
+        EXPECT_EQ(submits[index].eye, eye);
+        EXPECT_EQ(submits[index].texture.handle, handles[eye]);
+        EXPECT_FLOAT_EQ(submits[index].bounds.uMax, 1.0f);
+        EXPECT_FLOAT_EQ(submits[index].bounds.vMax, 1.0f);
+    }
+    // Once the textures are released, the runtime hears of it and nothing more is submitted.
+    device->StopRendering();
+    Control<FakeVRRuntimeResetControl>(FAKE_VR_RUNTIME_RESET)();
+    device->GetInterface().graphicsEvent(int32_t(VRGraphicsEvent::PreRender), 0);
     EXPECT_TRUE(Submits().empty());
 }
 
