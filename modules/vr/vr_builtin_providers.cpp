@@ -2,10 +2,9 @@
 
 #include <cstring>
 
-#include "core/log/report.h"
-#include "core/text/format_string.h"
 #include "modules/vr/abi/vr_device_interface.h"
 #include "modules/vr/abi/vr_provider_record.h"
+#include "modules/vr/plugin_device.h"
 #include "modules/vr/runtime_device_provider.h"
 #include "modules/vr/vr_provider_registry.h"
 #include "modules/vr/vr_settings.h"
@@ -28,17 +27,6 @@ int32_t InitialiseSplitScreen(VRDeviceInterface* deviceInterface)
     deviceInterface->keepExactWidth = 1;
     deviceInterface->mirrorMode = 3;
     return 1;
-}
-
-// The vendor library's device loads a headset's own library; this build loads none yet, so it
-// refuses with a warning and the manager goes on to the next configured name.
-int32_t InitialisePluginLibrary(VRDeviceInterface*)
-{
-    ReportAt(FormatString("The VR device '%s' needs its headset library, which this build does not load",
-                          VRSettings::PluginLibraryName)
-                 .c_str(),
-             ReportMode::Warning);
-    return 0;
 }
 
 void CopyText(char (&field)[VR_PROVIDER_TEXT_BYTES], const char* text)
@@ -70,7 +58,11 @@ void VRProviders::RegisterBuiltIns()
     CopyText(pluginLibrary.fourthText, VRSettings::PluginLibraryFourthText);
     pluginLibrary.flagA = 1;
     pluginLibrary.flagB = 1;
-    pluginLibrary.initialise = &InitialisePluginLibrary;
+    pluginLibrary.initialise = &PluginDevice::Initialise;
+    pluginLibrary.isPresent = &PluginDevice::IsPresent;
+    pluginLibrary.adapterQuery = &PluginDevice::AdapterQuery;
+    pluginLibrary.audioOutputId = &PluginDevice::AudioOutputId;
+    pluginLibrary.audioInputId = &PluginDevice::AudioInputId;
     providers->addProvider(pluginLibrary);
 
     VRProviderRecord stereoDisplay = MakeRecord(VRSettings::StereoDisplayName, VRSettings::StereoDisplaySecondName);

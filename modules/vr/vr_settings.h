@@ -14,8 +14,15 @@ inline constexpr const char* DeviceListOption = "vr-devices";
 
 inline constexpr const char* PluginLibraryName = "VendorVR";
 inline constexpr const char* PluginLibrarySecondName = "Vendor VR headset";
-inline constexpr const char* PluginLibraryLibrary = "libvendor_vr.so";
+// A bare name: the plugin loader finds <data folder>/plug/libvendor_vr.so, signed beside it.
+inline constexpr const char* PluginLibraryLibrary = "libvendor_vr";
 inline constexpr const char* PluginLibraryFourthText = "vendor";
+// The vendor library's third tracked object (after the two hands) reports under this name.
+inline constexpr const char* PluginTrackedObjectName = "TrackedObject";
+// The vendor library's scales: the eye texture scale within [lower, upper], the viewport scale
+// within [lower, 1].
+inline constexpr float PluginScaleLowerLimit = 0.1f;
+inline constexpr float PluginEyeTextureScaleUpperLimit = 2.0f;
 inline constexpr const char* StereoDisplayName = "Stereo";
 inline constexpr const char* StereoDisplaySecondName = "Stereo display";
 inline constexpr const char* SplitScreenName = "Split";
