@@ -9,6 +9,8 @@
 #include <cmath>
 
 #include "graphics/gl/gl_graphics_device.h"
+#include "graphics/graphics_backends.h"
+#include "graphics/graphics_caps.h"
 #include "graphics/texture/render_texture.h"
 #include "graphics/null_graphics_device.h"
 #include "modules/vr/runtime_device_provider.h"
@@ -18,6 +20,7 @@
 #include "modules/vr/vr_tracking.h"
 #include "runtime/frame_flags.h"
 #include "runtime/frame_hook_table.h"
+#include "tests/graphics/golden_image.h"
 #include "tests/modules/vr/fake_vr_runtime_fixture.h"
 #include "tests/support/report_capture.h"
 
@@ -260,6 +263,49 @@ TEST_F(VRRuntimeDeviceTest, EveryFrameSubmitsTheEyeTexturesTheDeviceMadeUntilItR
     Control<FakeVRRuntimeResetControl>(FAKE_VR_RUNTIME_RESET)();
     device->GetInterface().graphicsEvent(int32_t(VRGraphicsEvent::PreRender), 0);
     EXPECT_TRUE(Submits().empty());
+}
+
+TEST_F(VRRuntimeDeviceTest, OnTheOpenGLDeviceTheSubmitsCarryTheEyeTexturesGLNames)
+{
+    PrepareOpenGLTestEnvironment();
+    GraphicsDevice* gl = CreateGraphicsDeviceOfType(GraphicsDeviceType::OpenGLCore, 0);
+    if (gl == nullptr)
+        GTEST_SKIP() << "no OpenGL context could be made: " << GetOpenGLContextFailure();
+    // The recording devices come back, and the caps the OpenGL device filled go, however the
+    // test ends.
+    struct Restore {
+        GraphicsDevice* gl;
+        GraphicsDevice* real;
+        GraphicsDevice* thread;
+        GraphicsCaps caps;
+        ~Restore()
+        {
+            VRManager::Destroy();
+            VRProviderRegistry::Clear();
+            SetRealGraphicsDevice(real);
+            SetThreadGraphicsDevice(thread);
+            DestroyGraphicsDevice(gl);
+            GetGraphicsCaps() = caps;
+        }
+    } restore{gl, realDevice, GetThreadGraphicsDevice(), GetGraphicsCaps()};
+    SetRealGraphicsDevice(gl);
+    SetThreadGraphicsDevice(gl);
+    VRDevice* device = Load();
+    ASSERT_NE(device, nullptr);
+    ASSERT_NE(device->GetEyeTextures(), nullptr);
+    const VRTextureSet& set = device->GetEyeTextures()->RingSet(0);
+    const uint64_t handles[2] = {set.left->GetNativeTexturePtr(), set.right->GetNativeTexturePtr()};
+    EXPECT_NE(handles[0], 0u);
+    EXPECT_NE(handles[1], 0u);
+    EXPECT_NE(handles[0], handles[1]);
+    Control<FakeVRRuntimeResetControl>(FAKE_VR_RUNTIME_RESET)();
+    device->GetInterface().graphicsEvent(int32_t(VRGraphicsEvent::PreRender), 0);
+    const std::vector<Submitted> submits = Submits();
+    ASSERT_EQ(submits.size(), 2u);
+    for (int32_t eye = 0; eye < 2; ++eye) {
+        EXPECT_EQ(submits[eye].texture.handle, handles[eye]) << "a GL texture name, never an address";
+        EXPECT_EQ(submits[eye].texture.type, 1);
+    }
 }
 
 TEST_F(VRRuntimeDeviceTest, ControllersFillTheirHandsSlotsWithTheStickYNegatedAndTheTriggersSummed)
