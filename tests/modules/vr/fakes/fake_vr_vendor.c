@@ -230,6 +230,7 @@ SPLASH_EXPORT int32_t VendorVRSplashLayers(uint32_t layerId, void* nativeHandle,
 
 /* ---- Entries the engine binds but does not call ------------------------------------------- */
 
+/* number is written with two digits ("04"); 1##number - 100 is its slot, read as decimal. */
 #define UNCALLED_ENTRY(number) \
     EXPORT void VendorVREntry##number(void) { Answer(1##number - 100, 0); }
 UNCALLED_ENTRY(04)
