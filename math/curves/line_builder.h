@@ -1,60 +1,57 @@
 #pragma once
-// LineBuilder: the two steps of a camera-facing ribbon that the particle trail strips build
-// vertex by vertex: the point preparation (camera-space points, distances along the line,
-// side directions) and the vertex writer of the 24-byte LineVertex stream.
+// LineBuilder: the two steps of camera-facing ribbons that the particle trail strips build:
+// the point preparation (camera-space points, lengths along the line, the side each point's
+// pair spreads along) and the vertex writer of the 24-byte LineVertex stream.
 //
-// Side offsets are unit directions in camera x and y, perpendicular to the line as seen
-// from the camera: pointOffsets[k] that of the segment arriving at point k (point 0 takes
-// point 1's), segmentOffsets[k - 1] the joint at interior point k, the bisector of its two
-// segments pointing the other way, so that p - joint and p + pointOffset lie on one side.
-// A segment seen end-on keeps the previous segment's direction (camera x for the first).
+// Four lines are prepared side by side, lane l of every register holding line l, so that
+// the work of one point of four lines is one step of four-wide arithmetic whatever the
+// lines' lengths. Each lane's arithmetic is the scalar arithmetic of its own line in the
+// same order, so a line's values do not depend on the lines beside it.
 //
-// Memory: a Line's arrays are one block of the calling thread's temporary memory
-// (LabelTempThread) for `capacity` points, each array padded past it by whole groups of four
-// (PaddedEntries) so that four-wide steps may read and write a group beyond the last point;
-// Release frees it. Not shared between threads.
+// Sides are unit directions in camera x and y, perpendicular to the line as seen from the
+// camera. A segment's side is that of its direction turned a quarter left; a segment seen
+// end-on keeps the previous segment's side (camera x for the first). The side of a line's
+// points (`across`): the first and last take the side of their segment, an interior point the
+// joint of its two segments, their bisector pointing the other way (a full turn back keeps
+// the arriving side, pointing the other way), so that p - joint and p + side lie on one side.
+//
+// Memory: a LineLanes' points are one block of the calling thread's temporary memory
+// (LabelTempThread) for `capacity` points; Release frees it. Not shared between threads.
 
 #include <cstdint>
 #include <emmintrin.h>
 
 #include "math/curves/line_geometry.h"
 #include "math/matrix4x4.h"
-#include "math/vector2.h"
 #include "math/vector4.h"
 
 namespace LineBuilder {
 
-struct Line {
-    Vector4f* points = nullptr;  // camera space, w unused
-    float* distances = nullptr;  // from the previous point, 0 for the first
-    float* lengths = nullptr;    // along the line up to each point: the distances summed in order
-    Vector2f* pointOffsets = nullptr;
-    Vector2f* segmentOffsets = nullptr;  // capacity - 2 joints
+constexpr uint32_t Lanes = 4;
+
+// One point of four lines.
+struct LanePoint {
+    __m128 x, y, z;  // camera space
+    __m128 length;   // along the line up to the point: the segments' lengths summed in order
+    __m128 acrossX, acrossY;
+};
+
+struct LineLanes {
+    LanePoint* points = nullptr;
+    alignas(16) float totalLengths[Lanes] = {};
     uint32_t capacity = 0;
     void* block = nullptr;
 
     // False (and nothing held) when the memory cannot be had.
     bool Reserve(uint32_t pointCapacity);
-    // Entries of each array for a capacity: rounded up to four, and one group more.
-    static constexpr uint64_t PaddedEntries(uint32_t pointCapacity)
-    {
-        return ((uint64_t(pointCapacity) + 3) & ~uint64_t(3)) + 4;
-    }
     void Release();
 };
 
-// The count points (w ignored) taken into camera space by matrix, their distances, lengths,
-// offsets and the total length. count is at most the line's capacity.
-void PreparePoints(Line& line, float& totalLength, const Matrix4x4f& matrix, const Vector4f* points, uint32_t count);
-
-// Four Vector2f as a register of x and one of y.
-inline void LoadPairs(const Vector2f* pairs, __m128& x, __m128& y)
-{
-    const __m128 low = _mm_loadu_ps(&pairs[0].x);
-    const __m128 high = _mm_loadu_ps(&pairs[2].x);
-    x = _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
-    y = _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
-}
+// Line l's counts[l] points (w ignored) taken into camera space by matrix, with their lengths,
+// sides and total length; points past a line's count hold its last point's values (or zeros
+// for a line of none) and add nothing to its length. Each count is at most the capacity.
+void PreparePoints(LineLanes& lines, const Matrix4x4f& matrix, const Vector4f* const (&points)[Lanes],
+                   const uint32_t (&counts)[Lanes]);
 
 // A matrix's first three rows broadcast, for four positions at once: lane j of out[r] is
 // row r . (x_j, y_j, z_j, 1), summed left to right as a scalar product would be, so that a
@@ -78,36 +75,47 @@ struct MatrixLanes {
     }
 };
 
-// Four vertices' x, y, z and packed colours (lanes of four registers) as four registers of
-// x, y, z, colour each: a vertex's first 16 bytes.
-inline void VertexHeads(__m128 x, __m128 y, __m128 z, __m128i colors, __m128 (&heads)[4])
-{
-    heads[0] = x;
-    heads[1] = y;
-    heads[2] = z;
-    heads[3] = _mm_castsi128_ps(colors);
-    _MM_TRANSPOSE4_PS(heads[0], heads[1], heads[2], heads[3]);
-}
+// Two vertices of each of four lanes: from lanes of the first's and the second's x, y, z and
+// packed colour, and their shared u, with v = 1 for the first and 0 for the second. out[l]
+// holds lane l's 48 bytes (first vertex, then second) as three registers.
+struct VertexPairLanes {
+    __m128 out[Lanes][3];
 
-// One vertex from its first 16 bytes, then u and v; the cursor advances.
-inline void EmitVertex(LineVertex*& cursor, __m128 head, float u, float v)
-{
-    LineVertex& vertex = *cursor++;
-    _mm_storeu_ps(&vertex.x, head);
-    vertex.u = u;
-    vertex.v = v;
-}
+    VertexPairLanes(const __m128 (&first)[4], const __m128 (&second)[4], __m128 u)
+    {
+        __m128 head[4] = {first[0], first[1], first[2], first[3]};
+        __m128 middle[4] = {u, _mm_set1_ps(1.0f), second[0], second[1]};
+        __m128 tail[4] = {second[2], second[3], u, _mm_setzero_ps()};
+        _MM_TRANSPOSE4_PS(head[0], head[1], head[2], head[3]);
+        _MM_TRANSPOSE4_PS(middle[0], middle[1], middle[2], middle[3]);
+        _MM_TRANSPOSE4_PS(tail[0], tail[1], tail[2], tail[3]);
+        for (uint32_t lane = 0; lane < Lanes; ++lane) {
+            out[lane][0] = head[lane];
+            out[lane][1] = middle[lane];
+            out[lane][2] = tail[lane];
+        }
+    }
 
-// Two vertices from their first 16 bytes and their (u, v): the first's in lanes 0 and 1 of
-// firstUV, the second's in lanes 2 and 3 of secondUV; three 16-byte stores, the cursor
-// advancing by two.
-inline void EmitVertexPair(LineVertex*& cursor, __m128 firstHead, __m128 firstUV, __m128 secondHead, __m128 secondUV)
-{
-    float* out = &cursor->x;
-    _mm_storeu_ps(out, firstHead);
-    _mm_storeu_ps(out + 4, _mm_movelh_ps(firstUV, secondHead));
-    _mm_storeu_ps(out + 8, _mm_movehl_ps(secondUV, secondHead));
-    cursor += 2;
-}
+    // Lane's pair at pair[0] and pair[1].
+    void EmitPair(LineVertex* pair, uint32_t lane) const
+    {
+        float* bytes = &pair->x;
+        _mm_storeu_ps(bytes, out[lane][0]);
+        _mm_storeu_ps(bytes + 4, out[lane][1]);
+        _mm_storeu_ps(bytes + 8, out[lane][2]);
+    }
+    // Lane's first vertex alone at vertex.
+    void EmitFirst(LineVertex* vertex, uint32_t lane) const
+    {
+        _mm_storeu_ps(&vertex->x, out[lane][0]);
+        _mm_storel_pi(reinterpret_cast<__m64*>(&vertex->u), out[lane][1]);
+    }
+    // Lane's second vertex alone at vertex.
+    void EmitSecond(LineVertex* vertex, uint32_t lane) const
+    {
+        _mm_storeh_pi(reinterpret_cast<__m64*>(&vertex->x), out[lane][1]);
+        _mm_storeu_ps(&vertex->z, out[lane][2]);
+    }
+};
 
 }  // namespace LineBuilder

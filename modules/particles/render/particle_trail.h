@@ -4,7 +4,8 @@
 // camera-facing ribbon, all ribbons of the renderer one triangle strip joined by repeated
 // vertices. Vertices are LineVertex (24 bytes, world space); a particle of c points writes
 // 2 x (c + 1) + 2 of them (its head, its points, and a repeat at each end), the count the
-// trails module gave the entry on the main thread.
+// trails module gave the entry on the main thread. Ribbons are built four particles at a
+// time, a lane per particle, through the line builder.
 //
 // Ownership: a record holds one reference of its store (with the render modules); the job
 // drops it, the last reference freeing the store. The job data block is label 2.
@@ -14,7 +15,7 @@
 #include <cstdint>
 
 #include "graphics/geometry_job_table.h"
-#include "math/curves/line_builder.h"
+#include "math/curves/line_geometry.h"
 #include "math/matrix4x4.h"
 #include "math/vector3.h"
 #include "modules/particles/particle_render_share.h"
@@ -41,17 +42,6 @@ struct ParticleTrailJobData {
 
 namespace ParticleTrail {
 
-// Per-ribbon values of BuildStrip.
-struct StripParameters {
-    const MinMaxCurve* widthOverTrail;
-    const MinMaxGradient* colorOverTrail;
-    float random1;
-    float random3;
-    float width;
-    ColorRGBA32 color;
-    int32_t textureMode;
-};
-
 // Size exponent of a volume (three scale factors or sizes) taken to one length.
 constexpr float ScaleExponent = 1.0f / 3.0f;
 constexpr float UnitValue = 1.0f;
@@ -69,13 +59,6 @@ constexpr uint32_t TrailColorSeedOffset = 1827843104u;
 
 // 2 x (points + 1) + 2: the vertices of one particle's ribbon, 0 without points.
 constexpr uint64_t RibbonVertices(uint32_t points) { return points == 0 ? 0 : 2 * (uint64_t(points) + 1) + 2; }
-
-// The ribbon of n points (head first, w ignored, n at most the line's capacity) written at
-// the cursor,
-// which advances by 2n + 2: a pair per point, the first and the last repeated.
-void BuildStrip(LineVertex*& cursor, LineBuilder::Line& line, const Matrix4x4f& pointsToView,
-                const Matrix4x4f& viewToWorld, const Vector4f* points, uint32_t n, const StripParameters& params,
-                bool swapColors);
 
 }  // namespace ParticleTrail
 

@@ -1,6 +1,7 @@
-// The ribbon steps of the line builder: camera-space points, distances and total length,
-// the side directions at the ends and joints, an end-on segment, and the four-wide transform
-// into the vertices the writer emits one and two at a time.
+// The ribbon steps of the line builder: four lines prepared side by side into camera-space
+// points, lengths, totals and the sides at the ends and joints (an end-on segment, a full turn
+// back, lines of different lengths in one group), and the four-wide transform into the vertex
+// pairs the writer emits.
 
 #include "math/curves/line_builder.h"
 
@@ -11,70 +12,97 @@
 
 namespace {
 
-TEST(LineBuilderTest, PointsGetDistancesATotalAndSidesAcrossTheLineAsSeen)
+float Lane(__m128 v, uint32_t lane)
 {
-    LineBuilder::Line line;
-    ASSERT_TRUE(line.Reserve(4));
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, v);
+    return lanes[lane];
+}
+
+struct Expected {
+    float length;
+    float acrossX;
+    float acrossY;
+};
+
+void ExpectLine(const LineBuilder::LineLanes& lines, uint32_t lane, const Expected* expected, uint32_t count)
+{
+    for (uint32_t k = 0; k < count; ++k) {
+        const LineBuilder::LanePoint& point = lines.points[k];
+        EXPECT_EQ(Lane(point.length, lane), expected[k].length) << "lane " << lane << " point " << k;
+        EXPECT_FLOAT_EQ(Lane(point.acrossX, lane), expected[k].acrossX) << "lane " << lane << " point " << k;
+        EXPECT_FLOAT_EQ(Lane(point.acrossY, lane), expected[k].acrossY) << "lane " << lane << " point " << k;
+    }
+}
+
+TEST(LineBuilderTest, FourLinesGetLengthsTotalsAndSidesAcrossThemAsSeen)
+{
+    LineBuilder::LineLanes lines;
+    ASSERT_TRUE(lines.Reserve(4));
     Matrix4x4f toCamera;
     toCamera.Get(2, 3) = 5.0f;  // moved 5 along z
-    // Right 3, up 4, then straight back toward the camera (no extent in x and y).
-    const Vector4f points[4] = {Vector4f(0, 0, 0, 0), Vector4f(3, 0, 0, 0), Vector4f(3, 4, 0, 0),
-                                Vector4f(3, 4, -2, 0)};
-    float total = 0.0f;
-    LineBuilder::PreparePoints(line, total, toCamera, points, 4);
-    EXPECT_EQ(line.points[1].z, 5.0f);
-    EXPECT_EQ(line.distances[0], 0.0f);
-    EXPECT_EQ(line.distances[1], 3.0f);
-    EXPECT_EQ(line.distances[2], 4.0f);
-    EXPECT_EQ(line.distances[3], 2.0f);
-    EXPECT_EQ(total, 9.0f);
-    // Along +x the side is +y; the first point takes the first segment's; along +y it is -x;
-    // the end-on segment keeps the one before.
-    EXPECT_EQ(line.pointOffsets[0].y, 1.0f);
-    EXPECT_EQ(line.pointOffsets[1].y, 1.0f);
-    EXPECT_EQ(line.pointOffsets[2].x, -1.0f);
-    EXPECT_EQ(line.pointOffsets[3].x, -1.0f);
-    // The joint at point 1 bisects (0, 1) and (-1, 0), pointing the other way.
+    // Lane 0: right 3, up 4, then straight back toward the camera (no extent in x and y).
+    const Vector4f turning[4] = {Vector4f(0, 0, 0, 0), Vector4f(3, 0, 0, 0), Vector4f(3, 4, 0, 0),
+                                 Vector4f(3, 4, -2, 0)};
+    // Lane 2: right 1 and straight back, a full turn.
+    const Vector4f back[3] = {Vector4f(0, 0, 0, 0), Vector4f(1, 0, 0, 0), Vector4f(0, 0, 0, 0)};
+    const Vector4f* points[4] = {turning, nullptr, back, turning};
+    const uint32_t counts[4] = {4, 0, 3, 1};
+    LineBuilder::PreparePoints(lines, toCamera, points, counts);
+    EXPECT_EQ(Lane(lines.points[1].z, 0), 5.0f);
+    EXPECT_EQ(Lane(lines.points[2].y, 0), 4.0f);
+    const float expectedTotals[4] = {9.0f, 0.0f, 2.0f, 0.0f};
+    for (uint32_t lane = 0; lane < 4; ++lane)
+        EXPECT_EQ(lines.totalLengths[lane], expectedTotals[lane]) << lane;
+    // Along +x the side is +y and the first point takes it; the joint at point 1 bisects (0, 1)
+    // and (-1, 0), pointing the other way; the end-on segment keeps the side before it.
     const float h = std::sqrt(0.5f);
-    EXPECT_FLOAT_EQ(line.segmentOffsets[0].x, h);
-    EXPECT_FLOAT_EQ(line.segmentOffsets[0].y, -h);
-    line.Release();
-    EXPECT_EQ(line.block, nullptr);
+    const Expected lane0[4] = {{0, 0, 1}, {3, h, -h}, {7, 1, 0}, {9, -1, 0}};
+    ExpectLine(lines, 0, lane0, 4);
+    // A full turn back has no bisector: the arriving side, pointing the other way.
+    const Expected lane2[3] = {{0, 0, 1}, {1, 0, -1}, {2, 0, -1}};
+    ExpectLine(lines, 2, lane2, 3);
+    // A line of one point takes camera x; past its count it holds its point and length.
+    const Expected lane3[1] = {{0, 1, 0}};
+    ExpectLine(lines, 3, lane3, 1);
+    for (uint32_t k = 1; k < 4; ++k) {
+        EXPECT_EQ(Lane(lines.points[k].length, 3), 0.0f) << k;
+        EXPECT_EQ(Lane(lines.points[k].x, 3), 0.0f) << k;
+        EXPECT_EQ(Lane(lines.points[k].z, 3), 5.0f) << k;
+    }
+    EXPECT_EQ(Lane(lines.points[3].length, 2), 2.0f);
+    lines.Release();
+    EXPECT_EQ(lines.block, nullptr);
 }
 
-// Past the first four points: an end-on segment and a repeated point keep the side before
-// them, and the joints of later groups bisect as the first ones do.
-TEST(LineBuilderTest, SidesAndJointsHoldAcrossGroupsOfFourPoints)
+// A long line beside a short one: an end-on segment and a repeated point keep the side before
+// them, later joints bisect as the first ones do, and neither line sees the other's values.
+TEST(LineBuilderTest, SidesAndJointsHoldAlongALongLineBesideAShortOne)
 {
-    LineBuilder::Line line;
-    ASSERT_TRUE(line.Reserve(9));
-    const Vector4f points[9] = {Vector4f(0, 0, 0, 0),  Vector4f(1, 0, 0, 0),  Vector4f(2, 0, 0, 0),
-                                Vector4f(3, 0, 0, 0),  Vector4f(4, 0, 0, 0),  Vector4f(4, 0, -2, 0),
-                                Vector4f(4, 1, -2, 0), Vector4f(4, 2, -2, 0), Vector4f(4, 2, -2, 0)};
-    float total = 0.0f;
-    LineBuilder::PreparePoints(line, total, Matrix4x4f(), points, 9);
-    EXPECT_EQ(total, 8.0f);
-    const float distances[9] = {0, 1, 1, 1, 1, 2, 1, 1, 0};
-    const float lengths[9] = {0, 1, 2, 3, 4, 6, 7, 8, 8};
-    const Vector2f sides[9] = {Vector2f(0, 1),  Vector2f(0, 1),  Vector2f(0, 1),  Vector2f(0, 1), Vector2f(0, 1),
-                               Vector2f(0, 1),  Vector2f(-1, 0), Vector2f(-1, 0), Vector2f(-1, 0)};
-    for (int k = 0; k < 9; ++k) {
-        EXPECT_EQ(line.distances[k], distances[k]) << k;
-        EXPECT_EQ(line.lengths[k], lengths[k]) << k;
-        EXPECT_EQ(line.pointOffsets[k].x, sides[k].x) << k;
-        EXPECT_EQ(line.pointOffsets[k].y, sides[k].y) << k;
-    }
+    LineBuilder::LineLanes lines;
+    ASSERT_TRUE(lines.Reserve(9));
+    const Vector4f points9[9] = {Vector4f(0, 0, 0, 0),  Vector4f(1, 0, 0, 0),  Vector4f(2, 0, 0, 0),
+                                 Vector4f(3, 0, 0, 0),  Vector4f(4, 0, 0, 0),  Vector4f(4, 0, -2, 0),
+                                 Vector4f(4, 1, -2, 0), Vector4f(4, 2, -2, 0), Vector4f(4, 2, -2, 0)};
+    const Vector4f points2[2] = {Vector4f(0, 0, 0, 0), Vector4f(0, 2, 0, 0)};
+    const Vector4f* points[4] = {points2, points9, nullptr, points9};
+    const uint32_t counts[4] = {2, 9, 0, 12};  // past the capacity: 9
+    LineBuilder::PreparePoints(lines, Matrix4x4f(), points, counts);
     const float h = std::sqrt(0.5f);
-    const Vector2f joints[7] = {Vector2f(0, -1), Vector2f(0, -1), Vector2f(0, -1), Vector2f(0, -1),
-                                Vector2f(h, -h), Vector2f(1, 0),  Vector2f(1, 0)};
-    for (int k = 0; k < 7; ++k) {
-        EXPECT_FLOAT_EQ(line.segmentOffsets[k].x, joints[k].x) << k;
-        EXPECT_FLOAT_EQ(line.segmentOffsets[k].y, joints[k].y) << k;
-    }
-    line.Release();
+    const Expected long9[9] = {{0, 0, 1},  {1, 0, -1}, {2, 0, -1}, {3, 0, -1}, {4, 0, -1},
+                               {6, h, -h}, {7, 1, 0},  {8, 1, 0},  {8, -1, 0}};
+    ExpectLine(lines, 1, long9, 9);
+    ExpectLine(lines, 3, long9, 9);
+    const Expected short2[2] = {{0, -1, 0}, {2, -1, 0}};
+    ExpectLine(lines, 0, short2, 2);
+    EXPECT_EQ(lines.totalLengths[0], 2.0f);
+    EXPECT_EQ(lines.totalLengths[1], 8.0f);
+    EXPECT_EQ(lines.totalLengths[2], 0.0f);
+    EXPECT_EQ(lines.totalLengths[3], 8.0f);
+    lines.Release();
 }
 
-TEST(LineBuilderTest, FourPositionsTransformIntoVertexHeadsThatEmitVertexWrites)
+TEST(LineBuilderTest, FourPositionsTransformIntoVertexPairsTheWriterEmits)
 {
     Matrix4x4f toWorld;
     toWorld.Get(0, 0) = 2.0f;
@@ -83,42 +111,35 @@ TEST(LineBuilderTest, FourPositionsTransformIntoVertexHeadsThatEmitVertexWrites)
     const LineBuilder::MatrixLanes lanes(toWorld);
     __m128 out[3];
     lanes.Transform(_mm_setr_ps(1, 2, 3, 4), _mm_setr_ps(2, 4, 6, 8), _mm_setr_ps(3, 0, -3, 1), out);
-    const ColorRGBA32 colors[4] = {ColorRGBA32(1, 2, 3, 4), ColorRGBA32(5, 6, 7, 8), ColorRGBA32(9, 10, 11, 12),
-                                   ColorRGBA32(13, 14, 15, 16)};
-    __m128 heads[4];
-    LineBuilder::VertexHeads(out[0], out[1], out[2], _mm_loadu_si128(reinterpret_cast<const __m128i*>(colors)), heads);
-    LineVertex written[5] = {};
-    LineVertex* cursor = written;
-    for (int lane = 0; lane < 4; ++lane)
-        LineBuilder::EmitVertex(cursor, heads[lane], 0.5f * float(lane), 1.0f);
-    EXPECT_EQ(cursor, written + 4);
     // x = 2x, y = y - 1, z = z + y / 2, lane by lane.
     const float expected[4][3] = {{2, 1, 4}, {4, 3, 2}, {6, 5, 0}, {8, 7, 5}};
-    for (int lane = 0; lane < 4; ++lane) {
-        EXPECT_EQ(written[lane].x, expected[lane][0]) << lane;
-        EXPECT_EQ(written[lane].y, expected[lane][1]) << lane;
-        EXPECT_EQ(written[lane].z, expected[lane][2]) << lane;
-        EXPECT_EQ(written[lane].color, colors[lane]) << lane;
-        EXPECT_EQ(written[lane].u, 0.5f * float(lane)) << lane;
-        EXPECT_EQ(written[lane].v, 1.0f) << lane;
-    }
-    EXPECT_EQ(written[4].u, 0.0f);
+    for (uint32_t lane = 0; lane < 4; ++lane)
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_EQ(Lane(out[axis], lane), expected[lane][axis]) << lane;
 
-    // A pair takes the first's u and v from lanes 0 and 1, the second's from lanes 2 and 3.
-    LineVertex pair[3] = {};
-    cursor = pair;
-    LineBuilder::EmitVertexPair(cursor, heads[1], _mm_setr_ps(0.25f, 1.0f, -1.0f, -1.0f), heads[3],
-                                _mm_setr_ps(-1.0f, -1.0f, 0.75f, 0.0f));
-    EXPECT_EQ(cursor, pair + 2);
-    EXPECT_EQ(std::memcmp(&pair[0], &written[1], 12), 0);
-    EXPECT_EQ(pair[0].color, colors[1]);
-    EXPECT_EQ(pair[0].u, 0.25f);
-    EXPECT_EQ(pair[0].v, 1.0f);
-    EXPECT_EQ(std::memcmp(&pair[1], &written[3], 12), 0);
-    EXPECT_EQ(pair[1].color, colors[3]);
-    EXPECT_EQ(pair[1].u, 0.75f);
-    EXPECT_EQ(pair[1].v, 0.0f);
-    EXPECT_EQ(pair[2].x, 0.0f);
+    const ColorRGBA32 colors[4] = {ColorRGBA32(1, 2, 3, 4), ColorRGBA32(5, 6, 7, 8), ColorRGBA32(9, 10, 11, 12),
+                                   ColorRGBA32(13, 14, 15, 16)};
+    const __m128 packed = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(colors)));
+    const __m128 first[4] = {out[0], out[1], out[2], packed};
+    // The second vertex of each lane is the first moved by (10, 20, 30).
+    const __m128 second[4] = {_mm_add_ps(out[0], _mm_set1_ps(10)), _mm_add_ps(out[1], _mm_set1_ps(20)),
+                              _mm_add_ps(out[2], _mm_set1_ps(30)), packed};
+    const LineBuilder::VertexPairLanes pairs(first, second, _mm_setr_ps(0.0f, 0.25f, 0.5f, 0.75f));
+    for (uint32_t lane = 0; lane < 4; ++lane) {
+        LineVertex written[5];
+        std::memset(static_cast<void*>(written), 0xAB, sizeof written);
+        pairs.EmitPair(written + 1, lane);
+        pairs.EmitFirst(written, lane);
+        pairs.EmitSecond(written + 3, lane);
+        const LineVertex a{expected[lane][0], expected[lane][1], expected[lane][2], colors[lane], 0.25f * float(lane),
+                           1.0f};
+        const LineVertex b{expected[lane][0] + 10, expected[lane][1] + 20, expected[lane][2] + 30, colors[lane],
+                           0.25f * float(lane), 0.0f};
+        const LineVertex want[4] = {a, a, b, b};
+        EXPECT_EQ(std::memcmp(written, want, sizeof want), 0) << lane;
+        // Nothing past the last vertex.
+        EXPECT_EQ(reinterpret_cast<const unsigned char*>(&written[4])[0], 0xAB) << lane;
+    }
 }
 
 }  // namespace
