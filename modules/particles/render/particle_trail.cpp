@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <emmintrin.h>
+#include <immintrin.h>
 #include <new>
 
 #include "core/memory/memory_manager.h"
@@ -17,7 +17,7 @@ namespace {
 
 constexpr size_t RoundUp16(size_t bytes) { return (bytes + 15) & ~size_t(15); }
 // Point buffers up to this size live on the stack.
-constexpr size_t StackPointBytes = 2000;
+constexpr size_t StackPointBytes = 4096;
 constexpr uint32_t StackPoints = uint32_t(StackPointBytes / sizeof(Vector4f));
 
 // Four packed colours tinted lane by lane: per channel ((tint + 1) x colour) >> 8, each
@@ -126,30 +126,32 @@ float AgeOf(const ParticleData& data, uint32_t i)
     return startLifetime == ParticleTrail::ZeroLifetime ? 0.0f : (startLifetime - remainingLifetime) / startLifetime;
 }
 
-// Four particles' ribbons: where each starts in the output, its points (head first) and the
-// values that hold along it. A lane of no points writes nothing.
+// A group's ribbons: where each starts in the output, its points (head first) and the values
+// that hold along it. A lane of no points writes nothing.
+template <uint32_t LaneCount>
 struct RibbonGroup {
-    LineVertex* starts[LineBuilder::Lanes] = {};
-    const Vector4f* points[LineBuilder::Lanes] = {};
-    alignas(16) uint32_t counts[LineBuilder::Lanes] = {};
-    alignas(16) float widths[LineBuilder::Lanes] = {};
-    alignas(16) float widthRandoms[LineBuilder::Lanes] = {};
-    alignas(16) float colorRandoms[LineBuilder::Lanes] = {};
-    alignas(16) uint32_t colors[LineBuilder::Lanes] = {};
+    LineVertex* starts[LaneCount] = {};
+    const Vector4f* points[LaneCount] = {};
+    alignas(32) uint32_t counts[LaneCount] = {};
+    alignas(32) float widths[LaneCount] = {};
+    alignas(32) float widthRandoms[LaneCount] = {};
+    alignas(32) float colorRandoms[LaneCount] = {};
+    alignas(32) uint32_t colors[LaneCount] = {};
 };
 
 // The per-particle values of a group before the trail's own colour tints them.
+template <uint32_t LaneCount>
 struct ParticleLanes {
-    alignas(16) uint32_t seeds[LineBuilder::Lanes] = {};
-    alignas(16) float ages[LineBuilder::Lanes] = {};
-    alignas(16) uint32_t colors[LineBuilder::Lanes] = {};
+    alignas(16) uint32_t seeds[LaneCount] = {};
+    alignas(16) float ages[LaneCount] = {};
+    alignas(16) uint32_t colors[LaneCount] = {};
 };
 
 // The values every ribbon of one entry shares.
 struct StripSettings {
     const MinMaxCurve* widthOverTrail;
     const MinMaxGradient* colorOverTrail;
-    const LineBuilder::MatrixLanes* toWorld;
+    const Matrix4x4f* toWorld;
     int32_t textureMode;
     bool swapColors;
 };
@@ -163,6 +165,25 @@ __m128i TrailColors(const MinMaxGradient& colorOverTrail, __m128 t, __m128 rando
     return swapColors ? SwapRedBlue(colors) : colors;
 }
 
+// Point k's pair of every ribbon of the group that has it, with the first vertex again before
+// the first pair and the second again after the last, so that the ribbons join into one strip.
+template <uint32_t LaneCount>
+void WriteVertexPairs(const RibbonGroup<LaneCount>& group, const LineBuilder::VertexPairsOf<LaneCount>& pairs,
+                      uint32_t k)
+{
+    for (uint32_t lane = 0; lane < LaneCount; ++lane) {
+        const uint32_t n = group.counts[lane];
+        if (k >= n)
+            continue;
+        LineVertex* ribbon = group.starts[lane];
+        pairs.EmitPair(ribbon + 1 + 2 * k, lane);
+        if (k == 0)
+            pairs.EmitFirst(ribbon, lane);
+        if (k + 1 == n)
+            pairs.EmitSecond(ribbon + 2 * k + 3, lane);
+    }
+}
+
 __m128 Select(__m128 mask, __m128 whenSet, __m128 otherwise)
 {
     return _mm_or_ps(_mm_and_ps(mask, whenSet), _mm_andnot_ps(mask, otherwise));
@@ -171,10 +192,11 @@ __m128 Select(__m128 mask, __m128 whenSet, __m128 otherwise)
 // The group's ribbons from their prepared lines: a pair per point, the ends' first and last
 // vertices repeated to join the ribbons of one strip. Interior points write minus (v = 1)
 // then plus (v = 0), the ends plus then minus.
-void EmitRibbons(const RibbonGroup& group, const LineBuilder::LineLanes& lines, const StripSettings& settings,
-                 MinMaxCurveCaches& caches)
+void EmitRibbons(const RibbonGroup<LineBuilder::Lanes>& group, const LineBuilder::LineLanes& lines,
+                 const StripSettings& settings, MinMaxCurveCaches& caches)
 {
     using LineBuilder::Lanes;
+    const LineBuilder::MatrixLanes toWorld(*settings.toWorld);
     uint32_t longest = 0;
     for (uint32_t lane = 0; lane < Lanes; ++lane)
         longest = std::max(longest, group.counts[lane]);
@@ -200,13 +222,15 @@ void EmitRibbons(const RibbonGroup& group, const LineBuilder::LineLanes& lines, 
     // A width or colour that does not change along the trail is evaluated once per ribbon.
     const MinMaxCurve& widthOverTrail = *settings.widthOverTrail;
     const MinMaxGradient& colorOverTrail = *settings.colorOverTrail;
-    const bool widthAlong = widthOverTrail.mode != MinMaxCurve::Constant && widthOverTrail.mode != MinMaxCurve::TwoConstants;
+    const bool widthAlong =
+        widthOverTrail.mode != MinMaxCurve::Constant && widthOverTrail.mode != MinMaxCurve::TwoConstants;
     const bool colorAlong =
         colorOverTrail.mode == MinMaxGradient::SingleGradient || colorOverTrail.mode == MinMaxGradient::TwoGradients;
     __m128 halfWidths = _mm_setzero_ps();
     __m128i colors = _mm_setzero_si128();
     if (!widthAlong)
-        halfWidths = _mm_mul_ps(halfWidth, _mm_mul_ps(widthOverTrail.Evaluate4General(zero, widthRandoms, caches), widths));
+        halfWidths =
+            _mm_mul_ps(halfWidth, _mm_mul_ps(widthOverTrail.Evaluate4General(zero, widthRandoms, caches), widths));
     if (!colorAlong)
         colors = TrailColors(colorOverTrail, zero, colorRandoms, tints, settings.swapColors);
     for (uint32_t k = 0; k < longest; ++k) {
@@ -217,16 +241,17 @@ void EmitRibbons(const RibbonGroup& group, const LineBuilder::LineLanes& lines, 
         const __m128 t = _mm_min_ps(one, _mm_max_ps(zero, s));
         if (colorAlong)
             colors = TrailColors(colorOverTrail, t, colorRandoms, tints, settings.swapColors);
-        const __m128 h = widthAlong
-                             ? _mm_mul_ps(halfWidth, _mm_mul_ps(widthOverTrail.Evaluate4General(t, widthRandoms, caches), widths))
-                             : halfWidths;
+        const __m128 h =
+            widthAlong
+                ? _mm_mul_ps(halfWidth, _mm_mul_ps(widthOverTrail.Evaluate4General(t, widthRandoms, caches), widths))
+                : halfWidths;
         const __m128 u = _mm_mul_ps(s, uScale);
         const __m128 sideX = _mm_mul_ps(point.acrossX, h);
         const __m128 sideY = _mm_mul_ps(point.acrossY, h);
         __m128 plus[3];
         __m128 minus[3];
-        settings.toWorld->Transform(_mm_add_ps(point.x, sideX), _mm_add_ps(point.y, sideY), point.z, plus);
-        settings.toWorld->Transform(_mm_sub_ps(point.x, sideX), _mm_sub_ps(point.y, sideY), point.z, minus);
+        toWorld.Transform(_mm_add_ps(point.x, sideX), _mm_add_ps(point.y, sideY), point.z, plus);
+        toWorld.Transform(_mm_sub_ps(point.x, sideX), _mm_sub_ps(point.y, sideY), point.z, minus);
         const __m128i index = _mm_set1_epi32(int32_t(k));
         const __m128 ends = k == 0 ? _mm_castsi128_ps(_mm_set1_epi32(-1))
                                    : _mm_castsi128_ps(_mm_cmpeq_epi32(lastIndex, index));
@@ -235,26 +260,118 @@ void EmitRibbons(const RibbonGroup& group, const LineBuilder::LineLanes& lines, 
                                  Select(ends, plus[2], minus[2]), packed};
         const __m128 second[4] = {Select(ends, minus[0], plus[0]), Select(ends, minus[1], plus[1]),
                                   Select(ends, minus[2], plus[2]), packed};
-        const LineBuilder::VertexPairLanes pairs(first, second, u);
-        for (uint32_t lane = 0; lane < Lanes; ++lane) {
-            const uint32_t n = group.counts[lane];
-            if (k >= n)
-                continue;
-            LineVertex* ribbon = group.starts[lane];
-            pairs.EmitPair(ribbon + 1 + 2 * k, lane);
-            if (k == 0)
-                pairs.EmitFirst(ribbon, lane);
-            if (k + 1 == n)
-                pairs.EmitSecond(ribbon + 2 * k + 3, lane);
-        }
+        WriteVertexPairs(group, LineBuilder::VertexPairLanes(first, second, u), k);
     }
 }
 
-// The ribbons of one record's store, four particles at a time, stopping before one that
+// Half the ribbons' widths at t, eight lanes: the trail's width a half at a time.
+LINE_BUILDER_WIDE __m256 WideHalfWidths(const MinMaxCurve& widthOverTrail, const __m256& t, const __m128 (&randoms)[2],
+                                        const __m256& widths, MinMaxCurveCaches& caches)
+{
+    const __m256 factor =
+        _mm256_set_m128(widthOverTrail.Evaluate4General(_mm256_extractf128_ps(t, 1), randoms[1], caches),
+                        widthOverTrail.Evaluate4General(_mm256_castps256_ps128(t), randoms[0], caches));
+    return _mm256_mul_ps(_mm256_set1_ps(ParticleTrail::HalfWidth), _mm256_mul_ps(factor, widths));
+}
+
+// TrailColors of eight lanes, a half at a time.
+LINE_BUILDER_WIDE __m256 WideTrailColors(const MinMaxGradient& colorOverTrail, const __m256& t,
+                                         const __m128 (&randoms)[2], const __m128i (&tints)[2], bool swapColors)
+{
+    const __m128i low = TrailColors(colorOverTrail, _mm256_castps256_ps128(t), randoms[0], tints[0], swapColors);
+    const __m128i high = TrailColors(colorOverTrail, _mm256_extractf128_ps(t, 1), randoms[1], tints[1], swapColors);
+    return _mm256_set_m128(_mm_castsi128_ps(high), _mm_castsi128_ps(low));
+}
+
+// EmitRibbons of eight ribbons, each lane's arithmetic that of the four-wide form; the
+// trail's curve and gradient are evaluated a half at a time.
+LINE_BUILDER_WIDE void EmitWideRibbons(const RibbonGroup<LineBuilder::WideLanes>& group,
+                                       const LineBuilder::WideLineLanes& lines, const StripSettings& settings,
+                                       MinMaxCurveCaches& caches)
+{
+    using LineBuilder::WideLanes;
+    const LineBuilder::WideMatrixLanes toWorld(*settings.toWorld);
+    uint32_t longest = 0;
+    for (uint32_t lane = 0; lane < WideLanes; ++lane)
+        longest = std::max(longest, group.counts[lane]);
+    const __m256i counts = _mm256_load_si256(reinterpret_cast<const __m256i*>(group.counts));
+    const __m256i lastIndex = _mm256_sub_epi32(counts, _mm256_set1_epi32(1));
+    const __m256 total = _mm256_load_ps(lines.totalLengths);
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 one = _mm256_set1_ps(ParticleTrail::UnitValue);
+    const __m256 inverseLength = _mm256_and_ps(_mm256_cmp_ps(total, zero, _CMP_GT_OQ), _mm256_div_ps(one, total));
+    const __m256 segments = _mm256_cvtepi32_ps(lastIndex);
+    const __m256 perIndex = _mm256_and_ps(_mm256_cmp_ps(segments, zero, _CMP_GT_OQ), _mm256_div_ps(one, segments));
+    const int32_t mode = settings.textureMode;
+    const bool byIndex = mode == ParticleTrails::DistributePerSegment || mode == ParticleTrails::RepeatPerSegment;
+    const __m256 uScale = mode == ParticleTrails::Tile               ? total
+                          : mode == ParticleTrails::RepeatPerSegment ? segments
+                                                                     : one;
+    const __m128 widthRandoms[2] = {_mm_load_ps(group.widthRandoms), _mm_load_ps(group.widthRandoms + 4)};
+    const __m128 colorRandoms[2] = {_mm_load_ps(group.colorRandoms), _mm_load_ps(group.colorRandoms + 4)};
+    const __m128i tints[2] = {_mm_load_si128(reinterpret_cast<const __m128i*>(group.colors)),
+                              _mm_load_si128(reinterpret_cast<const __m128i*>(group.colors + 4))};
+    const __m256 widths = _mm256_load_ps(group.widths);
+    const MinMaxCurve& widthOverTrail = *settings.widthOverTrail;
+    const MinMaxGradient& colorOverTrail = *settings.colorOverTrail;
+    const bool widthAlong =
+        widthOverTrail.mode != MinMaxCurve::Constant && widthOverTrail.mode != MinMaxCurve::TwoConstants;
+    const bool colorAlong =
+        colorOverTrail.mode == MinMaxGradient::SingleGradient || colorOverTrail.mode == MinMaxGradient::TwoGradients;
+    __m256 halfWidths = zero;
+    __m256 colors = zero;
+    if (!widthAlong)
+        halfWidths = WideHalfWidths(widthOverTrail, zero, widthRandoms, widths, caches);
+    if (!colorAlong)
+        colors = WideTrailColors(colorOverTrail, zero, colorRandoms, tints, settings.swapColors);
+    for (uint32_t k = 0; k < longest; ++k) {
+        const LineBuilder::WideLanePoint& point = lines.points[k];
+        const __m256 s = byIndex ? _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_set1_epi32(int32_t(k))), perIndex)
+                                 : _mm256_mul_ps(_mm256_load_ps(point.length), inverseLength);
+        const __m256 t = _mm256_min_ps(one, _mm256_max_ps(zero, s));
+        if (colorAlong)
+            colors = WideTrailColors(colorOverTrail, t, colorRandoms, tints, settings.swapColors);
+        const __m256 h = widthAlong ? WideHalfWidths(widthOverTrail, t, widthRandoms, widths, caches) : halfWidths;
+        const __m256 u = _mm256_mul_ps(s, uScale);
+        const __m256 x = _mm256_load_ps(point.x);
+        const __m256 y = _mm256_load_ps(point.y);
+        const __m256 z = _mm256_load_ps(point.z);
+        const __m256 sideX = _mm256_mul_ps(_mm256_load_ps(point.acrossX), h);
+        const __m256 sideY = _mm256_mul_ps(_mm256_load_ps(point.acrossY), h);
+        __m256 plus[3];
+        __m256 minus[3];
+        toWorld.Transform(_mm256_add_ps(x, sideX), _mm256_add_ps(y, sideY), z, plus);
+        toWorld.Transform(_mm256_sub_ps(x, sideX), _mm256_sub_ps(y, sideY), z, minus);
+        const __m256 ends = k == 0 ? _mm256_castsi256_ps(_mm256_set1_epi32(-1))
+                                   : _mm256_castsi256_ps(_mm256_cmpeq_epi32(lastIndex, _mm256_set1_epi32(int32_t(k))));
+        const __m256 first[4] = {_mm256_blendv_ps(minus[0], plus[0], ends), _mm256_blendv_ps(minus[1], plus[1], ends),
+                                 _mm256_blendv_ps(minus[2], plus[2], ends), colors};
+        const __m256 second[4] = {_mm256_blendv_ps(plus[0], minus[0], ends), _mm256_blendv_ps(plus[1], minus[1], ends),
+                                  _mm256_blendv_ps(plus[2], minus[2], ends), colors};
+        WriteVertexPairs(group, LineBuilder::WideVertexPairLanes(first, second, u), k);
+    }
+}
+
+void PrepareAndEmit(const RibbonGroup<LineBuilder::Lanes>& ribbons, LineBuilder::LineLanes& lines,
+                    const Matrix4x4f& pointsToView, const StripSettings& settings, MinMaxCurveCaches& caches)
+{
+    LineBuilder::PreparePoints(lines, pointsToView, ribbons.points, ribbons.counts);
+    EmitRibbons(ribbons, lines, settings, caches);
+}
+
+void PrepareAndEmit(const RibbonGroup<LineBuilder::WideLanes>& ribbons, LineBuilder::WideLineLanes& lines,
+                    const Matrix4x4f& pointsToView, const StripSettings& settings, MinMaxCurveCaches& caches)
+{
+    LineBuilder::PrepareWidePoints(lines, pointsToView, ribbons.points, ribbons.counts);
+    EmitWideRibbons(ribbons, lines, settings, caches);
+}
+
+// The ribbons of one record's store, a group of particles at a time, stopping before one that
 // would pass vertexCount.
+template <uint32_t LaneCount, class Lines>
 void BuildRibbons(const ParticleTrailDrawData& draw, LineVertex* vertices, uint32_t vertexCount)
 {
-    using LineBuilder::Lanes;
+    constexpr uint32_t Quarters = LaneCount / LineBuilder::Lanes;
     const ParticleData& data = *draw.share.data;
     const ParticleTrails& trails = *draw.share.trail;
     const PointHistory& history = data.pointHistory;
@@ -265,17 +382,16 @@ void BuildRibbons(const ParticleTrailDrawData& draw, LineVertex* vertices, uint3
     const uint32_t capacity = ring + 1;
     Vector4f stackPoints[StackPoints];
     Vector4f* points = stackPoints;
-    if (size_t(capacity) * Lanes > StackPoints) {
-        points = static_cast<Vector4f*>(MemAlloc(sizeof(Vector4f) * capacity * Lanes, alignof(Vector4f),
+    if (size_t(capacity) * LaneCount > StackPoints) {
+        points = static_cast<Vector4f*>(MemAlloc(sizeof(Vector4f) * capacity * LaneCount, alignof(Vector4f),
                                                  LabelTempThread, AllocOptionAllowFailure));
         if (points == nullptr)
             return;
     }
-    LineBuilder::LineLanes lines;
+    Lines lines;
     if (lines.Reserve(capacity)) {
-        const LineBuilder::MatrixLanes toWorld(draw.viewToWorld);
-        const StripSettings settings{&trails.widthOverTrail, &trails.colorOverTrail, &toWorld, trails.textureMode,
-                                     GetGraphicsCaps().needsSwappedVertexColors != 0};
+        const StripSettings settings{&trails.widthOverTrail, &trails.colorOverTrail, &draw.viewToWorld,
+                                     trails.textureMode, GetGraphicsCaps().needsSwappedVertexColors != 0};
         const Vector3f& scale = draw.systemScale;
         const float scaleFactor = std::pow(std::fabs(scale.x * scale.y * scale.z), ParticleTrail::ScaleExponent);
         const float* ages = data.ageFraction.Floats();
@@ -284,10 +400,10 @@ void BuildRibbons(const ParticleTrailDrawData& draw, LineVertex* vertices, uint3
         LineVertex* cursor = vertices;
         uint64_t written = 0;
         bool full = false;
-        for (uint32_t group = 0; group < count && !full; group += Lanes) {
-            RibbonGroup ribbons;
-            ParticleLanes particles;
-            for (uint32_t lane = 0; lane < Lanes && group + lane < count; ++lane) {
+        for (uint32_t group = 0; group < count && !full; group += LaneCount) {
+            RibbonGroup<LaneCount> ribbons;
+            ParticleLanes<LaneCount> particles;
+            for (uint32_t lane = 0; lane < LaneCount && group + lane < count; ++lane) {
                 const uint32_t i = group + lane;
                 const uint32_t c = std::min(history.used[i], ring);
                 if (c == 0)
@@ -325,18 +441,21 @@ void BuildRibbons(const ParticleTrailDrawData& draw, LineVertex* vertices, uint3
                 particles.ages[lane] = AgeOf(data, i);
                 cursor += ParticleTrail::RibbonVertices(c);
             }
-            _mm_store_ps(ribbons.widthRandoms, ParticleRandom::ForUse4(particles.seeds, ParticleTrail::WidthSeedOffset));
-            _mm_store_ps(ribbons.colorRandoms,
-                         ParticleRandom::ForUse4(particles.seeds, ParticleTrail::TrailColorSeedOffset));
-            alignas(16) uint32_t tints[Lanes];
-            trails.colorOverLifetime.DispatchPacked4(
-                tints, _mm_load_ps(particles.ages),
-                ParticleRandom::ForUse4(particles.seeds, ParticleTrail::LifetimeColorSeedOffset));
-            _mm_store_si128(reinterpret_cast<__m128i*>(ribbons.colors),
-                            TintColors(_mm_load_si128(reinterpret_cast<const __m128i*>(tints)),
-                                       _mm_load_si128(reinterpret_cast<const __m128i*>(particles.colors))));
-            LineBuilder::PreparePoints(lines, draw.pointsToView, ribbons.points, ribbons.counts);
-            EmitRibbons(ribbons, lines, settings, caches);
+            for (uint32_t quarter = 0; quarter < Quarters; ++quarter) {
+                const uint32_t at = quarter * LineBuilder::Lanes;
+                const uint32_t* seeds = particles.seeds + at;
+                _mm_store_ps(ribbons.widthRandoms + at, ParticleRandom::ForUse4(seeds, ParticleTrail::WidthSeedOffset));
+                _mm_store_ps(ribbons.colorRandoms + at,
+                             ParticleRandom::ForUse4(seeds, ParticleTrail::TrailColorSeedOffset));
+                alignas(16) uint32_t tints[LineBuilder::Lanes];
+                trails.colorOverLifetime.DispatchPacked4(
+                    tints, _mm_load_ps(particles.ages + at),
+                    ParticleRandom::ForUse4(seeds, ParticleTrail::LifetimeColorSeedOffset));
+                _mm_store_si128(reinterpret_cast<__m128i*>(ribbons.colors + at),
+                                TintColors(_mm_load_si128(reinterpret_cast<const __m128i*>(tints)),
+                                           _mm_load_si128(reinterpret_cast<const __m128i*>(particles.colors + at))));
+            }
+            PrepareAndEmit(ribbons, lines, draw.pointsToView, settings, caches);
         }
         lines.Release();
     }
@@ -354,7 +473,13 @@ void ParticleTrailGeometryJob::Run(void* jobData, uint32_t index)
     const DynamicGeometryRequest& output = block->header.requests[index];
     ParticleTrailDrawData& draw = block->draws[index];
     if (output.vertices != nullptr && draw.share.data != nullptr && draw.share.trail != nullptr)
-        BuildRibbons(draw, static_cast<LineVertex*>(output.vertices), output.vertexCount);
+    {
+        auto* vertices = static_cast<LineVertex*>(output.vertices);
+        if (LineBuilder::HasWideLanes())
+            BuildRibbons<LineBuilder::WideLanes, LineBuilder::WideLineLanes>(draw, vertices, output.vertexCount);
+        else
+            BuildRibbons<LineBuilder::Lanes, LineBuilder::LineLanes>(draw, vertices, output.vertexCount);
+    }
     ReleaseParticleRenderShare(draw.share);
 }
 

@@ -4,8 +4,9 @@
 // camera-facing ribbon, all ribbons of the renderer one triangle strip joined by repeated
 // vertices. Vertices are LineVertex (24 bytes, world space); a particle of c points writes
 // 2 x (c + 1) + 2 of them (its head, its points, and a repeat at each end), the count the
-// trails module gave the entry on the main thread. Ribbons are built four particles at a
-// time, a lane per particle, through the line builder.
+// trails module gave the entry on the main thread. Ribbons are built eight particles at a
+// time where the processor has AVX2, else four, a lane per particle, through the line builder;
+// both forms write the same bytes.
 //
 // Ownership: a record holds one reference of its store (with the render modules); the job
 // drops it, the last reference freeing the store. The job data block is label 2.

@@ -1,14 +1,17 @@
 // The ribbon steps of the line builder: four lines prepared side by side into camera-space
 // points, lengths, totals and the sides at the ends and joints (an end-on segment, a full turn
-// back, lines of different lengths in one group), and the four-wide transform into the vertex
-// pairs the writer emits.
+// back, lines of different lengths in one group), eight lines in the wide form as two groups
+// of four, and the four-wide transform into the vertex pairs the writer emits.
 
 #include "math/curves/line_builder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -140,6 +143,69 @@ TEST(LineBuilderTest, FourPositionsTransformIntoVertexPairsTheWriterEmits)
         // Nothing past the last vertex.
         EXPECT_EQ(reinterpret_cast<const unsigned char*>(&written[4])[0], 0xAB) << lane;
     }
+}
+
+// Every value of eight random lines (standing still now and then, or moving only along z)
+// from the wide form, bit for bit those of the same lines as two groups of four.
+TEST(LineBuilderTest, EightLinesInTheWideFormAreTwoGroupsOfFourBitForBit)
+{
+    if (!LineBuilder::HasWideLanes())
+        GTEST_SKIP() << "no AVX2 here";
+    constexpr uint32_t Capacity = 13;
+    std::mt19937 random(20261228u);
+    std::uniform_real_distribution<float> coordinate(-3.0f, 3.0f);
+    std::uniform_int_distribution<uint32_t> word;
+    LineBuilder::LineLanes four;
+    LineBuilder::WideLineLanes eight;
+    ASSERT_TRUE(four.Reserve(Capacity));
+    ASSERT_TRUE(eight.Reserve(Capacity));
+    for (int round = 0; round < 16; ++round) {
+        Matrix4x4f toCamera;
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 4; ++column)
+                toCamera.Get(row, column) = coordinate(random);
+        std::vector<Vector4f> walks(8 * Capacity);
+        const Vector4f* lines[8];
+        uint32_t counts[8];
+        for (uint32_t lane = 0; lane < 8; ++lane) {
+            Vector4f at(coordinate(random), coordinate(random), coordinate(random), 0.0f);
+            for (uint32_t k = 0; k < Capacity; ++k) {
+                const uint32_t step = word(random) % 5;
+                if (step > 0)
+                    at = Vector4f(at.x + (step > 1 ? coordinate(random) : 0.0f),
+                                  at.y + (step > 1 ? coordinate(random) : 0.0f), at.z + coordinate(random), 0.0f);
+                walks[lane * Capacity + k] = at;
+            }
+            lines[lane] = lane == 5 ? nullptr : &walks[lane * Capacity];
+            counts[lane] = word(random) % (Capacity + 3);
+        }
+        LineBuilder::PrepareWidePoints(eight, toCamera, lines, counts);
+        for (uint32_t half = 0; half < 2; ++half) {
+            const Vector4f* quarter[4] = {lines[4 * half], lines[4 * half + 1], lines[4 * half + 2],
+                                          lines[4 * half + 3]};
+            const uint32_t quarterCounts[4] = {counts[4 * half], counts[4 * half + 1], counts[4 * half + 2],
+                                               counts[4 * half + 3]};
+            LineBuilder::PreparePoints(four, toCamera, quarter, quarterCounts);
+            for (uint32_t lane = 0; lane < 4; ++lane) {
+                const uint32_t wide = 4 * half + lane;
+                EXPECT_EQ(std::memcmp(&four.totalLengths[lane], &eight.totalLengths[wide], 4), 0)
+                    << round << " " << wide;
+                const uint32_t n = lines[wide] == nullptr ? 0 : std::min(counts[wide], Capacity);
+                for (uint32_t k = 0; k < n; ++k) {
+                    const LineBuilder::LanePoint& a = four.points[k];
+                    const LineBuilder::WideLanePoint& b = eight.points[k];
+                    const float expected[6] = {Lane(a.x, lane),      Lane(a.y, lane),       Lane(a.z, lane),
+                                               Lane(a.length, lane), Lane(a.acrossX, lane), Lane(a.acrossY, lane)};
+                    const float got[6] = {b.x[wide],      b.y[wide],       b.z[wide],
+                                          b.length[wide], b.acrossX[wide], b.acrossY[wide]};
+                    ASSERT_EQ(std::memcmp(expected, got, sizeof got), 0)
+                        << "round " << round << " line " << wide << " point " << k;
+                }
+            }
+        }
+    }
+    four.Release();
+    eight.Release();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "math/curves/line_builder.h"
 #include "modules/particles/modules/trails_module.h"
 #include "modules/particles/particle_data.h"
 #include "modules/particles/particle_random.h"
@@ -218,7 +219,9 @@ void ReferenceRibbon(std::vector<LineVertex>& out, const ParticleTrails& trails,
     const float inverseLength = total > 0.0f ? 1.0f / total : 0.0f;
     const int32_t mode = trails.textureMode;
     const bool byIndex = mode == ParticleTrails::DistributePerSegment || mode == ParticleTrails::RepeatPerSegment;
-    const float uScale = mode == ParticleTrails::Tile ? total : mode == ParticleTrails::RepeatPerSegment ? float(n - 1) : 1.0f;
+    const float uScale = mode == ParticleTrails::Tile               ? total
+                         : mode == ParticleTrails::RepeatPerSegment ? float(n - 1)
+                                                                    : 1.0f;
     const float perIndex = n > 1 ? 1.0f / float(n - 1) : 0.0f;
     MinMaxCurveCaches caches;
     for (uint32_t k = 0; k < n; ++k) {
@@ -294,8 +297,8 @@ std::vector<LineVertex> ReferenceRibbons(const ParticleData& data, const Particl
                               ? 0.0f
                               : (record.startLifetime - record.remainingLifetime) / record.startLifetime;
         ColorRGBA32 tint;
-        trails.colorOverLifetime.EvaluateOne(&tint, age,
-                                             ParticleRandom::ForUse(record.randomSeed, ParticleTrail::LifetimeColorSeedOffset));
+        trails.colorOverLifetime.EvaluateOne(
+            &tint, age, ParticleRandom::ForUse(record.randomSeed, ParticleTrail::LifetimeColorSeedOffset));
         ReferenceRibbon(out, trails, draw, points, width, Tinted(tint, base),
                         ParticleRandom::ForUse(record.randomSeed, ParticleTrail::WidthSeedOffset),
                         ParticleRandom::ForUse(record.randomSeed, ParticleTrail::TrailColorSeedOffset));
@@ -320,7 +323,9 @@ void RandomGradient(std::mt19937& random, MinMaxGradient& gradient)
     const uint16_t modes[5] = {MinMaxGradient::Color, MinMaxGradient::SingleGradient, MinMaxGradient::TwoColors,
                                MinMaxGradient::TwoGradients, MinMaxGradient::RandomColor};
     gradient.mode = modes[word(random) % 5];
-    auto packed = [](uint32_t w) { return ColorRGBA32(uint8_t(w), uint8_t(w >> 8), uint8_t(w >> 16), uint8_t(w >> 24)); };
+    auto packed = [](uint32_t w) {
+        return ColorRGBA32(uint8_t(w), uint8_t(w >> 8), uint8_t(w >> 16), uint8_t(w >> 24));
+    };
     gradient.minColor = packed(word(random));
     gradient.maxColor = packed(word(random));
     for (Gradient* g : {&gradient.minGradient, &gradient.maxGradient}) {
@@ -352,11 +357,21 @@ void RandomWidth(std::mt19937& random, MinMaxCurve& width)
     width.SetScalar(value(random));
 }
 
-// Every byte of the job's strip against the reference, over stores of random sizes, rings,
-// point walks (with repeated points and segments seen end-on), matrices, texture modes, width
+// Every byte of the job's strip against the reference, in the four-wide and the eight-wide
+// form, over outputs on and off the 16-byte alignment, stores of random sizes, rings, point
+// walks (with repeated points and segments seen end-on), matrices, texture modes, width
 // curves and gradients of every mode, widths, colours and dying world-space particles.
-TEST(ParticleTrailReferenceTest, EveryVertexByteMatchesARibbonByRibbonReferenceOverRandomSetUps)
+class ParticleTrailReferenceTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { previousWide = LineBuilder::SetWideLanesEnabled(GetParam()); }
+    void TearDown() override { LineBuilder::SetWideLanesEnabled(previousWide); }
+    bool previousWide = true;
+};
+
+TEST_P(ParticleTrailReferenceTest, EveryVertexByteMatchesARibbonByRibbonReferenceOverRandomSetUps)
 {
+    if (GetParam() && !LineBuilder::HasWideLanes())
+        GTEST_SKIP() << "no AVX2 here: the four-wide form is the one that runs";
     std::mt19937 random(20261228u);
     std::uniform_real_distribution<float> coordinate(-4.0f, 4.0f);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
@@ -405,11 +420,13 @@ TEST(ParticleTrailReferenceTest, EveryVertexByteMatchesARibbonByRibbonReferenceO
         const uint32_t counted = trails.CountVertices(data);
         // Now and then an entry too small for the store.
         const uint32_t vertexCount = setUp % 8 == 7 ? counted / 2 : counted;
-        std::vector<LineVertex> out(vertexCount + 4);
+        // Every other output starts one vertex in, off the 16-byte alignment.
+        const size_t first = size_t(setUp % 2);
+        std::vector<LineVertex> out(first + vertexCount + 4);
         std::memset(static_cast<void*>(out.data()), 0xCD, sizeof(LineVertex) * out.size());
         ParticleTrailJobData* block = ParticleTrailGeometryJob::AllocateJobData(1);
         ASSERT_NE(block, nullptr);
-        block->header.requests[0] = DynamicGeometryRequest{out.data(), nullptr, vertexCount, 0, 24};
+        block->header.requests[0] = DynamicGeometryRequest{out.data() + first, nullptr, vertexCount, 0, 24};
         ParticleTrailDrawData& draw = block->draws[0];
         data.refCount.fetch_add(1);
         draw.share.data = &data;
@@ -427,17 +444,24 @@ TEST(ParticleTrailReferenceTest, EveryVertexByteMatchesARibbonByRibbonReferenceO
 
         const std::vector<LineVertex> expected = ReferenceRibbons(data, trails, settings, vertexCount);
         ASSERT_LE(expected.size(), size_t(vertexCount)) << "set-up " << setUp;
+        const LineVertex* written = out.data() + first;
         for (size_t v = 0; v < expected.size(); ++v)
-            ASSERT_EQ(std::memcmp(&out[v], &expected[v], sizeof(LineVertex)), 0)
-                << "set-up " << setUp << " vertex " << v << " of " << expected.size() << ": (" << out[v].x << ", "
-                << out[v].y << ", " << out[v].z << ", " << out[v].u << ", " << out[v].v << ") against ("
-                << expected[v].x << ", " << expected[v].y << ", " << expected[v].z << ", " << expected[v].u << ", "
-                << expected[v].v << ")";
-        // Nothing past the ribbons written.
-        const unsigned char* rest = reinterpret_cast<const unsigned char*>(out.data() + expected.size());
-        for (size_t b = 0; b < sizeof(LineVertex) * (out.size() - expected.size()); ++b)
+            ASSERT_EQ(std::memcmp(&written[v], &expected[v], sizeof(LineVertex)), 0)
+                << "set-up " << setUp << " vertex " << v << " of " << expected.size() << ": (" << written[v].x
+                << ", " << written[v].y << ", " << written[v].z << ", " << written[v].u << ", " << written[v].v
+                << ") against (" << expected[v].x << ", " << expected[v].y << ", " << expected[v].z << ", "
+                << expected[v].u << ", " << expected[v].v << ")";
+        // Nothing before or past the ribbons written.
+        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(out.data());
+        for (size_t b = 0; b < sizeof(LineVertex) * first; ++b)
+            ASSERT_EQ(bytes[b], 0xCD) << "set-up " << setUp << " byte " << b << " before the ribbons";
+        const unsigned char* rest = reinterpret_cast<const unsigned char*>(written + expected.size());
+        for (size_t b = 0; b < sizeof(LineVertex) * (out.size() - first - expected.size()); ++b)
             ASSERT_EQ(rest[b], 0xCD) << "set-up " << setUp << " byte " << b << " past the ribbons";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(FourAndEightWide, ParticleTrailReferenceTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Wide" : "FourWide"; });
 
 }  // namespace
