@@ -90,12 +90,18 @@ TEST_F(PluginDeviceTest, ALibraryWhoseSignatureIsNotAcceptedIsRefusedWithAnError
 {
     struct Case {
         Signing signing;
+        bool trustConfigured;
         const char* status;
     };
-    for (const Case& row : {Case{Signing::Unsigned, "NoSignatureFile"}, Case{Signing::Altered, "SignatureMismatch"},
-                            Case{Signing::FourCertificates, "NotThreeCertificates"}}) {
+    // Without a configured root (the default), no library is accepted.
+    for (const Case& row : {Case{Signing::Unsigned, true, "NoSignatureFile"},
+                            Case{Signing::Altered, true, "SignatureMismatch"},
+                            Case{Signing::FourCertificates, true, "NotThreeCertificates"},
+                            Case{Signing::Signed, false, "TrustAnchorUnreadable"}}) {
         SCOPED_TRACE(row.status);
         Install(FAKE_VR_VENDOR, row.signing);
+        if (!row.trustConfigured)
+            PluginDevice::SetTrust({});
         ReportCapture reports;
         PluginDeviceEntries table{};
         EXPECT_FALSE(PluginDevice::LoadLibrary(table, VRSettings::PluginLibraryLibrary));
@@ -110,6 +116,7 @@ TEST_F(PluginDeviceTest, ALibraryWhoseSignatureIsNotAcceptedIsRefusedWithAnError
         }
         EXPECT_TRUE(Calls().empty()) << "nothing of the library ran";
         Unload();
+        PluginDevice::SetTrust({SigningTest::Pem(chain.root), {SigningTest::StandardNames()}});
     }
 }
 
@@ -167,8 +174,11 @@ TEST_F(PluginDeviceTest, TheLibraryStartsWithItsCodeScalesAndGraphicsStepInOrder
         SCOPED_TRACE(testing::Message() << "kind " << int(row.kind));
         UseGraphicsKind(row.kind);
         Install();
+        ReportCapture reports;
         VRDevice* device = Load();
         ASSERT_NE(device, nullptr);
+        EXPECT_EQ(reports.CountContaining({"VR vendor library", "fake vendor library starting"}), 1u)
+            << "the library's log reaches the engine's";
         const std::vector<int32_t> slots = CalledSlots();
         ASSERT_GE(slots.size(), row.startSlots.size());
         EXPECT_EQ(std::vector<int32_t>(slots.begin(), slots.begin() + row.startSlots.size()), row.startSlots);
