@@ -1,6 +1,8 @@
 // The trail strip job over 10,000 particles of 16 recorded points each (360,000 vertices of
 // 24 bytes), beside its baseline in the same run: memset of the same vertex bytes.
-// Target: at most 4x the baseline. The counters give vertices per second.
+// Target: at most 4x the baseline. The counters give vertices per second. The job runs eight
+// ribbons at a time where the processor has AVX2; BM_TrailStripJobFourWide runs the four-wide
+// form the others get.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "bench/main_thread_memory.h"
+#include "math/curves/line_builder.h"
 #include "modules/particles/modules/trails_module.h"
 #include "modules/particles/particle_data.h"
 #include "modules/particles/render/particle_trail.h"
@@ -61,7 +64,7 @@ void Rate(benchmark::State& state, uint32_t vertexCount)
         benchmark::Counter(double(vertexCount) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void BM_TrailStripJob(benchmark::State& state)
+void RunTrailStripJob(benchmark::State& state)
 {
     TrailSetup setup;
     for (auto _ : state) {
@@ -80,7 +83,17 @@ void BM_TrailStripJob(benchmark::State& state)
     }
     Rate(state, setup.vertexCount);
 }
+
+void BM_TrailStripJob(benchmark::State& state) { RunTrailStripJob(state); }
 BENCHMARK(BM_TrailStripJob)->Unit(benchmark::kMicrosecond);
+
+void BM_TrailStripJobFourWide(benchmark::State& state)
+{
+    const bool wide = LineBuilder::SetWideLanesEnabled(false);
+    RunTrailStripJob(state);
+    LineBuilder::SetWideLanesEnabled(wide);
+}
+BENCHMARK(BM_TrailStripJobFourWide)->Unit(benchmark::kMicrosecond);
 
 void BM_TrailVertexMemsetBaseline(benchmark::State& state)
 {

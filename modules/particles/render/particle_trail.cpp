@@ -117,35 +117,55 @@ void WidthAndColor(const ParticleTrailDrawData& draw, const ParticleData& data, 
     }
 }
 
-// The particle's age along its life, from the lifetimes a record would hold.
-float AgeOf(const ParticleData& data, uint32_t i)
+// Four particles' ages along their lives, from the lifetimes a record would hold, lane by
+// lane the record's arithmetic.
+__m128 AgesOf(__m128 inverseStartLifetimes, __m128 ageFractions)
 {
-    const float startLifetime = kParticleAgeUnit / data.inverseStartLifetime.Floats()[i];
-    const float remainingLifetime =
-        startLifetime * (1.0f - data.ageFraction.Floats()[i] * kParticleInverseEndOfLife);
-    return startLifetime == ParticleTrail::ZeroLifetime ? 0.0f : (startLifetime - remainingLifetime) / startLifetime;
+    const __m128 startLifetimes = _mm_div_ps(_mm_set1_ps(kParticleAgeUnit), inverseStartLifetimes);
+    const __m128 remainingLifetimes = _mm_mul_ps(
+        startLifetimes,
+        _mm_sub_ps(_mm_set1_ps(1.0f), _mm_mul_ps(ageFractions, _mm_set1_ps(kParticleInverseEndOfLife))));
+    const __m128 ages = _mm_div_ps(_mm_sub_ps(startLifetimes, remainingLifetimes), startLifetimes);
+    return _mm_andnot_ps(_mm_cmpeq_ps(startLifetimes, _mm_set1_ps(ParticleTrail::ZeroLifetime)), ages);
 }
 
 // A group's ribbons: where each starts in the output, its points (head first) and the values
 // that hold along it. A lane of no points writes nothing.
 template <uint32_t LaneCount>
 struct RibbonGroup {
-    LineVertex* starts[LaneCount] = {};
-    const Vector4f* points[LaneCount] = {};
-    alignas(32) uint32_t counts[LaneCount] = {};
-    alignas(32) float widths[LaneCount] = {};
-    alignas(32) float widthRandoms[LaneCount] = {};
-    alignas(32) float colorRandoms[LaneCount] = {};
-    alignas(32) uint32_t colors[LaneCount] = {};
+    LineVertex* starts[LaneCount];
+    const Vector4f* points[LaneCount];
+    alignas(32) uint32_t counts[LaneCount];
+    alignas(32) float widths[LaneCount];
+    alignas(32) float widthRandoms[LaneCount];
+    alignas(32) float colorRandoms[LaneCount];
+    alignas(32) uint32_t colors[LaneCount];
 };
 
 // The per-particle values of a group before the trail's own colour tints them.
 template <uint32_t LaneCount>
 struct ParticleLanes {
-    alignas(16) uint32_t seeds[LaneCount] = {};
-    alignas(16) float ages[LaneCount] = {};
-    alignas(16) uint32_t colors[LaneCount] = {};
+    alignas(16) uint32_t seeds[LaneCount];
+    alignas(16) float inverseStartLifetimes[LaneCount];
+    alignas(16) float ageFractions[LaneCount];
+    alignas(16) uint32_t colors[LaneCount];
 };
+
+// Every lane of a group without a ribbon.
+template <uint32_t LaneCount>
+void ClearLanes(RibbonGroup<LaneCount>& ribbons, ParticleLanes<LaneCount>& particles)
+{
+    for (uint32_t lane = 0; lane < LaneCount; ++lane) {
+        ribbons.starts[lane] = nullptr;
+        ribbons.points[lane] = nullptr;
+        ribbons.counts[lane] = 0;
+        ribbons.widths[lane] = 0.0f;
+        particles.seeds[lane] = 0;
+        particles.inverseStartLifetimes[lane] = 1.0f;
+        particles.ageFractions[lane] = 0.0f;
+        particles.colors[lane] = 0;
+    }
+}
 
 // The values every ribbon of one entry shares.
 struct StripSettings {
@@ -403,6 +423,7 @@ void BuildRibbons(const ParticleTrailDrawData& draw, LineVertex* vertices, uint3
         for (uint32_t group = 0; group < count && !full; group += LaneCount) {
             RibbonGroup<LaneCount> ribbons;
             ParticleLanes<LaneCount> particles;
+            ClearLanes(ribbons, particles);
             for (uint32_t lane = 0; lane < LaneCount && group + lane < count; ++lane) {
                 const uint32_t i = group + lane;
                 const uint32_t c = std::min(history.used[i], ring);
@@ -438,7 +459,8 @@ void BuildRibbons(const ParticleTrailDrawData& draw, LineVertex* vertices, uint3
                 ribbons.widths[lane] *= scaleFactor;
                 particles.colors[lane] = color.Word();
                 particles.seeds[lane] = data.randomSeed.Words()[i];
-                particles.ages[lane] = AgeOf(data, i);
+                particles.inverseStartLifetimes[lane] = data.inverseStartLifetime.Floats()[i];
+                particles.ageFractions[lane] = data.ageFraction.Floats()[i];
                 cursor += ParticleTrail::RibbonVertices(c);
             }
             for (uint32_t quarter = 0; quarter < Quarters; ++quarter) {
@@ -449,7 +471,8 @@ void BuildRibbons(const ParticleTrailDrawData& draw, LineVertex* vertices, uint3
                              ParticleRandom::ForUse4(seeds, ParticleTrail::TrailColorSeedOffset));
                 alignas(16) uint32_t tints[LineBuilder::Lanes];
                 trails.colorOverLifetime.DispatchPacked4(
-                    tints, _mm_load_ps(particles.ages + at),
+                    tints,
+                    AgesOf(_mm_load_ps(particles.inverseStartLifetimes + at), _mm_load_ps(particles.ageFractions + at)),
                     ParticleRandom::ForUse4(seeds, ParticleTrail::LifetimeColorSeedOffset));
                 _mm_store_si128(reinterpret_cast<__m128i*>(ribbons.colors + at),
                                 TintColors(_mm_load_si128(reinterpret_cast<const __m128i*>(tints)),
