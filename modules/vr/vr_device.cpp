@@ -58,6 +58,7 @@ VRDevice::VRDevice(const VRProviderRecord& record) : provider(record)
 
 VRDevice::~VRDevice()
 {
+    DestroySplash();
     if (eyeTextures != nullptr)
         DeleteLabelled(eyeTextures, Label87);
     if (tracking != nullptr)
@@ -138,6 +139,7 @@ void VRDevice::StopRendering()
 void VRDevice::Shutdown()
 {
     RemoveFrameEntries();
+    DestroySplash();
     StopRendering();
     if (HasGraphicsDevice()) {
         if (RenderTexturePool* pool = RenderTexturePool::Get())
@@ -203,7 +205,7 @@ void VRDevice::UpdateFocus()
 {
     if (!RunsInBackground())
         return;
-    const bool idle = deviceInterface.idleQuery != nullptr && deviceInterface.idleQuery() != 0;
+    const bool idle = splash == nullptr && deviceInterface.idleQuery != nullptr && deviceInterface.idleQuery() != 0;
     const ProjectSettings* settings = GetProjectSettings();
     if (settings != nullptr && settings->runInBackground != 0 && deviceInterface.pauseWhenIdle == 0) {
         if (idle && eyeTexturesInUse != 0) {
@@ -234,7 +236,7 @@ void VRDevice::UpdateFocus()
 
 bool VRDevice::AllowPauseChange(int32_t pauseState)
 {
-    if (!IsActive() || !RunsInBackground() || pausedByDevice == 0 || pauseState != 0)
+    if (!IsActive() || !RunsInBackground() || pausedByDevice == 0 || pauseState != 0 || splash != nullptr)
         return true;
     const bool idle = deviceInterface.idleQuery != nullptr && deviceInterface.idleQuery() != 0;
     return !idle;
@@ -245,6 +247,42 @@ void VRDevice::OnPause(bool paused)
     SendGraphicsEvent(VRGraphicsEvent::PauseChange, paused ? 1 : 0);
     if (!paused && !HasGraphicsDevice())
         LogInfo("There is no graphics device to resume rendering to the VR headset with");
+}
+
+// ---- Splash ------------------------------------------------------------------------------------
+
+void VRDevice::StartSplash()
+{
+    if (splash != nullptr)
+        return;
+    splash = splashFactory != nullptr ? splashFactory(*this)
+                                      : NewLabelled<VRSplash>(Label87, *this, VRSplash::BuiltInParameters());
+}
+
+void VRDevice::StepSplash()
+{
+    if (splash != nullptr && !splash->Step(splashFollowCallback))
+        DestroySplash();
+}
+
+bool VRDevice::PlaceSplash(Texture* texture, const float* position, const float* size)
+{
+    return IsActive() && deviceInterface.placeSplash != nullptr &&
+           deviceInterface.placeSplash(texture, position, size) != 0;
+}
+
+void VRDevice::EndSplash()
+{
+    if (IsActive() && deviceInterface.removeSplash != nullptr)
+        deviceInterface.removeSplash();
+}
+
+void VRDevice::DestroySplash()
+{
+    VRSplash* closing = splash;
+    splash = nullptr;
+    if (closing != nullptr)
+        DeleteLabelled(closing, Label87);
 }
 
 // ---- Audio -------------------------------------------------------------------------------------

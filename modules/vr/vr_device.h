@@ -24,11 +24,16 @@
 #include "math/vector3.h"
 #include "modules/vr/abi/vr_device_interface.h"
 #include "modules/vr/abi/vr_provider_record.h"
+#include "modules/vr/vr_splash.h"
 
 class Camera;
 class RenderTexture;
+class Texture;
 class VREyeTextures;
 class VRTracking;
+
+// Makes the splash of a device (Label87) in place of the built-in one; set by a provider.
+using VRSplashFactory = VRSplash* (*)(VRDevice& device);
 
 // The engine events of the interface's event entry.
 enum class VREvent : int32_t {
@@ -162,6 +167,19 @@ public:
     // Made by Initialise when the interface asks for tracking, else null.
     VRTracking* GetTracking() const { return tracking; }
 
+    // ---- Splash ----------------------------------------------------------------------------------
+    // Unless a splash exists: the factory's splash, else the built-in one.
+    void StartSplash();
+    // Steps the splash; destroys it once it reports the end.
+    void StepSplash();
+    // Whether the headset shows the splash image itself as a layer; false while not active.
+    bool PlaceSplash(Texture* texture, const float* position, const float* size);
+    void EndSplash();
+    void DestroySplash();
+    VRSplash* GetSplash() const { return splash; }
+    void SetSplashFactory(VRSplashFactory factory) { splashFactory = factory; }
+    void SetSplashFollowCallback(VRSplashFollowCallback callback) { splashFollowCallback = callback; }
+
     // ---- Tracking --------------------------------------------------------------------------------
     // A node type's pose (VRNodeType); zero and identity while not active or without tracking.
     Vector3f GetNodePosition(int32_t nodeType) const;
@@ -221,6 +239,9 @@ private:
     VRDeviceInterface deviceInterface;
     VREyeTextures* eyeTextures = nullptr;
     VRTracking* tracking = nullptr;
+    VRSplash* splash = nullptr;
+    VRSplashFactory splashFactory = nullptr;
+    VRSplashFollowCallback splashFollowCallback = nullptr;
     int32_t savedScreenMode = 0;
     uint8_t enabled = 0;
     uint8_t present = 0;

@@ -116,12 +116,13 @@ void VRDevice::SetViewportScale(float scale)
         viewportScale = clamped;
 }
 
+// The screen is cleared even for the value it has: a script that sets it asks for a fresh window.
 void VRDevice::SetShowDeviceView(bool show)
 {
+    clearPending = 1;
     if ((showDeviceView != 0) == show)
         return;
     showDeviceView = show ? 1 : 0;
-    clearPending = 1;
     if (IsActive())
         SendEvent(VREvent::ShowDeviceViewChanged, showDeviceView);
 }

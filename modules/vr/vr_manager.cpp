@@ -10,6 +10,7 @@
 #include "core/startup/module_callbacks.h"
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
+#include "modules/vr/bindings/vr_bindings.h"
 #include "modules/vr/vr_builtin_providers.h"
 #include "modules/vr/vr_device.h"
 #include "modules/vr/vr_provider_registry.h"
@@ -51,9 +52,12 @@ void VRManager::StaticInit()
     ModuleCallbacks* callbacks = ModuleCallbacks::Get();
     if (callbacks == nullptr)
         return;
+    callbacks->Register<ModuleList::NativeBindingRegistration>(&RegisterNativeCalls);
     callbacks->Register<ModuleList::ModuleInitialise>(&ModuleInitialise);
     callbacks->Register<ModuleList::ModuleShutdown>(&ModuleShutdown);
 }
+
+void VRManager::RegisterNativeCalls() { VRBindings::RegisterAll(); }
 
 void VRManager::ModuleInitialise() { Create(); }
 void VRManager::ModuleShutdown() { Destroy(); }
@@ -260,6 +264,8 @@ void VRManager::Update()
         if (currentDevice->IsActive())
             instance->enableAfterLoad = 0;
     }
+    if (currentDevice != nullptr)
+        currentDevice->StepSplash();
 }
 
 void VRManager::OnQuitAccepted()
@@ -421,3 +427,13 @@ void VRManager::OnApplicationPaused(bool paused)
     if (currentDevice != nullptr)
         currentDevice->OnPause(paused);
 }
+
+bool VRManager::TakesOverFirstScene() { return currentDevice != nullptr && currentDevice->WantsSplash(); }
+
+void VRManager::StartFirstSceneTakeover()
+{
+    if (currentDevice != nullptr)
+        currentDevice->StartSplash();
+}
+
+bool VRManager::ShouldSkipSplashScreen() const { return currentDevice != nullptr && currentDevice->WantsSplash(); }

@@ -90,8 +90,14 @@ public:
     bool AcceptsStateChange(int32_t newState) override;
     bool OverridesRunInBackground() const override;
     void OnApplicationPaused(bool paused) override;
+    // The device's splash shows the first scene's load: it takes the load over, and the
+    // engine's own splash screen ends at once.
+    bool TakesOverFirstScene() override;
+    void StartFirstSceneTakeover() override;
+    bool ShouldSkipSplashScreen() const override;
 
 private:
+    static void RegisterNativeCalls();
     static void ModuleInitialise();
     static void ModuleShutdown();
     static void KeepFocusOrUpdate(VRDevice& device);

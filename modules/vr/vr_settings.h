@@ -49,4 +49,25 @@ inline constexpr float FixedStereoSeparation = 0.064f;
 // A controller axis at or above this was not reported: the poll presets every axis to 255.
 inline constexpr float AxisNotReportedLimit = 250.0f;
 
+// ---- The head-following splash while the first scene loads ----------------------------------
+// The built-in splash keeps its image up at least this long, over this grey (alpha 1).
+inline constexpr float SplashMinimumSeconds = 2.0f;
+inline constexpr float SplashBackgroundGrey = 0.1f;
+inline constexpr float SplashDistance = 1.0f;
+// A headset that shows the image as a layer of its own gets a quad this much wider.
+inline constexpr float SplashPlacedWidthFactor = 1.5f;
+inline constexpr const char* SplashCameraName = "VR Splash Camera";
+inline constexpr const char* SplashQuadName = "VR Splash Image";
+inline constexpr const char* SplashDefaultTextureName = "SplashLogo.tex";
+inline constexpr const char* SplashQuadMeshName = "Quad.mesh";
+inline constexpr const char* SplashShaderName = "UI-Default.shader";
+inline constexpr const char* SplashTextureProperty = "_MainTex";
+inline constexpr uint32_t SplashMaterialHideFlags = 61;
+// The lazy follow: below the threshold (degrees) the quad speeds up by gain per degree of lag,
+// above it by the maximum; the slerp parameter and its rate stay within [lower, maximum].
+inline constexpr float SplashFollowGain = 0.05f;
+inline constexpr float SplashFollowThresholdDegrees = 20.0f;
+inline constexpr float SplashFollowLowerLimit = 0.0f;
+inline constexpr float SplashFollowMaximum = 1.0f;
+
 }  // namespace VRSettings

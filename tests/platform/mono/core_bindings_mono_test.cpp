@@ -38,6 +38,7 @@
 #include "modules/network/bindings/net_bind.h"
 #include "modules/network/multiplayer/network_bit_stream_object.h"
 #include "modules/network/multiplayer/state_sync_serializer.h"
+#include "modules/vr/bindings/vr_bindings.h"
 #include "modules/physics2d/physics2d_module.h"
 #include "modules/physics3d/bindings/physics3d_bindings.h"
 #include "modules/text/text_bindings.h"
@@ -175,6 +176,11 @@ protected:
         SetModuleStaticInitialiser(ModuleStaticInitialiser::VrPeripheralClient, [] {
             if (ModuleCallbacks* callbacks = ModuleCallbacks::Get())
                 callbacks->Register<ModuleList::NativeBindingRegistration>(&PeripheralBindings::Register);
+        });
+        // The VR calls alone: the headset module's manager is not made here.
+        SetModuleStaticInitialiser(ModuleStaticInitialiser::VrDevicesFirstPart, [] {
+            if (ModuleCallbacks* callbacks = ModuleCallbacks::Get())
+                callbacks->Register<ModuleList::NativeBindingRegistration>(+[] { VRBindings::RegisterAll(); });
         });
         // And the analytics calls, without the module's classes and start-up.
         SetModuleStaticInitialiser(ModuleStaticInitialiser::AnalyticsStateAndConfiguration, [] {
