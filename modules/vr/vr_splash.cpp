@@ -16,6 +16,7 @@
 #include "modules/vr/vr_device.h"
 #include "modules/vr/vr_settings.h"
 #include "objects/entity.h"
+#include "objects/instance_id_map.h"
 #include "objects/object_destruction.h"
 #include "objects/object_ref.h"
 #include "objects/transform/transform.h"
@@ -59,9 +60,11 @@ T* ComponentOf(const Entity* entity)
     return entity != nullptr ? static_cast<T*>(entity->QueryComponentByTypeRange(T::typeRecord)) : nullptr;
 }
 
+// Only a live object: the splash's objects are never stored, so there is nothing to load.
 Entity* LiveEntity(int32_t instanceId)
 {
-    NativeObject* object = ObjectRef::Dereference(instanceId);
+    const InstanceIdMap* objects = InstanceIdMap::Get();
+    NativeObject* object = objects != nullptr && instanceId != 0 ? objects->Find(instanceId) : nullptr;
     return object != nullptr && object->IsDerivedFrom(Entity::typeRecord) ? static_cast<Entity*>(object) : nullptr;
 }
 

@@ -1,6 +1,7 @@
 // The VR calls for scripts on the fake runtime, through their registered addresses: the table,
 // every answer without a device, the answers of an active device, the show-device-view set of
-// the current value, and the requests for other devices (an empty list, null elements).
+// the current value, and the requests for other devices (an empty list, null elements). The
+// supported device list needs the runtime's string class: the Mono cases read it.
 
 #include "modules/vr/bindings/vr_bindings.h"
 
@@ -212,22 +213,6 @@ TEST_F(VRBindingsTest, NullNamesAreSkippedAndTheRequestKeepsTheEnabledState)
     VRManager::Update();
     EXPECT_EQ(VRManager::GetCurrentDevice(), nullptr) << "a null array asks for no device";
     ExpectNoException();
-}
-
-TEST_F(VRBindingsTest, TheSupportedDevicesAreTheListTheManagerWouldTry)
-{
-    const auto Texts = [this] {
-        std::vector<std::string> texts;
-        ScriptArrayPtr array = Call<ScriptArrayPtr>("GetSupportedDevices");
-        for (uint32_t index = 0; array != nullptr && index < ScriptArray::Length(array); ++index)
-            texts.push_back(ScriptString::ToStdString(static_cast<ScriptStringPtr>(ScriptArray::GetRef(array, index))));
-        return texts;
-    };
-    EXPECT_EQ(Texts(), (std::vector<std::string>{VRSettings::NoneDeviceName}));
-    Configure({"A", "B"});
-    EXPECT_EQ(Texts(), (std::vector<std::string>{"A", "B"}));
-    ParseCommandLine({std::string("-") + VRSettings::DeviceListOption, "C,,D"});
-    EXPECT_EQ(Texts(), (std::vector<std::string>{"C", "D"}));
 }
 
 }  // namespace
