@@ -103,9 +103,11 @@ public:
     void AddExternal(const char* path) { externals.push_back(path); }
 
     // A shader of the description whose stored form carries the program data under the OpenGL
-    // platform's code: what the engine writes up to the description, then the archive.
+    // platform's code: what the engine writes up to the description, then the archive. It stores
+    // no dependencies; unresolved, the engine finds the shaders its description names by their
+    // names when it prepares it.
     Shader* MakeStoredShader(int64_t localId, const char* name, ShaderDescription description,
-                             const std::vector<uint8_t>& programData, bool& written)
+                             const std::vector<uint8_t>& programData, bool& written, bool dependenciesResolved = true)
     {
         Shader* shader = static_cast<Shader*>(Make(Shader::typeRecord, localId));
         shader->SetName(name);
@@ -117,7 +119,8 @@ public:
             return shader;
         }
         bytes.resize(bytes.size() - StoredShaderEmptyTailSize);
-        objects.back().storedBytes = WriteStoredShader(bytes, {{OpenGLShaderPlatformCode, programData}}, 1);
+        objects.back().storedBytes =
+            WriteStoredShader(bytes, {{OpenGLShaderPlatformCode, programData}}, dependenciesResolved ? 1 : 0);
         return shader;
     }
 

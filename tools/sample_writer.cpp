@@ -17,7 +17,8 @@
 // ADDRESS it writes the sample with its analytics on, reporting to the server at that address;
 // with -script-built-scene it writes instead the folder of a scene that its script builds, beside
 // the sample's block archive (WriteScriptBuiltScene), and with -gi-fixture the realtime lighting
-// fixture's folder (WriteGIFixture).
+// fixture's folder (WriteGIFixture), and with -terrain-scene the terrain scene's folder
+// (WriteTerrainScene).
 // Build tooling: it links the engine libraries to lay out each object as the engine stores
 // it, so every stored field tree equals the class's current one and the engine reads each
 // object by stream. The engine itself never writes object files.
@@ -64,6 +65,7 @@
 #include "graphics/shaders/shader_name_registry.h"
 #include "graphics/shaders/shader_property_id.h"
 #include "graphics/shaders/shader_system.h"
+#include "graphics/texture/headless_screen_manager.h"
 #include "graphics/texture/texture2d.h"
 #include "render/camera/camera.h"
 #include "render/deferred/deferred_light_meshes.h"
@@ -86,6 +88,8 @@
 #include "modules/web/analytics/analytics_store_manager.h"
 #include "modules/particles/particle_system.h"
 #include "modules/particles/render/particle_renderer.h"
+#include "modules/terrain/data/terrain_data.h"
+#include "modules/terrain/drawing/terrain_component.h"
 #include "graphics/shaders/builtin_shaders.h"
 #include "runtime/builtin_resources.h"
 #include "shell/application_shell.h"
@@ -103,6 +107,8 @@
 #include "tools/skinned_arm.h"
 #include "tools/spin_controller.h"
 #include "tools/splash_builtin_images.h"
+#include "tools/terrain_scene.h"
+#include "tools/terrain_shaders.h"
 
 namespace {
 
@@ -1184,6 +1190,237 @@ bool WriteScriptBuiltScene(const std::string& folder)
     return written && managers.Write(folder) && startup.Write(folder) && scene.Write(folder) && WriteWebArchive(folder);
 }
 
+// The terrain scene's folder (tools/terrain_scene.h), which the player's terrain frame test
+// plays: the sample's global managers without a script core, their shader-name registry naming
+// the six terrain shaders (tools/terrain_shaders.h) stored beside them, and a quality level
+// that neither multisamples nor filters anisotropically; the second start-up file; and a first
+// scene of the terrain (its data with the two layer textures, the alphamap as a stored texture,
+// the pyramid prototype's inactive entity, mesh and material), the camera, the light and flat
+// ambient render settings. The player's screen is larger than the scene's frame: the camera
+// draws into the screen's lower-left 160 x 120 pixels, where the frame's aspect and pixel
+// height give the same picture.
+constexpr const char* TerrainSceneOption = "-terrain-scene";
+namespace TerrainSceneId {
+// In the managers file, past every slot's manager.
+constexpr int64_t FirstShader = 100;
+constexpr int64_t CheckerTexture = 1;
+constexpr int64_t GreenTexture = 2;
+constexpr int64_t Alphamap = 3;
+constexpr int64_t PyramidMesh = 4;
+constexpr int64_t PyramidMaterial = 5;
+constexpr int64_t PyramidEntity = 6;
+constexpr int64_t PyramidTransform = 7;
+constexpr int64_t PyramidHolder = 8;
+constexpr int64_t PyramidRenderer = 9;
+constexpr int64_t Data = 10;
+constexpr int64_t TerrainEntity = 11;
+constexpr int64_t TerrainTransform = 12;
+constexpr int64_t Terrain = 13;
+constexpr int64_t CameraEntity = 14;
+constexpr int64_t CameraTransform = 15;
+constexpr int64_t Camera = 16;
+constexpr int64_t LightEntity = 17;
+constexpr int64_t LightTransform = 18;
+constexpr int64_t Light = 19;
+constexpr int64_t RenderSettings = 20;
+}  // namespace TerrainSceneId
+// The alphamap's format, as the terrain data makes its alphamaps: bytes alpha, red, green, blue.
+constexpr TextureFormatCode AlphamapFormat = 5;
+constexpr int32_t ClampWrapMode = 1;
+// A quality level that draws as a frame without quality settings does: every texture filtered
+// by its own anisotropy, no multisampling, every mip level.
+constexpr int32_t PerTextureAnisotropy = 1;
+
+struct TerrainShaderRow {
+    ShaderDescription description;
+    std::vector<uint8_t> programData;
+};
+std::vector<TerrainShaderRow> TerrainShaderRows()
+{
+    // The first pass's shader names the other two as its dependencies, found by name when it
+    // is prepared: they are read first.
+    std::vector<TerrainShaderRow> rows;
+    rows.push_back({TerrainShaders::AddPassDescription(), TerrainShaders::SplatProgramData()});
+    rows.push_back({TerrainShaders::BaseMapDescription(), TerrainShaders::BaseMapProgramData()});
+    rows.push_back({TerrainShaders::FirstPassDescription(), TerrainShaders::SplatProgramData()});
+    rows.push_back({TerrainShaders::DetailDescription(DetailRendererNames::QuadShader),
+                    TerrainShaders::DetailQuadProgramData()});
+    for (const char* name : {DetailRendererNames::OwnNormalsShader, DetailRendererNames::TerrainNormalsShader})
+        rows.push_back({TerrainShaders::DetailDescription(name), TerrainShaders::DetailMeshProgramData()});
+    return rows;
+}
+
+// A layer texture of four-byte pixels, one mip level, kept readable so that its pixels are
+// stored and the base map can be blended from them.
+Texture2D* MakeLayerTexture(SampleFile& scene, int64_t localId, const char* name, int32_t side,
+                            const std::vector<ColorRGBA32>& pixels)
+{
+    auto* texture = static_cast<Texture2D*>(scene.Make(Texture2D::typeRecord, localId));
+    texture->SetName(name);
+    if (!texture->InitTexture(side, side, 4, 0, 1, 1))
+        return nullptr;
+    texture->SetPixels32(0, pixels.data(), int32_t(pixels.size()));
+    return texture;
+}
+
+// The pyramid on an inactive entity of its own with one material, as a detail prototype names
+// its mesh.
+DetailPrototype MakePyramidPrototype(SampleFile& scene, bool& written)
+{
+    const TerrainScene::PyramidGeometry geometry = TerrainScene::MakePyramidGeometry();
+    const uint32_t count = uint32_t(geometry.positions.size());
+    auto* mesh = static_cast<Mesh*>(scene.Make(Mesh::typeRecord, TerrainSceneId::PyramidMesh));
+    mesh->SetName("Pyramid");
+    const std::vector<ColorRGBA32> colours(count, TerrainScene::White);
+    const std::vector<float> uvs(size_t(count) * 2, 0.5f);
+    written = mesh->SetVertices(geometry.positions.data(), count) && mesh->SetNormals(geometry.normals.data(), count) &&
+              mesh->SetColors32(colours.data(), count) && mesh->SetUVs(0, uvs.data(), 2, count) &&
+              mesh->SetIndices(geometry.indices.data(), uint32_t(geometry.indices.size()), 0,
+                               MeshTopology::Triangles, Mesh::SetIndicesOptions::Indices16) &&
+              written;
+    mesh->RecalculateBounds();
+    auto* material = static_cast<Material*>(scene.Make(Material::typeRecord, TerrainSceneId::PyramidMaterial));
+    material->SetName("PyramidMaterial");
+    Entity* entity = MakeMeshEntity(scene, TerrainSceneId::PyramidEntity, TerrainSceneId::PyramidTransform,
+                                    TerrainSceneId::PyramidHolder, TerrainSceneId::PyramidRenderer, *mesh, *material);
+    entity->SetName("pyramid");
+    entity->GetTransform()->SetPosition(TerrainScene::PrototypePosition);
+
+    DetailPrototype prototype;
+    prototype.prototypeObject = ObjectRef{entity->GetInstanceId()};
+    prototype.usePrototypeMesh = 1;
+    prototype.renderMode = int32_t(DetailRenderMode::MeshOwnNormals);
+    prototype.minWidth = prototype.maxWidth = TerrainScene::PyramidWidth;
+    prototype.minHeight = prototype.maxHeight = TerrainScene::PyramidHeight;
+    prototype.noiseHighColor = prototype.noiseLowColor = TerrainScene::PyramidTint;
+    return prototype;
+}
+
+// The terrain data: the hill, the two layers painted through the stored alphamap, and the
+// pyramid layer's densities.
+TerrainData* MakeTerrainSceneData(SampleFile& scene, bool& written)
+{
+    using namespace TerrainScene;
+    Texture2D* checker = MakeLayerTexture(scene, TerrainSceneId::CheckerTexture, "Checker", 2, CheckerPixels());
+    Texture2D* green = MakeLayerTexture(scene, TerrainSceneId::GreenTexture, "Green", 1, {Green});
+    auto* alphamap = static_cast<Texture2D*>(scene.Make(Texture2D::typeRecord, TerrainSceneId::Alphamap));
+    alphamap->SetName("SplatAlpha 0");
+    if (checker == nullptr || green == nullptr ||
+        !alphamap->InitTexture(AlphamapSize, AlphamapSize, AlphamapFormat, 0, 1, 1)) {
+        written = false;
+        return nullptr;
+    }
+    checker->GetSettings().filterMode = TextureSettings::FilterPoint;
+    alphamap->GetSettings().wrapMode = ClampWrapMode;
+
+    auto* data = static_cast<TerrainData*>(scene.Make(TerrainData::typeRecord, TerrainSceneId::Data));
+    data->SetName("TerrainSceneData");
+    data->heightmap.SetResolution(Samples);
+    data->heightmap.SetSize(TerrainSize);
+    const std::vector<float> heights = Heights();
+    data->heightmap.SetHeights(0, 0, Samples, Samples, heights.data(), false);
+
+    // The alphamap in place before the layers, so that none is made at run time; the weights
+    // go in through the terrain data, as the terrain frame test paints them.
+    SplatMaps& splats = data->splatMaps;
+    splats.alphamapResolution = AlphamapSize;
+    splats.baseMapResolution = BaseMapSize;
+    splats.alphamapTextures.PushBack(ObjectRef{alphamap->GetInstanceId()});
+    SplatPrototype layers[2];
+    layers[0].texture = ObjectRef{checker->GetInstanceId()};
+    layers[1].texture = ObjectRef{green->GetInstanceId()};
+    for (SplatPrototype& layer : layers)
+        layer.tileSize = Vector2f(LayerTileSize, LayerTileSize);
+    splats.SetPrototypes(layers, 2);
+    const std::vector<float> weights = AlphamapWeights();
+    splats.SetAlphamaps(0, 0, AlphamapSize, AlphamapSize, weights.data());
+
+    DetailDatabase& details = data->detailDatabase;
+    details.SetResolution(DetailPatches, DetailPatchCells);
+    const DetailPrototype pyramid = MakePyramidPrototype(scene, written);
+    details.SetPrototypes(&pyramid, 1);
+    const std::vector<int32_t> densities = PyramidDensities();
+    details.SetDensities(PyramidRegion.x, PyramidRegion.y, PyramidRegion.width, PyramidRegion.height, 0,
+                         densities.data());
+    return data;
+}
+
+bool WriteTerrainScene(const std::string& folder)
+{
+    using namespace TerrainScene;
+    SampleFile managers(DataFolderNames::GlobalManagersFile);
+    ProjectSettings* project = nullptr;
+    if (!MakeSampleManagers(managers, false, SampleAssemblyNames, project))
+        return false;
+    auto* names = static_cast<ShaderNameRegistry*>(ObjectRef::Dereference(
+        ObjectStore::Get()->InstanceIdOf(DataFolderNames::GlobalManagersFile, ShaderNameRegistry::Slot + 1)));
+    auto* quality = static_cast<QualitySettings*>(ObjectRef::Dereference(
+        ObjectStore::Get()->InstanceIdOf(DataFolderNames::GlobalManagersFile, QualitySettings::Slot + 1)));
+    if (names == nullptr || quality == nullptr)
+        return false;
+    quality->SetAnisotropicMode(PerTextureAnisotropy);
+    quality->SetMsaaSamples(0);
+    quality->SetTextureMipLimit(0);
+    bool written = true;
+    int64_t shaderId = TerrainSceneId::FirstShader;
+    for (TerrainShaderRow& row : TerrainShaderRows()) {
+        const std::string name = row.description.name.c_str();
+        const bool namesDependencies = !row.description.dependencies.empty();
+        Shader* shader = managers.MakeStoredShader(shaderId++, name.c_str(), std::move(row.description),
+                                                   row.programData, written, !namesDependencies);
+        names->Add(shader->GetInstanceId(), name.c_str());
+    }
+
+    SampleFile startup(DataFolderNames::SecondStartupFile);
+    startup.Make(PreloadData::typeRecord, PreloadLocalId);
+
+    SampleFile scene(FirstSceneFile);
+    TerrainData* data = MakeTerrainSceneData(scene, written);
+    if (data == nullptr)
+        return false;
+    Entity* ground = MakeEntityWithTransform(scene, TerrainSceneId::TerrainEntity, TerrainSceneId::TerrainTransform);
+    ground->SetName("terrain");
+    auto* terrain = static_cast<Terrain*>(scene.Make(Terrain::typeRecord, TerrainSceneId::Terrain));
+    terrain->SetTerrainData(ObjectRef{data->GetInstanceId()});
+    terrain->baseMapDistance = BaseMapDistance;
+    terrain->screenErrorTolerance = PixelError;
+    ground->AddComponentInternal(terrain);
+    ground->Activate();
+
+    Entity* eye = MakeEntityWithTransform(scene, TerrainSceneId::CameraEntity, TerrainSceneId::CameraTransform);
+    eye->SetName("camera");
+    Quaternionf facing;
+    if (!Quaternionf::LookRotation(LookTarget() - CameraPosition, Vector3f(0, 1, 0), facing))
+        return false;
+    eye->GetTransform()->SetPosition(CameraPosition);
+    eye->GetTransform()->SetRotation(facing);
+    auto* camera = static_cast<Camera*>(scene.Make(Camera::typeRecord, TerrainSceneId::Camera));
+    camera->SetClearFlags(ClearToColor);
+    camera->SetBackgroundColor(Background);
+    camera->SetRenderingPath(ForwardRenderingPath);
+    camera->SetNormalizedViewportRect(Rectf(0.0f, 0.0f, float(FrameWidth) / float(HeadlessScreenManager::Width),
+                                            float(FrameHeight) / float(HeadlessScreenManager::Height)));
+    eye->AddComponentInternal(camera);
+    eye->Activate();
+
+    Entity* sun = MakeEntityWithTransform(scene, TerrainSceneId::LightEntity, TerrainSceneId::LightTransform);
+    sun->SetName("sun");
+    sun->GetTransform()->SetRotation(LightRotation());
+    auto* light = static_cast<Light*>(scene.Make(Light::typeRecord, TerrainSceneId::Light));
+    light->SetType(int32_t(LightType::Directional));
+    light->SetColor(LightColor);
+    light->SetIntensity(1.0f);
+    sun->AddComponentInternal(light);
+    sun->Activate();
+
+    auto* settings =
+        static_cast<RenderSettings*>(scene.Make(RenderSettings::typeRecord, TerrainSceneId::RenderSettings));
+    settings->ambientMode = RenderSettings::AmbientFlat;
+    settings->ambientSkyColor = Ambient;
+
+    return written && managers.Write(folder) && startup.Write(folder) && scene.Write(folder);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -1193,16 +1430,18 @@ int main(int argc, char** argv)
     const bool builtinResources = std::strcmp(option, BuiltinResourcesOption) == 0;
     const bool scriptBuiltScene = std::strcmp(option, ScriptBuiltSceneOption) == 0;
     const bool giFixture = std::strcmp(option, GIFixture::Option) == 0;
+    const bool terrainScene = std::strcmp(option, TerrainSceneOption) == 0;
     const bool withScriptCore = std::strcmp(option, NoScriptCoreOption) != 0;
     const bool analytics = std::strcmp(option, AnalyticsServerOption) == 0;
     const bool known =
         argc == 2 ||
-        (argc == 3 && (!withScriptCore || behaviourFixture || builtinResources || scriptBuiltScene || giFixture)) ||
+        (argc == 3 && (!withScriptCore || behaviourFixture || builtinResources || scriptBuiltScene || giFixture ||
+                        terrainScene)) ||
         (argc == 4 && analytics && argv[3][0] != '\0');
     if (!known) {
-        std::fprintf(stderr, "usage: sample_writer OUTPUT_FOLDER [%s | %s | %s | %s | %s | %s SERVER_ADDRESS]\n",
+        std::fprintf(stderr, "usage: sample_writer OUTPUT_FOLDER [%s | %s | %s | %s | %s | %s | %s SERVER_ADDRESS]\n",
                      NoScriptCoreOption, BehaviourFixtureOption, BuiltinResourcesOption, ScriptBuiltSceneOption,
-                     GIFixture::Option, AnalyticsServerOption);
+                     GIFixture::Option, TerrainSceneOption, AnalyticsServerOption);
         return 2;
     }
     InstallShell();
@@ -1217,6 +1456,7 @@ int main(int argc, char** argv)
                          : builtinResources ? WriteBuiltinResources(argv[1])
                          : scriptBuiltScene ? WriteScriptBuiltScene(argv[1])
                          : giFixture        ? WriteGIFixture(argv[1])
+                         : terrainScene     ? WriteTerrainScene(argv[1])
                                             : WriteSample(argv[1], withScriptCore, analytics ? argv[3] : "");
     CleanupShaderSystem();
     EngineShutdown();

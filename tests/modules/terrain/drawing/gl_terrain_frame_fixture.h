@@ -36,38 +36,34 @@
 #include "tests/graphics/golden_image.h"
 #include "tests/modules/terrain/drawing/terrain_drawing_test_support.h"
 #include "tests/support/report_capture.h"
+#include "tools/terrain_scene.h"
 #include "tools/terrain_shaders.h"
 
 class GLTerrainFrameTest : public TerrainDrawingTest {
 protected:
-    static constexpr int32_t FrameWidth = 160;
-    static constexpr int32_t FrameHeight = 120;
-    static constexpr int32_t Samples = 129;
-    static constexpr int32_t AlphamapSize = 16;
-    // A base-map texel spans 8 units, two checker squares, so far patches show whole texels.
-    static constexpr int32_t BaseMapSize = 8;
-    // Detail cells: four patches of 16 cells a side, one cell a unit.
-    static constexpr int32_t DetailPatches = 4;
-    static constexpr int32_t DetailPatchCells = 16;
+    // The scene's numbers (tools/terrain_scene.h), which the sample writer's copy shares.
+    static constexpr int32_t FrameWidth = TerrainScene::FrameWidth;
+    static constexpr int32_t FrameHeight = TerrainScene::FrameHeight;
+    static constexpr int32_t Samples = TerrainScene::Samples;
+    static constexpr int32_t AlphamapSize = TerrainScene::AlphamapSize;
+    static constexpr int32_t BaseMapSize = TerrainScene::BaseMapSize;
+    static constexpr int32_t DetailPatches = TerrainScene::DetailPatches;
+    static constexpr int32_t DetailPatchCells = TerrainScene::DetailPatchCells;
     static constexpr TextureFormatCode RGBA32 = 4;
-    static constexpr float BaseMapDistance = 40.0f;
-    static constexpr float PixelError = 0.25f;
-    static constexpr uint32_t ClearToColor = 2;
-    static constexpr int32_t ForwardRenderingPath = 1;
-    // The light comes from above, a little from the left and from behind the camera.
-    static constexpr float LightTiltDegrees = 50.0f;
-    static constexpr float LightTurnDegrees = 20.0f;
+    static constexpr float BaseMapDistance = TerrainScene::BaseMapDistance;
+    static constexpr float PixelError = TerrainScene::PixelError;
+    static constexpr uint32_t ClearToColor = TerrainScene::ClearToColor;
+    static constexpr int32_t ForwardRenderingPath = TerrainScene::ForwardRenderingPath;
 
-    inline static const Vector3f TerrainSize{64.0f, 8.0f, 64.0f};
-    inline static const Vector3f CameraPosition{32.0f, 10.0f, -10.0f};
-    inline static const ColorRGBAf Background{0.10f, 0.12f, 0.16f, 1.0f};
-    inline static const ColorRGBAf Ambient{0.20f, 0.22f, 0.28f, 1.0f};
-    inline static const ColorRGBAf LightColor{1.0f, 1.0f, 1.0f, 1.0f};
-    inline static const ColorRGBA32 Red{255, 0, 0, 255};
-    inline static const ColorRGBA32 White{255, 255, 255, 255};
-    inline static const ColorRGBA32 Green{0, 255, 0, 255};
-    // Both noise colours one yellow, so that every pyramid takes the same tint.
-    inline static const ColorRGBAf PyramidTint{1.0f, 0.8f, 0.0f, 1.0f};
+    inline static const Vector3f TerrainSize = TerrainScene::TerrainSize;
+    inline static const Vector3f CameraPosition = TerrainScene::CameraPosition;
+    inline static const ColorRGBAf Background = TerrainScene::Background;
+    inline static const ColorRGBAf Ambient = TerrainScene::Ambient;
+    inline static const ColorRGBAf LightColor = TerrainScene::LightColor;
+    inline static const ColorRGBA32 Red = TerrainScene::Red;
+    inline static const ColorRGBA32 White = TerrainScene::White;
+    inline static const ColorRGBA32 Green = TerrainScene::Green;
+    inline static const ColorRGBAf PyramidTint = TerrainScene::PyramidTint;
 
     GLTerrainFrameTest() { startStage = EngineTestStage::MessageMatrix; }
 
@@ -182,18 +178,9 @@ protected:
         return entity;
     }
 
-    static Quaternionf AxisAngle(const Vector3f& axis, float degrees)
-    {
-        const float half = degrees * 3.14159265f / 360.0f;
-        const float sine = std::sin(half);
-        return Quaternionf(axis.x * sine, axis.y * sine, axis.z * sine, std::cos(half));
-    }
-    static Quaternionf LightRotation()
-    {
-        return AxisAngle(Vector3f(0, 1, 0), LightTurnDegrees) * AxisAngle(Vector3f(1, 0, 0), LightTiltDegrees);
-    }
+    static Quaternionf LightRotation() { return TerrainScene::LightRotation(); }
     // The unit direction towards the light.
-    static Vector3f ToLight() { return -Quaternionf::RotateVector(LightRotation(), Vector3f(0, 0, 1)); }
+    static Vector3f ToLight() { return TerrainScene::ToLight(); }
 
     void MakeLight()
     {
@@ -218,7 +205,7 @@ protected:
     // Two by two texels of red and white, tiled every 8 units, sampled at the nearest texel.
     Texture2D* MakeChecker()
     {
-        Texture2D* texture = MakePixels(2, 2, {Red, White, White, Red});
+        Texture2D* texture = MakePixels(2, 2, TerrainScene::CheckerPixels());
         texture->SetFilterMode(0);
         return texture;
     }
@@ -227,22 +214,10 @@ protected:
     // own normal, in white.
     Mesh* MakePyramid()
     {
-        const Vector3f apex(0, 1, 0);
-        const Vector3f base[4] = {{-0.5f, 0, -0.5f}, {-0.5f, 0, 0.5f}, {0.5f, 0, 0.5f}, {0.5f, 0, -0.5f}};
-        std::vector<Vector3f> positions;
-        std::vector<Vector3f> normals;
-        std::vector<uint16_t> indices;
-        for (int32_t side = 0; side < 4; ++side) {
-            const Vector3f& a = base[side];
-            const Vector3f& b = base[(side + 1) % 4];
-            const Vector3f normal = Normalize(Cross(b - a, apex - a));
-            const uint16_t first = uint16_t(positions.size());
-            for (const Vector3f& corner : {a, b, apex}) {
-                positions.push_back(corner);
-                normals.push_back(normal);
-            }
-            indices.insert(indices.end(), {first, uint16_t(first + 1), uint16_t(first + 2)});
-        }
+        const TerrainScene::PyramidGeometry pyramid = TerrainScene::MakePyramidGeometry();
+        const std::vector<Vector3f>& positions = pyramid.positions;
+        const std::vector<Vector3f>& normals = pyramid.normals;
+        const std::vector<uint16_t>& indices = pyramid.indices;
         auto* mesh = Make<Mesh>();
         EXPECT_TRUE(mesh->SetVertices(positions.data(), uint32_t(positions.size())));
         EXPECT_TRUE(mesh->SetNormals(normals.data(), uint32_t(normals.size())));
@@ -259,7 +234,7 @@ protected:
     // names its mesh.
     DetailPrototype PyramidPrototype()
     {
-        Entity* entity = MakeEntity(Vector3f(0, -100, 0), Quaternionf::Identity());
+        Entity* entity = MakeEntity(TerrainScene::PrototypePosition, Quaternionf::Identity());
         entity->SetActive(false);
         auto* holder = static_cast<MeshHolder*>(ProduceObject(&MeshHolder::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
         entity->AddComponentInternal(holder);
@@ -275,18 +250,10 @@ protected:
         prototype.prototypeObject = Ref(entity);
         prototype.usePrototypeMesh = 1;
         prototype.renderMode = int32_t(DetailRenderMode::MeshOwnNormals);
-        prototype.minWidth = prototype.maxWidth = 1.0f;
-        prototype.minHeight = prototype.maxHeight = 1.5f;
+        prototype.minWidth = prototype.maxWidth = TerrainScene::PyramidWidth;
+        prototype.minHeight = prototype.maxHeight = TerrainScene::PyramidHeight;
         prototype.noiseHighColor = prototype.noiseLowColor = PyramidTint;
         return prototype;
-    }
-
-    // Heights 0 at the borders rising to half the terrain's height in the middle.
-    static float Hill(int32_t x, int32_t z)
-    {
-        const float dx = float(x - Samples / 2) / float(Samples / 6);
-        const float dz = float(z - Samples / 2) / float(Samples / 6);
-        return 0.5f * std::exp(-(dx * dx + dz * dz));
     }
 
     TerrainData* MakeSceneData()
@@ -294,38 +261,27 @@ protected:
         auto* data = Make<TerrainData>();
         data->heightmap.SetResolution(Samples);
         data->heightmap.SetSize(TerrainSize);
-        std::vector<float> heights(size_t(Samples) * Samples);
-        for (int32_t z = 0; z < Samples; ++z)
-            for (int32_t x = 0; x < Samples; ++x)
-                heights[size_t(z) * Samples + size_t(x)] = Hill(x, z);
+        const std::vector<float> heights = TerrainScene::Heights();
         data->heightmap.SetHeights(0, 0, Samples, Samples, heights.data(), false);
 
         SplatPrototype layers[2];
         layers[0].texture = Ref(MakeChecker());
         layers[1].texture = Ref(MakePixels(1, 1, {Green}));
         for (SplatPrototype& layer : layers)
-            layer.tileSize = Vector2f(8.0f, 8.0f);
+            layer.tileSize = Vector2f(TerrainScene::LayerTileSize, TerrainScene::LayerTileSize);
         data->splatMaps.SetPrototypes(layers, 2);
         data->splatMaps.SetAlphamapResolution(AlphamapSize);
         data->splatMaps.SetBaseMapResolution(BaseMapSize);
-        std::vector<float> weights(size_t(AlphamapSize) * AlphamapSize * 2);
-        for (int32_t y = 0; y < AlphamapSize; ++y)
-            for (int32_t x = 0; x < AlphamapSize; ++x)
-                weights[(size_t(y) * AlphamapSize + size_t(x)) * 2 + (x < AlphamapSize / 2 ? 0 : 1)] = 1.0f;
+        const std::vector<float> weights = TerrainScene::AlphamapWeights();
         data->splatMaps.SetAlphamaps(0, 0, AlphamapSize, AlphamapSize, weights.data());
 
         DetailDatabase& details = data->detailDatabase;
         details.SetResolution(DetailPatches, DetailPatchCells);
         const DetailPrototype pyramid = PyramidPrototype();
         details.SetPrototypes(&pyramid, 1);
-        // One or two pyramids (as the dither gives) every fourth cell of the two middle patches
-        // of the second row.
-        std::vector<int32_t> densities(size_t(DetailPatchCells) * 2 * DetailPatchCells, 0);
-        for (int32_t y = 1; y < DetailPatchCells; y += 4)
-            for (int32_t x = 1; x < DetailPatchCells * 2; x += 4)
-                densities[size_t(y) * DetailPatchCells * 2 + size_t(x)] = 2;
-        details.SetDensities(DetailPatchCells, DetailPatchCells, DetailPatchCells * 2, DetailPatchCells, 0,
-                             densities.data());
+        const std::vector<int32_t> densities = TerrainScene::PyramidDensities();
+        const TerrainScene::DensityRegion& region = TerrainScene::PyramidRegion;
+        details.SetDensities(region.x, region.y, region.width, region.height, 0, densities.data());
         return data;
     }
 
@@ -335,7 +291,6 @@ protected:
         Terrain* terrain = MakeTerrain(data);
         entities.push_back(terrain->GetEntity());
         terrain->baseMapDistance = BaseMapDistance;
-        // Patches split finely enough that those beyond the base-map distance are leaves.
         terrain->screenErrorTolerance = PixelError;
         return terrain;
     }
@@ -343,8 +298,7 @@ protected:
     Camera* MakeSceneCamera()
     {
         Quaternionf rotation;
-        const Vector3f centre(TerrainSize.x * 0.5f, Hill(Samples / 2, Samples / 2) * TerrainSize.y, TerrainSize.z * 0.5f);
-        EXPECT_TRUE(Quaternionf::LookRotation(centre - CameraPosition, Vector3f(0, 1, 0), rotation));
+        EXPECT_TRUE(Quaternionf::LookRotation(TerrainScene::LookTarget() - CameraPosition, Vector3f(0, 1, 0), rotation));
         Entity* entity = MakeEntity(CameraPosition, rotation);
         auto* camera = static_cast<Camera*>(ProduceObject(&Camera::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
         camera->Reset();

@@ -1,0 +1,72 @@
+// The terrain scene as a user sees it from a data folder: the built player plays the sample
+// writer's terrain scene (-terrain-scene: the terrain of tools/terrain_scene.h with its six
+// shaders, layer textures, stored alphamap, pyramid prototype, camera, light and render
+// settings) for three frames on the OpenGL device and captures the last. The camera draws into
+// the screen's lower-left 160 x 120 pixels, and there the capture equals the terrain frame
+// test's golden image, the same scene drawn in one process. The test skips only when the player
+// finds no OpenGL context.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "graphics/texture/headless_screen_manager.h"
+#include "tests/graphics/golden_image.h"
+#include "tests/player/player_process.h"
+#include "tools/terrain_scene.h"
+
+namespace {
+
+constexpr const char* FrameCount = "3";
+constexpr const char* GoldenName = "terrain_scene";
+constexpr const char* NoContextLine = "player: no OpenGL context";
+
+// The frame's lower-left width x height pixels (rows from the top, as a PNG holds them).
+GoldenFrame LowerLeft(const GoldenFrame& frame, int32_t width, int32_t height)
+{
+    GoldenFrame corner;
+    corner.width = width;
+    corner.height = height;
+    corner.pixels.resize(size_t(width) * size_t(height) * 4);
+    const int32_t firstRow = frame.height - height;
+    for (int32_t row = 0; row < height; ++row)
+        std::memcpy(&corner.pixels[size_t(row) * size_t(width) * 4],
+                    &frame.pixels[(size_t(firstRow + row) * size_t(frame.width)) * 4], size_t(width) * 4);
+    return corner;
+}
+
+}  // namespace
+
+TEST(TerrainSceneFrameTest, ThePlayedTerrainFolderDrawsTheTerrainFramesGoldenImage)
+{
+    char workTemplate[] = "/tmp/terrain_scene_XXXXXX";
+    ASSERT_NE(mkdtemp(workTemplate), nullptr);
+    const std::string work = workTemplate;
+    const std::string capturePath = work + "/frame.png";
+
+    const int status = RunPlayerProcess(work, {ENGINE_TERRAIN_SCENE, "-frames", FrameCount, "-capture", capturePath});
+    const std::string out = ReadTextFile(work + "/out");
+    const std::string err = ReadTextFile(work + "/err");
+    GoldenFrame captured;
+    const bool read = ReadPngFile(capturePath, captured);
+    std::filesystem::remove_all(work);
+    if (out.find(NoContextLine) != std::string::npos)
+        GTEST_SKIP() << "the player found no OpenGL context: " << out.substr(out.find(NoContextLine));
+
+    ASSERT_EQ(status, 0) << out << err;
+    EXPECT_NE(out.find("player: start-up phase 2 done, graphics device OpenGL core"), std::string::npos) << out;
+    // Every terrain shader and its dependencies found, nothing reported as an error.
+    for (const std::string& text : {out, err}) {
+        EXPECT_EQ(text.find("not found"), std::string::npos) << text;
+        EXPECT_EQ(text.find("rror"), std::string::npos) << text;
+    }
+    ASSERT_TRUE(read) << "no capture was written\n" << out << err;
+    ASSERT_EQ(captured.width, HeadlessScreenManager::Width);
+    ASSERT_EQ(captured.height, HeadlessScreenManager::Height);
+    const GoldenFrame frame = LowerLeft(captured, TerrainScene::FrameWidth, TerrainScene::FrameHeight);
+    const std::string mismatch = CompareWithGoldenIn(ENGINE_TERRAIN_GOLDEN_DIR, GoldenName, frame);
+    EXPECT_TRUE(mismatch.empty()) << mismatch;
+}
