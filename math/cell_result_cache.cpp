@@ -25,6 +25,44 @@ bool CellOf(float coordinate, float size, int32_t& cell)
     return true;
 }
 
+// The landed key hash of one cell, MurmurHash64A of its twelve bytes with KeySeed, written out
+// for that length: one eight-byte block (x in its low half) and a four-byte tail (z).
+uint64_t HashCell(int32_t x, int32_t y, int32_t z)
+{
+    constexpr uint64_t m = 0xC6A4A7935BD1E995ull;
+    constexpr int r = 47;
+    uint64_t h = CellResultCache::KeySeed ^ (uint64_t(3 * sizeof(int32_t)) * m);
+    uint64_t k = uint64_t(uint32_t(x)) | (uint64_t(uint32_t(y)) << 32);
+    k *= m;
+    k ^= k >> r;
+    k *= m;
+    h ^= k;
+    h *= m;
+    h ^= uint64_t(uint32_t(z));
+    h *= m;
+    h ^= h >> r;
+    h *= m;
+    h ^= h >> r;
+    return h;
+}
+
+// Two lanes of CellOf: the cells into `cells`, answering the lanes (bits 0 and 1) whose
+// quotient lies in the signed 32-bit range.
+uint32_t CellsOf2(__m128 coordinates, __m128d size, int32_t* cells)
+{
+    const __m128d quotient = _mm_div_pd(_mm_cvtps_pd(coordinates), size);
+    // floor(q) fits in 32 bits exactly when -2^31 <= q < 2^31; NaN fails both tests.
+    const __m128d inRange = _mm_and_pd(_mm_cmpge_pd(quotient, _mm_set1_pd(-2147483648.0)),
+                                       _mm_cmplt_pd(quotient, _mm_set1_pd(2147483648.0)));
+    // Truncation, less one where it rounded up (negative quotients with a fraction).
+    const __m128i truncated = _mm_cvttpd_epi32(quotient);
+    const __m128d roundedUp = _mm_cmpgt_pd(_mm_cvtepi32_pd(truncated), quotient);
+    const __m128i floored =
+        _mm_add_epi32(truncated, _mm_shuffle_epi32(_mm_castpd_si128(roundedUp), _MM_SHUFFLE(2, 0, 2, 0)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(cells), floored);
+    return uint32_t(_mm_movemask_pd(inRange));
+}
+
 uint64_t ReservedKey(float value)
 {
     uint64_t key = 0;
@@ -68,6 +106,31 @@ bool CellResultCache::ComputeKey(const Vector3f& point, const Vector3f& directio
     return true;
 }
 
+uint32_t CellResultCache::ComputeKeys4(const __m128 (&points)[3], const __m128 (&directions)[3], float cellSize,
+                                       uint64_t (&keys)[4])
+{
+    if (!(cellSize > 0.0f) || !std::isfinite(cellSize))
+        return 0;
+    const float sizes[3] = {cellSize, cellSize * VerticalFactor, cellSize};
+    alignas(16) int32_t cells[3][4];
+    uint32_t usable = 0xFu;
+    for (int axis = 0; axis < 3; ++axis) {
+        const __m128d size = _mm_set1_pd(double(sizes[axis]));
+        usable &= CellsOf2(points[axis], size, cells[axis]) |
+                  (CellsOf2(_mm_movehl_ps(points[axis], points[axis]), size, cells[axis] + 2) << 2);
+    }
+    alignas(16) float direction[3][4];
+    for (int axis = 0; axis < 3; ++axis)
+        _mm_store_ps(direction[axis], directions[axis]);
+    for (int lane = 0; lane < 4; ++lane) {
+        if ((usable & (1u << lane)) == 0)
+            continue;
+        const Vector3f laneDirection(direction[0][lane], direction[1][lane], direction[2][lane]);
+        keys[lane] = HashCell(cells[0][lane], cells[1][lane], cells[2][lane]) ^ uint64_t(DirectionClass(laneDirection));
+    }
+    return usable;
+}
+
 bool CellResultCache::UsableKey(const Vector3f& point, const Vector3f& direction, float cellSize,
                                 uint64_t& key) const
 {
@@ -86,18 +149,28 @@ bool CellResultCache::Insert(const Vector3f& point, const Vector3f& direction, c
     return true;
 }
 
+const CellResult* CellResultCache::Find(uint64_t key) const
+{
+    if (key == emptyKey || key == deletedKey)
+        return nullptr;
+    CellResult probe{};
+    probe.key = key;
+    const auto position = table.find(probe);
+    return position == table.end() ? nullptr : &*position;
+}
+
 bool CellResultCache::Lookup(const Vector3f& point, const Vector3f& direction, float cellSize, Vector3f& vectorA,
                              Vector3f& vectorB, uint32_t& wordA, uint32_t& wordB) const
 {
-    CellResult probe{};
-    if (!UsableKey(point, direction, cellSize, probe.key))
+    uint64_t key = 0;
+    if (!ComputeKey(point, direction, cellSize, key))
         return false;
-    const auto position = table.find(probe);
-    if (position == table.end())
+    const CellResult* found = Find(key);
+    if (found == nullptr)
         return false;
-    vectorA = position->vectorA;
-    vectorB = position->vectorB;
-    wordA = position->wordA;
-    wordB = position->wordB;
+    vectorA = found->vectorA;
+    vectorB = found->vectorB;
+    wordA = found->wordA;
+    wordB = found->wordB;
     return true;
 }

@@ -12,7 +12,11 @@
 // or a coordinate whose quotient is NaN, infinite or outside the signed 32-bit range (the
 // conversion would be undefined), and a point whose key equals the reserved empty or deleted
 // key. Insert then answers false and Lookup finds nothing. Not locked.
+//
+// A caller that tests many points at once computes four keys together (ComputeKeys4) and finds
+// each by its key, the same records as Lookup finds one at a time.
 
+#include <emmintrin.h>
 #include <sparsehash/dense_hash_set>
 
 #include <cstddef>
@@ -46,10 +50,18 @@ public:
     bool Lookup(const Vector3f& point, const Vector3f& direction, float cellSize, Vector3f& vectorA,
                 Vector3f& vectorB, uint32_t& wordA, uint32_t& wordB) const;
 
+    // The record stored under a key of ComputeKey or ComputeKeys4, or null (also for the two
+    // reserved keys). Valid until the next Insert.
+    const CellResult* Find(uint64_t key) const;
+
     size_t Size() const { return table.size(); }
 
     // The key of (point, direction, cellSize); false when the cell cannot be named.
     static bool ComputeKey(const Vector3f& point, const Vector3f& direction, float cellSize, uint64_t& key);
+    // The keys of four points and directions, lane k of each coordinate, as ComputeKey gives
+    // them; bit k of the answer is set when key k could be computed.
+    static uint32_t ComputeKeys4(const __m128 (&points)[3], const __m128 (&directions)[3], float cellSize,
+                                 uint64_t (&keys)[4]);
     // 0 to 5 as above.
     static uint32_t DirectionClass(const Vector3f& direction);
 

@@ -110,6 +110,65 @@ TEST(CellResultCacheTest, PointsWithoutANameableCellAreNotCached)
     EXPECT_EQ(cache.Size(), 0u);
 }
 
+// Four keys at once are the keys of one at a time, lane by lane, also where a lane names no
+// cell, and a key found by Find is the record Lookup copies out.
+TEST(CellResultCacheTest, FourKeysAtOnceMatchOneAtATime)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float points[][3] = {
+        {0.1f, 0.2f, 0.3f},       {-0.1f, -0.0f, 0.0f},      {-0.25f, 0.5f, -0.5f},      {1.0e6f, -3.7e5f, 12.5f},
+        {-2.5f, -0.49999997f, 0.24999999f}, {nan, 1.0f, 1.0f},  {1.0f, inf, 1.0f},          {1.0f, 1.0f, -inf},
+        {5.3e8f, 0.0f, 0.0f},     {-5.36870912e8f, 0.0f, 0.0f}, {-5.3687094e8f, 0.0f, 0.0f}, {5.3687091e8f, 1.0f, 2.0f},
+        {3.0f, 7.75f, -1.0e-30f}, {-1.0e7f, -1.0e7f, -1.0e7f}, {17.0f, -42.125f, 8.0f},     {0.0f, 0.0f, 0.0f},
+    };
+    const float directions[][3] = {
+        {1, 0, 0},  {-2, 2, 1},  {0, 3, 3},   {0, -3, 1}, {0.5f, 0, 1}, {0.5f, 0, -1}, {0, 0, 0},  {nan, 1, 0},
+        {1, nan, 2}, {-1, -1, -1}, {0, -0.0f, 0}, {3, -4, 4}, {-5, 1, 2},  {1, 1, 1},    {0, 2, -2}, {-0.0f, 0, 1},
+    };
+    constexpr int Count = int(sizeof points / sizeof points[0]);
+    static_assert(Count % 4 == 0);
+    CellResultCache cache;
+    for (int i = 0; i < Count; i += 3)
+        cache.Insert({points[i][0], points[i][1], points[i][2]}, {directions[i][0], directions[i][1], directions[i][2]},
+                     {float(i), 0, 0}, {0, float(i), 0}, uint32_t(i), uint32_t(i + 1), 0.25f);
+    for (const float cellSize : {0.25f, 1.0f, 3.0e-3f, 0.0f, nan})
+        for (int group = 0; group < Count; group += 4) {
+            alignas(16) float lanes[2][3][4];
+            for (int lane = 0; lane < 4; ++lane)
+                for (int axis = 0; axis < 3; ++axis) {
+                    lanes[0][axis][lane] = points[group + lane][axis];
+                    lanes[1][axis][lane] = directions[group + lane][axis];
+                }
+            __m128 p[3];
+            __m128 d[3];
+            for (int axis = 0; axis < 3; ++axis) {
+                p[axis] = _mm_load_ps(lanes[0][axis]);
+                d[axis] = _mm_load_ps(lanes[1][axis]);
+            }
+            uint64_t keys[4] = {};
+            const uint32_t usable = CellResultCache::ComputeKeys4(p, d, cellSize, keys);
+            for (int lane = 0; lane < 4; ++lane) {
+                const int i = group + lane;
+                const Vector3f point(points[i][0], points[i][1], points[i][2]);
+                const Vector3f direction(directions[i][0], directions[i][1], directions[i][2]);
+                uint64_t key = 0;
+                const bool computable = CellResultCache::ComputeKey(point, direction, cellSize, key);
+                ASSERT_EQ((usable >> lane) & 1u, computable ? 1u : 0u) << "point " << i << ", cell size " << cellSize;
+                if (!computable)
+                    continue;
+                EXPECT_EQ(keys[lane], key) << "point " << i << ", cell size " << cellSize;
+                Payload looked;
+                const bool found = Find(cache, point, direction, cellSize, looked);
+                const CellResult* record = cache.Find(keys[lane]);
+                ASSERT_EQ(record != nullptr, found) << "point " << i;
+                if (found) {
+                    EXPECT_EQ(record->wordA, looked.wordA);
+                }
+            }
+        }
+}
+
 TEST(CellResultCacheTest, ManyCellsGrowTheTable)
 {
     CellResultCache cache;

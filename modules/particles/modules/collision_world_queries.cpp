@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <xmmintrin.h>
 
 #include "core/services/physics2d_interface.h"
 #include "core/services/physics3d_query_interface.h"
@@ -170,20 +171,61 @@ void ParticleCollision::TestCached(DynamicArray<ParticleCollisionRecord>& record
                                    const ParticleCollisionParams& params, uint32_t from, uint32_t to, float step)
 {
     const bool local = !main.IsWorldSpace();
-    for (uint32_t i = from; i < to; ++i) {
-        ParticleStep s = StepOf(data, i, step);
+    const __m128 stepLanes = _mm_set1_ps(step);
+    // Whole groups of four, as the streams are padded; lanes outside [from, to) find nothing.
+    for (uint32_t at = from & ~3u; at < to; at += 4) {
+        __m128 previous[3];
+        __m128 motion[3];
         if (local) {
-            s.position = ParticleSpace::TransformPoint(state.localToWorld, s.position);
-            s.previous = ParticleSpace::TransformPoint(state.localToWorld, s.previous);
+            alignas(16) float lanes[2][3][4];
+            for (uint32_t lane = 0; lane < 4; ++lane) {
+                const ParticleStep s = StepOf(data, at + lane, step);
+                const Vector3f p = ParticleSpace::TransformPoint(state.localToWorld, s.position);
+                const Vector3f q = ParticleSpace::TransformPoint(state.localToWorld, s.previous);
+                const Vector3f m = p - q;
+                const float values[2][3] = {{q.x, q.y, q.z}, {m.x, m.y, m.z}};
+                for (int kind = 0; kind < 2; ++kind)
+                    for (int axis = 0; axis < 3; ++axis)
+                        lanes[kind][axis][lane] = values[kind][axis];
+            }
+            for (int axis = 0; axis < 3; ++axis) {
+                previous[axis] = _mm_load_ps(lanes[0][axis]);
+                motion[axis] = _mm_load_ps(lanes[1][axis]);
+            }
+        } else {
+            // The same operations as StepOf, four lanes at once.
+            for (int axis = 0; axis < 3; ++axis) {
+                const __m128 p = _mm_load_ps(data.position[axis].Floats() + at);
+                const __m128 v = _mm_add_ps(_mm_load_ps(data.velocity[axis].Floats() + at),
+                                            _mm_load_ps(data.animatedVelocity[axis].Floats() + at));
+                previous[axis] = _mm_sub_ps(p, _mm_mul_ps(v, stepLanes));
+                motion[axis] = _mm_sub_ps(p, previous[axis]);
+            }
         }
-        const Vector3f motion = s.position - s.previous;
-        Vector3f normal;
-        Vector3f point;
-        uint32_t colliderId = 0;
-        uint32_t bodyId = 0;
-        if (!params.cache->Lookup(s.previous, motion, params.cellSize, normal, point, colliderId, bodyId))
+        uint64_t keys[4];
+        const uint32_t usable = CellResultCache::ComputeKeys4(previous, motion, params.cellSize, keys);
+        if (usable == 0)
             continue;
-        records.PushBack(ParticleCollisionRecord{i, ToRecord(s.previous), ToRecord(motion), ToRecord(normal),
-                                                 ToRecord(point), int32_t(colliderId), int32_t(bodyId)});
+        alignas(16) float start[3][4];
+        alignas(16) float move[3][4];
+        for (int axis = 0; axis < 3; ++axis) {
+            _mm_store_ps(start[axis], previous[axis]);
+            _mm_store_ps(move[axis], motion[axis]);
+        }
+        for (uint32_t lane = 0; lane < 4; ++lane) {
+            const uint32_t i = at + lane;
+            if (i < from || i >= to || (usable & (1u << lane)) == 0)
+                continue;
+            const CellResult* hit = params.cache->Find(keys[lane]);
+            if (hit == nullptr)
+                continue;
+            records.PushBack(ParticleCollisionRecord{i,
+                                                     {start[0][lane], start[1][lane], start[2][lane]},
+                                                     {move[0][lane], move[1][lane], move[2][lane]},
+                                                     ToRecord(hit->vectorA),
+                                                     ToRecord(hit->vectorB),
+                                                     int32_t(hit->wordA),
+                                                     int32_t(hit->wordB)});
+        }
     }
 }
