@@ -10,6 +10,7 @@
 #include "modules/particles/min_max_curve.h"
 #include "modules/particles/particle_data.h"
 #include "modules/particles/particle_random.h"
+#include "modules/particles/polynomial_lanes_wide.h"
 
 namespace SizeCurveKernels {
 
@@ -74,6 +75,12 @@ void ScaleKeys(const ParticleData& data, float* sizes, const MinMaxCurve& curve,
     });
 }
 
+// Whether ScaleAxis picks ScaleCurveFast for the curve: optimised, one curve.
+inline bool UsesCurveFast(const MinMaxCurve& curve)
+{
+    return curve.mode != MinMaxCurve::Constant && curve.isOptimized && !curve.UsesMinCurve();
+}
+
 // One axis of the store's sizes by the kernel the curve's mode and flag choose.
 template <class Times>
 void ScaleAxis(const ParticleData& data, float* sizes, const MinMaxCurve& curve, uint32_t seedOffset, __m128 floor,
@@ -87,6 +94,27 @@ void ScaleAxis(const ParticleData& data, float* sizes, const MinMaxCurve& curve,
         ScaleTwoCurvesFast(data, sizes, curve, seedOffset, floor, times);
     else
         ScaleCurveFast(data, sizes, curve, seedOffset, floor, times);
+}
+
+// ScaleCurveFast with the curve time ages[i] * timeFactor, eight lanes at a time and the last
+// group of four as ScaleCurveFast does it: the same bits, for processors with AVX.
+__attribute__((target("avx"))) inline void ScaleCurveFastWide(const ParticleData& data, const float* ages, float* sizes,
+                                                              const MinMaxCurve& curve, float timeFactor, float floor)
+{
+    const uint32_t end = (data.ParticleCount() + 3) & ~3u;
+    const PolynomialLanesWide lanes(curve.maxPolynomial);
+    const __m256 factor = _mm256_set1_ps(timeFactor);
+    const __m256 least = _mm256_set1_ps(floor);
+    uint32_t at = 0;
+    for (; at + 8 <= end; at += 8) {
+        const __m256 m = _mm256_max_ps(least, lanes.Evaluate(_mm256_mul_ps(_mm256_loadu_ps(ages + at), factor)));
+        _mm256_storeu_ps(sizes + at, _mm256_mul_ps(_mm256_loadu_ps(sizes + at), m));
+    }
+    if (at < end) {
+        const PolynomialLanes last(curve.maxPolynomial);
+        const __m128 m = _mm_max_ps(_mm_set1_ps(floor), last.Evaluate(_mm_mul_ps(_mm_load_ps(ages + at), _mm_set1_ps(timeFactor))));
+        _mm_store_ps(sizes + at, _mm_mul_ps(_mm_load_ps(sizes + at), m));
+    }
 }
 
 // The value of the curve at time t for one particle with random value r, as the kernel the

@@ -19,10 +19,13 @@ void ParticleSizeOverLifetime::ScaleSizes(const ParticleData& data, float* const
     const __m128 factor = _mm_set1_ps(AgeTimeFactor);
     auto times = [&](uint32_t at) { return _mm_mul_ps(_mm_load_ps(ages + at), factor); };
     const __m128 floor = _mm_set1_ps(SizeFloor);
-    for (int axis = 0; axis < (data.hasSize3D ? 3 : 1); ++axis)
-        SizeCurveKernels::ScaleAxis(data, sizes[axis],
-                                    SizeCurveKernels::CurveForAxis(sizeX, sizeY, sizeZ, separateAxes != 0, axis),
-                                    SeedOffset, floor, times);
+    for (int axis = 0; axis < (data.hasSize3D ? 3 : 1); ++axis) {
+        const MinMaxCurve& curve = SizeCurveKernels::CurveForAxis(sizeX, sizeY, sizeZ, separateAxes != 0, axis);
+        if (SizeCurveKernels::UsesCurveFast(curve) && WideLanes::Available())
+            SizeCurveKernels::ScaleCurveFastWide(data, ages, sizes[axis], curve, AgeTimeFactor, SizeFloor);
+        else
+            SizeCurveKernels::ScaleAxis(data, sizes[axis], curve, SeedOffset, floor, times);
+    }
 }
 
 void ParticleSizeOverLifetime::ScaleOne(const ParticleRecord& particle, bool threeAxes, float (&sizes)[3]) const

@@ -10,6 +10,7 @@
 #include "modules/particles/particle_random.h"
 #include "modules/particles/particle_system.h"
 #include "modules/particles/particle_system_state.h"
+#include "modules/particles/polynomial_lanes_wide.h"
 
 namespace {
 // The three draws of a group, in the order z, y, x: successive steps of one four-lane
@@ -85,6 +86,53 @@ void AddToAnimated(ParticleData& data, uint32_t first, uint32_t end, const Space
     }
 }
 
+// AddToAnimated with the three max polynomials at ages * factor (the AddCurvesFast kernel),
+// eight lanes at a time and a last group of four as the four-lane loop does it: the same
+// bits, for processors with AVX.
+__attribute__((target("avx"))) void AddCurvesFastWide(ParticleData& data, uint32_t first, uint32_t end,
+                                                      const SpaceConversion& space,
+                                                      const OptimizedPolynomialCurve* const (&curves)[3], float factor)
+{
+    const PolynomialLanesWide lanes[3] = {PolynomialLanesWide(*curves[0]), PolynomialLanesWide(*curves[1]),
+                                          PolynomialLanesWide(*curves[2])};
+    __m256 rotation[3][3];
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            rotation[row][column] = _mm256_set1_ps(_mm_cvtss_f32(space.rotation[row][column]));
+    const __m256 factors = _mm256_set1_ps(factor);
+    const float* ages = data.ageFraction.Floats();
+    float* animated[3] = {data.animatedVelocity[0].Floats(), data.animatedVelocity[1].Floats(),
+                          data.animatedVelocity[2].Floats()};
+    const uint32_t limit = (end + 3) & ~3u;
+    uint32_t at = first & ~3u;
+    for (; at + 8 <= limit; at += 8) {
+        const __m256 t = _mm256_mul_ps(_mm256_loadu_ps(ages + at), factors);
+        __m256 v[3];
+        for (int axis = 0; axis < 3; ++axis)
+            v[axis] = lanes[axis].Evaluate(t);
+        if (space.active) {
+            __m256 out[3];
+            for (int row = 0; row < 3; ++row)
+                out[row] = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(rotation[row][0], v[0]),
+                                                       _mm256_mul_ps(rotation[row][1], v[1])),
+                                         _mm256_mul_ps(rotation[row][2], v[2]));
+            for (int row = 0; row < 3; ++row)
+                v[row] = out[row];
+        }
+        for (int axis = 0; axis < 3; ++axis)
+            _mm256_storeu_ps(animated[axis] + at, _mm256_add_ps(_mm256_loadu_ps(animated[axis] + at), v[axis]));
+    }
+    if (at < limit) {
+        const PolynomialLanes last[3] = {PolynomialLanes(*curves[0]), PolynomialLanes(*curves[1]),
+                                         PolynomialLanes(*curves[2])};
+        AddToAnimated(data, at, end, space, [&](uint32_t group, __m128(&v)[3]) {
+            const __m128 t = _mm_mul_ps(_mm_load_ps(ages + group), _mm_set1_ps(factor));
+            for (int axis = 0; axis < 3; ++axis)
+                v[axis] = last[axis].Evaluate(t);
+        });
+    }
+}
+
 }  // namespace
 
 void ParticleVelocityOverLifetime::Reset()
@@ -154,6 +202,12 @@ void ParticleVelocityOverLifetime::Update(const MainModule& main, const Particle
         break;
     }
     case Kernel::AddCurvesFast: {
+        if (WideLanes::Available()) {
+            const OptimizedPolynomialCurve* const curves[3] = {&velocityX.maxPolynomial, &velocityY.maxPolynomial,
+                                                               &velocityZ.maxPolynomial};
+            AddCurvesFastWide(data, first, end, space, curves, AgeTimeFactor);
+            break;
+        }
         const PolynomialLanes lanes[3] = {PolynomialLanes(velocityX.maxPolynomial),
                                           PolynomialLanes(velocityY.maxPolynomial),
                                           PolynomialLanes(velocityZ.maxPolynomial)};
