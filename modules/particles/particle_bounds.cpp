@@ -162,6 +162,11 @@ void ParticleSystem::ComputeBounds()
                                                    : Rotate(state->worldToLocal, gravity);
         high = high + Vector3f(std::fmax(fall.x, 0.0f), std::fmax(fall.y, 0.0f), std::fmax(fall.z, 0.0f));
         low = low + Vector3f(std::fmin(fall.x, 0.0f), std::fmin(fall.y, 0.0f), std::fmin(fall.z, 0.0f));
+        if (velocityByAge->IsEnabled()) {
+            const MinMaxAABB carried = velocityByAge->GetBoundsExtent(state->worldToLocal, longest);
+            low = low + carried.min;
+            high = high + carried.max;
+        }
         if (force->IsEnabled()) {
             const MinMaxAABB pushed = force->GetBoundsExtension(state->worldToLocal, longest);
             low = low + pushed.min;
@@ -227,7 +232,5 @@ bool ParticleSystem::ComputeProceduralMode() const
             (spin.perAxis != 0 && !(spin.x.IsPolynomialCapable() && spin.y.IsPolynomialCapable())))
             return false;
     }
-    // The velocity-by-age curves decide once they exist; until then an enabled module cannot
-    // be shown to have a closed form.
-    return !velocityByAge->IsEnabled();
+    return !velocityByAge->IsEnabled() || velocityByAge->IsClosedForm();
 }

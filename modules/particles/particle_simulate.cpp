@@ -282,6 +282,8 @@ void ParticleSystem::EmitProceduralBatches()
     KillDeadParticles(*data, 0);
     if (angularVelocityByAge->IsEnabled())
         angularVelocityByAge->IntegrateAtSpawn(*data, _mm_set1_ps(initial->flipChance));
+    if (velocityByAge->IsEnabled())
+        velocityByAge->ApplyAtEmission(*main, *state, *data, 0, data->ParticleCount());
     if (force->IsEnabled())
         force->ApplyClosedForm(*main, *state, *data);
 }

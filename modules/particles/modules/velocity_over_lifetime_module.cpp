@@ -1,6 +1,10 @@
 #include "modules/particles/modules/velocity_over_lifetime_module.h"
 
+#include <algorithm>
 #include <xmmintrin.h>
+
+#include "math/aabb_transform.h"
+#include "math/matrix4x4.h"
 
 #include "modules/particles/min_max_curve_integral.h"
 #include "modules/particles/modules/animated_property_list.h"
@@ -133,7 +137,48 @@ __attribute__((target("avx"))) void AddCurvesFastWide(ParticleData& data, uint32
     }
 }
 
+// The lowest and highest value over normalised age 0..1 of the integral of the curve's
+// velocity from age 0: the constant forms integrate to straight lines from 0.
+void IntegralRange(const MinMaxCurve& source, float& low, float& high)
+{
+    alignas(16) float range[4];
+    if (source.mode == MinMaxCurve::Constant || source.mode == MinMaxCurve::TwoConstants) {
+        MinMaxCurve curve = source;
+        _mm_store_ps(range, curve.Eval4(_mm_setzero_ps(), _mm_setr_ps(0.0f, 1.0f, 0.0f, 0.0f)));
+        low = std::min({0.0f, range[0], range[1]});
+        high = std::max({0.0f, range[0], range[1]});
+        return;
+    }
+    _mm_store_ps(range, source.FindIntegralRange());
+    low = range[0];
+    high = range[1];
+}
+
 }  // namespace
+
+bool ParticleVelocityOverLifetime::IsClosedForm() const
+{
+    return velocityX.IsPolynomialCapable() && velocityY.IsPolynomialCapable() && velocityZ.IsPolynomialCapable();
+}
+
+MinMaxAABB ParticleVelocityOverLifetime::GetBoundsExtent(const Matrix4x4f& matrix, float time) const
+{
+    const MinMaxCurve* const curves[3] = {&velocityX, &velocityY, &velocityZ};
+    float low[3];
+    float high[3];
+    for (int axis = 0; axis < 3; ++axis) {
+        IntegralRange(*curves[axis], low[axis], high[axis]);
+        low[axis] *= time;
+        high[axis] *= time;
+    }
+    const MinMaxAABB box(Vector3f(low[0], low[1], low[2]), Vector3f(high[0], high[1], high[2]));
+    if (inWorldSpace == 0)
+        return box;
+    // Displacements turn with the matrix but do not move with its translation.
+    Matrix4x4f rotation = matrix;
+    rotation.Get(0, 3) = rotation.Get(1, 3) = rotation.Get(2, 3) = 0.0f;
+    return TransformMinMaxAABB(box, rotation);
+}
 
 void ParticleVelocityOverLifetime::Reset()
 {

@@ -2,7 +2,9 @@
 // ParticleVelocityOverLifetime: an extra velocity over each particle's normalised age, one
 // curve per axis, given in the system's space or (inWorldSpace) in world space. Every step
 // adds it to the animated velocity, which the main module clears first; new particles are
-// moved by the distance the velocity carried them over their age so far.
+// moved by the distance the velocity carried them over their age so far. Curves of a
+// polynomial form make the motion closed-form, and the predicted bounds then widen by the
+// distances the velocity can carry a particle over its life.
 //
 // Stored form (no version of its own), after the module base: velocityX, velocityY,
 // velocityZ (MinMaxCurve), inWorldSpace (bool), alignment to 4. Nothing is validated.
@@ -14,6 +16,7 @@
 
 #include <cstdint>
 
+#include "math/minmax_aabb.h"
 #include "modules/particles/min_max_curve.h"
 #include "modules/particles/modules/particle_module.h"
 
@@ -21,6 +24,7 @@ class ParticleData;
 class ParticlePropertyAccessor;
 class ParticleSystemState;
 struct MainModule;
+struct Matrix4x4f;
 
 struct ParticleVelocityOverLifetime : ParticleModule {
     static constexpr const char* TypeName = "ParticleVelocityOverLifetime";
@@ -60,6 +64,14 @@ struct ParticleVelocityOverLifetime : ParticleModule {
     // then adds each particle's velocity to its animated velocity.
     void ApplyAtEmission(const MainModule& main, const ParticleSystemState& state, ParticleData& data, uint32_t first,
                          uint32_t end) const;
+
+    // Whether every curve has a polynomial form, so that the motion is a closed-form function
+    // of age.
+    bool IsClosedForm() const;
+    // The box of displacements the velocity can cause over a particle's life of `time`
+    // seconds: each axis's integral over normalised age 0..1, lowest to highest, times the
+    // time; turned by the rotation part of `matrix` when the velocity is given in world space.
+    MinMaxAABB GetBoundsExtent(const Matrix4x4f& matrix, float time) const;
 
     // 0..2 the scalars of velocityX, velocityY, velocityZ.
     static constexpr int32_t PropertyCount = 3;

@@ -121,6 +121,17 @@ TEST_F(ParticleBoundsTest, ProceduralBoundsFollowFromTheSettings)
     system->ComputeBounds();
     InitialModule::gravityWarningIssued.store(warned);
     ExpectBox(*system, Vector3f(-10, -10 + fall, -10 - 4.5f), Vector3f(10 + 9.0f, 10, 16));
+
+    // A velocity over lifetime carries particles its integral times the lifetime along its sign.
+    system->force->enabled = 0;
+    system->velocityByAge->enabled = 1;
+    system->velocityByAge->velocityX.SetScalar(-1.0f);
+    system->velocityByAge->velocityY.SetScalar(0.5f);
+    ASSERT_TRUE(system->ComputeProceduralMode());
+    InitialModule::gravityWarningIssued.exchange(true);
+    system->ComputeBounds();
+    InitialModule::gravityWarningIssued.store(warned);
+    ExpectBox(*system, Vector3f(-10 - 3.0f, -10 + fall, -10), Vector3f(10, 10 + 1.5f, 16));
 }
 
 // More keys than the polynomial forms hold.
@@ -159,7 +170,11 @@ TEST_F(ParticleBoundsTest, ProceduralModeNeedsLocalSpaceAndNoHistoryModules)
          }},
         {"angular velocity by speed", [](ParticleSystem& s) { s.angularVelocityBySpeed->enabled = 1; }},
         {"curl noise", [](ParticleSystem& s) { s.curlNoise->enabled = 1; }},
-        {"velocity by age", [](ParticleSystem& s) { s.velocityByAge->enabled = 1; }},
+        {"velocity by age of a long y curve",
+         [](ParticleSystem& s) {
+             s.velocityByAge->enabled = 1;
+             LongCurve(s.velocityByAge->velocityY);
+         }},
         {"force drawn per frame",
          [](ParticleSystem& s) {
              s.force->enabled = 1;
@@ -176,6 +191,11 @@ TEST_F(ParticleBoundsTest, ProceduralModeNeedsLocalSpaceAndNoHistoryModules)
     spinning->angularVelocityByAge->enabled = 1;
     LongCurve(spinning->angularVelocityByAge->x);
     EXPECT_TRUE(spinning->ComputeProceduralMode());
+    // Velocity curves of constants and of three keys have theirs.
+    ParticleSystem* carried = MakeSystem("carried");
+    carried->velocityByAge->enabled = 1;
+    carried->velocityByAge->velocityX.SetScalar(2.0f);
+    EXPECT_TRUE(carried->ComputeProceduralMode());
 }
 
 TEST_F(ParticleBoundsTest, RenderDataCopiesColoursAndSizesAndSwapsRedAndBlueOnlyThere)

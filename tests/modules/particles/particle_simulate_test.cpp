@@ -156,6 +156,27 @@ TEST_F(ParticleSimulateTest, AProceduralSimulationFromARestartIsRepeatable)
     }
 }
 
+// The velocity over lifetime has its closed form: a procedural simulation moves every
+// particle by the velocity's integral over its age, beside its start speed.
+TEST_F(ParticleSimulateTest, AProceduralSimulationCarriesParticlesByTheirVelocityOverLifetime)
+{
+    ParticleSystem* system = SystemWith(5.0f, false, 2.0f, 50.0f);
+    system->initial->speed.SetScalar(3.0f);
+    system->velocityByAge->enabled = 1;
+    system->velocityByAge->velocityY.SetScalar(1.5f);
+    ASSERT_TRUE(system->ComputeProceduralMode());
+    system->SimulateWithTime(3.0f, ParticleSystem::SimulateFixedStep | ParticleSystem::SimulateRestart);
+    ASSERT_FALSE(system->GetState().pendingBatches.Empty());
+    const ParticleData& data = system->GetData();
+    const uint32_t count = system->ParticleCount();
+    ASSERT_GT(count, 90u);
+    for (uint32_t i = 0; i < count; ++i) {
+        const float age = data.ageFraction.Floats()[i] * 2.0f;
+        EXPECT_NEAR(data.position[1].Floats()[i], 1.5f * age, 1.0e-3f) << i;
+        EXPECT_NEAR(data.position[2].Floats()[i], 3.0f * age, 1.0e-3f) << i;
+    }
+}
+
 // A start speed that varies is read per particle: between two constants by the particle's
 // own random value, along a curve at its batch's emission time (3 s minus its age, to within
 // the 0.1 s sub-steps the backlog is first taken in).

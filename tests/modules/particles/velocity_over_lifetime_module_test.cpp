@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "math/matrix4x4.h"
 #include "modules/particles/modules/velocity_over_lifetime_module.h"
 #include "tests/modules/particles/particle_system_test_support.h"
 
@@ -138,6 +139,52 @@ TEST_F(VelocityOverLifetimeTest, TheComponentsPassAddsTheVelocityWhileTheModuleI
     // The main module cleared the animated velocity, this module added 2 along z, and the
     // particle moved by velocity plus that.
     EXPECT_NEAR(Animated(*system, 0).z, 2.0f, 1e-6f);
+}
+
+// Each axis's integral over the normalised age, from its lowest to its highest value, times
+// the time: a constant from 0 to its value, a ramp through -1..1 down to -1/4 halfway and back
+// to 0, two constants between both; given in world space, turned by the matrix's rotation and
+// not moved by its translation.
+TEST_F(VelocityOverLifetimeTest, TheBoundsExtentIsEachIntegralsRangeTimesTheTime)
+{
+    ParticleVelocityOverLifetime module;
+    module.velocityX.SetScalar(2.0f);
+    const Keyframe ramp[2] = {{0.0f, -1.0f, 2.0f, 2.0f}, {1.0f, 1.0f, 2.0f, 2.0f}};
+    module.velocityY.maxCurve.Assign(ramp, ramp + 2);
+    module.velocityY.mode = MinMaxCurve::Curve;
+    module.velocityY.SetScalar(1.0f);
+    ASSERT_TRUE(module.velocityY.isOptimized);
+    const Keyframe low[1] = {{0.0f, 1.0f}};
+    const Keyframe high[1] = {{0.0f, -2.0f}};
+    module.velocityZ.minCurve.Assign(low, low + 1);
+    module.velocityZ.maxCurve.Assign(high, high + 1);
+    module.velocityZ.mode = MinMaxCurve::TwoConstants;
+    module.velocityZ.SetScalar(1.0f);
+    auto expectBox = [](const MinMaxAABB& box, const Vector3f& low, const Vector3f& high, const char* what) {
+        EXPECT_NEAR(box.min.x, low.x, 1e-5f) << what;
+        EXPECT_NEAR(box.min.y, low.y, 1e-5f) << what;
+        EXPECT_NEAR(box.min.z, low.z, 1e-5f) << what;
+        EXPECT_NEAR(box.max.x, high.x, 1e-5f) << what;
+        EXPECT_NEAR(box.max.y, high.y, 1e-5f) << what;
+        EXPECT_NEAR(box.max.z, high.z, 1e-5f) << what;
+    };
+
+    Matrix4x4f matrix;
+    matrix.SetIdentity();
+    expectBox(module.GetBoundsExtent(matrix, 2.0f), Vector3f(0.0f, -0.5f, -4.0f), Vector3f(4.0f, 0.0f, 2.0f),
+              "in the system's space");
+
+    // A quarter turn about z (x to y) with a translation far away.
+    matrix.Get(0, 0) = 0.0f;
+    matrix.Get(0, 1) = -1.0f;
+    matrix.Get(1, 0) = 1.0f;
+    matrix.Get(1, 1) = 0.0f;
+    matrix.Get(0, 3) = 100.0f;
+    matrix.Get(1, 3) = 200.0f;
+    matrix.Get(2, 3) = 300.0f;
+    module.inWorldSpace = 1;
+    expectBox(module.GetBoundsExtent(matrix, 2.0f), Vector3f(0.0f, 0.0f, -4.0f), Vector3f(0.5f, 4.0f, 2.0f),
+              "in world space");
 }
 
 }  // namespace
