@@ -45,6 +45,10 @@ constexpr BuiltinRow Rows[] = {
     {ShaderClassId, 69, false, "Internal-Flare.shader"},
     {ShaderClassId, 10770, false, "UI-Default.shader"},
     {ShaderClassId, 10782, false, "UI-DefaultFont.shader"},
+    // The immediate-mode GUI's texture, text and script texture shaders.
+    {ShaderClassId, 10783, false, "GUI-Texture.shader"},
+    {ShaderClassId, 10784, false, "GUI-Text.shader"},
+    {ShaderClassId, 10785, false, "GUI-ScriptTexture.shader"},
     {Texture2DClassId, 10001, false, BuiltinResources::EarlyName},
     {MaterialClassId, 10100, false, FontName},
     {ShaderClassId, 10101, true, "Font.shader"},

@@ -7,7 +7,7 @@
 // turned by the sample's script, and a skinned arm whose controller turns its forearm once the
 // arm's script sets its trigger, beside a block archive for that script to download)
 // into the folder given as its argument; with
-// -builtin-resources it writes the built-in resources file (the default, quad, canvas and splash
+// -builtin-resources it writes the built-in resources file (the default, quad, canvas, GUI and splash
 // shaders, the deferred path's shading, reflections and stencil-marking shaders and the cube-map
 // blend, convolution and copy shaders, with the OpenGL platform's programs, the deferred lights' spheres, cone and cube, the white texture and
 // the splash's engine logo) under the application folder given instead. The
@@ -100,6 +100,7 @@
 #include "tools/deferred_shaders.h"
 #include "tools/gi_debug_shaders.h"
 #include "tools/gi_fixture.h"
+#include "tools/gui_shader_writer.h"
 #include "tools/light_meshes.h"
 #include "tools/lit_scene.h"
 #include "tools/object_file_image.h"
@@ -847,7 +848,7 @@ bool WriteSample(const std::string& folder, bool withScriptCore, const std::stri
 }
 
 // The built-in resources file, where start-up looks for it inside the application folder: the
-// default and quad shaders, the canvas's two default shaders, the deferred lights' meshes, the
+// default and quad shaders, the canvas's two default shaders, the GUI's three shaders, the deferred lights' meshes, the
 // white texture and the splash's engine logo at the local ids the built-in table gives their
 // names, and the splash shader and the deferred path's shaders, which are found by their names
 // or through the global managers rather than through the table.
@@ -857,6 +858,16 @@ constexpr int64_t DefaultShaderLocalId = 17;
 constexpr int64_t QuadShaderLocalId = 68;
 constexpr int64_t CanvasImageShaderLocalId = 10770;
 constexpr int64_t CanvasTextShaderLocalId = 10782;
+struct BuiltinGUIShaderRow {
+    int64_t localId;
+    GUIShaderKind kind;
+    const char* resourceName;
+};
+const BuiltinGUIShaderRow BuiltinGUIShaders[] = {
+    {10783, GUIShaderKind::Texture, GUIStyleMaterials::TextureShaderResourceName},
+    {10784, GUIShaderKind::Text, GUIStyleMaterials::TextShaderResourceName},
+    {10785, GUIShaderKind::ScriptTexture, GUIStyleMaterials::ScriptTextureShaderResourceName},
+};
 constexpr int64_t WhiteTextureLocalId = 10001;
 constexpr int64_t EngineLogoTextureLocalId = 10414;
 constexpr int64_t EngineLogoSpriteLocalId = 10415;
@@ -918,6 +929,9 @@ bool WriteBuiltinResources(const std::string& folder)
                           CanvasShaderDescription(false), CanvasShaderProgramData(false), written);
     file.MakeStoredShader(CanvasTextShaderLocalId, UICanvasDefaultMaterials::TextShaderResourceName,
                           CanvasShaderDescription(true), CanvasShaderProgramData(true), written);
+    for (const BuiltinGUIShaderRow& row : BuiltinGUIShaders)
+        file.MakeStoredShader(row.localId, row.resourceName, GUIShaderDescription(row.kind),
+                              GUIShaderProgramData(row.kind), written);
     file.MakeStoredShader(SplashShaderLocalId, SplashShaderName, BuiltinShaderDescription(SplashShaderName, true),
                           SplashShaderProgramData(), written);
     for (const BuiltinDeferredShaderRow& row : BuiltinDeferredShaders) {

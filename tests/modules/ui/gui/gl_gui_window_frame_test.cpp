@@ -1,8 +1,9 @@
 // A GUI drawn on the OpenGL device through the frame's hooks over the sample's lit cube: a fake
 // script behaviour (standing where a script's GUI method would) declares one window with a
 // nine-sliced background and a title, holding a label, a button, a toggle and a scroll area
-// clipped to its rect, and draws a label outside the window. The GUI's three built-in shaders
-// draw it with the default DejaVu Sans font. The 320 x 240 frame, repainted after the cameras
+// clipped to its rect, and draws a label outside the window. The GUI's three built-in shaders,
+// loaded from the built-in resources the sample writer stores (no shader is registered under
+// their names, so the built-in table finds them), draw it with the default DejaVu Sans font. The 320 x 240 frame, repainted after the cameras
 // through the display pass, equals its golden image; after a queued press and release on the
 // button, whose handler flips the toggle, the second frame equals its own. The test skips only
 // when no OpenGL context can be made.
@@ -11,12 +12,14 @@
 
 #include <functional>
 
-#include "graphics/shaders/shader_name_registry.h"
+#include "graphics/materials/material.h"
+#include "graphics/shader.h"
 #include "modules/text/font_module.h"
 #include "modules/text/text_generator.h"
 #include "modules/ui/gui/gui_controls.h"
 #include "modules/ui/gui/gui_module.h"
 #include "modules/ui/gui/gui_style_drawing.h"
+#include "modules/ui/gui/gui_style_materials.h"
 #include "modules/ui/gui/gui_style_resources.h"
 #include "runtime/frame_hook_table.h"
 #include "runtime/frame_loop.h"
@@ -24,7 +27,7 @@
 #include "tests/modules/text/font_test_support.h"
 #include "tests/modules/ui/gui/gui_test_support.h"
 #include "tests/render/camera/gl_camera_frame_fixture.h"
-#include "tools/gui_shader_writer.h"
+#include "tests/render/splash/stored_splash_builtins.h"
 
 namespace {
 
@@ -63,12 +66,7 @@ protected:
         GLCameraFrameTest::SetUp();
         if (gl == nullptr)
             return;
-        names = Make<ShaderNameRegistry>();
-        SetGlobalManager(ShaderNameRegistry::Slot, names);
-        for (GUIShaderKind kind : {GUIShaderKind::Texture, GUIShaderKind::Text, GUIShaderKind::ScriptTexture}) {
-            Shader* shader = MakeShader(GUIShaderDescription(kind), GUIShaderProgramData(kind));
-            names->Add(shader->GetInstanceId(), GUIShaderName(kind));
-        }
+        ASSERT_NO_FATAL_FAILURE(builtins.Open());
         font = MakeTestDynamicFont({"DejaVu Sans"}, 13);
         made.push_back(font);
         GUIStyleResources::SetDefaultFont(font->GetInstanceId());
@@ -99,9 +97,13 @@ protected:
             Current() = nullptr;
             GUIStyleResources::SetDefaultFont(0);
             TextGeneratorCache::Clear();
-            SetGlobalManager(ShaderNameRegistry::Slot, nullptr);
             GUICallLog::Calls().clear();
             InputEventQueue::Get().Clear();
+            // The materials go before the stored shaders they draw with.
+            for (Material* (*material)() :
+                 {&GUIStyleMaterials::Texture, &GUIStyleMaterials::Text, &GUIStyleMaterials::ScriptTexture})
+                NativeObject::Destroy(material());
+            builtins.Close();
         }
         GLCameraFrameTest::TearDown();
         FontTestFiles::RemoveFixtureFolder(folder);
@@ -202,7 +204,7 @@ protected:
     }
 
     std::filesystem::path folder;
-    ShaderNameRegistry* names = nullptr;
+    StoredSplashBuiltins builtins;
     Font* font = nullptr;
     ScriptFakeRuntime runtime;
     ScriptObjectPtr windowFunction = nullptr;
@@ -215,6 +217,19 @@ TEST_F(GLGUIWindowFrameTest, AWindowOfControlsMatchesItsGoldenFramesBeforeAndAft
 {
     MakeSceneCamera(2);
     windowFunction = runtime.NewObject(runtime.CoreClass("Object"));
+    const struct {
+        Material* (*material)();
+        const char* resourceName;
+    } stored[] = {{&GUIStyleMaterials::Texture, GUIStyleMaterials::TextureShaderResourceName},
+                  {&GUIStyleMaterials::Text, GUIStyleMaterials::TextShaderResourceName},
+                  {&GUIStyleMaterials::ScriptTexture, GUIStyleMaterials::ScriptTextureShaderResourceName}};
+    for (const auto& row : stored) {
+        const int32_t storedId = GetBuiltinResourceManager()->FindInstanceId(&Shader::typeRecord, row.resourceName);
+        ASSERT_NE(storedId, 0) << "the built-in table has no row for " << row.resourceName;
+        const Shader* shader = row.material()->GetShader();
+        ASSERT_NE(shader, nullptr);
+        EXPECT_EQ(shader->GetInstanceId(), storedId) << row.resourceName << " is drawn by " << shader->GetName();
+    }
     reports.Clear();
     RunGUIFrame();  // the first frame lays the window out
     const GoldenFrame before = RunGUIFrame();
