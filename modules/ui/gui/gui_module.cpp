@@ -6,6 +6,7 @@
 #include "modules/ui/gui/gui_manager.h"
 #include "modules/ui/gui/gui_script_classes.h"
 #include "modules/ui/gui/gui_state.h"
+#include "modules/ui/gui/gui_window_script_calls.h"
 #include "objects/instance_id_map.h"
 #include "objects/object_ref.h"
 #include "runtime/frame_hook_table.h"
@@ -155,12 +156,14 @@ void GUIModule::Initialise()
     for (int32_t display = 0; display < GUIDisplayCount; ++display)
         GUIState::Create(display);
     GUIState::SetCurrentEventNotice(&NotifyCurrentEvent);
+    GUIWindowManager::SetCalls(GUIWindowScriptCalls::Calls());
 }
 
 void GUIModule::Shutdown()
 {
     if (moduleInterface == nullptr)
         return;
+    GUIWindowManager::SetCalls(GUIWindowCalls());
     GUIState::SetCurrentEventNotice(nullptr);
     GUIManager::Destroy();
     for (int32_t display = 0; display < GUIDisplayCount; ++display)

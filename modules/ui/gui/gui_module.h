@@ -4,7 +4,8 @@
 // StaticInitialise registers the module's initialise and shut-down callbacks. Initialise, in
 // order: creates GUIModuleInterface and publishes it (SetImmediateGuiInterface), fills the
 // DisplayPass hook with the repaint and frame hook GuiInputPump with the input pump, makes the
-// GUIManager and the states of displays 0 to 7. Shutdown undoes it in reverse. Main thread.
+// GUIManager and the states of displays 0 to 7, and gives windows their script calls
+// (GUIWindowScriptCalls). Shutdown undoes it in reverse. Main thread.
 
 #include <cstdint>
 

@@ -55,8 +55,7 @@ struct GUIWindowDeclaration {
 };
 
 // How a window's contents run: its script function, and its background style drawing. The module
-// fills both; tests fill them with fakes. The function call answers false when the script raised
-// an exception that nobody handled (it is logged by the caller).
+// fills both (GUIWindowScriptCalls); tests fill them with fakes.
 struct GUIWindowCalls {
     void (*callFunction)(GUIWindow& window, GUIState& state) = nullptr;
     void (*drawBackground)(GUIWindow& window, GUIState& state, bool hover, bool on) = nullptr;
