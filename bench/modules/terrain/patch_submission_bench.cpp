@@ -2,8 +2,10 @@
 //
 // What it measures: TerrainManager::RenderAll for one still camera over a 1025 x 1025 terrain
 // (levels 6, 5,461 nodes) of rolling hills, heightmap only (every patch near, one splat
-// pass): the level choice, the balance and one pooled patch node per drawn leaf put into the
-// camera's node list; the list is emptied (its nodes back to the pool) inside the iteration.
+// pass): one pooled patch node per drawn leaf put into the camera's node list; the list is
+// emptied (its nodes back to the pool) inside the iteration. The camera stands still, so after
+// the first pass the terrain's tree stays settled: the pass skips the level choice and the
+// balance, and the tree draws the leaves and edge masks of its last walk (terrain_quad_tree.h).
 // Nothing is refilled: the patches' buffers are filled when a camera's render prepares the
 // nodes, which this does not do, and the still camera changes no leaf.
 // Baseline: a plain loop that takes the same number of nodes from the same pool, sets each up

@@ -20,6 +20,10 @@ struct CollectedTerrain {
     Terrain* terrain;
     TerrainQuadTree* quadTree;
     DetailRenderer* detailRenderer;
+    // The level choice's base-map distance, and the neighbours' trees (left, top, right,
+    // bottom) of a terrain that draws its heightmap.
+    float baseMapDistance;
+    TerrainQuadTree* sides[4];
 };
 
 bool DrawsHeightmap(const Terrain& terrain)
@@ -125,29 +129,42 @@ void TerrainManager::RenderAll(Camera& camera, uint32_t cullingMask)
         const Vector3f size = data->heightmap.GetSize();
         if (size.x == 0.0f || size.z == 0.0f)
             continue;
-        collected.PushBack({terrain, set->quadTree, set->detailRenderer});
+        // Heightmap only: every patch counts as near and takes the splat materials.
+        const float baseMapDistance = terrain->drawFlags == Terrain::DrawHeightmap ? std::numeric_limits<float>::max()
+                                                                                   : terrain->baseMapDistance;
+        collected.PushBack({terrain, set->quadTree, set->detailRenderer, baseMapDistance, {}});
         data->splatMaps.UpdateBaseMapsIfDirty();
-        if (DrawsHeightmap(*terrain)) {
-            // Heightmap only: every patch counts as near and takes the splat materials.
-            const float baseMapDistance = terrain->drawFlags == Terrain::DrawHeightmap
-                                              ? std::numeric_limits<float>::max()
-                                              : terrain->baseMapDistance;
-            set->quadTree->UpdateLOD(view, terrain->lodLevelLimit, terrain->screenErrorTolerance, baseMapDistance);
-        }
     }
+    // Every tree's neighbours, once every set of this camera exists; a pass whose every tree
+    // stands as its last level choice and balance left it skips both (terrain_quad_tree.h).
     static constexpr const char* SideNames[4] = {"left", "top", "right", "bottom"};
-    for (const CollectedTerrain& entry : collected) {
+    bool still = true;
+    for (CollectedTerrain& entry : collected) {
         if (!DrawsHeightmap(*entry.terrain))
             continue;
-        TerrainQuadTree* sides[4];
         for (int32_t side = 0; side < 4; ++side)
-            sides[side] = NeighbourTree(*entry.terrain, *entry.quadTree, entry.terrain->GetNeighbourIds()[side],
-                                        SideNames[side], camera);
-        entry.quadTree->SetNeighbors(sides[0], sides[1], sides[2], sides[3]);
+            entry.sides[side] = NeighbourTree(*entry.terrain, *entry.quadTree, entry.terrain->GetNeighbourIds()[side],
+                                              SideNames[side], camera);
+        still = still && entry.quadTree->IsSettled(view, entry.terrain->lodLevelLimit,
+                                                   entry.terrain->screenErrorTolerance, entry.baseMapDistance,
+                                                   entry.sides);
+    }
+    for (const CollectedTerrain& entry : collected) {
+        if (!still && DrawsHeightmap(*entry.terrain))
+            entry.quadTree->UpdateLOD(view, entry.terrain->lodLevelLimit, entry.terrain->screenErrorTolerance,
+                                      entry.baseMapDistance);
     }
     for (const CollectedTerrain& entry : collected) {
         if (DrawsHeightmap(*entry.terrain))
+            entry.quadTree->SetNeighbors(entry.sides[0], entry.sides[1], entry.sides[2], entry.sides[3]);
+    }
+    for (const CollectedTerrain& entry : collected) {
+        if (!still && DrawsHeightmap(*entry.terrain))
             entry.quadTree->BalanceAll();
+    }
+    for (const CollectedTerrain& entry : collected) {
+        if (!still && DrawsHeightmap(*entry.terrain))
+            entry.quadTree->MarkSettled();
     }
     DynamicArray<Material*> splatMaterials(LabelTempThread);
     for (const CollectedTerrain& entry : collected) {

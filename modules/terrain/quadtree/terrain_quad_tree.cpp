@@ -8,6 +8,9 @@ namespace {
 
 constexpr float DegreesToRadians = 0.017453292519943295f;
 
+// The versions of every tree's changes: main thread only, as the trees are.
+uint64_t lastStateVersion = 0;
+
 float SquaredDistanceToBox(const Vector3f& point, const AABB& box)
 {
     float total = 0.0f;
@@ -57,8 +60,11 @@ void TerrainQuadTree::BuildLevelStarts()
         levelStarts[size_t(level)] = NodeIndex(0, 0, level, maxLevel);
 }
 
+void TerrainQuadTree::TouchStates() { stateVersion = ++lastStateVersion; }
+
 void TerrainQuadTree::BuildNodes()
 {
+    TouchStates();
     const Heightmap* heightmap = GetHeightmap();
     BuildLevelStarts();
     nodes.assign(size_t(NodeIndex(0, 0, maxLevel) + 1), TerrainQuadTreeNode{});
@@ -97,6 +103,7 @@ void TerrainQuadTree::RefreshErrors()
     const Heightmap* heightmap = GetHeightmap();
     if (heightmap == nullptr || heightmap->GetLevels() != maxLevel)
         return;
+    TouchStates();
     for (TerrainQuadTreeNode& node : nodes) {
         node.error = heightmap->GetPatchError(node.x, node.y, node.level);
         node.flags |= TerrainQuadTreeNode::VerticesDirtyFlag;
@@ -108,6 +115,7 @@ void TerrainQuadTree::RefreshBounds()
     const Heightmap* heightmap = GetHeightmap();
     if (heightmap == nullptr || heightmap->GetLevels() != maxLevel)
         return;
+    TouchStates();
     for (TerrainQuadTreeNode& node : nodes) {
         node.bounds = heightmap->GetPatchBounds(node.x, node.y, node.level);
         node.bounds.center += position;
@@ -196,6 +204,11 @@ float TerrainQuadTree::DistanceSquared(const TerrainQuadTreeNode& node) const
 
 void TerrainQuadTree::UpdateLOD(const TerrainLodView& view, int32_t maxLod, float pixelError, float basemapDistance)
 {
+    TouchStates();
+    lodView = view;
+    lodRequest = maxLod;
+    lodPixelError = pixelError;
+    lodBasemapDistance = basemapDistance;
     lodLimit = maxLod < 0 ? 0 : (maxLod > maxLevel ? maxLevel : maxLod);
     cameraPosition = view.position;
     const float t = std::tan(view.verticalFieldOfViewDegrees * 0.5f * DegreesToRadians);
@@ -203,6 +216,22 @@ void TerrainQuadTree::UpdateLOD(const TerrainLodView& view, int32_t maxLod, floa
     basemapDistanceSquared = basemapDistance * basemapDistance;
     if (!nodes.empty())
         ChooseLOD(nodes.back());
+}
+
+bool TerrainQuadTree::IsSettled(const TerrainLodView& view, int32_t maxLod, float pixelError, float basemapDistance,
+                                TerrainQuadTree* const (&sides)[4]) const
+{
+    if (!IsUnchanged() || view.position.x != lodView.position.x || view.position.y != lodView.position.y ||
+        view.position.z != lodView.position.z || view.verticalFieldOfViewDegrees != lodView.verticalFieldOfViewDegrees ||
+        view.pixelHeight != lodView.pixelHeight || maxLod != lodRequest || pixelError != lodPixelError ||
+        basemapDistance != lodBasemapDistance)
+        return false;
+    const TerrainQuadTree* const current[4] = {left, top, right, bottom};
+    for (int32_t side = 0; side < 4; ++side) {
+        if (sides[side] != current[side] || (sides[side] != nullptr && !sides[side]->IsUnchanged()))
+            return false;
+    }
+    return true;
 }
 
 // Every node below an inactive node or a leaf is inactive (each change of state keeps it so),
@@ -278,6 +307,7 @@ void TerrainQuadTree::ForceSplit(TerrainQuadTreeNode& node)
 {
     if (node.level >= maxLevel)
         return;
+    TouchStates();
     TerrainQuadTreeNode& parent = nodes[size_t(NodeIndex(node.x / 2, node.y / 2, node.level + 1))];
     if (parent.state == TerrainQuadTreeNode::Inactive)
         ForceSplit(parent);

@@ -9,6 +9,15 @@
 // Node storage: all nodes of all levels in one array, level 0 first, rows of increasing y
 // (the terrain's z), x fastest; the root last.
 //
+// A still view: every change that may touch a node's state, error or bounds takes a new
+// version from one counter of the process (so no two trees, however made, share one). After
+// the level choice and the balance of every tree of a pass, the pass marks each tree settled
+// at its version. When a later pass gives every tree the inputs of its last level choice and
+// the neighbours of its last balance, and no tree's version moved since it was settled, the
+// level choice and the balance would give every state as it is, and the pass may skip both.
+// Render likewise keeps the leaves and edge masks its walk found while neither the tree's
+// version nor its neighbours and their versions changed, and then only draws those leaves.
+//
 // Buffers: a drawn leaf gets its vertex buffer (17 x 17 vertices: position, normal, two
 // texture sets that share one place) and the shared index buffer of its edge mask when it is
 // drawn (PrepareNodeBuffers). A leaf keeps its vertex buffer while it stays a leaf with
@@ -33,6 +42,7 @@ class Material;
 class Mesh;
 class PropertySheet;
 class SharedMeshData;
+class StandaloneNodeList;
 class TerrainBufferHolder;
 class TerrainData;
 class Transform;
@@ -124,6 +134,13 @@ public:
 
     void UpdateLOD(const TerrainLodView& view, int32_t maxLod, float pixelError, float basemapDistance);
     void BalanceAll();
+    // Whether the last UpdateLOD took exactly these inputs, the last SetNeighbors these trees
+    // (left, top, right, bottom), and neither this tree nor a neighbour changed since it was
+    // last settled. Inputs that are not numbers never match.
+    bool IsSettled(const TerrainLodView& view, int32_t maxLod, float pixelError, float basemapDistance,
+                   TerrainQuadTree* const (&sides)[4]) const;
+    // After the balance of every tree of a pass.
+    void MarkSettled() { settledVersion = stateVersion; }
     // After UpdateLOD and BalanceAll: every leaf drawn as patch nodes in the camera's node
     // list, and the buffers of nodes that stopped being leaves released. Nothing without a
     // camera, a heightmap, or a heightmap of zero width or depth.
@@ -145,7 +162,12 @@ public:
     const ChannelInfo (&Layout() const)[VertexChannel::Count] { return layout; }
     int32_t Stride() const { return stride; }
     uint32_t PooledBufferCount() const { return bufferPool.Size(); }
-    TerrainQuadTreeNode& NodeAt(int32_t x, int32_t y, int32_t level) { return nodes[size_t(NodeIndex(x, y, level))]; }
+    // Write access: the tree counts it as a change.
+    TerrainQuadTreeNode& NodeAt(int32_t x, int32_t y, int32_t level)
+    {
+        TouchStates();
+        return nodes[size_t(NodeIndex(x, y, level))];
+    }
 
     // ---- patch geometry for other modules
     // A run-time mesh of the patch (terrain-local, the mask-15 strip), uploaded; null when no
@@ -173,9 +195,12 @@ public:
 
 private:
     void UpdateNode(TerrainQuadTreeNode& node, const TerrainPatchParams& params, const Matrix4x4f& placement,
-                    float pendingError);
+                    float pendingError, StandaloneNodeList& list);
+    // A leaf's draws: once per splat material when near, else once with the base map.
+    void DrawLeaf(TerrainQuadTreeNode& node, const TerrainPatchParams& params, const Matrix4x4f& placement,
+                  float pendingError, StandaloneNodeList& list);
     void DrawPatch(TerrainQuadTreeNode& node, Material* material, const TerrainPatchParams& params,
-                   const Matrix4x4f& placement);
+                   const Matrix4x4f& placement, StandaloneNodeList& list);
     void ChooseLOD(TerrainQuadTreeNode& node);
     void DeactivateSubtree(TerrainQuadTreeNode& node);
     void Balance(TerrainQuadTreeNode& node);
@@ -197,6 +222,10 @@ private:
     float DistanceSquared(const TerrainQuadTreeNode& node) const;
     void MakeLeaf(TerrainQuadTreeNode& node) { MakeLeaf(node, DistanceSquared(node)); }
     void MakeLeaf(TerrainQuadTreeNode& node, float distanceSquared);
+    void TouchStates();
+    bool IsUnchanged() const { return stateVersion == settledVersion; }
+    // Whether the edge masks of the last Render still hold.
+    bool EdgeMasksHold() const;
     void BuildLevelStarts();
     void BuildVertexLayout();
     void PoolVertexBuffer(TerrainQuadTreeNode& node);
@@ -220,4 +249,16 @@ private:
     ChannelInfo layout[VertexChannel::Count] = {};
     VertexFormat* vertexFormat = nullptr;
     int32_t stride = 0;
+    // Still-view bookkeeping (see the top of this file).
+    uint64_t stateVersion = 0;
+    uint64_t settledVersion = ~uint64_t(0);
+    TerrainLodView lodView;
+    int32_t lodRequest = 0;
+    float lodPixelError = 0.0f;
+    float lodBasemapDistance = 0.0f;
+    uint64_t maskVersion = ~uint64_t(0);
+    // The leaves the last walk of Render drew, in its order (indices into nodes).
+    DynamicArray<int32_t> drawnLeaves{Label62};
+    TerrainQuadTree* maskSides[4] = {};
+    uint64_t maskSideVersions[4] = {};
 };

@@ -29,7 +29,8 @@ StandaloneNodeList* TargetList(Camera* camera)
 void TerrainQuadTree::Render(const TerrainPatchParams& params)
 {
     const Heightmap* heightmap = GetHeightmap();
-    if (TargetList(params.camera) == nullptr || heightmap == nullptr || nodes.empty())
+    StandaloneNodeList* list = TargetList(params.camera);
+    if (list == nullptr || heightmap == nullptr || nodes.empty())
         return;
     const Vector3f size = heightmap->GetSize();
     if (size.x == 0.0f || size.z == 0.0f)
@@ -38,27 +39,48 @@ void TerrainQuadTree::Render(const TerrainPatchParams& params)
     // error: its vertices are refilled.
     Matrix4x4f placement;
     placement.SetTranslate(position);
-    UpdateNode(nodes.back(), params, placement, Heightmap::PendingErrorMark * heightmap->GetScale().y);
+    const float pendingError = Heightmap::PendingErrorMark * heightmap->GetScale().y;
+    // With every state as the last Render left it, the walk would find the same leaves in the
+    // same order, each already a leaf with its edge mask: only their draws remain.
+    if (EdgeMasksHold()) {
+        for (const int32_t index : drawnLeaves)
+            DrawLeaf(nodes[size_t(index)], params, placement, pendingError, *list);
+        return;
+    }
+    drawnLeaves.Resize(0);
+    UpdateNode(nodes.back(), params, placement, pendingError, *list);
+    maskVersion = stateVersion;
+    TerrainQuadTree* const sides[4] = {left, top, right, bottom};
+    for (int32_t side = 0; side < 4; ++side) {
+        maskSides[side] = sides[side];
+        maskSideVersions[side] = sides[side] != nullptr ? sides[side]->stateVersion : 0;
+    }
+}
+
+bool TerrainQuadTree::EdgeMasksHold() const
+{
+    if (maskVersion != stateVersion)
+        return false;
+    const TerrainQuadTree* const sides[4] = {left, top, right, bottom};
+    for (int32_t side = 0; side < 4; ++side) {
+        if (sides[side] != maskSides[side] || (sides[side] != nullptr && sides[side]->stateVersion != maskSideVersions[side]))
+            return false;
+    }
+    return true;
 }
 
 void TerrainQuadTree::UpdateNode(TerrainQuadTreeNode& node, const TerrainPatchParams& params,
-                                 const Matrix4x4f& placement, float pendingError)
+                                 const Matrix4x4f& placement, float pendingError, StandaloneNodeList& list)
 {
     using State = TerrainQuadTreeNode::State;
     if (node.state == State::Leaf) {
-        if (node.previousState != State::Leaf || node.error == pendingError)
-            node.flags |= TerrainQuadTreeNode::VerticesDirtyFlag;
         const int32_t mask = EdgeMask(node);
         if (mask != node.edgeMask) {
             node.flags |= TerrainQuadTreeNode::IndicesDirtyFlag;
             node.edgeMask = mask;
         }
-        if ((node.flags & TerrainQuadTreeNode::NearFlag) != 0) {
-            for (uint32_t i = 0; i < params.splatMaterialCount; ++i)
-                DrawPatch(node, params.splatMaterials[i], params, placement);
-        } else {
-            DrawPatch(node, params.baseMapMaterial, params, placement);
-        }
+        drawnLeaves.PushBack(int32_t(&node - nodes.data()));
+        DrawLeaf(node, params, placement, pendingError, list);
         if (node.previousState == State::Split) {
             for (int32_t i = 0; i < 4; ++i)
                 ReleaseSubtree(*Child(node, i));
@@ -67,15 +89,28 @@ void TerrainQuadTree::UpdateNode(TerrainQuadTreeNode& node, const TerrainPatchPa
         if (node.previousState == State::Leaf)
             ReleaseNodeMesh(node);
         for (int32_t i = 0; i < 4; ++i)
-            UpdateNode(*Child(node, i), params, placement, pendingError);
+            UpdateNode(*Child(node, i), params, placement, pendingError, list);
     } else {
         ReleaseSubtree(node);
     }
     node.previousState = node.state;
 }
 
+void TerrainQuadTree::DrawLeaf(TerrainQuadTreeNode& node, const TerrainPatchParams& params,
+                               const Matrix4x4f& placement, float pendingError, StandaloneNodeList& list)
+{
+    if (node.previousState != TerrainQuadTreeNode::Leaf || node.error == pendingError)
+        node.flags |= TerrainQuadTreeNode::VerticesDirtyFlag;
+    if ((node.flags & TerrainQuadTreeNode::NearFlag) != 0) {
+        for (uint32_t i = 0; i < params.splatMaterialCount; ++i)
+            DrawPatch(node, params.splatMaterials[i], params, placement, list);
+    } else {
+        DrawPatch(node, params.baseMapMaterial, params, placement, list);
+    }
+}
+
 void TerrainQuadTree::DrawPatch(TerrainQuadTreeNode& node, Material* material, const TerrainPatchParams& params,
-                                const Matrix4x4f& placement)
+                                const Matrix4x4f& placement, StandaloneNodeList& list)
 {
     TerrainPatchNode* patch = TerrainPatchNode::Create();
     if (patch == nullptr)
@@ -87,5 +122,5 @@ void TerrainQuadTree::DrawPatch(TerrainQuadTreeNode& node, Material* material, c
     for (int32_t slot = 0; slot < 2; ++slot)
         patch->SetLightmap(lightmapSlots[slot], lightmapTransforms[slot], slot);
     patch->SetPropertyBlock(splatPropertySheet);
-    TargetList(params.camera)->Add(*patch);
+    list.Add(*patch);
 }

@@ -1,17 +1,24 @@
 // The terrain manager's per-camera pass: moved terrains rebuild their sets, heightmap-only
 // terrains draw every patch near, neighbours of another resolution stay open with one warning
-// per side, terrains with a flat-sized heightmap or outside the mask are skipped, and a terrain
-// outlives the materials and meshes of its detail renderers.
+// per side, terrains with a flat-sized heightmap or outside the mask are skipped, a terrain
+// outlives the materials and meshes of its detail renderers, and a still camera's pass draws
+// what a full one works out.
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "core/log/report_once.h"
 #include "graphics/mesh/mesh.h"
+#include "graphics/texture/screen_manager.h"
+#include "modules/terrain/drawing/terrain_patch_node.h"
 #include "modules/terrain/quadtree/terrain_quad_tree.h"
 #include "objects/object_destruction.h"
+#include "render/pipeline/standalone_node_list.h"
 #include "tests/modules/terrain/drawing/terrain_drawing_test_support.h"
 #include "tests/support/report_capture.h"
 
@@ -185,6 +192,98 @@ TEST_F(TerrainRenderPassTest, ATerrainDestroyedAfterItsDetailMaterialsAndMeshesL
     }
     DestroyObjectChecked(terrain->GetEntity(), true);
     EXPECT_TRUE(manager.GetTerrains().Empty());
+}
+
+// A still camera: a pass whose every tree keeps the inputs of its last level choice and its
+// neighbours skips the choice and the balance. What it draws (each leaf's place, level and edge
+// mask) equals what a new camera at the same place works out in full: on the still pass, after
+// a neighbour turns coarse (which undoes the splits its balance forced across the border), and
+// after the camera moves.
+TEST_F(TerrainRenderPassTest, AStillCameraDrawsWhatAFullPassWorksOut)
+{
+    constexpr int32_t Samples = 129;
+    // The cameras' pixel height comes from the screen; the patches come from the pool.
+    const bool ownsScreen = ScreenManager::Get() == nullptr;
+    if (ownsScreen)
+        ScreenManager::Create(640, 480);
+    const bool ownsPool = TerrainPatchNode::Pool() == nullptr;
+    TerrainPatchNode::CreatePool();
+    auto hills = [] {
+        TerrainData* hilly = MakeData();
+        hilly->heightmap.SetResolution(Samples);
+        std::vector<float> heights(size_t(Samples) * Samples);
+        for (int32_t z = 0; z < Samples; ++z)
+            for (int32_t x = 0; x < Samples; ++x)
+                heights[size_t(z) * Samples + size_t(x)] =
+                    0.5f + 0.3f * std::sin(float(x) * 0.31f) * std::cos(float(z) * 0.23f);
+        hilly->heightmap.SetHeights(0, 0, Samples, Samples, heights.data(), false);
+        return hilly;
+    };
+    TerrainData* westData = hills();
+    TerrainData* eastData = hills();
+    Terrain* west = MakeTerrain(westData);
+    Terrain* east = MakeTerrain(eastData, Vector3f(64.0f, 0.0f, 0.0f));
+    west->SetNeighbours(nullptr, nullptr, east, nullptr);
+    east->SetNeighbours(west, nullptr, nullptr, nullptr);
+    Transform* eye = camera->GetEntity()->GetTransform();
+    eye->SetPosition(Vector3f(62.0f, 6.0f, 16.0f));
+
+    // What a camera's pass listed for a terrain, in order: each patch's place, level, edge mask
+    // and material.
+    using Leaves = std::vector<std::array<intptr_t, 5>>;
+    auto drawn = [](Terrain& terrain, Camera& seen) {
+        Leaves out;
+        const TerrainRendererSet* set = terrain.GetRendererSet(seen, false);
+        const StandaloneNodeList& listed = seen.GetStandaloneNodes();
+        for (uint32_t i = 0; i < listed.Count(); ++i) {
+            const auto* patch = static_cast<const TerrainPatchNode*>(listed.Nodes()[i]);
+            if (set == nullptr || patch->GetQuadTree() != set->quadTree)
+                continue;
+            const TerrainQuadTreeNode& node = *patch->GetPatch();
+            out.push_back({node.x, node.y, node.level, node.edgeMask, intptr_t(patch->GetMaterial())});
+        }
+        return out;
+    };
+    auto listedBy = [&](Camera& seen) {
+        manager.RenderAll(seen, ~0u);
+        std::pair<Leaves, Leaves> both{drawn(*west, seen), drawn(*east, seen)};
+        seen.ClearRendererList(0);
+        return both;
+    };
+    // Both terrains as a camera of its own at the eye works them out.
+    auto full = [&] {
+        Camera* fresh = MakeCamera();
+        fresh->GetEntity()->GetTransform()->SetPosition(eye->GetPosition());
+        const auto both = listedBy(*fresh);
+        DestroyObjectChecked(fresh->GetEntity(), true);
+        return both;
+    };
+    auto pass = [&] { return listedBy(*camera); };
+
+    east->screenErrorTolerance = 0.5f;
+    const auto first = pass();
+    ASSERT_FALSE(first.first.empty());
+    ASSERT_FALSE(first.second.empty());
+    EXPECT_EQ(pass(), first) << "the still pass";
+    EXPECT_EQ(first, full());
+
+    // The coarse east terrain no longer forces the west one's border patches to split.
+    east->screenErrorTolerance = 1e9f;
+    const auto coarse = pass();
+    EXPECT_NE(coarse.first, first.first) << "the west terrain's leaves follow its neighbour";
+    EXPECT_EQ(coarse, full());
+    EXPECT_EQ(pass(), coarse);
+
+    eye->SetPosition(Vector3f(20.0f, 6.0f, 10.0f));
+    const auto moved = pass();
+    EXPECT_EQ(moved, full());
+    EXPECT_EQ(pass(), moved);
+    NativeObject::Destroy(westData);
+    NativeObject::Destroy(eastData);
+    if (ownsPool)
+        TerrainPatchNode::DestroyPool();
+    if (ownsScreen)
+        ScreenManager::Destroy();
 }
 
 }  // namespace
