@@ -1,12 +1,13 @@
 // A GUI drawn on the OpenGL device through the frame's hooks over the sample's lit cube: a fake
 // script behaviour (standing where a script's GUI method would) declares one window with a
 // nine-sliced background and a title, holding a label, a button, a toggle and a scroll area
-// clipped to its rect, and draws a label outside the window. The GUI's three built-in shaders,
-// loaded from the built-in resources the sample writer stores (no shader is registered under
-// their names, so the built-in table finds them), draw it with the default DejaVu Sans font. The 320 x 240 frame, repainted after the cameras
-// through the display pass, equals its golden image; after a queued press and release on the
-// button, whose handler flips the toggle, the second frame equals its own. The test skips only
-// when no OpenGL context can be made.
+// clipped to its rect, and draws a label outside the window; the module's window call draws the
+// window's background from its style. The GUI's three built-in shaders, loaded from the built-in
+// resources the sample writer stores (no shader is registered under their names, so the built-in
+// table finds them), draw it with the default DejaVu Sans font. The 320 x 240 frame, repainted
+// after the cameras through the display pass, equals its golden image; after a queued press and
+// release on the button, whose handler flips the toggle, the second frame equals its own. The
+// test skips only when no OpenGL context can be made.
 
 #include <gtest/gtest.h>
 
@@ -18,11 +19,12 @@
 #include "modules/text/text_generator.h"
 #include "modules/ui/gui/gui_controls.h"
 #include "modules/ui/gui/gui_module.h"
-#include "modules/ui/gui/gui_style_drawing.h"
 #include "modules/ui/gui/gui_style_materials.h"
 #include "modules/ui/gui/gui_style_resources.h"
+#include "modules/ui/gui/gui_window_script_calls.h"
 #include "runtime/frame_hook_table.h"
 #include "runtime/frame_loop.h"
+#include "scripting/bindings/binding_glue.h"
 #include "tests/graphics/golden_image.h"
 #include "tests/modules/text/font_test_support.h"
 #include "tests/modules/ui/gui/gui_test_support.h"
@@ -73,11 +75,9 @@ protected:
         ASSERT_TRUE(runtime.Install());
         GUIModule::Initialise();
         GUIManager::Get()->SetBehaviourAccess(FakeGUIBehaviourAccess());
-        GUIWindowCalls calls;
+        // The window's background is the module's own: the window's style wrapper holds the style.
+        GUIWindowCalls calls = GUIWindowScriptCalls::Calls();
         calls.callFunction = [](GUIWindow& window, GUIState& state) { Current()->WindowContents(window, state); };
-        calls.drawBackground = [](GUIWindow& window, GUIState& state, bool hover, bool on) {
-            GUIStyleDrawing::Draw(state, Current()->windowStyle, window.rect, window.title, hover, false, on, false);
-        };
         GUIWindowManager::SetCalls(calls);
         Current() = this;
         MakeStyles();
@@ -162,6 +162,7 @@ protected:
         window.id = 1;
         window.rect = WindowRect;
         window.function = windowFunction;
+        window.style = windowStyleWrapper;
         const GUIControlContent title = Content("Window");
         window.title = &title;
         GUIWindowManager::DoWindow(state, window);
@@ -208,6 +209,7 @@ protected:
     Font* font = nullptr;
     ScriptFakeRuntime runtime;
     ScriptObjectPtr windowFunction = nullptr;
+    ScriptObjectPtr windowStyleWrapper = nullptr;
     FakeGUIBehaviour behaviour;
     GUIControlStyle windowStyle, labelStyle, buttonStyle, toggleStyle, stripeStyle;
     bool toggled = false;
@@ -217,6 +219,14 @@ TEST_F(GLGUIWindowFrameTest, AWindowOfControlsMatchesItsGoldenFramesBeforeAndAft
 {
     MakeSceneCamera(2);
     windowFunction = runtime.NewObject(runtime.CoreClass("Object"));
+    // A style wrapper as the core assembly's classes give one: its native word is a field.
+    ScriptClassPtr styleClass = runtime.AddClass(runtime.AddImage("EngineCore"), "Engine.GUI", "GUIStyle",
+                                                 runtime.CoreClass("Object"));
+    const ScriptFieldPtr word =
+        runtime.AddField(styleClass, "nativePointer", ScriptFakeRuntime::TypeOf(runtime.CoreClass("IntPtr")));
+    SetScriptWrapperNativePointerOffset(GetScriptRuntimeApi().FieldOffset(word));
+    windowStyleWrapper = runtime.NewObject(styleClass);
+    HandleStyle::SetRecordWord(windowStyleWrapper, &windowStyle);
     const struct {
         Material* (*material)();
         const char* resourceName;
