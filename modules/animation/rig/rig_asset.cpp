@@ -4,6 +4,7 @@
 
 #include "core/log/report.h"
 #include "core/text/format_string.h"
+#include "modules/animation/binding/stored_blob_size.h"
 #include "modules/animation/controller/controller_messages.h"
 #include "modules/animation/rig/human_index.h"
 #include "modules/animation/runtime/blob_image.h"
@@ -67,6 +68,11 @@ void RigAsset::SetDefinition(RigDefinition& built, const RigNameTable& table)
         if (piece != nullptr) {
             std::memcpy(piece, image.Data(), image.Size());
             definition = static_cast<RigDefinition*>(piece);
+            // The stored form reads back with a default record for each null record of the
+            // image (a generic rig has no humanoid): the stored size covers them.
+            const uint32_t readBack = StoredBlob::ReadBackSize(*definition, DefinitionExpansion, DefinitionAlignment);
+            if (readBack > definitionSize)
+                definitionSize = readBack;
         }
     }
     if (&table != &nameTable) {

@@ -127,6 +127,21 @@ void ApplyCustomLimit(const RigSetup& setup, int32_t bone, int32_t humanNode, Sk
     limit.limitMax = Float3Slot{max.x * JointAxesConstants::LimitFactor.x, max.y * JointAxesConstants::LimitFactor.y, max.z * JointAxesConstants::LimitFactor.z, 0.0f};
 }
 
+// The root-motion chain's pose: each chain node takes the reference pose of the rig node with
+// its id. A rig with a root-motion skeleton and no pose reads back from its stored form with an
+// empty pose, which the read refuses, so the chain always gets one.
+void AttachRootPose(RigDefinition& definition, const Skeleton& chain, const SkeletonPose& reference, BlobArena& arena)
+{
+    SkeletonPose* pose = SkeletonPose::Create(chain, arena);
+    if (pose == nullptr || pose->Count() != chain.NodeCount() || !definition.rootPose.Set(pose))
+        return;
+    for (uint32_t node = 0; node < definition.rootToRig.Size() && node < pose->Count(); ++node) {
+        const int32_t rigNode = definition.rootToRig[node];
+        if (rigNode >= 0 && uint32_t(rigNode) < reference.Count())
+            (*pose)[node] = reference[uint32_t(rigNode)];
+    }
+}
+
 void ApplyCustomLimits(const RigSetup& setup, const HumanoidDescription& description, Skeleton& human)
 {
     for (int32_t bone = 0; bone < HumanIndex::BodyBoneCount; ++bone)
@@ -271,6 +286,8 @@ bool BuildDefinition(RigAsset& rig, const RigTransformRecords& records, Entity& 
         definition->values.count = uint32_t(records.size());
         definition->values.data.Set(values);
     }
+    if (rootSkeleton != nullptr)
+        AttachRootPose(*definition, *rootSkeleton, *reference, arena);
     rig.SetDefinition(*definition, table);
     return true;
 }

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/hash/crc32.h"
 #include "modules/animation/rig/human_index.h"
@@ -14,7 +16,11 @@
 #include "objects/entity.h"
 #include "objects/transform/transform.h"
 #include "serialize/blob/blob_allocation.h"
+#include "serialize/stream_read_transfer.h"
+#include "serialize/stream_write_transfer.h"
 #include "tests/modules/animation/asset_test_support.h"
+#include "tests/serialize/by_name_test_support.h"
+#include "tests/serialize/stream_transfer_test_support.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -149,6 +155,9 @@ TEST_F(RigBuilderTest, AGenericRigTakesEveryTransformAndItsRootMotionChain)
     EXPECT_EQ(chain.NodeId(3), skeleton.NodeId(3));
     ASSERT_EQ(definition.rootToRig.Size(), 4u);
     EXPECT_EQ(definition.rootToRig[3], 3);
+    ASSERT_FALSE(definition.rootPose.IsNull());
+    ASSERT_EQ(definition.rootPose->Count(), 4u) << "the chain's pose";
+    EXPECT_EQ((*definition.rootPose)[3].position.y, -1.0f) << "the legs' reference pose";
     EXPECT_TRUE(definition.human.IsNull() || !definition.IsHumanoid());
 
     // Without a setup skeleton the reference pose is the current one.
@@ -234,6 +243,98 @@ TEST_F(RigBuilderTest, ValidationFailuresNameTheRootEntity)
         RigBuilder::Build(*rig, *transforms["hips"]->GetEntity(), RigSetup{}, RigKind::Generic, 0);
     EXPECT_NE(notRoot.find("hips"), CoreString::npos);
     EXPECT_FALSE(rig->HasDefinition());
+}
+
+// The stored lanes of a transform (a float3's fourth lane is not stored).
+std::vector<float> Lanes(const TrsTransform& transform)
+{
+    return {transform.position.x, transform.position.y, transform.position.z, transform.rotation.x,
+            transform.rotation.y, transform.rotation.z, transform.rotation.w, transform.scale.x,
+            transform.scale.y, transform.scale.z};
+}
+
+// Every field of two definitions, the arrays element by element; what is null on one side
+// must be null or empty on the other.
+void ExpectSameSkeleton(const OffsetPtr<Skeleton>& read, const OffsetPtr<Skeleton>& built, const char* what)
+{
+    SCOPED_TRACE(what);
+    const uint32_t count = built.IsNull() ? 0 : built->NodeCount();
+    ASSERT_EQ(read.IsNull() ? 0 : read->NodeCount(), count);
+    for (uint32_t node = 0; node < count; ++node) {
+        EXPECT_EQ(read->nodes[node].parentIndex, built->nodes[node].parentIndex) << node;
+        EXPECT_EQ(read->nodes[node].axesIndex, built->nodes[node].axesIndex) << node;
+        EXPECT_EQ(read->NodeId(node), built->NodeId(node)) << node;
+    }
+    EXPECT_EQ(read.IsNull() ? 0 : read->axes.Size(), built.IsNull() ? 0 : built->axes.Size());
+}
+void ExpectSamePose(const OffsetPtr<SkeletonPose>& read, const OffsetPtr<SkeletonPose>& built, const char* what)
+{
+    SCOPED_TRACE(what);
+    const uint32_t count = built.IsNull() ? 0 : built->Count();
+    ASSERT_EQ(read.IsNull() ? 0 : read->Count(), count);
+    for (uint32_t node = 0; node < count; ++node)
+        EXPECT_EQ(Lanes((*read)[node]), Lanes((*built)[node])) << node;
+}
+template <class E>
+std::vector<E> Elements(const BlobArray<E>& array)
+{
+    return std::vector<E>(array.begin(), array.end());
+}
+void ExpectSameDefinition(const RigDefinition& read, const RigDefinition& built)
+{
+    ExpectSameSkeleton(read.skeleton, built.skeleton, "skeleton");
+    ExpectSamePose(read.defaultPose, built.defaultPose, "defaultPose");
+    ExpectSamePose(read.alternatePose, built.alternatePose, "alternatePose");
+    EXPECT_EQ(Elements(read.values), Elements(built.values));
+    EXPECT_EQ(read.IsHumanoid(), built.IsHumanoid());
+    EXPECT_EQ(Elements(read.humanToRig), Elements(built.humanToRig));
+    EXPECT_EQ(Elements(read.rigToHuman), Elements(built.rigToHuman));
+    EXPECT_EQ(read.rootIndex, built.rootIndex);
+    EXPECT_EQ(Lanes(read.rigTransform), Lanes(built.rigTransform));
+    ExpectSameSkeleton(read.rootSkeleton, built.rootSkeleton, "rootSkeleton");
+    ExpectSamePose(read.rootPose, built.rootPose, "rootPose");
+    EXPECT_EQ(Elements(read.rootToRig), Elements(built.rootToRig));
+}
+
+// A generic rig as the sample writer stores it, with and without a root-motion chain: written,
+// read back natively and by name, it keeps every field of its definition and its name table.
+TEST_F(RigBuilderTest, AGenericRigReadsBackWithEveryFieldOfItsDefinition)
+{
+    Transform* root = SixNodes();
+    for (const char* rootName : {"legs", ""}) {
+        SCOPED_TRACE(*rootName != 0 ? "with a root-motion chain" : "without one");
+        RigSetup setup;
+        setup.rootName = rootName;
+        setup.rootRotation = {0.0f, 0.6f, 0.0f, 0.8f};
+        RigAsset* built = Make<RigAsset>();
+        ASSERT_TRUE(RigBuilder::Build(*built, *root->GetEntity(), setup, RigKind::Generic, 0).empty());
+        StoredForm stored;
+        StoreObject(stored, *built);
+        BoundWriter writer;
+        built->TransferWrite(writer.transfer);
+        const std::vector<uint8_t> bytes = writer.Complete();
+
+        RigAsset* native = Make<RigAsset>();
+        RigAsset* byName = Make<RigAsset>();
+        {
+            ReportCapture reports;
+            BoundReader reader(bytes);
+            native->TransferRead(reader.transfer);
+            EXPECT_FALSE(reader.transfer.Failed());
+            EXPECT_EQ(reader.End(), bytes.size());
+            BoundByName named(stored);
+            byName->TransferByName(named.transfer);
+            EXPECT_EQ(reports.Count(), 0u) << "neither read is refused";
+        }
+        for (RigAsset* read : {native, byName}) {
+            SCOPED_TRACE(read == native ? "native" : "by name");
+            ASSERT_TRUE(read->HasDefinition());
+            ExpectSameDefinition(*read->GetDefinition(), *built->GetDefinition());
+            EXPECT_EQ(read->HasRootMotionNode(), *rootName != 0);
+            EXPECT_EQ(read->GetNameTable().Size(), built->GetNameTable().Size());
+            EXPECT_STREQ(read->GetNameTable().Find(Crc32OfCString("body/hips/legs")), "body/hips/legs");
+        }
+    }
 }
 
 }  // namespace
