@@ -109,6 +109,8 @@ namespace Engine.Core.Animation
 
     public sealed class AnimationClip : Engine.Core.EngineObject
     {
+        // An empty clip of the engine's own, made by the script.
+        public AnimationClip() { ConstructInternal(); }
         // The clip at time (wrapped by the clip's wrap mode) onto the entity's hierarchy.
         public void SampleAnimation(Engine.Core.Entity entity, float time) { SampleAnimationInternal(entity, time); }
         public float startTime { get { return GetStartTimeInternal(); } }
@@ -116,6 +118,10 @@ namespace Engine.Core.Animation
         // A rate below the clip's minimum is reported and ignored.
         public float frameRate { set { SetFrameRateInternal(value); } }
         public void ClearCurves() { ClearCurvesInternal(); }
+        // Removes the rotation curves only; the other curves and the events stay.
+        public void RemoveRotationCurves() { RemoveCurvesInternal(); }
+        // The persistent id of the clip's native class.
+        public int nativeClassId { get { return GetNativeClassIdInternal(); } }
         public Engine.Core.AABB localBounds
         {
             get { Engine.Core.AABB b; GetBoundsInternal(out b); return b; }
@@ -138,7 +144,10 @@ namespace Engine.Core.Animation
         [MethodImpl(MethodImplOptions.InternalCall)] extern float GetStartTimeInternal();
         [MethodImpl(MethodImplOptions.InternalCall)] extern float GetStopTimeInternal();
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetFrameRateInternal(float rate);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void ConstructInternal();
         [MethodImpl(MethodImplOptions.InternalCall)] extern void ClearCurvesInternal();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void RemoveCurvesInternal();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern int GetNativeClassIdInternal();
         [MethodImpl(MethodImplOptions.InternalCall)] extern void GetBoundsInternal(out Engine.Core.AABB bounds);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetBoundsInternal(ref Engine.Core.AABB bounds);
         [MethodImpl(MethodImplOptions.InternalCall)] extern bool GetLegacyInternal();

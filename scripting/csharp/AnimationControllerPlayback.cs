@@ -37,6 +37,8 @@ namespace Engine.Core.Animation
         public int bindingOption { get { return GetBindingOptionInternal(); } set { SetBindingOptionInternal(value); } }
         public bool hasTransformHierarchy { get { return GetTransformHierarchyInternal(); } }
         public string statistics { get { return GetStatisticsTextInternal(); } }
+        // Whether the controller asset plays the clip; false without an asset or a clip.
+        public bool UsesClip(AnimationClip clip) { return UsesClipInternal(clip); }
         // 0 off, 1 playing back, 2 recording.
         public int recorderMode { get { return GetRecorderModeInternal(); } }
         // Records the frames that follow into a ring of frameCount frames (0: unbounded);
@@ -105,6 +107,7 @@ namespace Engine.Core.Animation
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetBindingOptionInternal(int value);
         [MethodImpl(MethodImplOptions.InternalCall)] extern bool GetTransformHierarchyInternal();
         [MethodImpl(MethodImplOptions.InternalCall)] extern string GetStatisticsTextInternal();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool UsesClipInternal(AnimationClip clip);
         [MethodImpl(MethodImplOptions.InternalCall)] extern int GetRecorderModeInternal();
         [MethodImpl(MethodImplOptions.InternalCall)] extern void StartRecordingInternal(int frameCount);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void StopRecordingInternal();

@@ -24,17 +24,23 @@ Node* CreateNode(Handle* out)
     return node;
 }
 
+// The asset's wrapper is referenced by the node (when it stands for an asset of the node's
+// kind), so that the asset stays reachable while the node plays it.
 void CreateControllerNode(ScriptObjectPtr asset, Handle* out)
 {
     ControllerGraphNode* node = CreateNode<ControllerGraphNode>(out);
-    node->SetController(Binding::ObjectOrNull<ControllerAsset>(asset));
+    ControllerAsset* controller = Binding::ObjectOrNull<ControllerAsset>(asset);
+    node->SetController(controller);
+    node->SetScriptReference(controller != nullptr ? asset : nullptr);
 }
 void CreateMixerNode(Handle* out) { CreateNode<MixerNode>(out); }
 void CreateLayerMixerNode(Handle* out) { CreateNode<LayerMixerNode>(out); }
 void CreateClipNode(ScriptObjectPtr clip, Handle* out)
 {
     ClipNode* node = CreateNode<ClipNode>(out);
-    node->SetClip(Binding::ObjectOrNull<AnimationClip>(clip));
+    AnimationClip* played = Binding::ObjectOrNull<AnimationClip>(clip);
+    node->SetClip(played);
+    node->SetScriptReference(played != nullptr ? clip : nullptr);
 }
 void CreateMotionOffsetNode(Handle* out) { CreateNode<MotionOffsetNode>(out); }
 

@@ -10,22 +10,40 @@
 #include "math/curves/animation_curve.h"
 #include "modules/animation/clips/animation_clip.h"
 #include "modules/animation/legacy/animation_event_dispatch.h"
+#include "objects/load_mode.h"
 #include "objects/script_class_slots.h"
 #include "objects/type_record.h"
 #include "scripting/bindings/binding_glue.h"
 #include "scripting/script_asset.h"
 #include "scripting/script_core.h"
 #include "scripting/script_native_type.h"
+#include "scripting/script_wrapper.h"
 
 namespace {
 
 AnimationClip& ClipOrThrow(ScriptObjectPtr self) { return Binding::ThisOrThrow<AnimationClip>(self); }
+
+// The script's `new AnimationClip()`: a clip (label 50, with an instance id) reset, bound to the
+// calling script object, then told it was made by code.
+void Construct(ScriptObjectPtr self)
+{
+    NativeObject* object = ProduceObject(&AnimationClip::typeRecord, 0, Label50, CreateMode::Normal);
+    if (object == nullptr)
+        ScriptException::ThrowD("The animation clip could not be made");
+    object->Reset();
+    object->AfterReset();
+    ScriptObject::GetOrCreateWrapperLocked(self, object);
+    object->OnLoaded(LoadMode::MadeByCode);
+}
 
 float GetStartTime(ScriptObjectPtr self) { return ClipOrThrow(self).GetRange().start; }
 float GetStopTime(ScriptObjectPtr self) { return ClipOrThrow(self).GetRange().stop; }
 // A rate below the clip's minimum is reported by the clip and ignored.
 void SetFrameRate(ScriptObjectPtr self, float rate) { ClipOrThrow(self).SetFrameRate(rate); }
 void ClearCurves(ScriptObjectPtr self) { ClipOrThrow(self).ClearCurves(); }
+void RemoveCurves(ScriptObjectPtr self) { ClipOrThrow(self).RemoveCurves(); }
+// The persistent id of the clip's class, through its type query.
+int32_t GetNativeClassId(ScriptObjectPtr self) { return ClipOrThrow(self).GetTypeRecord()->persistentId; }
 void GetBounds(ScriptObjectPtr self, AABB* out) { *out = ClipOrThrow(self).bounds; }
 void SetBounds(ScriptObjectPtr self, const AABB* value) { ClipOrThrow(self).bounds = *value; }
 bool GetLegacy(ScriptObjectPtr self) { return ClipOrThrow(self).IsLegacy(); }
@@ -82,10 +100,13 @@ void AddEvent(ScriptObjectPtr self, ScriptObjectPtr event)
 #define CLIP_CALL(function) BindNativeCall<&function>("Engine.Core.Animation.AnimationClip::" #function "Internal")
 
 const NativeCallBinding Calls[] = {
+    CLIP_CALL(Construct),
     CLIP_CALL(GetStartTime),
     CLIP_CALL(GetStopTime),
     CLIP_CALL(SetFrameRate),
     CLIP_CALL(ClearCurves),
+    CLIP_CALL(RemoveCurves),
+    CLIP_CALL(GetNativeClassId),
     CLIP_CALL(GetBounds),
     CLIP_CALL(SetBounds),
     CLIP_CALL(GetLegacy),

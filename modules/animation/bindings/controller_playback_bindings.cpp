@@ -74,6 +74,10 @@ void SetBindingOption(ScriptObjectPtr self, int32_t value)
 }
 bool GetTransformHierarchy(ScriptObjectPtr self) { return ControllerOrThrow(self).GetTransformHierarchy(); }
 ScriptStringPtr GetStatisticsText(ScriptObjectPtr self) { return AnimationMarshalling::NewString(ControllerOrThrow(self).GetStatisticsText()); }
+bool UsesClip(ScriptObjectPtr self, ScriptObjectPtr clip)
+{
+    return ControllerOrThrow(self).UsesClip(ScriptWrapper::InstanceId(clip));
+}
 int32_t GetRecorderMode(ScriptObjectPtr self) { return static_cast<int32_t>(ControllerOrThrow(self).GetRecorderMode()); }
 void StartRecording(ScriptObjectPtr self, int32_t frameCount) { ControllerOrThrow(self).StartRecording(frameCount); }
 void StopRecording(ScriptObjectPtr self) { ControllerOrThrow(self).StopRecording(); }
@@ -127,6 +131,7 @@ const NativeCallBinding Calls[] = {
     PLAYBACK_CALL(SetBindingOption),
     PLAYBACK_CALL(GetTransformHierarchy),
     PLAYBACK_CALL(GetStatisticsText),
+    PLAYBACK_CALL(UsesClip),
     PLAYBACK_CALL(GetRecorderMode),
     PLAYBACK_CALL(StartRecording),
     PLAYBACK_CALL(StopRecording),

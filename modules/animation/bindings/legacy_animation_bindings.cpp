@@ -1,6 +1,7 @@
 // Engine.Core.Animation.Animation: the legacy animation component.
 #include "modules/animation/bindings/legacy_animation_bindings.h"
 
+#include "math/aabb.h"
 #include "modules/animation/bindings/animation_marshalling.h"
 #include "modules/animation/bindings/animation_state_bindings.h"
 #include "modules/animation/clips/animation_clip.h"
@@ -98,6 +99,15 @@ void SetAnimateInFixedStep(ScriptObjectPtr self, int32_t value)
 }
 int32_t GetCullingType(ScriptObjectPtr self) { return AnimationOrThrow(self).GetCullingMode(); }
 void SetCullingType(ScriptObjectPtr self, int32_t type) { AnimationOrThrow(self).SetCullingMode(type); }
+// The legacy component has no bounds of its own: every component answers the same empty box
+// at its origin.
+void GetLocalBounds(ScriptObjectPtr self, AABB* out)
+{
+    AnimationOrThrow(self);
+    static constexpr AABB Fixed{};
+    *out = Fixed;
+}
+bool HasCreatedClip(ScriptObjectPtr self, int32_t instanceId) { return AnimationOrThrow(self).HasCreatedClip(instanceId); }
 
 #define ANIMATION_CALL(function) BindNativeCall<&function>("Engine.Core.Animation.Animation::" #function "Internal")
 
@@ -128,6 +138,8 @@ const NativeCallBinding Calls[] = {
     ANIMATION_CALL(SetAnimateInFixedStep),
     ANIMATION_CALL(GetCullingType),
     ANIMATION_CALL(SetCullingType),
+    ANIMATION_CALL(GetLocalBounds),
+    ANIMATION_CALL(HasCreatedClip),
     NativeCallBinding::EndMark(),
 };
 

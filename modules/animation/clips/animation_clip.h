@@ -173,6 +173,9 @@ public:
     void SetCurve(const CoreString& path, int32_t classId, ObjectRef script, const CoreString& property,
                   const AnimationCurve* curve, bool notify);
     void ClearCurves();
+    // Erases the records of the first curve list, the rotation curves; the other five lists and
+    // the events stay.
+    void RemoveCurves();
     void SetFrameRate(float rate);
     void EnsureQuaternionContinuity();
     static void CopySegment(const AnimationClip& source, AnimationClip& destination, float start, float stop,

@@ -240,6 +240,12 @@ void AnimationClip::ClearCurves()
     MarkModified();
 }
 
+void AnimationClip::RemoveCurves()
+{
+    rotationCurves.clear();
+    MarkModified();
+}
+
 void AnimationClip::SetFrameRate(float rate)
 {
     // A rate that is not a number or not finite would feed every sample interval.

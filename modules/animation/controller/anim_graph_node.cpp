@@ -1,6 +1,28 @@
 #include "modules/animation/controller/anim_graph_node.h"
 
+#include "platform/script_runtime/script_runtime_api.h"
+#include "scripting/script_api.h"
+
 AnimGraphNode::AnimGraphNode() : PlaybackNode(AnimationKind) {}
+
+AnimGraphNode::~AnimGraphNode() { ReleaseScriptReference(); }
+
+void AnimGraphNode::SetScriptReference(ScriptObjectPtr object)
+{
+    ReleaseScriptReference();
+    scriptReference = ScriptGCHandles::NewPinned(object);
+}
+
+ScriptObjectPtr AnimGraphNode::GetScriptReference() const { return ScriptGCHandles::Target(scriptReference); }
+
+// A node that outlives the script runtime (destroyed at shutdown after the runtime went) has
+// nothing left to free its handle in.
+void AnimGraphNode::ReleaseScriptReference()
+{
+    if (scriptReference != InvalidScriptGCHandle && ScriptRuntimeApiInstalled())
+        ScriptGCHandles::Free(scriptReference);
+    scriptReference = InvalidScriptGCHandle;
+}
 
 AnimGraphNode* AnimGraphNode::FindInputWrapper(int32_t slot) const
 {

@@ -24,7 +24,8 @@ public:
     static constexpr int32_t AnimationKind = 0;
 
     AnimGraphNode();
-    ~AnimGraphNode() override = default;
+    // Frees the script reference.
+    ~AnimGraphNode() override;
 
     // The destruction path's teardown unbinds first.
     void Teardown() override { Unbind(); }
@@ -76,11 +77,25 @@ public:
     bool IsBound() const { return bound != 0; }
     bool HasChanged() const { return changed != 0; }
 
+    // ---- Script reference ----------------------------------------------------------------
+    // A script's node holds the script object of the asset it plays (the clip or controller
+    // asset wrapper) with a handle of its own, so that the asset's wrapper, and through it the
+    // asset, stays reachable while the node lives even after the script drops its variable.
+    // A second call replaces the reference; null drops it.
+    void SetScriptReference(ScriptObjectPtr object);
+    // The referenced script object, or null.
+    ScriptObjectPtr GetScriptReference() const;
+
 protected:
     // Per-node buffers (Label25).
     LabelledBlobAllocator allocator{MemoryLabel::Label25};
     uint8_t changed = 0;
     uint8_t bound = 0;
+
+private:
+    void ReleaseScriptReference();
+
+    ScriptGCHandle scriptReference = InvalidScriptGCHandle;
 };
 
 // The node as an animation node, or null for none and for a node of another kind.

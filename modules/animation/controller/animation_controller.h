@@ -343,6 +343,9 @@ public:
     // The own graph node's text for a hash, also when the output is another node; the empty
     // text without a controller asset or graph node.
     CoreString ResolveHash(uint32_t hash) const;
+    // Whether the controller asset plays the clip of the instance id; false without an asset
+    // and for 0.
+    bool UsesClip(int32_t clipInstanceId) const;
     // Queued on every controller node; nothing at all, not even the collection of the nodes,
     // without a controller asset or a graph node of its own (an output another graph drives).
     void CrossFadeFixed(int32_t layer, uint32_t stateId, float offsetSeconds, float duration, float transitionTime);

@@ -3,6 +3,7 @@
 // not-ready answer without a valid output or without any controller node.
 
 #include "modules/animation/controller/animation_controller.h"
+#include "modules/animation/controller/controller_asset.h"
 #include "modules/animation/controller/controller_graph_node.h"
 #include "modules/animation/runtime/animation_constants.h"
 
@@ -94,6 +95,17 @@ CoreString AnimationController::ResolveHash(uint32_t hash) const
     if (GetControllerAsset() == nullptr || graphNode == nullptr)
         return CoreString();
     return graphNode->GetNameFromHash(hash);
+}
+
+bool AnimationController::UsesClip(int32_t clipInstanceId) const
+{
+    ControllerAsset* asset = GetControllerAsset();
+    if (asset == nullptr || clipInstanceId == 0)
+        return false;
+    for (const ObjectRef& clip : asset->GetClips())
+        if (clip.instanceId == clipInstanceId)
+            return true;
+    return false;
 }
 
 void AnimationController::CrossFadeFixed(int32_t layer, uint32_t stateId, float offsetSeconds, float duration,

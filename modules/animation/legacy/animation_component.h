@@ -23,6 +23,7 @@
 // Main thread only: loading callbacks, script calls, renderer events and the frame hooks all
 // run there.
 
+#include <algorithm>
 #include <cstdint>
 
 #include "core/containers/core_string.h"
@@ -144,6 +145,11 @@ public:
     // The clip when it is legacy; a warning naming it and the component, and null, otherwise.
     AnimationClip* CheckLegacyClip(AnimationClip* clip);
     const DynamicArray<int32_t>& GetCreatedClips() const { return createdClips; }
+    // Whether the instance id is one of the clips the component made (and destroys).
+    bool HasCreatedClip(int32_t instanceId) const
+    {
+        return std::binary_search(createdClips.begin(), createdClips.end(), instanceId);
+    }
 
     // ---- States ------------------------------------------------------------------------------
     void BuildStatesIfNeeded();

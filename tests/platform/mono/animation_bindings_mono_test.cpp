@@ -2,7 +2,9 @@
 // engine assembly's animation classes has exactly one registered name and every name its
 // method, a destroyed controller raises from every instance call, the human tables, lists
 // filled in place, the neutral answers of a controller that plays nothing, the bone structs
-// read by field, clip events, legacy states and the class cache's life across an assembly drop.
+// read by field, clip events, legacy states, clips made and edited by scripts, the clips a legacy
+// component made and a controller uses, the clip node's hold on its clip's script object, and
+// the class cache's life across an assembly drop.
 
 #include <gtest/gtest.h>
 
@@ -14,9 +16,11 @@
 #include <string>
 
 #include "modules/animation/bindings/animation_binding_tables.h"
+#include "modules/animation/bindings/animation_node_bindings.h"
 #include "modules/animation/bindings/animation_script_class_cache.h"
 #include "modules/animation/bindings/bone_records.h"
 #include "modules/animation/controller/animation_controller.h"
+#include "modules/animation/controller/clip_node.h"
 #include "modules/animation/legacy/animation_component.h"
 #include "modules/animation/playback/playback_system.h"
 #include "scripting/script_api.h"
@@ -250,6 +254,81 @@ TEST_F(AnimationBindingsMonoTest, TheLegacyComponentKeepsCullingTypesTwoAndThree
     ASSERT_NE(animation, nullptr);
     ReportCapture reports;
     EXPECT_EQ(Run("Culling", ScriptObject::GetOrCreateWrapper(animation)), "0 1 1 1 False 0");
+}
+
+// The script's new clip is an engine clip of class 74 with an instance id, bound to the script
+// object; removing its rotation curves keeps its position curve.
+TEST_F(AnimationBindingsMonoTest, AClipTheScriptMakesIsAnEngineClipAndLosesOnlyItsRotationCurves)
+{
+    ScriptObjectPtr wrapper = Invoke("ScriptClip");
+    NativeObject* object = ScriptWrapper::NativeObjectOf(wrapper);
+    ASSERT_NE(object, nullptr);
+    ASSERT_TRUE(object->IsDerivedFrom(AnimationClip::typeRecord));
+    auto* clip = static_cast<AnimationClip*>(object);
+    EXPECT_EQ(ObjectRef::Dereference(clip->GetInstanceId()), clip) << "the clip has an instance id";
+    EXPECT_EQ(clip->GetScriptWrapper(), wrapper);
+    EXPECT_EQ(Run("NativeClassId", wrapper), std::to_string(AnimationClip::PersistentId));
+    EXPECT_TRUE(clip->IsLegacy());
+    EXPECT_EQ(clip->rotationCurves.size(), 0u);
+    ASSERT_EQ(clip->positionCurves.size(), 1u);
+    EXPECT_EQ(clip->positionCurves[0].path, "arm");
+    NativeObject::Destroy(clip);
+}
+
+TEST_F(AnimationBindingsMonoTest, TheLegacyComponentKnowsTheClipsItMadeAndAnswersFixedBounds)
+{
+    turntable = Entity::CreateWithComponents("legacy", {"Transform", "Animation"});
+    auto* animation = static_cast<Animation*>(turntable->QueryComponentByTypeRange(Animation::typeRecord));
+    ASSERT_NE(animation, nullptr);
+    AnimationClip* clip = made.Make<AnimationClip>("Stride");
+    clip->SetLegacy(true);
+    animation->AddClip(clip, CoreString("copy"));
+    ASSERT_EQ(animation->GetCreatedClips().Size(), 1u) << "a copy under the new name";
+    ScriptInvocation invocation(ScriptClass::FindMethodAny(UserClass("AnimationBindingCases"), "CreatedClips"));
+    invocation.PushObject(ScriptObject::GetOrCreateWrapper(animation));
+    invocation.PushInt(animation->GetCreatedClips()[0]);
+    invocation.PushInt(clip->GetInstanceId());
+    ScriptObjectPtr exception = nullptr;
+    ScriptObjectPtr result = invocation.Invoke(&exception);
+    ASSERT_EQ(exception, nullptr);
+    EXPECT_EQ(ScriptString::ToStdString(static_cast<ScriptStringPtr>(result)), "True False False 0 0 0 0 0 0");
+}
+
+TEST_F(AnimationBindingsMonoTest, AControllerUsesTheClipsOfItsAssetOnly)
+{
+    AnimationController* controller = MakeTurntable({});
+    ASSERT_NE(controller, nullptr);
+    NativeObject* played = controller->GetControllerAsset()->GetClips()[0].Dereference();
+    ASSERT_NE(played, nullptr);
+    AnimationClip* other = made.Make<AnimationClip>("Other");
+    EXPECT_EQ(Run("UsedClips", {ScriptObject::GetOrCreateWrapper(controller), ScriptObject::GetOrCreateWrapper(played),
+                                ScriptObject::GetOrCreateWrapper(other)}),
+              "True False False");
+}
+
+// A clip node made for a script holds the clip's script object; one given no clip holds none.
+TEST_F(AnimationBindingsMonoTest, AClipNodeMadeForAScriptReferencesTheClipsScriptObject)
+{
+    AnimationClip* clip = made.Make<AnimationClip>("Held");
+    ScriptObjectPtr wrapper = ScriptObject::GetOrCreateWrapper(clip);
+    const void* create = nullptr;
+    for (const NativeCallBinding& entry : AnimationNodeBindings::Calls())
+        if (entry.Name() != nullptr && std::string(entry.Name()) == "Engine.Core.Playback.ClipPlaybackNode::CreateClipNodeInternal")
+            create = entry.Function();
+    ASSERT_NE(create, nullptr);
+    using Create = void (*)(ScriptObjectPtr, Handle*);
+    Handle held;
+    Handle empty;
+    reinterpret_cast<Create>(const_cast<void*>(create))(wrapper, &held);
+    reinterpret_cast<Create>(const_cast<void*>(create))(nullptr, &empty);
+    ASSERT_TRUE(held.IsValid());
+    ASSERT_TRUE(empty.IsValid());
+    auto* node = static_cast<ClipNode*>(held.record->owner);
+    EXPECT_EQ(node->GetClip(), clip);
+    EXPECT_EQ(node->GetScriptReference(), wrapper);
+    EXPECT_EQ(static_cast<ClipNode*>(empty.record->owner)->GetScriptReference(), nullptr);
+    PlaybackSystem::Get()->RequestNodeDestroy(held.record->owner);
+    PlaybackSystem::Get()->RequestNodeDestroy(empty.record->owner);
 }
 
 TEST_F(AnimationBindingsMonoTest, TheClassCacheHoldsSixteenEntriesAndIsBuiltAgainAfterTheAssembliesDrop)

@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "core/memory/labelled_new.h"
 #include "modules/animation/controller/clip_node.h"
 #include "modules/animation/controller/layer_mixer_node.h"
 #include "modules/animation/controller/mixer_node.h"
 #include "modules/animation/controller/motion_offset_node.h"
+#include "modules/animation/playback/playback_labels.h"
 #include "platform/script_fake/script_fake_runtime.h"
 #include "scripting/script_api.h"
 #include "tests/modules/animation/controller/bound_controller_fixture.h"
@@ -115,6 +117,36 @@ TEST_F(AnimationNodeBindingsTest, EachCreationCallWritesAValidHandleToANodeOfIts
         ASSERT_TRUE(handle.IsValid()) << test.name;
         EXPECT_TRUE(test.isKind(handle.record->owner)) << test.name;
     }
+}
+
+// The node's own handle on a script object: a second call frees the first, null drops it, and
+// the node's destruction frees what it still holds. A clip node made with an object that is no
+// clip references nothing.
+TEST_F(AnimationNodeBindingsTest, ANodesScriptReferenceIsReplacedDroppedAndFreedWithTheNode)
+{
+    ScriptClassPtr klass = fake.AddClass(fake.CoreImage(), "Tests", "Holder", fake.CoreClass("Object"));
+    ScriptObjectPtr first = fake.NewObject(klass);
+    ScriptObjectPtr second = fake.NewObject(klass);
+    auto* node = NewLabelled<MixerNode>(PlaybackLabels::Records);
+    fake.ClearCalls();
+    node->SetScriptReference(first);
+    EXPECT_EQ(node->GetScriptReference(), first);
+    node->SetScriptReference(second);
+    EXPECT_EQ(node->GetScriptReference(), second);
+    EXPECT_EQ(fake.Calls(ScriptRuntimeEntry::FreeHandle), 1u) << "the first handle went";
+    node->SetScriptReference(nullptr);
+    EXPECT_EQ(node->GetScriptReference(), nullptr);
+    EXPECT_EQ(fake.Calls(ScriptRuntimeEntry::FreeHandle), 2u);
+    node->SetScriptReference(first);
+    DeleteLabelled(node, PlaybackLabels::Records);
+    EXPECT_EQ(fake.Calls(ScriptRuntimeEntry::NewHandle), 3u);
+    EXPECT_EQ(fake.Calls(ScriptRuntimeEntry::FreeHandle), 3u) << "every handle is freed";
+
+    Handle clip;
+    Call<void>(Entry(Clip, "CreateClipNodeInternal").c_str(), first, &clip);
+    Made(clip);
+    ASSERT_TRUE(clip.IsValid());
+    EXPECT_EQ(static_cast<ClipNode*>(clip.record->owner)->GetScriptReference(), nullptr);
 }
 
 TEST_F(AnimationNodeBindingsTest, AnUnsetStaleOrMismatchedHandleRaisesBeforeAnyNodeIsRead)

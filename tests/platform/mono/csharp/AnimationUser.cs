@@ -392,6 +392,36 @@ namespace EngineTests.Animation
             return kept + animation.IsPlaying("missing") + " " + animation.stateCount;
         }
 
+        // A clip the script makes, given a rotation and a position curve and then rid of its
+        // rotation curves.
+        public static AnimationClip ScriptClip()
+        {
+            var clip = new AnimationClip();
+            clip.legacy = true;
+            var curve = new AnimationCurve(new Keyframe(0, 0), new Keyframe(2, 1));
+            clip.SetCurve("arm", typeof(Transform), "localRotation.x", curve);
+            clip.SetCurve("arm", typeof(Transform), "localPosition.x", curve);
+            clip.RemoveRotationCurves();
+            return clip;
+        }
+
+        public static string NativeClassId(AnimationClip clip) { return clip.nativeClassId.ToString(); }
+
+        // Whether the component made the clips of the two ids and the id 0; then its fixed bounds.
+        public static string CreatedClips(Engine.Core.Animation.Animation animation, int made, int given)
+        {
+            AABB bounds = animation.localBounds;
+            return animation.HasCreatedClip(made) + " " + animation.HasCreatedClip(given) + " " +
+                   animation.HasCreatedClip(0) + " " + bounds.center.x + " " + bounds.center.y + " " +
+                   bounds.center.z + " " + bounds.extent.x + " " + bounds.extent.y + " " + bounds.extent.z;
+        }
+
+        // Whether the controller plays a clip of its asset, another clip, no clip.
+        public static string UsedClips(AnimationController controller, AnimationClip played, AnimationClip other)
+        {
+            return controller.UsesClip(played) + " " + controller.UsesClip(other) + " " + controller.UsesClip(null);
+        }
+
         // A humanoid without bones cannot be built: the rig comes back all the same.
         public static string FailedRig(Entity root)
         {
