@@ -44,6 +44,10 @@ namespace Engine.Core.Animation
         public bool animateInFixedStep { get { return GetAnimateInFixedStepInternal(); } set { SetAnimateInFixedStepInternal(value); } }
         // 0 always animate, 1 only while a renderer below is seen (2 and 3 are kept as 1).
         public int cullingType { get { return GetCullingTypeInternal(); } set { SetCullingTypeInternal(value); } }
+        // Whether the culling type is 1: the component animates only while a renderer below is seen.
+        public bool cullsWhileUnseen { get { return GetCullsWhileUnseenInternal(); } }
+        // Whether the default clip plays when the component starts.
+        public bool playAutomatically { set { SetPlayOnStartInternal(value); } }
         // The same empty box at the origin for every component.
         public Engine.Core.AABB localBounds { get { Engine.Core.AABB b; GetLocalBoundsInternal(out b); return b; } }
         // Whether the clip of the instance id is one the component made (AddClip under another
@@ -76,6 +80,8 @@ namespace Engine.Core.Animation
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetAnimateInFixedStepInternal(bool value);
         [MethodImpl(MethodImplOptions.InternalCall)] extern int GetCullingTypeInternal();
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetCullingTypeInternal(int type);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool GetCullsWhileUnseenInternal();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetPlayOnStartInternal(bool value);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void GetLocalBoundsInternal(out Engine.Core.AABB bounds);
         [MethodImpl(MethodImplOptions.InternalCall)] extern bool HasCreatedClipInternal(int clipInstanceId);
     }

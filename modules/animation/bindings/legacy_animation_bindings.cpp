@@ -99,6 +99,8 @@ void SetAnimateInFixedStep(ScriptObjectPtr self, int32_t value)
 }
 int32_t GetCullingType(ScriptObjectPtr self) { return AnimationOrThrow(self).GetCullingMode(); }
 void SetCullingType(ScriptObjectPtr self, int32_t type) { AnimationOrThrow(self).SetCullingMode(type); }
+bool GetCullsWhileUnseen(ScriptObjectPtr self) { return AnimationOrThrow(self).GetCullingMode() == 1; }
+void SetPlayOnStart(ScriptObjectPtr self, int32_t value) { AnimationOrThrow(self).SetPlayOnStart(Binding::ToBool(value)); }
 // The legacy component has no bounds of its own: every component answers the same empty box
 // at its origin.
 void GetLocalBounds(ScriptObjectPtr self, AABB* out)
@@ -138,6 +140,8 @@ const NativeCallBinding Calls[] = {
     ANIMATION_CALL(SetAnimateInFixedStep),
     ANIMATION_CALL(GetCullingType),
     ANIMATION_CALL(SetCullingType),
+    ANIMATION_CALL(GetCullsWhileUnseen),
+    ANIMATION_CALL(SetPlayOnStart),
     ANIMATION_CALL(GetLocalBounds),
     ANIMATION_CALL(HasCreatedClip),
     NativeCallBinding::EndMark(),

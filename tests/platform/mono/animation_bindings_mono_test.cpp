@@ -275,13 +275,14 @@ TEST_F(AnimationBindingsMonoTest, AClipTheScriptMakesIsAnEngineClipAndLosesOnlyI
     NativeObject::Destroy(clip);
 }
 
-TEST_F(AnimationBindingsMonoTest, TheLegacyComponentKnowsTheClipsItMadeAndAnswersFixedBounds)
+TEST_F(AnimationBindingsMonoTest, TheLegacyComponentKnowsTheClipsItMadeItsCullingAndFixedBounds)
 {
     turntable = Entity::CreateWithComponents("legacy", {"Transform", "Animation"});
     auto* animation = static_cast<Animation*>(turntable->QueryComponentByTypeRange(Animation::typeRecord));
     ASSERT_NE(animation, nullptr);
     AnimationClip* clip = made.Make<AnimationClip>("Stride");
     clip->SetLegacy(true);
+    animation->SetPlayOnStart(true);
     animation->AddClip(clip, CoreString("copy"));
     ASSERT_EQ(animation->GetCreatedClips().Size(), 1u) << "a copy under the new name";
     ScriptInvocation invocation(ScriptClass::FindMethodAny(UserClass("AnimationBindingCases"), "CreatedClips"));
@@ -291,7 +292,9 @@ TEST_F(AnimationBindingsMonoTest, TheLegacyComponentKnowsTheClipsItMadeAndAnswer
     ScriptObjectPtr exception = nullptr;
     ScriptObjectPtr result = invocation.Invoke(&exception);
     ASSERT_EQ(exception, nullptr);
-    EXPECT_EQ(ScriptString::ToStdString(static_cast<ScriptStringPtr>(result)), "True False False 0 0 0 0 0 0");
+    EXPECT_EQ(ScriptString::ToStdString(static_cast<ScriptStringPtr>(result)),
+              "False True True False False 0 0 0 0 0 0");
+    EXPECT_FALSE(animation->GetPlayOnStart());
 }
 
 TEST_F(AnimationBindingsMonoTest, AControllerUsesTheClipsOfItsAssetOnly)

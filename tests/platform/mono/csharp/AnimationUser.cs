@@ -407,11 +407,17 @@ namespace EngineTests.Animation
 
         public static string NativeClassId(AnimationClip clip) { return clip.nativeClassId.ToString(); }
 
-        // Whether the component made the clips of the two ids and the id 0; then its fixed bounds.
+        // Whether the component made the clips of the two ids and the id 0; whether it culls with
+        // culling types 0 and 2 (kept as 1); then its fixed bounds. It no longer plays on start.
         public static string CreatedClips(Engine.Core.Animation.Animation animation, int made, int given)
         {
             AABB bounds = animation.localBounds;
-            return animation.HasCreatedClip(made) + " " + animation.HasCreatedClip(given) + " " +
+            animation.playAutomatically = false;
+            animation.cullingType = 0;
+            string culls = animation.cullsWhileUnseen + " ";
+            animation.cullingType = 2;
+            culls += animation.cullsWhileUnseen + " ";
+            return culls + animation.HasCreatedClip(made) + " " + animation.HasCreatedClip(given) + " " +
                    animation.HasCreatedClip(0) + " " + bounds.center.x + " " + bounds.center.y + " " +
                    bounds.center.z + " " + bounds.extent.x + " " + bounds.extent.y + " " + bounds.extent.z;
         }
