@@ -45,4 +45,17 @@ namespace Engine.GUI
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void MoveWindowNative(int id, ref Rectf rect);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void GetBoundingRectNative(out Rectf value);
     }
+
+    // The engine's road into a window's contents: the GUI module calls this with the window's
+    // declaration in every event the window takes part in. An exception of the function goes back
+    // to the module, which offers it to the GUI's exception handling and logs it when unhandled.
+    internal static class GUIWindowCall
+    {
+        internal static void CallWindowFunction(WindowFunction function, int id, object passThrough, int forceRect,
+                                                float width, float height, GUIStyle style)
+        {
+            if (function != null)
+                function(id);
+        }
+    }
 }
