@@ -119,14 +119,23 @@ uint32_t CellResultCache::ComputeKeys4(const __m128 (&points)[3], const __m128 (
         usable &= CellsOf2(points[axis], size, cells[axis]) |
                   (CellsOf2(_mm_movehl_ps(points[axis], points[axis]), size, cells[axis] + 2) << 2);
     }
-    alignas(16) float direction[3][4];
-    for (int axis = 0; axis < 3; ++axis)
-        _mm_store_ps(direction[axis], directions[axis]);
+    // DirectionClass lane by lane from the comparisons of all four; NaN compares false there too.
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 ax = _mm_and_ps(directions[0], magnitude);
+    const __m128 ay = _mm_and_ps(directions[1], magnitude);
+    const __m128 az = _mm_and_ps(directions[2], magnitude);
+    const __m128 threshold = _mm_set1_ps(DirectionThreshold);
+    const uint32_t xLeads = uint32_t(_mm_movemask_ps(_mm_and_ps(_mm_cmpge_ps(ax, ay), _mm_cmpge_ps(ax, az))));
+    const uint32_t yLeads = uint32_t(_mm_movemask_ps(_mm_cmpge_ps(ay, az)));
+    const uint32_t positive[3] = {uint32_t(_mm_movemask_ps(_mm_cmpgt_ps(directions[0], threshold))),
+                                  uint32_t(_mm_movemask_ps(_mm_cmpgt_ps(directions[1], threshold))),
+                                  uint32_t(_mm_movemask_ps(_mm_cmpgt_ps(directions[2], threshold)))};
     for (int lane = 0; lane < 4; ++lane) {
         if ((usable & (1u << lane)) == 0)
             continue;
-        const Vector3f laneDirection(direction[0][lane], direction[1][lane], direction[2][lane]);
-        keys[lane] = HashCell(cells[0][lane], cells[1][lane], cells[2][lane]) ^ uint64_t(DirectionClass(laneDirection));
+        const int axis = (xLeads >> lane) & 1u ? 0 : (yLeads >> lane) & 1u ? 1 : 2;
+        const uint32_t directionClass = 2u * uint32_t(axis) + ((positive[axis] >> lane) & 1u ? 0u : 1u);
+        keys[lane] = HashCell(cells[0][lane], cells[1][lane], cells[2][lane]) ^ uint64_t(directionClass);
     }
     return usable;
 }
@@ -143,15 +152,23 @@ bool CellResultCache::Insert(const Vector3f& point, const Vector3f& direction, c
     CellResult record{0, vectorA, vectorB, wordA, wordB};
     if (!UsableKey(point, direction, cellSize, record.key))
         return false;
+    const uint64_t bit = record.key >> FilterBitShift;
+    occupied[bit / 64] |= uint64_t(1) << (bit % 64);
     auto [position, inserted] = table.insert(record);
     if (!inserted)
         const_cast<CellResult&>(*position) = record;  // same key: the payload is not part of the hash
     return true;
 }
 
+bool CellResultCache::MayHold(uint64_t key) const
+{
+    const uint64_t bit = key >> FilterBitShift;
+    return (occupied[bit / 64] >> (bit % 64)) & 1u;
+}
+
 const CellResult* CellResultCache::Find(uint64_t key) const
 {
-    if (key == emptyKey || key == deletedKey)
+    if (!MayHold(key) || key == emptyKey || key == deletedKey)
         return nullptr;
     CellResult probe{};
     probe.key = key;

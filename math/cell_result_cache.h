@@ -14,7 +14,8 @@
 // key. Insert then answers false and Lookup finds nothing. Not locked.
 //
 // A caller that tests many points at once computes four keys together (ComputeKeys4) and finds
-// each by its key, the same records as Lookup finds one at a time.
+// each by its key, the same records as Lookup finds one at a time. A bit per slice of the key
+// space, set by every Insert, lets most lookups of an empty cell end before the table.
 
 #include <emmintrin.h>
 #include <sparsehash/dense_hash_set>
@@ -76,7 +77,13 @@ private:
     // A key that names a real point: computable and not one of the reserved keys.
     bool UsableKey(const Vector3f& point, const Vector3f& direction, float cellSize, uint64_t& key) const;
 
+    // The filter's bit of a key: its top bits, which the hash mixes best.
+    static constexpr uint32_t FilterBitShift = 50;
+    static constexpr uint32_t FilterWords = (1u << (64 - FilterBitShift)) / 64;
+    bool MayHold(uint64_t key) const;
+
     google::dense_hash_set<CellResult, KeyHash, KeyEqual, LabelledBucketAllocator<CellResult, Label65>> table;
+    uint64_t occupied[FilterWords] = {};
     uint64_t emptyKey = 0;
     uint64_t deletedKey = 0;
 };
