@@ -68,10 +68,9 @@ void VRDevice::UpdateTrackedCameras()
         Transform* transform = GetTransformOfObject(camera);
         if (transform == nullptr)
             continue;
-        const int32_t id = transform->GetInstanceId();
-        tracking->TrackTransform(id);
-        const Vector3f position = tracking->GetNodePosition(VRTracking::CentreEyeName, id);
-        const Quaternionf rotation = tracking->GetNodeRotation(VRTracking::CentreEyeName, id);
+        Vector3f position;
+        Quaternionf rotation;
+        tracking->CentreEyePoseOf(transform->GetInstanceId(), position, rotation);
         transform->SetLocalPosition(position);
         transform->SetLocalRotation(rotation);
     }

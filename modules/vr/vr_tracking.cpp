@@ -162,6 +162,28 @@ Quaternionf VRTracking::GetNodeRotation(const char* name, int32_t transformId) c
     return RecordOf(transformId).rotation * node->rotation;
 }
 
+void VRTracking::CentreEyePoseOf(int32_t transformId, Vector3f& position, Quaternionf& rotation)
+{
+    auto saved = tracked.find(transformId);
+    if (saved == tracked.end()) {
+        TrackTransform(transformId);
+        saved = tracked.find(transformId);
+    }
+    const VRNodePose* node = FindNode(CentreEyeName);
+    if (node == nullptr) {
+        position = Vector3f();
+        rotation = Quaternionf::Identity();
+        return;
+    }
+    if (saved == tracked.end()) {
+        position = node->position;
+        rotation = node->rotation;
+        return;
+    }
+    position = saved->second.position + Quaternionf::RotateVector(saved->second.rotation, node->position);
+    rotation = saved->second.rotation * node->rotation;
+}
+
 void VRTracking::GetNodeViewMatrix(Matrix4x4f& out, const char* name, int32_t transformId) const
 {
     out.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
@@ -241,6 +263,26 @@ void VRTracking::RestoreTransforms()
 
 // ---- Controllers -------------------------------------------------------------------------------
 
+void VRTracking::ResolveSlot(int32_t index, const char* name, int32_t shift, int32_t& joystick, VRJoystickState*& state)
+{
+    SlotMemory& memory = slotMemory[index];
+    if (memory.state != nullptr && std::strcmp(memory.name, name) == 0) {
+        memory.joystick += shift;
+        joystick = memory.joystick;
+        state = memory.state;
+        return;
+    }
+    joystick = JoystickNameRegistry::FindOrAdd(name) + 1;
+    auto known = joysticks.find(std::string_view(name));
+    if (known == joysticks.end())
+        known = joysticks.emplace(CoreString(name), VRJoystickState{1, 255}).first;
+    // The map never erases, so the state stays where it is.
+    std::strncpy(memory.name, name, sizeof(memory.name) - 1);
+    memory.joystick = joystick;
+    memory.state = &known->second;
+    state = memory.state;
+}
+
 void VRTracking::PollControllers()
 {
     if (table.controllerPoll == nullptr)
@@ -259,15 +301,28 @@ void VRTracking::PollControllers()
     for (auto& joystick : joysticks)
         joystick.second.connected = 0;
     InputManager* input = InputManager::Get();
-    for (VRControllerSlot& slot : slots) {
+    // A number is the registry position plus the platform's joystick count, and positions never
+    // change: the first slot's fresh look-up (which also refreshes the platform list when due)
+    // tells by how much every remembered number moved.
+    int32_t shift = 0;
+    bool remembered = false;
+    for (int32_t index = 0; index < VR_MAX_CONTROLLERS; ++index) {
+        VRControllerSlot& slot = slots[index];
         slot.name[sizeof(slot.name) - 1] = '\0';
         if (slot.name[0] == '\0')
             break;
-        const int32_t joystick = JoystickNameRegistry::FindOrAdd(slot.name) + 1;
-        if (const auto known = joysticks.find(std::string_view(slot.name)); known != joysticks.end())
-            known->second.connected = 1;
-        else
-            joysticks.emplace(CoreString(slot.name), VRJoystickState{1, 255});
+        if (index == 0) {
+            SlotMemory& first = slotMemory[0];
+            remembered = first.state != nullptr && std::strcmp(first.name, slot.name) == 0;
+            const int32_t fresh = JoystickNameRegistry::FindOrAdd(slot.name) + 1;
+            shift = remembered ? fresh - first.joystick : 0;
+        }
+        if (!remembered)
+            slotMemory[index].state = nullptr;
+        int32_t joystick = 0;
+        VRJoystickState* joystickState = nullptr;
+        ResolveSlot(index, slot.name, shift, joystick, joystickState);
+        joystickState->connected = 1;
         for (int32_t button = 0; button < VR_CONTROLLER_BUTTONS; ++button) {
             const uint8_t state = slot.buttons[button];
             if (state == ButtonNotReported)

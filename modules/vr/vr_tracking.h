@@ -93,6 +93,9 @@ public:
     // resolves (the identity pose when it is not tracked); zero and identity for a missing node.
     Vector3f GetNodePosition(const char* name, int32_t transformId) const;
     Quaternionf GetNodeRotation(const char* name, int32_t transformId) const;
+    // The centre eye's pose for a transform the headset drives: tracked from now on when it is
+    // not yet, then the centre eye composed with its saved pose. One look-up of each map.
+    void CentreEyePoseOf(int32_t transformId, Vector3f& position, Quaternionf& rotation);
     // The eye view of a node seen from the transform of that id.
     void GetNodeViewMatrix(Matrix4x4f& out, const char* name, int32_t transformId) const;
     // The distance between the two eyes along their own x axes.
@@ -114,7 +117,19 @@ private:
     // keys of its own.
     KeyCode ButtonKey(int32_t joystick, int32_t button) const;
 
+    // What the poll found in a slot the last time: a controller that stays in its slot is
+    // known by one comparison instead of a walk of the registry and the joystick map.
+    struct SlotMemory {
+        char name[VR_NODE_NAME_BYTES] = {};
+        int32_t joystick = 0;
+        VRJoystickState* state = nullptr;
+    };
+    // The joystick number and state of the slot's controller, remembered for the next poll;
+    // shift moves a remembered number by the change of the registry's platform count.
+    void ResolveSlot(int32_t index, const char* name, int32_t shift, int32_t& joystick, VRJoystickState*& state);
+
     const VRDeviceInterface& table;
+    SlotMemory slotMemory[VR_MAX_CONTROLLERS];
     TransformMap tracked;
     NodeMap nodes;
     VRNodePose* leftEye = nullptr;

@@ -18,6 +18,7 @@
 #include "objects/entity.h"
 #include "objects/transform/transform.h"
 #include "render/camera/camera_registry.h"
+#include "core/services/process_service_slots.h"
 #include "runtime/frame_flags.h"
 #include "runtime/frame_hook_table.h"
 #include "runtime/input_manager.h"
@@ -306,6 +307,55 @@ TEST_F(VRTrackingTest, AxesBelowTheLimitReachTheirJoystickAndAGoneControllerKeep
     tracking.PollControllers();
     EXPECT_EQ(JoystickNameRegistry::Find("VR test pad 11") >= 0, true);
     EXPECT_EQ(JoystickNameRegistry::Find("VR test pad 12"), -1);
+}
+
+// The poll remembers each slot's controller between frames; what it remembers must follow a
+// controller that changes slot and a platform list that grows under the registry's numbers.
+int32_t platformJoysticks = 0;
+double joystickClock = 0.0;
+
+TEST_F(VRTrackingTest, RememberedControllersFollowSlotChangesAndThePlatformsJoystickCount)
+{
+    struct RestoredSlots {
+        JoystickPlatformSlots saved = GetJoystickPlatformSlots();
+        ~RestoredSlots() { GetJoystickPlatformSlots() = saved; }
+    } restored;
+    platformJoysticks = 0;
+    joystickClock = 0.0;
+    GetJoystickPlatformSlots().PlatformJoystickNames = [](CoreStringVector& out) {
+        out.clear();
+        for (int32_t index = 0; index < platformJoysticks; ++index)
+            out.push_back(CoreString("pad"));
+    };
+    GetJoystickPlatformSlots().RealTimeSeconds = [] { return joystickClock; };
+    JoystickNameRegistryHolder().object->lastRefreshTime = -1.0e300;
+
+    VRDevice* device = Load();
+    ASSERT_NE(device, nullptr);
+    VRTracking& tracking = *device->GetTracking();
+    const auto Poll = [&](std::vector<std::string> names) {
+        controllers.clear();
+        for (size_t index = 0; index < names.size(); ++index)
+            controllers.push_back({names[index], {}, {{0, 0.1f * float(index + 1)}}});
+        tracking.PollControllers();
+    };
+    Poll({"VR test hand F", "VR test hand G"});
+    Poll({"VR test hand F", "VR test hand G"});
+    const int32_t f = JoystickOf("VR test hand F");
+    const int32_t g = JoystickOf("VR test hand G");
+    ASSERT_NE(f, g);
+    Poll({"VR test hand G", "VR test hand F"});
+    EXPECT_FLOAT_EQ(input->GetJoystickAxis(g, 0), 0.1f) << "G moved to the first slot";
+    EXPECT_FLOAT_EQ(input->GetJoystickAxis(f, 0), 0.2f);
+
+    // Two more platform joysticks at the next refresh move every number by two.
+    platformJoysticks = 2;
+    joystickClock = 10.0;
+    Poll({"VR test hand G", "VR test hand F"});
+    ASSERT_EQ(JoystickOf("VR test hand F"), f + 2);
+    Poll({"VR test hand G", "VR test hand F"});
+    EXPECT_FLOAT_EQ(input->GetJoystickAxis(g + 2, 0), 0.1f);
+    EXPECT_FLOAT_EQ(input->GetJoystickAxis(f + 2, 0), 0.2f);
 }
 
 TEST_F(VRTrackingTest, TrackedCamerasFollowTheCentreEyeAndGetTheirPosesBack)
