@@ -93,6 +93,23 @@ VRNodePose& VRTracking::NodeNamed(const char* name)
 
 // ---- Nodes -------------------------------------------------------------------------------------
 
+VRNodePose& VRTracking::RememberedNode(int32_t index, const char* name)
+{
+    NodeMemory& memory = nodeMemory[index];
+    if (memory.node != nullptr && std::strcmp(memory.name, name) == 0)
+        return *memory.node;
+    VRNodePose& node = NodeNamed(name);
+    std::strncpy(memory.name, name, sizeof(memory.name) - 1);
+    memory.node = &node;
+    return node;
+}
+
+void VRTracking::ForgetNodes()
+{
+    for (NodeMemory& memory : nodeMemory)
+        memory.node = nullptr;
+}
+
 void VRTracking::UpdateNodes()
 {
     if (table.nodePose != nullptr) {
@@ -110,18 +127,17 @@ void VRTracking::UpdateNodes()
                 break;
             }
             record.name[sizeof(record.name) - 1] = '\0';
-            VRNodePose& node = NodeNamed(record.name);
+            VRNodePose& node = RememberedNode(index, record.name);
             node.position = ToVector(record.position);
             node.rotation = ToQuaternion(record.rotation);
             node.updated = 1;
         }
     }
-    leftEye = &NodeNamed(LeftEyeName);
-    rightEye = &NodeNamed(RightEyeName);
+    // The three are never erased below, so their places hold until the next reset.
     leftEye->updated = 1;
     rightEye->updated = 1;
 
-    VRNodePose& centre = NodeNamed(CentreEyeName);
+    VRNodePose& centre = *centreEye;
     centre.position = (leftEye->position + rightEye->position) * 0.5f;
     Quaternionf right = rightEye->rotation;
     if (Dot(leftEye->rotation, right) < 0.0f)
@@ -133,6 +149,7 @@ void VRTracking::UpdateNodes()
 
     for (auto node = nodes.begin(); node != nodes.end();) {
         if (node->second.updated == 0) {
+            ForgetNodes();
             node = nodes.erase(node);
             continue;
         }
@@ -253,10 +270,12 @@ void VRTracking::RestoreTransforms()
             PutBack(*transform, saved);
     tracked.clear();
     nodes.clear();
+    ForgetNodes();
     for (const char* name : DefaultNodes)
         nodes.emplace(CoreString(name), VRNodePose{});
     leftEye = &NodeNamed(LeftEyeName);
     rightEye = &NodeNamed(RightEyeName);
+    centreEye = &NodeNamed(CentreEyeName);
     if (table.nodesReset != nullptr)
         table.nodesReset();
 }

@@ -128,8 +128,19 @@ private:
     // shift moves a remembered number by the change of the registry's platform count.
     void ResolveSlot(int32_t index, const char* name, int32_t shift, int32_t& joystick, VRJoystickState*& state);
 
+    // The node a record index named the last time: a headset reports its nodes in the same
+    // order every frame, so each is found by one comparison. Forgotten whenever a node goes.
+    struct NodeMemory {
+        char name[VR_NODE_NAME_BYTES] = {};
+        VRNodePose* node = nullptr;
+    };
+    VRNodePose& RememberedNode(int32_t index, const char* name);
+    void ForgetNodes();
+
     const VRDeviceInterface& table;
     SlotMemory slotMemory[VR_MAX_CONTROLLERS];
+    NodeMemory nodeMemory[MaximumNodes];
+    VRNodePose* centreEye = nullptr;
     TransformMap tracked;
     NodeMap nodes;
     VRNodePose* leftEye = nullptr;
