@@ -1,6 +1,7 @@
 #include "core/hash/crc32.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 #include <mutex>
 
@@ -32,14 +33,15 @@ constexpr std::array<uint32_t, 256> MakeTable()
 constexpr std::array<uint32_t, 256> ConstantTable = MakeTable();
 static_assert(ConstantTable[1] == 0x77073096u && ConstantTable[255] == 0x2D02EF8Du);
 
-// Tables that advance the register over a byte followed by one, two or three zero bytes, so
-// four bytes take four independent lookups instead of a chain of four: short texts (names
-// hashed on every script call) are below the folding threshold and run on these.
-constexpr std::array<std::array<uint32_t, 256>, 4> MakeSliceTables()
+// Tables that advance the register over a byte followed by one to seven zero bytes, so four or
+// eight bytes take independent lookups instead of a chain: short texts (names hashed on every
+// script call) are below the folding threshold and run on these.
+constexpr size_t SliceCount = 8;
+constexpr std::array<std::array<uint32_t, 256>, SliceCount> MakeSliceTables()
 {
-    std::array<std::array<uint32_t, 256>, 4> tables{};
+    std::array<std::array<uint32_t, 256>, SliceCount> tables{};
     tables[0] = MakeTable();
-    for (uint32_t slice = 1; slice < 4; ++slice) {
+    for (size_t slice = 1; slice < SliceCount; ++slice) {
         for (uint32_t index = 0; index < 256; ++index) {
             const uint32_t previous = tables[slice - 1][index];
             tables[slice][index] = (previous >> 8) ^ tables[0][previous & 0xFFu];
@@ -47,7 +49,109 @@ constexpr std::array<std::array<uint32_t, 256>, 4> MakeSliceTables()
     }
     return tables;
 }
-constexpr std::array<std::array<uint32_t, 256>, 4> SliceTables = MakeSliceTables();
+constexpr std::array<std::array<uint32_t, 256>, SliceCount> SliceTables = MakeSliceTables();
+
+// The register advanced over Count (1 to 8) bytes packed in bytes, the first in the low byte,
+// in one step of independent lookups: byte k meets the register's byte k (none from the fifth
+// on) and is followed by Count - 1 - k more, so it takes table Count - 1 - k.
+template <size_t Count>
+inline uint32_t UpdatePacked(uint32_t crc, uint64_t bytes)
+{
+    static_assert(Count >= 1 && Count <= SliceCount);
+    const uint64_t mixed = bytes ^ crc;
+    uint32_t result = Count < 4 ? uint32_t(uint64_t(crc) >> (8 * Count)) : 0u;
+#pragma GCC unroll 8
+    for (size_t k = 0; k < Count; ++k)
+        result ^= SliceTables[Count - 1 - k][(mixed >> (8 * k)) & 0xFFu];
+    return result;
+}
+
+// ASCII UTF-16 units packed to their low bytes, the first unit in the low byte; each answers
+// false when a unit is 128 or more. The units are read as words in place (little-endian).
+static_assert(std::endian::native == std::endian::little);
+constexpr char16_t FirstNonAsciiUnit = 128;
+
+inline bool PackTwoUnits(const char16_t* units, uint32_t& bytes)
+{
+    uint32_t word = 0;
+    std::memcpy(&word, units, sizeof(word));
+    if ((word & 0xFF80FF80u) != 0)
+        return false;
+    bytes = (word & 0xFFu) | ((word >> 8) & 0xFF00u);
+    return true;
+}
+
+#if defined(__x86_64__)
+// A saturating add sets the top bit of every unit of 128 or more, and one pack keeps the low
+// bytes (SSE2, the baseline).
+inline bool PackUnitVector(__m128i units, uint64_t& bytes)
+{
+    if ((_mm_movemask_epi8(_mm_adds_epu16(units, _mm_set1_epi16(0x7F80))) & 0xAAAA) != 0)
+        return false;
+    bytes = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(units, units)));
+    return true;
+}
+
+inline bool PackFourUnits(const char16_t* units, uint32_t& bytes)
+{
+    uint64_t packed = 0;
+    if (!PackUnitVector(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(units)), packed))
+        return false;
+    bytes = static_cast<uint32_t>(packed);
+    return true;
+}
+
+inline bool PackEightUnits(const char16_t* units, uint64_t& bytes)
+{
+    return PackUnitVector(_mm_loadu_si128(reinterpret_cast<const __m128i*>(units)), bytes);
+}
+#else
+inline bool PackFourUnits(const char16_t* units, uint32_t& bytes)
+{
+    uint64_t word = 0;
+    std::memcpy(&word, units, sizeof(word));
+    if ((word & 0xFF80FF80FF80FF80u) != 0)
+        return false;
+    bytes = uint32_t(word & 0xFFu) | uint32_t((word >> 8) & 0xFF00u) | uint32_t((word >> 16) & 0xFF0000u) |
+            uint32_t((word >> 24) & 0xFF000000u);
+    return true;
+}
+
+inline bool PackEightUnits(const char16_t* units, uint64_t& bytes)
+{
+    uint32_t low = 0;
+    uint32_t high = 0;
+    if (!PackFourUnits(units, low) || !PackFourUnits(units + 4, high))
+        return false;
+    bytes = low | uint64_t(high) << 32;
+    return true;
+}
+#endif
+
+// The last Rest (1 to 7) units of a text, read as at most two packs that may overlap (the units
+// they share agree), so a short name takes no loop at all.
+template <size_t Rest>
+inline bool UpdateTail(uint32_t& crc, const char16_t* units)
+{
+    uint64_t bytes = 0;
+    uint32_t first = 0;
+    uint32_t last = 0;
+    if constexpr (Rest >= 4) {
+        if (!PackFourUnits(units, first) || (Rest > 4 && !PackFourUnits(units + Rest - 4, last)))
+            return false;
+        bytes = first | uint64_t(last) << (8 * (Rest - 4));
+    } else if constexpr (Rest >= 2) {
+        if (!PackTwoUnits(units, first) || (Rest > 2 && !PackTwoUnits(units + Rest - 2, last)))
+            return false;
+        bytes = first | uint64_t(last) << (8 * (Rest - 2));
+    } else {
+        if (units[0] >= FirstNonAsciiUnit)
+            return false;
+        bytes = units[0];
+    }
+    crc = UpdatePacked<Rest>(crc, bytes);
+    return true;
+}
 
 // The name hash's copy in writable storage, filled at run time once.
 uint32_t nameTable[256];
@@ -157,6 +261,33 @@ uint32_t Crc32::Update(uint32_t crc, const void* data, size_t length)
         return UpdateFolding(crc, bytes, length);
 #endif
     return UpdateBytewise(crc, bytes, length);
+}
+
+bool Crc32::UpdateAsciiUnits(uint32_t& crc, const char16_t* units, size_t count)
+{
+    uint32_t running = crc;
+    size_t index = 0;
+    for (; count - index >= 8; index += 8) {
+        uint64_t bytes = 0;
+        if (!PackEightUnits(units + index, bytes))
+            return false;
+        running = UpdatePacked<8>(running, bytes);
+    }
+    const char16_t* rest = units + index;
+    bool ascii = true;
+    switch (count - index) {
+    case 1: ascii = UpdateTail<1>(running, rest); break;
+    case 2: ascii = UpdateTail<2>(running, rest); break;
+    case 3: ascii = UpdateTail<3>(running, rest); break;
+    case 4: ascii = UpdateTail<4>(running, rest); break;
+    case 5: ascii = UpdateTail<5>(running, rest); break;
+    case 6: ascii = UpdateTail<6>(running, rest); break;
+    case 7: ascii = UpdateTail<7>(running, rest); break;
+    default: break;
+    }
+    if (ascii)
+        crc = running;
+    return ascii;
 }
 
 void Crc32::InitTable() { std::call_once(nameTableReady, &FillNameTable); }

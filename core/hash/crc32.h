@@ -17,6 +17,11 @@ uint32_t Update(uint32_t crc, const void* data, size_t length);
 
 constexpr uint32_t Finish(uint32_t crc) { return ~crc; }
 
+// Adds the low bytes of count UTF-16 units to a running register, as Update would add those
+// bytes, when every unit is ASCII (below 128): the text's UTF-8 bytes without a narrowed copy.
+// Answers false, crc unchanged, when a unit is not; the caller then hashes the UTF-8 form.
+bool UpdateAsciiUnits(uint32_t& crc, const char16_t* units, size_t count);
+
 // Computes the name-hash table of Crc32OfCString bit by bit from the polynomial (always the
 // same values). Start-up calls it; Crc32OfCString also fills the table on first use, so
 // it always hashes with the standard values.

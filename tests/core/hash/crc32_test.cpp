@@ -79,3 +79,43 @@ TEST(Crc32, LongBuffersAgreeWithTheBytewiseTableAtEveryLengthAndAlignment)
         EXPECT_EQ(Crc32::Update(first, data.data() + cut, data.size() - cut), whole) << "cut at " << cut;
     }
 }
+
+// UTF-16 units of ASCII hash as their low bytes would, eight at a time and in a tail of up to
+// seven, from any register and any start; any unit of 128 or more refuses the whole text and
+// leaves the register as it was, wherever it stands: in an eight-unit step or in the tail, and
+// whichever of its bytes is set (0x0100 has a zero low byte, 0x8000 and 0xFFFF are negative as
+// signed 16-bit lanes).
+TEST(Crc32, AsciiUnitsHashAsTheirBytesAndAnyOtherUnitRefusesTheText)
+{
+    std::u16string units;
+    std::string bytes;
+    uint32_t state = 0x2545F491u;
+    for (int i = 0; i < 140; ++i) {
+        state = state * 1664525u + 1013904223u;
+        bytes += static_cast<char>((state >> 24) & 0x7Fu);
+        units += static_cast<char16_t>(static_cast<uint8_t>(bytes.back()));
+    }
+    for (const uint32_t from : {Crc32::Start, 0u, 0x12345678u}) {
+        for (size_t start = 0; start < 8; ++start) {
+            for (size_t length = 0; start + length <= units.size(); ++length) {
+                uint32_t crc = from;
+                ASSERT_TRUE(Crc32::UpdateAsciiUnits(crc, units.data() + start, length));
+                ASSERT_EQ(crc, Crc32::Update(from, bytes.data() + start, length))
+                    << "from " << from << " start " << start << " length " << length;
+            }
+        }
+    }
+    for (const char16_t other : {char16_t(0x80), char16_t(0xFF), char16_t(0x100), char16_t(0x7FF),
+                                 char16_t(0x8000), char16_t(0xD800), char16_t(0xFFFF)}) {
+        for (size_t length = 1; length <= 24; ++length) {
+            for (size_t at = 0; at < length; ++at) {
+                std::u16string text = units.substr(1, length);
+                text[at] = other;
+                uint32_t crc = 0xCAFEF00Du;
+                EXPECT_FALSE(Crc32::UpdateAsciiUnits(crc, text.data(), length))
+                    << "unit " << uint32_t(other) << " at " << at << " of " << length;
+                EXPECT_EQ(crc, 0xCAFEF00Du);
+            }
+        }
+    }
+}

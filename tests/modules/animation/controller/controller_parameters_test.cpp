@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "core/containers/core_string.h"
 #include "core/hash/crc32.h"
+#include "core/text/utf8_converter.h"
 #include "modules/animation/controller/script_string_name_hash.h"
 #include "modules/animation/runtime/value_set_ops.h"
 #include "tests/serialize/blob/blob_test_records.h"
@@ -182,14 +184,13 @@ TEST(ScriptStringNameHashTest, HashesTheUtf8BytesOfTheName)
     EXPECT_EQ(NameHashOfUnits(nullptr, 0), 0u);
     EXPECT_EQ(NameHashOfUnits(u"", 0), 0u);
     // The check value of CRC-32, on the unit path and on the UTF-8 path.
-    EXPECT_EQ(NameHashUtf16(u"123456789", 9), 0xCBF43926u);
     EXPECT_EQ(NameHashOfUnits(u"123456789", 9), 0xCBF43926u);
     EXPECT_EQ(Crc32OfCString("123456789"), 0xCBF43926u);
     // Units of 128 and above go through UTF-8: "Größe" and a name outside the basic plane.
     EXPECT_EQ(NameHashOfUnits(u"Gr\u00f6\u00dfe", 5), Crc32OfCString("Gr\xc3\xb6\xc3\x9f" "e"));
     EXPECT_EQ(NameHashOfUnits(u"a\U0001F600", 3), Crc32OfCString("a\xf0\x9f\x98\x80"));
     EXPECT_EQ(NameHashOfUnits(u"Speed", 5), Crc32OfCString("Speed"));
-    // ASCII names are hashed in blocks of units: lengths either side of a block's end.
+    // Long ASCII names: many eight-unit steps before the tail.
     for (const uint32_t length : {63u, 64u, 65u, 129u}) {
         std::string name;
         std::u16string units;
@@ -199,6 +200,40 @@ TEST(ScriptStringNameHashTest, HashesTheUtf8BytesOfTheName)
         }
         EXPECT_EQ(NameHashOfUnits(units.data(), length), Crc32OfCString(name.c_str())) << length;
     }
+}
+
+// The units are hashed in place as they are checked; the id must stay the CRC of the UTF-8
+// conversion for every length and start, and a unit outside ASCII anywhere (in an eight-unit
+// step or in the tail, a lone surrogate too) must give the converted text's id.
+TEST(ScriptStringNameHashTest, HashingInPlaceGivesTheIdOfTheUtf8TextAtEveryLengthStartAndUnit)
+{
+    auto converted = [](const char16_t* units, uint32_t count) {
+        CoreString utf8;
+        Utf16ToUtf8String(units, count, utf8);
+        return Crc32OfCString(utf8.c_str());
+    };
+    std::u16string buffer;
+    for (uint32_t i = 0; i < 90; ++i)
+        buffer += char16_t(u'A' + (i * 7) % 58);
+    for (uint32_t start = 0; start < 8; ++start) {
+        for (uint32_t length = 0; start + length <= buffer.size(); ++length)
+            ASSERT_EQ(NameHashOfUnits(buffer.data() + start, length), converted(buffer.data() + start, length))
+                << "start " << start << " length " << length;
+    }
+    for (const char16_t other : {char16_t(0xE9), char16_t(0x100), char16_t(0x4E2D), char16_t(0xFFFD)}) {
+        for (const uint32_t length : {1u, 2u, 3u, 5u, 8u, 11u, 13u, 30u}) {
+            for (uint32_t at = 0; at < length; ++at) {
+                std::u16string name = buffer.substr(3, length);
+                name[at] = other;
+                EXPECT_EQ(NameHashOfUnits(name.data(), length), converted(name.data(), length))
+                    << "unit " << uint32_t(other) << " at " << at << " of " << length;
+                EXPECT_NE(NameHashOfUnits(name.data(), length), 0u);
+            }
+        }
+    }
+    const std::u16string loneSurrogate = u"Speed\xD800" u"Count";
+    EXPECT_EQ(NameHashOfUnits(loneSurrogate.data(), uint32_t(loneSurrogate.size())),
+              converted(loneSurrogate.data(), uint32_t(loneSurrogate.size())));
 }
 
 }  // namespace
