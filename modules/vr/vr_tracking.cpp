@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string_view>
 
+#include <emmintrin.h>
+
 #include "core/log/report.h"
 #include "core/services/joystick_names.h"
 #include "core/text/format_string.h"
@@ -23,6 +25,39 @@ constexpr const char* DefaultNodes[3] = {VRTracking::LeftEyeName, VRTracking::Ri
 
 Vector3f ToVector(const float (&values)[3]) { return Vector3f(values[0], values[1], values[2]); }
 Quaternionf ToQuaternion(const float (&values)[4]) { return Quaternionf(values[0], values[1], values[2], values[3]); }
+
+// A bit per button or axis the provider reported, lowest first: a poll mostly finds few of a
+// slot's 20 buttons and 28 axes reported, and testing them four or sixteen at a time keeps the
+// loops over the rest out of the frame. A NaN axis compares false, as it does one by one.
+static_assert(VR_CONTROLLER_BUTTONS <= 32 && VR_CONTROLLER_AXES <= 32, "one bit per button and per axis");
+
+uint32_t ReportedButtons(const uint8_t (&buttons)[VR_CONTROLLER_BUTTONS])
+{
+    uint32_t mask = 0;
+    int32_t button = 0;
+    const __m128i none = _mm_set1_epi8(static_cast<char>(ButtonNotReported));
+    for (; button + 16 <= VR_CONTROLLER_BUTTONS; button += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buttons + button));
+        mask |= (~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, none))) & 0xFFFFu) << button;
+    }
+    for (; button < VR_CONTROLLER_BUTTONS; ++button)
+        if (buttons[button] != ButtonNotReported)
+            mask |= 1u << button;
+    return mask;
+}
+
+uint32_t ReportedAxes(const float (&axes)[VR_CONTROLLER_AXES])
+{
+    uint32_t mask = 0;
+    int32_t axis = 0;
+    const __m128 limit = _mm_set1_ps(VRSettings::AxisNotReportedLimit);
+    for (; axis + 4 <= VR_CONTROLLER_AXES; axis += 4)
+        mask |= static_cast<uint32_t>(_mm_movemask_ps(_mm_cmplt_ps(_mm_loadu_ps(axes + axis), limit))) << axis;
+    for (; axis < VR_CONTROLLER_AXES; ++axis)
+        if (axes[axis] < VRSettings::AxisNotReportedLimit)
+            mask |= 1u << axis;
+    return mask;
+}
 
 void PutBack(Transform& transform, const VRTrackedTransform& saved)
 {
@@ -342,18 +377,19 @@ void VRTracking::PollControllers()
         VRJoystickState* joystickState = nullptr;
         ResolveSlot(index, slot.name, shift, joystick, joystickState);
         joystickState->connected = 1;
-        for (int32_t button = 0; button < VR_CONTROLLER_BUTTONS; ++button) {
+        for (uint32_t reported = ReportedButtons(slot.buttons); reported != 0; reported &= reported - 1) {
+            const int32_t button = __builtin_ctz(reported);
             const uint8_t state = slot.buttons[button];
-            if (state == ButtonNotReported)
-                continue;
             const KeyCode code = ButtonKey(joystick, button);
             if (input != nullptr && code != 0)
                 input->SetKeyState(code, state != 0);
             anyController[button] = anyController[button] == ButtonNotReported ? state : anyController[button] | state;
         }
-        for (int32_t axis = 0; axis < VR_CONTROLLER_AXES; ++axis)
-            if (input != nullptr && slot.axes[axis] < VRSettings::AxisNotReportedLimit)
+        if (input != nullptr)
+            for (uint32_t reported = ReportedAxes(slot.axes); reported != 0; reported &= reported - 1) {
+                const int32_t axis = __builtin_ctz(reported);
                 input->SetJoystickAxis(joystick, axis, slot.axes[axis]);
+            }
     }
     for (int32_t button = 0; button < VR_CONTROLLER_BUTTONS; ++button) {
         if (anyController[button] == ButtonNotReported)

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -275,10 +276,15 @@ TEST_F(VRTrackingTest, AxesBelowTheLimitReachTheirJoystickAndAGoneControllerKeep
     VRDevice* device = Load();
     ASSERT_NE(device, nullptr);
     VRTracking& tracking = *device->GetTracking();
-    controllers = {{"VR test hand D", {}, {{0, 0.5f}, {2, 255.0f}, {3, -1.0f}}}};
+    controllers = {{"VR test hand D",
+                    {{19, 1}},
+                    {{0, 0.5f}, {2, 255.0f}, {3, -1.0f}, {4, std::numeric_limits<float>::quiet_NaN()}, {27, 0.75f}}}};
     tracking.PollControllers();
     const int32_t joystick = JoystickOf("VR test hand D");
     EXPECT_FLOAT_EQ(input->GetJoystickAxis(joystick, 0), 0.5f);
+    EXPECT_FLOAT_EQ(input->GetJoystickAxis(joystick, 4), 0.0f) << "NaN is not below the limit";
+    EXPECT_FLOAT_EQ(input->GetJoystickAxis(joystick, 27), 0.75f) << "the last axis";
+    EXPECT_TRUE(input->IsKeyHeld(JoystickButtonToKeyCode(joystick, 19))) << "the last button";
     EXPECT_FLOAT_EQ(input->GetJoystickAxis(joystick, 1), 0.0f) << "left at its preset";
     EXPECT_FLOAT_EQ(input->GetJoystickAxis(joystick, 2), 0.0f) << "255 is never passed on";
     EXPECT_FLOAT_EQ(input->GetJoystickAxis(joystick, 3), -1.0f);
