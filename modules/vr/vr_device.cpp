@@ -13,6 +13,7 @@
 #include "graphics/texture/render_texture.h"
 #include "graphics/texture/render_texture_pool.h"
 #include "graphics/texture/screen_manager.h"
+#include "graphics/texture/texture.h"
 #include "modules/vr/vr_eye_textures.h"
 #include "modules/vr/vr_manager.h"
 #include "modules/vr/vr_settings.h"
@@ -265,10 +266,10 @@ void VRDevice::StepSplash()
         DestroySplash();
 }
 
-bool VRDevice::PlaceSplash(Texture* texture, const float* position, const float* size)
+bool VRDevice::PlaceSplash(const Texture& texture, const float* position, const float* size)
 {
     return IsActive() && deviceInterface.placeSplash != nullptr &&
-           deviceInterface.placeSplash(texture, position, size) != 0;
+           deviceInterface.placeSplash(reinterpret_cast<void*>(texture.GetNativeTexturePtr()), position, size) != 0;
 }
 
 void VRDevice::EndSplash()

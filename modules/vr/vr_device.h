@@ -173,7 +173,8 @@ public:
     // Steps the splash; destroys it once it reports the end.
     void StepSplash();
     // Whether the headset shows the splash image itself as a layer; false while not active.
-    bool PlaceSplash(Texture* texture, const float* position, const float* size);
+    // The headset gets the texture's native handle (a GL texture name), never its address.
+    bool PlaceSplash(const Texture& texture, const float* position, const float* size);
     void EndSplash();
     void DestroySplash();
     VRSplash* GetSplash() const { return splash; }

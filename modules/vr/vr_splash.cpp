@@ -266,7 +266,7 @@ void VRSplash::Show(Texture* image, float scale)
     QuadSize(float(texture->GetDataWidth()) / float(texture->GetDataHeight()), scale, width, height);
     const float position[3] = {0.0f, 0.0f, distance};
     const float size[3] = {width, height, 1.0f};
-    if (device.PlaceSplash(texture, position, size)) {
+    if (device.PlaceSplash(*texture, position, size)) {
         width *= VRSettings::SplashPlacedWidthFactor;
         if (Camera* camera = SplashCamera())
             camera->SetTargetEye(0);

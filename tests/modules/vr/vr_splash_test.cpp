@@ -53,13 +53,15 @@ struct PlaceLog {
     int32_t placed = 0;
     int32_t removed = 0;
     bool accepts = false;
+    void* texture = nullptr;
     float position[3] = {};
     float size[3] = {};
 } place;
 
-int32_t PlaceSplashEntry(void* /*texture*/, const float* position, const float* size)
+int32_t PlaceSplashEntry(void* texture, const float* position, const float* size)
 {
     ++place.placed;
+    place.texture = texture;
     for (int i = 0; i < 3; ++i) {
         place.position[i] = position[i];
         place.size[i] = size[i];
@@ -208,6 +210,8 @@ TEST_F(VRSplashTest, ATwoToOneImageGivesAHalfHighQuadAndTheHeadsetsLayerWidensIt
         EXPECT_EQ(quad->GetTransform()->GetParent(), splash.GetCameraObject()->GetTransform());
     }
     EXPECT_EQ(place.placed, 2);
+    EXPECT_EQ(place.texture, reinterpret_cast<void*>(wide->GetNativeTexturePtr())) << "the native handle";
+    EXPECT_NE(place.texture, static_cast<void*>(wide)) << "never the engine object's address";
 }
 
 TEST_F(VRSplashTest, ATwoSecondMinimumKeepsTheImageUpOverAHalfSecondLoad)
