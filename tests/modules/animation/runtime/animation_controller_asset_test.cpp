@@ -13,9 +13,11 @@
 #include "serialize/stream_write_transfer.h"
 #include "tests/modules/animation/asset_test_support.h"
 #include "tests/serialize/blob/blob_test_records.h"
+#include "tests/serialize/by_name_test_support.h"
 #include "tests/serialize/stream_transfer_test_support.h"
 #include "tests/serialize/transfers/record_transfer_support.h"
 #include "tests/support/report_capture.h"
+#include "tools/spin_controller.h"
 
 namespace {
 
@@ -64,6 +66,24 @@ protected:
             OffsetPtrArray::AllocateIndices(RefOf(definition->stateMachines, &allocator), 1))[0]
             .Set(machine);
         return definition;
+    }
+
+    // A definition with null records where its stored form holds defaults: a second layer
+    // entry, the value layout and the default values are null, the layer has no mask and
+    // neither state a transition or a tree; the any-state transition has no conditions.
+    ControllerDefinition* WithNullRecords()
+    {
+        BlendTreeDefinition* const noTree = nullptr;
+        StateDefinitionParts parts;
+        parts.blendTrees = &noTree;
+        StateDefinition* states[2] = {StateDefinition::Create(parts, allocator),
+                                      StateDefinition::Create(parts, allocator)};
+        TransitionDefinition* anyState = TransitionDefinition::New(allocator);
+        anyState->destination = 1;
+        StateMachineDefinition* machine =
+            StateMachineDefinition::Create(states, 2, 1, &anyState, 1, nullptr, 0, 1, allocator);
+        LayerDefinition* layers[2] = {LayerDefinition::Create(0, 7, allocator), nullptr};
+        return ControllerDefinition::Assemble(2, layers, 1, &machine, nullptr, nullptr, allocator);
     }
 
     BlobTest::BumpAllocator allocator{256 * 1024};
@@ -118,6 +138,82 @@ TEST_F(AnimationControllerAssetTest, TheStoredSizePutsTheBlobInOneBlock)
     AnimationControllerAsset* damaged = Make<AnimationControllerAsset>();
     ASSERT_TRUE(Read(*damaged, ControllerAssetStream(*ManyStates(1), 0xFFFFFFF0u, allocator)));
     EXPECT_NE(damaged->GetControllerDefinition(false), nullptr);
+}
+
+// Controllers whose definitions hold null records (each stored as a default record, which a
+// read makes): written through the asset and read back, natively and by name, each keeps
+// every field and its stored size, and the read lands in the one block the size reserves.
+TEST_F(AnimationControllerAssetTest, ADefinitionWithNullRecordsReadsBackWholeInOneBlock)
+{
+    AnimationClip* idle = Make<AnimationClip>();
+    AnimationClip* spin = Make<AnimationClip>();
+    const SpinController::Parameter parameters[] = {{"speed", ValueType::Float}, {"go", ValueType::Trigger}};
+    struct Case {
+        const char* what;
+        AnimationControllerAsset* asset;
+        ControllerDefinition* built;
+    };
+    std::vector<Case> cases;
+    // A fresh asset writes the default root it makes, whose records are all null.
+    cases.push_back({"fresh", Make<AnimationControllerAsset>(),
+                     new (allocator.Allocate(sizeof(ControllerDefinition), 4)) ControllerDefinition()});
+    // The sample writer's controllers: layers without masks, single-clip trees.
+    cases.push_back({"sample spin", Make<AnimationControllerAsset>(), SpinController::MakeDefinition(allocator)});
+    ASSERT_TRUE(SpinController::FillAsset(*cases.back().asset, *idle, *spin));
+    cases.push_back({"sample with parameters", Make<AnimationControllerAsset>(),
+                     SpinController::MakeDefinition(allocator, parameters, "go")});
+    ASSERT_TRUE(SpinController::FillAsset(*cases.back().asset, *idle, *spin, parameters, "go"));
+    for (const uint32_t storedSize : {0u, SpinController::StoredBlobReserve}) {
+        cases.push_back({storedSize == 0 ? "null layer, no size" : "null layer, sized",
+                         Make<AnimationControllerAsset>(), WithNullRecords()});
+        ASSERT_NE(cases.back().built, nullptr);
+        ASSERT_TRUE(Read(*cases.back().asset, ControllerAssetStream(*cases.back().built, storedSize, allocator)));
+        ASSERT_NE(cases.back().asset->GetControllerDefinition(false), nullptr);
+    }
+
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        ASSERT_NE(row.built, nullptr);
+        // The empty name's length word and the stored size come before the definition.
+        constexpr size_t DefinitionAt = 8;
+        const std::vector<uint8_t> definition = BlobTest::Write(*row.built, &allocator);
+        const std::vector<uint8_t> bytes = Write(*row.asset);
+        ASSERT_GE(bytes.size(), DefinitionAt + definition.size());
+        EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + DefinitionAt, bytes.begin() + DefinitionAt + definition.size()),
+                  definition);
+        StoredForm stored;
+        StoreObject(stored, *row.asset);
+
+        AnimationControllerAsset* native = Make<AnimationControllerAsset>();
+        AnimationControllerAsset* byName = Make<AnimationControllerAsset>();
+        {
+            ReportCapture reports;
+            EXPECT_TRUE(Read(*native, bytes));
+            BoundByName named(stored);
+            byName->TransferByName(named.transfer);
+            EXPECT_EQ(reports.Count(), 0u) << "neither read is refused";
+        }
+        for (AnimationControllerAsset* read : {native, byName}) {
+            SCOPED_TRACE(read == native ? "native" : "by name");
+            const ControllerDefinition* readBack = read->GetControllerDefinition(false);
+            ASSERT_NE(readBack, nullptr);
+            EXPECT_EQ(read->GetArena().BlockCount(), 1u) << "no record spills out of the reserved block";
+            EXPECT_EQ(read->GetControllerSize(), row.asset->GetControllerSize());
+            // The stored form holds every field: the asset writes the same bytes again.
+            EXPECT_EQ(Write(*read), bytes);
+            EXPECT_EQ(readBack->layers.Size(), row.built->layers.Size());
+            for (uint32_t layer = 0; layer < readBack->layers.Size(); ++layer) {
+                ASSERT_FALSE(readBack->layers[layer].IsNull()) << layer;
+                ASSERT_FALSE(readBack->layers[layer]->mask.IsNull()) << layer;
+                EXPECT_EQ(readBack->layers[layer]->mask->entries.Size(), 0u) << layer;
+            }
+            EXPECT_EQ(readBack->stateMachines.Size(), row.built->stateMachines.Size());
+            ASSERT_FALSE(readBack->valueLayout.IsNull());
+            ASSERT_FALSE(readBack->defaultValues.IsNull());
+            EXPECT_EQ(read->GetClips().Size(), row.asset->GetClips().Size());
+            EXPECT_EQ(read->GetNameTable().Size(), row.asset->GetNameTable().Size());
+        }
+    }
 }
 
 TEST_F(AnimationControllerAssetTest, RefusedDefinitionsAreDroppedAfterLoad)
