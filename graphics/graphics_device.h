@@ -1,7 +1,7 @@
 #pragma once
 // GraphicsDevice: the engine's one interface to a graphics back end, and the one engine header
 // a back end includes. The engine reaches the device of the calling thread
-// (graphics/graphics_device_access.h) and calls it only through its 236 numbered operations
+// (graphics/graphics_device_access.h) and calls it only through its 237 numbered operations
 // (graphics/graphics_device_operations.h, slot 0 being the destructor).
 //
 // The base holds what every back end shares, each part an object of its own: the built-in
@@ -84,7 +84,7 @@ class ImmediateState;
 
 class GraphicsDevice {
 public:
-    static constexpr int32_t OperationSlotCount = 237;  // slot 0, the destructor, and 1..236
+    static constexpr int32_t OperationSlotCount = 238;  // slot 0, the destructor, and 1..237
     static constexpr int32_t StereoMatrixKindCount = DeviceTransformState::StereoMatrixKindCount;
 
     GraphicsDevice();
@@ -94,7 +94,7 @@ public:
     GraphicsDevice(const GraphicsDevice&) = delete;
     GraphicsDevice& operator=(const GraphicsDevice&) = delete;
 
-    // ---- Operations 1..236 ---------------------------------------------------------------
+    // ---- Operations 1..237 ---------------------------------------------------------------
     GRAPHICS_DEVICE_OPERATIONS(GRAPHICS_DEVICE_DECLARE_OPERATION)
 
     // The back end's own device object, which native libraries (a VR runtime) are handed; null

@@ -1,5 +1,5 @@
 #pragma once
-// The operation table of GraphicsDevice: slots 1 to 236 in slot order (slot 0 is the
+// The operation table of GraphicsDevice: slots 1 to 237 in slot order (slot 0 is the
 // destructor), listed once. Each entry is
 //   X(slot, kind, result, name, (parameters), (argument names))
 // and kind says who gives the slot its behaviour:
@@ -23,6 +23,11 @@
 //
 // The base stencil reference (236) is what the stencil values the passes write are added to:
 // bits a back end keeps for itself stay out of the passes' way. Every back end here keeps none.
+//
+// Adopting an external texture (237) takes a native texture name that a script hands in for a
+// device texture id, as a 2D texture: the back end answers the name it adopted, or 0 with one
+// error report when the name is not a texture of its own context or another engine texture holds
+// it. The null devices adopt nothing.
 //
 // An entry whose name is OperationN is one that no caller gives a role yet (91 takes one out
 // pointer; 134 is what ForwardOperation134 calls); it gets its name and its parameter types
@@ -266,5 +271,6 @@
     X(233, Open, void, MarkSurface, (RenderSurface* surface), (surface)) \
     X(234, Open, void, CopyScreenRect, (RenderSurface* destination, RenderSurface* depth, const RectInt& rect), (destination, depth, rect)) \
     X(235, Base, void, SetRenderTargetFlip, (bool flip), (flip)) \
-    X(236, Null, int32_t, GetBaseStencilReference, (), ())
+    X(236, Null, int32_t, GetBaseStencilReference, (), ()) \
+    X(237, Null, uint32_t, AdoptExternalTexture, (uint32_t textureId, uintptr_t nativeTexture), (textureId, nativeTexture))
 // clang-format on

@@ -2,8 +2,10 @@
 
 #include <cstring>
 
+#include "core/log/report.h"
 #include "core/memory/labelled_new.h"
 #include "core/memory/memory_manager.h"
+#include "core/text/format_string.h"
 #include "graphics/device_operation_defaults.h"
 #include "graphics/graphics_caps.h"
 #include "graphics/image/texture_format.h"
@@ -170,6 +172,17 @@ void NullGraphicsDevice::DetachNativeTexture(uint32_t textureId)
             return;
         }
     }
+}
+
+// No name is a texture of the null device: every one is refused, so none reaches a texture's
+// native pointer from a script.
+uint32_t NullGraphicsDevice::AdoptExternalTexture(uint32_t, uintptr_t nativeTexture)
+{
+    ReportAt(FormatString("The null graphics device adopts no native textures: %llu is refused",
+                          static_cast<unsigned long long>(nativeTexture))
+                 .c_str(),
+             ReportMode::Error);
+    return 0;
 }
 
 void* NullGraphicsDevice::GetNativeTexture(uint32_t textureId)

@@ -78,6 +78,9 @@ void DiscardContents(ScriptObjectPtr self, int32_t color, int32_t depth)
     RenderTexture::DiscardContents(&Self(self), ToBool(color), ToBool(depth));
 }
 void DiscardAllContents(ScriptObjectPtr self) { Self(self).DiscardAll(); }
+// Tells the device that the surfaces' contents are to be kept on purpose when they are next
+// drawn into; a texture without surfaces has nothing to mark.
+void MarkRestoreExpected(ScriptObjectPtr self) { Self(self).MarkSurfaces(); }
 void GenerateMips(ScriptObjectPtr self) { Self(self).GenerateMips(); }
 
 void SetGlobalShaderProperty(ScriptObjectPtr self, ScriptStringArg name)
@@ -150,6 +153,7 @@ const NativeCallBinding Calls[] = {
     RENDER_TEXTURE_CALL(Release),
     RENDER_TEXTURE_CALL(IsCreated),
     RENDER_TEXTURE_CALL(DiscardContents),
+    RENDER_TEXTURE_CALL(MarkRestoreExpected),
     RENDER_TEXTURE_CALL(DiscardAllContents),
     RENDER_TEXTURE_CALL(GenerateMips),
     RENDER_TEXTURE_CALL(SetGlobalShaderProperty),

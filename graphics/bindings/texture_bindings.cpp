@@ -1,9 +1,13 @@
 // Engine.Core.Texture's instance members that every kind of texture shares: its size, mip
-// count and format, its sampler settings, its texel size and its device texture's name.
+// count and format, its sampler settings, its texel size, its device texture's name and the
+// adoption of a native texture made outside the engine.
 
 #include <cstdint>
 
+#include "core/log/report.h"
 #include "graphics/bindings/graphics_bindings.h"
+#include "graphics/graphics_device.h"
+#include "graphics/graphics_device_access.h"
 #include "graphics/texture/cubemap_array.h"
 #include "graphics/texture/sparse_texture.h"
 #include "graphics/texture/texture.h"
@@ -73,6 +77,19 @@ intptr_t GetNativeTexturePtrInto(ScriptObjectPtr self, intptr_t* out)
     return *out;
 }
 
+// The name comes from a script: only the device can tell whether it is a texture of its own
+// that no other engine texture holds, and it answers 0 (with its report) when it is not.
+intptr_t UpdateExternalTexture(ScriptObjectPtr self, intptr_t nativeTexture)
+{
+    const Texture& texture = ThisOrThrow<Texture>(self);
+    GraphicsDevice* device = GetMainGraphicsDevice();
+    if (device == nullptr) {
+        ReportAt("No graphics device can adopt a native texture", ReportMode::Error);
+        return 0;
+    }
+    return static_cast<intptr_t>(device->AdoptExternalTexture(texture.GetTextureId(), uintptr_t(nativeTexture)));
+}
+
 #define TEXTURE_CALL(function) BindNativeCall<&function>("Engine.Core.Texture::" #function)
 
 const NativeCallBinding Calls[] = {
@@ -88,6 +105,7 @@ const NativeCallBinding Calls[] = {
     TEXTURE_CALL(GetTexelSize),
     TEXTURE_CALL(GetNativeTexturePtr),
     TEXTURE_CALL(GetNativeTexturePtrInto),
+    TEXTURE_CALL(UpdateExternalTexture),
     NativeCallBinding::EndMark(),
 };
 

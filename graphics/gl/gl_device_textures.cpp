@@ -288,6 +288,42 @@ void GLDeviceTextures::AttachNative(uint32_t textureId, uintptr_t nativeTexture)
     Keep(textureId, name, true, GL_TEXTURE_2D);
 }
 
+uint32_t GLDeviceTextures::AdoptExternal(uint32_t textureId, uintptr_t nativeTexture)
+{
+    const GLuint name = GLuint(nativeTexture);
+    const char* refusal = nullptr;
+    GLint target = 0;
+    if (textureId == 0) {
+        refusal = "has no device texture to take it";
+    } else if (nativeTexture == 0 || nativeTexture > UINT32_MAX || glIsTexture(name) != GL_TRUE) {
+        refusal = "is not a texture of this OpenGL context";
+    } else {
+        glGetTextureParameteriv(name, GL_TEXTURE_TARGET, &target);
+        glGetError();
+        if (target != GL_TEXTURE_2D)
+            refusal = "is not a 2D texture";
+    }
+    for (const Entry& entry : entries) {
+        if (refusal != nullptr || entry.name != name)
+            continue;
+        if (entry.textureId == textureId)
+            return name;
+        refusal = "is held by another engine texture";
+    }
+    if (refusal == nullptr) {
+        Forget(textureId);
+        Keep(textureId, name, true, GL_TEXTURE_2D);
+        if (Find(textureId) == name)
+            return name;
+        refusal = "could not be entered in the device's texture table";
+    }
+    ReportAt(FormatString("The native texture %llu %s: texture %u keeps its own",
+                          static_cast<unsigned long long>(nativeTexture), refusal, textureId)
+                 .c_str(),
+             ReportMode::Error);
+    return 0;
+}
+
 void GLDeviceTextures::DetachNative(uint32_t textureId)
 {
     for (const Entry& entry : entries) {

@@ -67,6 +67,11 @@ public:
     // come from a script.
     void AttachNative(uint32_t textureId, uintptr_t nativeTexture);
     void DetachNative(uint32_t textureId);
+    // A name from a script taken for the id as a 2D texture, answered; 0 with one report when it
+    // is not a 2D texture of this context or the helper holds it for another id (a texture the
+    // engine made, attached or adopted: two owners of one name would sample, upload into or
+    // delete each other's texture). The name the id holds already is answered unchanged.
+    uint32_t AdoptExternal(uint32_t textureId, uintptr_t nativeTexture);
     // The GL name of the id, 0 when it has no storage here.
     uint32_t Find(uint32_t textureId) const;
     // A texture object another helper owns (a render surface's) is sampled under the id until

@@ -540,6 +540,10 @@ public:
         textures.AttachNative(textureId, nativeTexture);
     }
     void DetachNativeTexture(uint32_t textureId) override { textures.DetachNative(textureId); }
+    uint32_t AdoptExternalTexture(uint32_t textureId, uintptr_t nativeTexture) override
+    {
+        return textures.AdoptExternal(textureId, nativeTexture);
+    }
     void* GetNativeTexture(uint32_t textureId) override
     {
         return reinterpret_cast<void*>(uintptr_t(textures.Find(textureId)));

@@ -1,6 +1,7 @@
-// Engine.Core.Projector (its projection, ignored layers and material), the box of
-// Engine.Core.VisibilityArea, the open state of Engine.Core.VisibilityPortal, and
-// Engine.Core.EngineObject's lookup of the object behind an instance id.
+// Engine.Core.Projector (its projection, ignored layers and material), the material of
+// Engine.Core.SkyComponent, the box of Engine.Core.VisibilityArea, the open state of
+// Engine.Core.VisibilityPortal, and Engine.Core.EngineObject's lookup of the object behind an
+// instance id.
 
 #include <cstdint>
 
@@ -11,6 +12,7 @@
 #include "render/lighting/visibility_area.h"
 #include "render/lighting/visibility_portal.h"
 #include "render/pipeline/projector.h"
+#include "render/sky/sky_component.h"
 #include "scripting/bindings/binding_glue.h"
 
 namespace {
@@ -64,6 +66,17 @@ void SetMaterial(ScriptObjectPtr self, ScriptObjectPtr material)
     Self(self).SetMaterialRef(ObjectRef{NativeObject::InstanceIdOrZero(Binding::ObjectOrNull<Material>(material))});
 }
 
+// What the component holds is an instance id: an object that is gone, or is no material, reads
+// as null.
+ScriptObjectPtr GetSkyMaterial(ScriptObjectPtr self)
+{
+    return Binding::WrapperOf(ThisOrThrow<SkyComponent>(self).GetMaterial());
+}
+void SetSkyMaterial(ScriptObjectPtr self, ScriptObjectPtr material)
+{
+    ThisOrThrow<SkyComponent>(self).SetMaterial(Binding::ObjectOrNull<Material>(material));
+}
+
 void GetAreaSize(ScriptObjectPtr self, Vector3f* out) { *out = ThisOrThrow<VisibilityArea>(self).GetSize(); }
 void SetAreaSize(ScriptObjectPtr self, const Vector3f* value) { ThisOrThrow<VisibilityArea>(self).SetSize(*value); }
 void GetAreaCenter(ScriptObjectPtr self, Vector3f* out) { *out = ThisOrThrow<VisibilityArea>(self).GetCenter(); }
@@ -92,6 +105,8 @@ const NativeCallBinding Calls[] = {
     PROJECTOR_CALL(SetLayerSetting),
     PROJECTOR_CALL(GetMaterial),
     PROJECTOR_CALL(SetMaterial),
+    BindNativeCall<&GetSkyMaterial>("Engine.Core.SkyComponent::GetMaterial"),
+    BindNativeCall<&SetSkyMaterial>("Engine.Core.SkyComponent::SetMaterial"),
     BindNativeCall<&GetAreaSize>("Engine.Core.VisibilityArea::GetSize"),
     BindNativeCall<&SetAreaSize>("Engine.Core.VisibilityArea::SetSize"),
     BindNativeCall<&GetAreaCenter>("Engine.Core.VisibilityArea::GetCenter"),

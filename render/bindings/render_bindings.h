@@ -83,8 +83,8 @@ std::span<const NativeCallBinding> MotionTrailRendererEntries();
 std::span<const NativeCallBinding> ScreenElementEntries();
 // Engine.Core.ReflectionProbe: capture settings, mode, textures and renders by id.
 std::span<const NativeCallBinding> ReflectionProbeEntries();
-// Engine.Core.Projector, VisibilityArea and VisibilityPortal, and EngineObject's instance-id
-// lookup.
+// Engine.Core.Projector, SkyComponent, VisibilityArea and VisibilityPortal, and EngineObject's
+// instance-id lookup.
 std::span<const NativeCallBinding> ProjectorEntries();
 // Engine.Core.AnchoredTransform's layout rectangle and the reflection probes' resolution bounds.
 std::span<const NativeCallBinding> LayoutRectEntries();

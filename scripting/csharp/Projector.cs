@@ -1,6 +1,6 @@
-// The projector, the visibility area and portal as scripts see them, and the lookup of an engine
-// object by its instance id. A projection setting that would leave an empty depth range or a
-// zero field of view is corrected by the projector.
+// The projector, the camera's sky component, the visibility area and portal as scripts see them,
+// and the lookup of an engine object by its instance id. A projection setting that would leave an
+// empty depth range or a zero field of view is corrected by the projector.
 using System.Runtime.CompilerServices;
 
 namespace Engine.Core
@@ -28,6 +28,18 @@ namespace Engine.Core
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetOrthographic(bool value);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetOrthographicSize(float value);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetLayerSetting(int value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern Material GetMaterial();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetMaterial(Material material);
+    }
+
+    // The sky material of the camera on the same entity: while the component is enabled and holds
+    // one, the camera draws it in place of the scene's sky.
+    public sealed class SkyComponent : Behaviour
+    {
+        SkyComponent() { }
+
+        public Material material { get { return GetMaterial(); } set { SetMaterial(value); } }
+
         [MethodImpl(MethodImplOptions.InternalCall)] extern Material GetMaterial();
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetMaterial(Material material);
     }

@@ -32,6 +32,9 @@ namespace Engine.Core
         // The device's name of the texture (an OpenGL texture name), never a memory address.
         [MethodImpl(MethodImplOptions.InternalCall)] public extern IntPtr GetNativeTexturePtr();
         [MethodImpl(MethodImplOptions.InternalCall)] public extern IntPtr GetNativeTexturePtrInto(out IntPtr value);
+        // Draws from a texture made outside the engine on the same device from here on: the
+        // name it adopted, or zero (with an error report) when the device refuses the name.
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern IntPtr UpdateExternalTexture(IntPtr nativeTexture);
 
         [MethodImpl(MethodImplOptions.InternalCall)] static extern int GetMasterTextureLimit();
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetMasterTextureLimit(int limit);
@@ -197,6 +200,8 @@ namespace Engine.Core
         [MethodImpl(MethodImplOptions.InternalCall)] public extern bool IsCreated();
         [MethodImpl(MethodImplOptions.InternalCall)] public extern void DiscardContents(bool color, bool depth);
         public void DiscardContents() { DiscardAllContents(); }
+        // The contents are kept on purpose when the texture is next drawn into.
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void MarkRestoreExpected();
         [MethodImpl(MethodImplOptions.InternalCall)] public extern void GenerateMips();
         [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetGlobalShaderProperty(string propertyName);
 

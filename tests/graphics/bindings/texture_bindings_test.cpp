@@ -423,3 +423,62 @@ TEST_F(TextureBindingsTest, BuffersMakeTheSurfacesAndANullTargetIsTheScreen)
 }
 
 }  // namespace
+
+TEST_F(TextureBindingsTest, AnExternalTextureIsTheDevicesToAdoptAndThisOneRefusesIt)
+{
+    ScriptObjectPtr wrapper = MakeTexture2D(4, 4);
+    const uint32_t id = Native2D(wrapper).GetTextureId();
+    const intptr_t before = Call<intptr_t>(TEXTURE "GetNativeTexturePtr", wrapper);
+    reports.Clear();
+    const size_t from = recording->calls.size();
+    // Every name, a negative one too, goes to the device for the texture's own id.
+    for (intptr_t name : {intptr_t(77), intptr_t(-1)}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Call<intptr_t>(TEXTURE "UpdateExternalTexture", wrapper, name), 0);
+        EXPECT_EQ(Raised(), "");
+    }
+    const std::string ids = std::to_string(id);
+    EXPECT_EQ(recording->Trace(from), "237 AdoptExternalTexture(" + ids + ", 77)\n237 AdoptExternalTexture(" + ids +
+                                          ", " + std::to_string(UINTPTR_MAX) + ")\n");
+    EXPECT_EQ(ReportsOfMode(ReportMode::Error), 2u);
+    EXPECT_EQ(Call<intptr_t>(TEXTURE "GetNativeTexturePtr", wrapper), before);
+
+    // A destroyed texture raises before the device is asked.
+    Call<intptr_t>(TEXTURE "UpdateExternalTexture", DeadWrapper(texture2DClass), intptr_t(77));
+    EXPECT_EQ(RaisedKind(), "NullReferenceException");
+    EXPECT_EQ(recording->CountOf(237), 2u);
+}
+
+TEST_F(TextureBindingsTest, AnExpectedRestoreMarksEverySurfaceTheTextureHasAndNothingBeforeItHasAny)
+{
+    ScriptObjectPtr wrapper = MakeRenderTexture(32, 32);
+    size_t from = recording->calls.size();
+    Call<void>(RENDER_TEXTURE "MarkRestoreExpected", wrapper);
+    EXPECT_EQ(recording->CountOf(233), 0u) << "a texture never created has no surfaces";
+    EXPECT_FALSE(Call<bool>(RENDER_TEXTURE "IsCreated", wrapper)) << "and is not created for it";
+
+    for (int32_t antiAliasing : {1, 2}) {
+        SCOPED_TRACE(antiAliasing);
+        ScriptObjectPtr created = MakeRenderTexture(32, 32);
+        Call<void>(RENDER_TEXTURE "SetAntiAliasing", created, antiAliasing);
+        ASSERT_TRUE(Call<bool>(RENDER_TEXTURE "Create", created));
+        const RenderTexture& texture = NativeRender(created);
+        std::vector<const void*> expected;
+        for (RenderSurface* surface :
+             {texture.GetColorSurface(), texture.GetDepthSurface(), texture.GetResolvedSurface()})
+            if (surface != nullptr)
+                expected.push_back(surface);
+        from = recording->calls.size();
+        Call<void>(RENDER_TEXTURE "MarkRestoreExpected", created);
+        std::vector<const void*> marked;
+        for (size_t index = from; index < recording->calls.size(); ++index) {
+            EXPECT_EQ(recording->calls[index].slot, 233) << recording->calls[index].name;
+            const std::vector<const void*>& pointers = recording->calls[index].pointers;
+            marked.insert(marked.end(), pointers.begin(), pointers.end());
+        }
+        EXPECT_EQ(marked, expected) << "colour, depth, then the resolved surface";
+        EXPECT_GE(marked.size(), size_t(antiAliasing == 1 ? 1 : 2));
+    }
+    Call<void>(RENDER_TEXTURE "MarkRestoreExpected", DeadWrapper(renderTextureClass));
+    EXPECT_EQ(RaisedKind(), "NullReferenceException");
+}

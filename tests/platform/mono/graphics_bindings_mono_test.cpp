@@ -175,6 +175,20 @@ TEST_F(GraphicsBindingsMonoTest, RenderTextureBuffersTheActiveTargetAndSpritesFr
               "False True 24 True True True 4 6 8 True");
 }
 
+// The recording device adopts no name: the script gets 0 and the texture keeps its own; a render
+// texture marks each of its surfaces once it has them.
+TEST_F(GraphicsBindingsMonoTest, AnOfferedNativeTextureIsRefusedAndARestoreMarksTheSurfaces)
+{
+    RealDeviceScope real(device);
+    auto* recording = static_cast<RecordingGraphicsDevice*>(device);
+    EXPECT_EQ(RunText("ExternalTextureAndRestoreMarks", nullptr, "TextureCases"), "0 True False");
+    EXPECT_EQ(recording->CountOf(237), 1u);
+    EXPECT_GE(recording->CountOf(233), 2u) << "colour and depth";
+    EXPECT_EQ(reports->CountContaining({"adopts no native textures: 12345 is refused"}), 1u);
+    EXPECT_EQ(reports->Count(), 1u);
+    reports->Clear();
+}
+
 TEST_F(GraphicsBindingsMonoTest, ComputeBufferTransfersUseTheRuntimesElementSizes)
 {
     // Buffers take their ids from the real device, for this case only.

@@ -1,8 +1,8 @@
-// The projector's, the lens flare's, the visibility components' and the instance-id lookup's
-// script calls on the fake runtime: projection setters corrected by the projector's check, the
-// ignored layers stored as given, a flare colour set without a list entry reaching the entry
-// made later, a portal without a scene index keeping its state to itself, and the lookup of 0
-// and of ids no object has.
+// The projector's, the sky component's, the lens flare's, the visibility components' and the
+// instance-id lookup's script calls on the fake runtime: projection setters corrected by the
+// projector's check, the ignored layers stored as given, the sky material kept by instance id,
+// a flare colour set without a list entry reaching the entry made later, a portal without a
+// scene index keeping its state to itself, and the lookup of 0 and of ids no object has.
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,9 @@
 #include "render/lighting/projector_checks.h"
 #include "render/lighting/visibility_area.h"
 #include "render/lighting/visibility_portal.h"
+#include "graphics/materials/material.h"
 #include "render/pipeline/projector.h"
+#include "render/sky/sky_component.h"
 #include "scripting/bindings/binding_glue.h"
 #include "tests/render/bindings/render_bindings_fixture.h"
 
@@ -33,6 +35,8 @@ protected:
         EngineClass("VisibilityArea", component);
         EngineClass("LensFlare", behaviour);
         EngineClass("VisibilityPortal", component);
+        skyClass = EngineClass("SkyComponent", behaviour);
+        EngineClass("Material", engineObject);
         core->RebuildNativeClassIndex();
         projector = Produce<Projector>();
         projector->Reset();
@@ -47,6 +51,7 @@ protected:
     }
 
     ScriptClassPtr projectorClass = nullptr;
+    ScriptClassPtr skyClass = nullptr;
     Projector* projector = nullptr;
     ScriptObjectPtr self = nullptr;
 };
@@ -64,6 +69,29 @@ TEST_F(ProjectorBindingsTest, ProjectionSettersAreCorrectedAndTheLayersStoredAsG
     EXPECT_EQ(projector->GetIgnoreLayers(), uint32_t(-7));
     EXPECT_EQ(Call<ScriptObjectPtr>(PROJECTOR "GetMaterial", self), nullptr);
     Call<void>(PROJECTOR "SetNearClip", DeadWrapper(projectorClass), 1.0f);
+    EXPECT_EQ(RaisedKind(), "NullReferenceException");
+}
+
+TEST_F(ProjectorBindingsTest, TheSkyMaterialIsKeptByInstanceIdAndReadsNullOnceItIsGone)
+{
+    SkyComponent* sky = Produce<SkyComponent>();
+    sky->Reset();
+    ScriptObjectPtr skySelf = WrapperOf(sky);
+    EXPECT_EQ(Call<ScriptObjectPtr>("Engine.Core.SkyComponent::GetMaterial", skySelf), nullptr);
+    Material* material = Produce<Material>();
+    Call<void>("Engine.Core.SkyComponent::SetMaterial", skySelf, WrapperOf(material));
+    EXPECT_EQ(sky->GetMaterialId(), material->GetInstanceId());
+    EXPECT_EQ(Call<ScriptObjectPtr>("Engine.Core.SkyComponent::GetMaterial", skySelf), WrapperOf(material));
+    // An object that is no material is stored as none.
+    Call<void>("Engine.Core.SkyComponent::SetMaterial", skySelf, self);
+    EXPECT_EQ(sky->GetMaterialId(), 0);
+    Call<void>("Engine.Core.SkyComponent::SetMaterial", skySelf, WrapperOf(material));
+    NativeObject::Destroy(material);
+    EXPECT_EQ(Call<ScriptObjectPtr>("Engine.Core.SkyComponent::GetMaterial", skySelf), nullptr);
+    Call<void>("Engine.Core.SkyComponent::SetMaterial", skySelf, ScriptObjectPtr{nullptr});
+    EXPECT_EQ(sky->GetMaterialId(), 0);
+    EXPECT_EQ(Raised(), "");
+    Call<ScriptObjectPtr>("Engine.Core.SkyComponent::GetMaterial", DeadWrapper(skyClass));
     EXPECT_EQ(RaisedKind(), "NullReferenceException");
 }
 

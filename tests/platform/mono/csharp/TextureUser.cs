@@ -1,6 +1,7 @@
 // The texture and sprite cases of the graphics binding assembly on Mono: pixels, image bytes,
-// encodings, refused constructions, a render texture's buffer and sprites, as a script calls
-// them. Each case answers one line of text.
+// encodings, refused constructions, a render texture's buffer and sprites, a native texture name
+// offered for adoption and a restore marked, as a script calls them. Each case answers one line
+// of text.
 using System;
 using Engine.Core;
 
@@ -41,6 +42,19 @@ namespace EngineTests.Graphics
             return Kind(() => new SparseTexture(0, 64, 4, 1, false)) + " " +
                    Kind(() => new Texture2D(20000, 4, 4, false)) + " " +
                    Kind(() => Sprite.Create(new Texture2D(4, 4), new Rectf(0, 0, 4, 4), new Vector2f(0.5f, 0.5f), 0));
+        }
+
+        public static string ExternalTextureAndRestoreMarks()
+        {
+            Texture2D texture = new Texture2D(4, 4);
+            IntPtr before = texture.GetNativeTexturePtr();
+            IntPtr adopted = texture.UpdateExternalTexture(new IntPtr(12345));
+            RenderTexture target = new RenderTexture(8, 8, 16);
+            target.MarkRestoreExpected();
+            bool createdByMark = target.IsCreated();
+            target.Create();
+            target.MarkRestoreExpected();
+            return adopted.ToInt64() + " " + (texture.GetNativeTexturePtr() == before) + " " + createdByMark;
         }
 
         public static string RenderTargetsAndSprites()
