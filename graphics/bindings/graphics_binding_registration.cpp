@@ -1,6 +1,7 @@
 #include "graphics/bindings/graphics_bindings.h"
 
 #include "core/startup/module_callbacks.h"
+#include "graphics/bindings/script_graphics_targets.h"
 
 namespace {
 void RegisterTables() { GraphicsBindings::RegisterAll(); }
@@ -38,6 +39,7 @@ const TableOfEntries Tables[] = {
 
 uint32_t GraphicsBindings::RegisterAll()
 {
+    ScriptGraphics::RenderBufferLayout().Enrol();
     uint32_t count = 0;
     for (TableOfEntries table : Tables)
         count += RegisterNativeCallTable(table());

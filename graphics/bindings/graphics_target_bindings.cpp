@@ -39,6 +39,7 @@ struct ColorBuffers {
 };
 ColorBuffers ColorBuffersOf(ScriptArrayPtr array)
 {
+    ScriptGraphics::RaiseUnlessRenderBufferSound();
     ScriptException::ThrowIfNullArgument(array);
     ColorBuffers buffers;
     const uint32_t length = ScriptArray::Length(array);
@@ -82,13 +83,22 @@ RenderBufferValue ActiveBuffer(int32_t kind)
     const RenderTexture* active = RenderTexture::GetActive(0);
     return RenderBufferValue{active != nullptr ? active->GetInstanceId() : 0, kind};
 }
-void GetActiveColorBuffer(RenderBufferValue* out) { *out = ActiveBuffer(RenderSurfaceKind::Color); }
-void GetActiveDepthBuffer(RenderBufferValue* out) { *out = ActiveBuffer(RenderSurfaceKind::Depth); }
+void GetActiveColorBuffer(RenderBufferValue* out)
+{
+    ScriptGraphics::RaiseUnlessRenderBufferSound();
+    *out = ActiveBuffer(RenderSurfaceKind::Color);
+}
+void GetActiveDepthBuffer(RenderBufferValue* out)
+{
+    ScriptGraphics::RaiseUnlessRenderBufferSound();
+    *out = ActiveBuffer(RenderSurfaceKind::Depth);
+}
 void SetRenderTargetBackBuffer() { RenderTexture::SetActive(nullptr, 0, -1, 0, 0); }
 
 void SetRenderTarget(const RenderBufferValue* color, const RenderBufferValue* depth, int32_t mipLevel, int32_t cubeFace,
                      int32_t depthSlice)
 {
+    ScriptGraphics::RaiseUnlessRenderBufferSound();
     ScriptGraphics::CheckRenderTargets(1, color, depth);
     ScriptGraphics::SetRenderTargetsWithPendingActions(1, color, *depth, mipLevel, cubeFace, depthSlice);
 }

@@ -13,6 +13,7 @@ namespace {
 
 RenderSurface& SurfaceOrThrow(const ScriptGraphics::RenderBufferValue* value)
 {
+    ScriptGraphics::RaiseUnlessRenderBufferSound();
     RenderSurface* surface = ScriptGraphics::ResolveSurface(*value);
     if (surface == nullptr)
         ScriptException::ThrowNullReference("The render buffer (render texture %d) has no surface",

@@ -93,6 +93,7 @@ void SetGlobalShaderProperty(ScriptObjectPtr self, ScriptStringArg name)
 // texture; the buffer then resolves to nothing when it is bound.
 void BufferOf(ScriptObjectPtr texture, int32_t kind, ScriptGraphics::RenderBufferValue* out)
 {
+    ScriptGraphics::RaiseUnlessRenderBufferSound();
     RenderTexture* native = Binding::ObjectOrNull<RenderTexture>(texture);
     out->renderTextureId = native != nullptr ? native->GetInstanceId() : 0;
     out->surfaceKind = kind;

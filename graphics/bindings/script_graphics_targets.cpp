@@ -1,6 +1,7 @@
 #include "graphics/bindings/script_graphics_targets.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
@@ -61,6 +62,16 @@ void TakePendingActions(RenderSurface* surface, int32_t& load, int32_t& store)
 }
 
 }  // namespace
+
+ScriptRecordLayout& ScriptGraphics::RenderBufferLayout()
+{
+    static constexpr ScriptRecordField Fields[] = {
+        {"renderTextureId", offsetof(RenderBufferValue, renderTextureId)},
+        {"surfaceKind", offsetof(RenderBufferValue, surfaceKind)},
+    };
+    static ScriptRecordLayout layout{"Engine.Core", "RenderBuffer", sizeof(RenderBufferValue), Fields};
+    return layout;
+}
 
 RenderSurface* ScriptGraphics::ResolveSurface(const RenderBufferValue& value) { return Resolve(value).surface; }
 

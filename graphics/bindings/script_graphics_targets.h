@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "graphics/graphics_device_types.h"
+#include "scripting/script_record_layout.h"
 
 namespace ScriptGraphics {
 
@@ -25,6 +26,11 @@ struct RenderBufferValue {
     int32_t surfaceKind = RenderSurfaceKind::Color;
 };
 static_assert(sizeof(RenderBufferValue) == 8, "the script's render buffer value is two 32-bit words");
+
+// RenderBufferValue against the script's Engine.Core.RenderBuffer. Every call that takes or
+// fills a value asks RaiseUnlessRenderBufferSound before it touches one.
+ScriptRecordLayout& RenderBufferLayout();
+inline void RaiseUnlessRenderBufferSound() { RenderBufferLayout().RaiseUnlessSound(); }
 
 constexpr int32_t MaxColorBuffers = RenderTargetSetup::MaxColorSurfaces;
 

@@ -1229,6 +1229,26 @@ ScriptFieldPtr ScriptFakeRuntime::AddField(ScriptClassPtr klass, const char* nam
     return To<ScriptFieldPtr>(raw);
 }
 
+ScriptFieldPtr ScriptFakeRuntime::AddFieldAt(ScriptClassPtr klass, const char* name, ScriptTypePtr type,
+                                            uint32_t valueOffset)
+{
+    std::lock_guard<std::mutex> lock(state->mutex);
+    FakeClass* owner = From<FakeClass>(klass);
+    auto field = std::make_unique<FakeField>();
+    field->name = name;
+    field->type = From<FakeType>(type);
+    field->flags = 6;
+    field->declaring = owner;
+    field->offset = HeaderSize + valueOffset;
+    const FakeClass* typeClass = field->type != nullptr ? field->type->klass : nullptr;
+    const uint32_t bytes = typeClass != nullptr && typeClass->declaration.isValueType ? typeClass->valueSize : 8;
+    owner->instanceSize = std::max(InstanceSize(owner), field->offset + bytes);
+    FakeField* raw = field.get();
+    owner->fields.push_back(raw);
+    state->fields.push_back(std::move(field));
+    return To<ScriptFieldPtr>(raw);
+}
+
 ScriptMethodPtr ScriptFakeRuntime::AddMethod(ScriptClassPtr klass, const char* name, MethodDeclaration declaration)
 {
     std::lock_guard<std::mutex> lock(state->mutex);

@@ -96,6 +96,10 @@ public:
     // Instance fields take one 8-byte slot each after the parent's fields (a value-typed field
     // its type's value size, rounded up to 8); static fields none.
     ScriptFieldPtr AddField(ScriptClassPtr klass, const char* name, ScriptTypePtr type, uint32_t flags = 6);
+    // An instance field of a value type at a byte of its value that the test chooses, as an
+    // explicit struct layout places it (the runtime's offset is the header's size more); the
+    // class's value size is then its declaration's.
+    ScriptFieldPtr AddFieldAt(ScriptClassPtr klass, const char* name, ScriptTypePtr type, uint32_t valueOffset);
     ScriptMethodPtr AddMethod(ScriptClassPtr klass, const char* name, MethodDeclaration declaration);
     // An interface (a class declared with isInterface) that the class and its subclasses
     // implement, for IsSubclassOf with checkInterfaces 1.

@@ -97,6 +97,7 @@ void SetTargetBuffers(ScriptObjectPtr self, const ScriptGraphics::RenderBufferVa
                       const ScriptGraphics::RenderBufferValue* depth)
 {
     Camera& camera = CameraOf(self);
+    ScriptGraphics::RaiseUnlessRenderBufferSound();
     const CameraBufferReference colors[1] = {ReferenceOf(*color)};
     camera.SetTargetBuffersChecked(colors, 1, ReferenceOf(*depth));
 }

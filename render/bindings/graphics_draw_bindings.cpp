@@ -35,6 +35,7 @@
 #include "scripting/bindings/binding_glue.h"
 #include "scripting/script_api.h"
 #include "scripting/script_exception.h"
+#include "scripting/script_record_layout.h"
 #include "scripting/script_wrapper.h"
 #include "serialize/object_ref_transfer.h"
 
@@ -180,9 +181,26 @@ static_assert(offsetof(TextureDrawRecord, texture) == 16 && offsetof(TextureDraw
               offsetof(TextureDrawRecord, leftBorder) == 36 && offsetof(TextureDrawRecord, color) == 52 &&
               offsetof(TextureDrawRecord, material) == 56 && offsetof(TextureDrawRecord, pass) == 60);
 
+// The fields a draw reads, checked against the script's struct (Engine.Core.TextureDrawRecord).
+constexpr ScriptRecordField TextureDrawFields[] = {
+    {"screenRect", offsetof(TextureDrawRecord, screenRect)},
+    {"texture", offsetof(TextureDrawRecord, texture)},
+    {"sourceRect", offsetof(TextureDrawRecord, sourceRect)},
+    {"leftBorder", offsetof(TextureDrawRecord, leftBorder)},
+    {"rightBorder", offsetof(TextureDrawRecord, rightBorder)},
+    {"topBorder", offsetof(TextureDrawRecord, topBorder)},
+    {"bottomBorder", offsetof(TextureDrawRecord, bottomBorder)},
+    {"color", offsetof(TextureDrawRecord, color)},
+    {"material", offsetof(TextureDrawRecord, material)},
+    {"pass", offsetof(TextureDrawRecord, pass)},
+};
+ScriptRecordLayout textureDrawLayout{RenderBindings::Namespace, "TextureDrawRecord", sizeof(TextureDrawRecord),
+                                     TextureDrawFields};
+
 // A texture that does not resolve is reported by the draw and draws nothing.
 void DrawTexture(const TextureDrawRecord* record)
 {
+    textureDrawLayout.RaiseUnlessSound();
     using ObjectRefTransfer::ReferencedAs;
     auto* texture = ReferencedAs<Texture>(ObjectRef::Dereference(record->texture));
     auto* material = ReferencedAs<Material>(ObjectRef::Dereference(record->material));
@@ -281,3 +299,5 @@ const NativeCallBinding Entries[] = {
 }  // namespace
 
 std::span<const NativeCallBinding> RenderBindings::GraphicsDrawEntries() { return Entries; }
+
+ScriptRecordLayout& RenderBindings::TextureDrawRecordLayout() { return textureDrawLayout; }

@@ -1,6 +1,7 @@
 #include "render/bindings/render_bindings.h"
 
 #include "core/startup/module_callbacks.h"
+#include "scripting/script_record_layout.h"
 
 namespace {
 void RegisterTables() { RenderBindings::RegisterAll(); }
@@ -48,6 +49,7 @@ const TableOfEntries Tables[] = {
 
 uint32_t RenderBindings::RegisterAll()
 {
+    TextureDrawRecordLayout().Enrol();
     uint32_t count = 0;
     for (TableOfEntries table : Tables)
         count += RegisterNativeCallTable(table());

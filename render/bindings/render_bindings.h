@@ -25,6 +25,7 @@
 #include "scripting/core_binding_registration.h"
 
 class Entity;
+class ScriptRecordLayout;
 
 namespace RenderBindings {
 
@@ -86,6 +87,9 @@ std::span<const NativeCallBinding> ReflectionProbeEntries();
 // Engine.Core.Projector, SkyComponent, VisibilityArea and VisibilityPortal, and EngineObject's
 // instance-id lookup.
 std::span<const NativeCallBinding> ProjectorEntries();
+// The texture draw record Engine.Core.Graphics.DrawTexture passes, against its script struct;
+// RegisterAll enrols it with the class caches.
+ScriptRecordLayout& TextureDrawRecordLayout();
 // Engine.Core.AnchoredTransform's layout rectangle and the reflection probes' resolution bounds.
 std::span<const NativeCallBinding> LayoutRectEntries();
 // Engine.Core.LensFlare: the flare source component's asset, colour, brightness and fade speed.

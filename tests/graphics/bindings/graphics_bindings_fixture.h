@@ -2,16 +2,18 @@
 // The fixture of the graphics classes' script calls on the fake runtime: the core binding
 // fixture with a recording device on the test's thread, the global shader state, the shader
 // name tables, the value structs, the runtime's integer and float classes and the core
-// library's list as the runtime lays them out, and the graphics classes and tables registered.
-// What the fixture starts it also stops.
+// library's list as the runtime lays them out, the render buffer struct in the engine's layout,
+// and the graphics classes and tables registered. What the fixture starts it also stops.
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
 #include "graphics/bindings/graphics_bindings.h"
 #include "graphics/bindings/graphics_script_classes.h"
+#include "graphics/bindings/script_graphics_targets.h"
 #include "graphics/graphics_device_access.h"
 #include "graphics/mesh/shared_mesh_data.h"
 #include "graphics/null_graphics_device.h"
@@ -78,6 +80,8 @@ protected:
         formerIntClass = core->CommonClasses().ClassWordRef(9);
         core->CommonClasses().ClassWordRef(9) = intClass;
         EngineClass("Texture", engineObject);
+        renderBufferClass = ValueClass("RenderBuffer", sizeof(ScriptGraphics::RenderBufferValue));
+        DeclareRenderBufferFields();
         // The core library's list as the runtime lays it out: a constant first, then the items.
         listClass = fake.AddClass(fake.CoreImage(), "System.Collections.Generic", "List`1", root);
         const ScriptTypePtr intType = ScriptFakeRuntime::TypeOf(fake.CoreClass("Int32"));
@@ -108,6 +112,16 @@ protected:
         BindingTest::TearDown();
         SetThreadGraphicsDevice(formerDevice);
         DestroyGraphicsDevice(device);
+    }
+
+    // The engine's layout; a fixture that shows a refused struct declares another.
+    virtual void DeclareRenderBufferFields()
+    {
+        const ScriptTypePtr intType = ScriptFakeRuntime::TypeOf(fake.CoreClass("Int32"));
+        fake.AddFieldAt(renderBufferClass, "renderTextureId", intType,
+                        offsetof(ScriptGraphics::RenderBufferValue, renderTextureId));
+        fake.AddFieldAt(renderBufferClass, "surfaceKind", intType,
+                        offsetof(ScriptGraphics::RenderBufferValue, surfaceKind));
     }
 
     ScriptClassPtr ValueClass(const char* name, uint32_t size)
@@ -190,6 +204,7 @@ protected:
     uint32_t resolutionSize = sizeof(DisplayMode);
     ScriptClassPtr resolutionClass = nullptr;
     ScriptClassPtr rectClass = nullptr;
+    ScriptClassPtr renderBufferClass = nullptr;
     ScriptClassPtr intClass = nullptr;
     ScriptClassPtr formerIntClass = nullptr;
     ScriptClassPtr listClass = nullptr;

@@ -1,6 +1,7 @@
 // The device-side calls of Engine.Core.Graphics and Engine.Core.RenderBuffer on the fake runtime:
-// the random-write index checks and their order, and a render buffer's one-shot load action
-// consumed by the next target change.
+// the random-write index checks and their order, a render buffer's one-shot load action
+// consumed by the next target change, and a render buffer struct of another layout refused when
+// the assembly loads and by every call that takes one.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include "graphics/compute/compute_buffer.h"
 #include "graphics/graphics_caps.h"
 #include "graphics/texture/render_texture.h"
+#include "scripting/script_class_cache.h"
 #include "scripting/bindings/binding_glue.h"
 #include "tests/graphics/bindings/graphics_bindings_fixture.h"
 
@@ -103,6 +105,52 @@ TEST_F(GraphicsTargetBindingsTest, ALoadActionIsConsumedByTheNextTargetChange)
     const RenderBufferValue made{987654, RenderSurfaceKind::Color};
     Call<int32_t>("Engine.Core.RenderBuffer::GetStoreAction", &made);
     EXPECT_EQ(RaisedKind(), "NullReferenceException");
+}
+
+// The struct as a build that put each field in a slot of its own would lay it out: the second
+// word lies at byte 8, where the engine has nothing.
+class RenderBufferLayoutTest : public GraphicsTargetBindingsTest {
+protected:
+    void DeclareRenderBufferFields() override
+    {
+        const ScriptTypePtr intType = ScriptFakeRuntime::TypeOf(fake.CoreClass("Int32"));
+        fake.AddFieldAt(renderBufferClass, "renderTextureId", intType, 0);
+        fake.AddFieldAt(renderBufferClass, "surfaceKind", intType, 8);
+    }
+};
+
+TEST_F(RenderBufferLayoutTest, AStructOfAnotherLayoutIsReportedOnLoadAndEveryCallThatTakesItRaises)
+{
+    ScriptClassCache::RunBuildCallbacks();
+    EXPECT_EQ(reports.CountContaining({"Engine.Core.RenderBuffer", "surfaceKind lies at byte 8, the engine's at 4"}),
+              1u);
+
+    texture = static_cast<RenderTexture*>(
+        ProduceObject(&RenderTexture::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
+    texture->SetWidth(32);
+    texture->SetHeight(16);
+    ScriptObjectPtr wrapper = WrapperOf(texture);
+    const RenderBufferValue color{texture->GetInstanceId(), RenderSurfaceKind::Color};
+    const RenderBufferValue depth{texture->GetInstanceId(), RenderSurfaceKind::Depth};
+    auto* recording = static_cast<RecordingGraphicsDevice*>(device);
+    const size_t calls = recording->calls.size();
+    RenderBufferValue out{-5, -5};
+    Call<void>("Engine.Core.RenderTexture::GetColorBuffer", wrapper, &out);
+    EXPECT_EQ(RaisedKind(), "EngineException");
+    Call<void>("Engine.Core.Graphics::GetActiveDepthBuffer", &out);
+    EXPECT_EQ(RaisedKind(), "EngineException");
+    EXPECT_EQ(out.renderTextureId, -5) << "nothing written into the script's struct";
+    EXPECT_EQ(out.surfaceKind, -5);
+    EXPECT_FALSE(texture->IsCreated()) << "and nothing made for it";
+
+    Call<void>("Engine.Core.RenderBuffer::SetLoadAction", &color, int32_t(2));
+    EXPECT_EQ(RaisedKind(), "EngineException");
+    Call<void>("Engine.Core.Graphics::SetRenderTarget", &color, &depth, int32_t(0), int32_t(-1), int32_t(0));
+    const std::string raised = Raised();
+    EXPECT_EQ(raised.rfind("EngineException: The script record Engine.Core.RenderBuffer", 0), 0u) << raised;
+    EXPECT_EQ(recording->calls.size(), calls) << "the device was not asked";
+    EXPECT_EQ(RenderTexture::GetActive(0), nullptr);
+    EXPECT_EQ(reports.CountContaining({"Engine.Core.RenderBuffer"}), 1u) << "reported once, at the load";
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "core/startup/global_run_flag.h"
 #include "graphics/bindings/graphics_bindings.h"
 #include "graphics/bindings/graphics_script_classes.h"
+#include "graphics/bindings/script_graphics_targets.h"
 #include "graphics/generated/generated_material.h"
 #include "graphics/graphics_device_access.h"
 #include "graphics/recording_graphics_device.h"
@@ -27,6 +28,7 @@
 #include "scripting/script_api.h"
 #include "scripting/script_exception.h"
 #include "scripting/script_invocation.h"
+#include "scripting/script_record_layout.h"
 #include "scripting/script_wrapper.h"
 #include "tests/platform/mono/mono_script_world_fixture.h"
 
@@ -187,6 +189,14 @@ TEST_F(GraphicsBindingsMonoTest, AnOfferedNativeTextureIsRefusedAndARestoreMarks
     EXPECT_EQ(reports->CountContaining({"adopts no native textures: 12345 is refused"}), 1u);
     EXPECT_EQ(reports->Count(), 1u);
     reports->Clear();
+}
+
+// The structs the calls read in place, compared with the installed assembly's when it loaded.
+TEST_F(GraphicsBindingsMonoTest, TheRenderBufferAndTextureDrawStructsHaveTheEngineRecordsLayout)
+{
+    EXPECT_TRUE(ScriptGraphics::RenderBufferLayout().Check());
+    EXPECT_TRUE(RenderBindings::TextureDrawRecordLayout().Check());
+    EXPECT_EQ(reports->Count(), 0u);
 }
 
 TEST_F(GraphicsBindingsMonoTest, ComputeBufferTransfersUseTheRuntimesElementSizes)

@@ -79,7 +79,23 @@ protected:
         planeClass = EngineClass("Plane", nullptr, {.isValueType = true, .valueSize = sizeof(Plane)});
         blockClass = EngineClass("MaterialPropertyBlock", root);
         fake.AddField(blockClass, "nativePointer", ScriptFakeRuntime::TypeOf(fake.CoreClass("IntPtr")));
+        DeclareTextureDrawRecord();
         core->RebuildNativeClassIndex();
+    }
+    // The texture draw record's struct in the engine's layout (64 bytes, each field where the
+    // sequential layout puts it); a fixture that shows a refused struct declares another.
+    virtual void DeclareTextureDrawRecord()
+    {
+        const struct {
+            const char* name;
+            uint32_t offset;
+        } fields[] = {{"screenRect", 0},  {"texture", 16},     {"sourceRect", 20}, {"leftBorder", 36},
+                      {"rightBorder", 40}, {"topBorder", 44},  {"bottomBorder", 48}, {"color", 52},
+                      {"material", 56},   {"pass", 60}};
+        ScriptClassPtr record = EngineClass("TextureDrawRecord", nullptr, {.isValueType = true, .valueSize = 64});
+        const ScriptTypePtr intType = ScriptFakeRuntime::TypeOf(fake.CoreClass("Int32"));
+        for (const auto& field : fields)
+            fake.AddFieldAt(record, field.name, intType, field.offset);
     }
     void TearDown() override
     {
@@ -237,6 +253,40 @@ TEST_F(GraphicsDrawBindingsTest, ATextureDrawWhoseTextureDoesNotResolveReportsAn
         EXPECT_EQ(ReportsOfMode(ReportMode::Error), errors + 1) << "id " << texture;
         EXPECT_EQ(recording->draws.size(), draws);
     }
+}
+
+// The record's struct four bytes short, as a build that dropped the pass would make it.
+class TextureDrawRecordLayoutTest : public GraphicsDrawBindingsTest {
+protected:
+    void DeclareTextureDrawRecord() override
+    {
+        ScriptClassPtr record = EngineClass("TextureDrawRecord", nullptr, {.isValueType = true, .valueSize = 60});
+        fake.AddFieldAt(record, "screenRect", ScriptFakeRuntime::TypeOf(fake.CoreClass("Int32")), 0);
+    }
+};
+
+TEST_F(TextureDrawRecordLayoutTest, AStructOfAnotherSizeIsRefusedBeforeTheDrawReadsIt)
+{
+    struct {
+        float screen[4] = {0, 0, 8, 8};
+        int32_t texture = 0;
+        float source[4] = {0, 0, 1, 1};
+        int32_t borders[4] = {};
+        uint32_t color = 0xFFFFFFFFu;
+        int32_t material = 0;
+        int32_t pass = -1;
+    } record;
+    auto* recording = static_cast<RecordingGraphicsDevice*>(device);
+    const size_t calls = recording->calls.size();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Call<void>("Engine.Core.Graphics::DrawTexture", &record);
+        const std::string raised = Raised();
+        EXPECT_EQ(raised.rfind("EngineException: The script record Engine.Core.TextureDrawRecord", 0), 0u) << raised;
+    }
+    EXPECT_EQ(recording->calls.size(), calls) << "nothing drawn";
+    EXPECT_EQ(reports.CountContaining({"Engine.Core.TextureDrawRecord", "it is 60 bytes, the engine's 64"}), 1u)
+        << "compared once, on the first call, since no load came before it";
+    EXPECT_EQ(ReportsOfMode(ReportMode::Error), 1u) << "the draw never ran to report its missing texture";
 }
 
 TEST_F(GraphicsDrawBindingsTest, VertexLightsSkipNullElementsAndANullArrayRaises)
