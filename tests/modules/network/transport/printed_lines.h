@@ -1,18 +1,24 @@
 #pragma once
 // Test helper: collects the informational lines printed while it lives (LogInfo), beside the
-// reports a ReportCapture keeps, and keeps the printer quiet. One at a time per process.
+// reports a ReportCapture keeps, and keeps the printer quiet. One at a time per process; when it
+// ends it puts back the print hook it found, so a capture around it stays quiet.
 
 #include <cstdarg>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "core/log/installed_log_hooks.h"
 #include "core/log/log.h"
 
 class PrintedLines {
 public:
-    PrintedLines() { lines().clear(); Log::SetPrintHook(&Keep); }
-    ~PrintedLines() { Log::SetPrintHook(nullptr); }
+    PrintedLines() : found(Log::InstalledPrintHook())
+    {
+        lines().clear();
+        Log::SetPrintHook(&Keep);
+    }
+    ~PrintedLines() { Log::SetPrintHook(found); }
     PrintedLines(const PrintedLines&) = delete;
     PrintedLines& operator=(const PrintedLines&) = delete;
 
@@ -30,6 +36,8 @@ public:
     size_t Count() const { return lines().size(); }
 
 private:
+    LogPrintHook found;
+
     static std::vector<std::string>& lines()
     {
         static std::vector<std::string> kept;
