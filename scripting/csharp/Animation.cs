@@ -30,7 +30,13 @@ namespace Engine.Core.Animation
         }
         public void RemoveClip(AnimationClip clip) { RemoveClipInternal(clip); }
         public void RemoveClip(string name) { RemoveStateInternal(name); }
+        // The states, built from the clips first when there are none.
         public int stateCount { get { return GetStateCountInternal(); } }
+        // The states as they are: 0 until a call that needs them builds them from the clips.
+        public int builtStateCount { get { return GetBuiltStateCountInternal(); } }
+        // Builds the states when there are none, hands the changes made to them (a new layer)
+        // to the component's next update, and answers the state count.
+        public int RefreshStates() { return RefreshStatesInternal(); }
         // The state of the name, or null.
         public AnimationState this[string name] { get { return GetStateInternal(name); } }
         // An index outside the states raises.
@@ -71,7 +77,9 @@ namespace Engine.Core.Animation
         [MethodImpl(MethodImplOptions.InternalCall)] extern void AddClipInternal(AnimationClip clip, string name, int firstFrame, int lastFrame, bool addLoopFrame);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void RemoveClipInternal(AnimationClip clip);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void RemoveStateInternal(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern int GetBuiltStateCountInternal();
         [MethodImpl(MethodImplOptions.InternalCall)] extern int GetStateCountInternal();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern int RefreshStatesInternal();
         [MethodImpl(MethodImplOptions.InternalCall)] extern AnimationState GetStateInternal(string name);
         [MethodImpl(MethodImplOptions.InternalCall)] extern AnimationState GetStateAtInternal(int index);
         [MethodImpl(MethodImplOptions.InternalCall)] extern AnimationState CrossFadeQueuedInternal(string name, float fadeLength, int queue, int mode);

@@ -64,7 +64,14 @@ void RemoveClip(ScriptObjectPtr self, ScriptObjectPtr clip)
     animation.RemoveClip(&ClipOrThrow(clip));
 }
 void RemoveState(ScriptObjectPtr self, ScriptStringArg name) { AnimationOrThrow(self).RemoveClipByName(NameOf(name)); }
+// The states a script has reached so far; a component whose clips were never asked for still
+// answers 0 here.
+int32_t GetBuiltStateCount(ScriptObjectPtr self)
+{
+    return static_cast<int32_t>(AnimationOrThrow(self).BuiltStateCount());
+}
 int32_t GetStateCount(ScriptObjectPtr self) { return static_cast<int32_t>(AnimationOrThrow(self).GetStateCount()); }
+int32_t RefreshStates(ScriptObjectPtr self) { return static_cast<int32_t>(AnimationOrThrow(self).RefreshStates()); }
 ScriptObjectPtr GetState(ScriptObjectPtr self, ScriptStringArg name)
 {
     return AnimationStateBindings::WrapperOf(AnimationOrThrow(self).GetState(NameOf(name)));
@@ -131,7 +138,9 @@ const NativeCallBinding Calls[] = {
     ANIMATION_CALL(AddClip),
     ANIMATION_CALL(RemoveClip),
     ANIMATION_CALL(RemoveState),
+    ANIMATION_CALL(GetBuiltStateCount),
     ANIMATION_CALL(GetStateCount),
+    ANIMATION_CALL(RefreshStates),
     ANIMATION_CALL(GetState),
     ANIMATION_CALL(GetStateAt),
     ANIMATION_CALL(CrossFadeQueued),

@@ -363,6 +363,14 @@ uint32_t Animation::GetStateCount()
     return states.Size();
 }
 
+uint32_t Animation::RefreshStates()
+{
+    BuildStatesIfNeeded();
+    for (AnimationState* state : states)
+        dirtyFlags |= state->TakeComponentDirtyBits();
+    return states.Size();
+}
+
 void Animation::GetStateSnapshots(AnimationStateSnapshot* out, uint32_t n)
 {
     // The count comes from outside the module: never past the states.

@@ -155,6 +155,9 @@ public:
     void BuildStatesIfNeeded();
     AnimationState* GetState(const CoreString& stateName);
     uint32_t GetStateCount();
+    // Builds the states when there are none, moves the bits each state holds for the
+    // component (a layer set from a script) into the component's own, and answers the count.
+    uint32_t RefreshStates();
     AnimationState* GetStateAt(uint32_t index) const { return states[index]; }
     // The states as they are, without building them.
     uint32_t BuiltStateCount() const { return states.Size(); }

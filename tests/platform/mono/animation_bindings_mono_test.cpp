@@ -205,6 +205,30 @@ TEST_F(AnimationBindingsMonoTest, ALegacyStateIsOneScriptObjectAnIndexOutsideRai
               "NullReferenceException");
 }
 
+TEST_F(AnimationBindingsMonoTest, ThePlainStateCountIsZeroUntilTheStatesAreBuiltAndARefreshBuildsThemAndTakesTheirBits)
+{
+    AnimationClip* walk = made.Make<AnimationClip>("walk");
+    AnimationClip* run = made.Make<AnimationClip>("run");
+    walk->SetLegacy(true);
+    run->SetLegacy(true);
+    turntable = Entity::CreateWithComponents("legacy", {"Transform", "Animation"});
+    auto* animation = static_cast<Animation*>(turntable->QueryComponentByTypeRange(Animation::typeRecord));
+    ASSERT_NE(animation, nullptr);
+    animation->AddClip(walk, CoreString("walk"));
+    animation->AddClip(run, CoreString("run"));
+    Entity* second = Entity::CreateWithComponents("second", {"Transform", "Animation"});
+    auto* other = static_cast<Animation*>(second->QueryComponentByTypeRange(Animation::typeRecord));
+    ASSERT_NE(other, nullptr);
+    other->AddClip(walk, CoreString("walk"));
+    ASSERT_EQ(animation->BuiltStateCount(), 0u);
+
+    EXPECT_EQ(Run("StateCounts", {ScriptObject::GetOrCreateWrapper(animation), ScriptObject::GetOrCreateWrapper(other)}),
+              "0 2 2 2 1 1");
+    EXPECT_TRUE(animation->HasNothingToUpdate()) << "the new states' bits went to the component";
+    EXPECT_TRUE(other->HasNothingToUpdate());
+    DestroyEntityHierarchy(second);
+}
+
 // After the script's graph played for half a second the controller's entity has turned its cube as
 // far as the turning clip turns in that time (the idle clip weighs nothing).
 TEST_F(AnimationBindingsMonoTest, ACSharpMixerOfTwoClipNodesPlayedAsTheControllersGraphAnimatesItsEntity)

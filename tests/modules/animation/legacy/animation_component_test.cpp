@@ -215,6 +215,39 @@ TEST_F(AnimationComponentTest, RemovingClipsAndRefusingNonLegacyOnes)
     EXPECT_EQ(animation->GetClipCount(), 1u);
 }
 
+// New states hold bits for the component (bind again, sort again) until an update takes them;
+// a refresh builds the states and takes those bits at once, so no state is left waiting.
+TEST_F(AnimationComponentTest, ARefreshBuildsTheStatesAndMovesTheirBitsToTheComponent)
+{
+    Animation* animation = MakeHierarchy();
+    EXPECT_EQ(animation->RefreshStates(), 0u) << "no clips, no states";
+    Add(*animation, MakeClip("walk", 1.0f));
+    Add(*animation, MakeClip("run", 1.0f));
+    ASSERT_EQ(animation->BuiltStateCount(), 0u);
+    ASSERT_EQ(animation->GetStateCount(), 2u);
+    ASSERT_EQ(animation->GetDirtyFlags() & AnimationDirty::Sort, 0u) << "building asks for bindings only";
+    for (uint32_t i = 0; i < 2; ++i)
+        ASSERT_TRUE(animation->GetStateAt(i)->NeedsComponentUpdate());
+
+    EXPECT_EQ(animation->RefreshStates(), 2u);
+    EXPECT_NE(animation->GetDirtyFlags() & AnimationDirty::Sort, 0u);
+    EXPECT_NE(animation->GetDirtyFlags() & AnimationDirty::Bindings, 0u);
+    for (uint32_t i = 0; i < 2; ++i)
+        EXPECT_FALSE(animation->GetStateAt(i)->NeedsComponentUpdate()) << animation->GetStateAt(i)->GetName().c_str();
+    EXPECT_TRUE(animation->HasNothingToUpdate());
+
+    // A component refreshed before anything built its states builds them itself.
+    Entity* second = MakeEntity("second", nullptr);
+    Entity::AddComponentsByName(second, {"Animation"});
+    auto* other = static_cast<Animation*>(second->QueryComponentByTypeRange(Animation::typeRecord));
+    ASSERT_NE(other, nullptr);
+    Add(*other, MakeClip("jump", 1.0f));
+    EXPECT_EQ(other->RefreshStates(), 1u);
+    EXPECT_EQ(other->BuiltStateCount(), 1u);
+    EXPECT_NE(other->GetDirtyFlags() & AnimationDirty::Sort, 0u);
+    DestroyObjectChecked(second, true);
+}
+
 TEST_F(AnimationComponentTest, SnapshotsCoverAtMostTheStates)
 {
     Animation* animation = MakeHierarchy();

@@ -359,6 +359,16 @@ namespace EngineTests.Animation
             return result + " " + Raised(() => System.GC.KeepAlive(walk.time)) + " " + Raised(() => walk.enabled = true).Split(':')[0];
         }
 
+        // The plain count, the count that builds the states, the plain count again and a refresh
+        // of a component whose clips have no states yet; then a refresh and the plain count of
+        // another such component.
+        public static string StateCounts(Engine.Core.Animation.Animation animation, Engine.Core.Animation.Animation other)
+        {
+            string counts = animation.builtStateCount + " " + animation.stateCount + " " + animation.builtStateCount + " " +
+                            animation.RefreshStates();
+            return counts + " " + other.RefreshStates() + " " + other.builtStateCount;
+        }
+
         // Two clip nodes under a mixer that weighs only the second, played as the controller's graph
         // through the graph player's calls: what it made, whether it plays the mixer, its inputs.
         public static string MixerGraph(AnimationController controller, AnimationClip still, AnimationClip turn)
