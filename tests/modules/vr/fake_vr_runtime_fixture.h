@@ -64,18 +64,6 @@ protected:
         return calls;
     }
 
-    static std::vector<uint8_t> ReadAll(const char* path)
-    {
-        std::vector<uint8_t> bytes;
-        if (FILE* file = std::fopen(path, "rb")) {
-            int c = 0;
-            while ((c = std::fgetc(file)) != EOF)
-                bytes.push_back(uint8_t(c));
-            std::fclose(file);
-        }
-        return bytes;
-    }
-
     void* library = nullptr;
     std::string libraryPath;
     char folderBuffer[64] = "/tmp/fake_vr_runtime_test_XXXXXX";

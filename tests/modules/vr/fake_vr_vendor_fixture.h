@@ -86,19 +86,8 @@ protected:
         ASSERT_NE(library, nullptr);
     }
 
-    VRDevice* Load()
-    {
-        Configure({VRSettings::PluginLibraryName});
-        StartManager({});
-        VRProviders::RegisterBuiltIns();
-        VRManager::EnsureDeviceLoaded();
-        return VRManager::GetCurrentDevice();
-    }
-    void Unload()
-    {
-        VRManager::Destroy();
-        VRProviderRegistry::Clear();
-    }
+    VRDevice* Load() { return LoadDevice(VRSettings::PluginLibraryName); }
+    void Unload() { UnloadDevice(); }
 
     template <class Entry>
     Entry Control(const char* name) const
@@ -139,18 +128,6 @@ protected:
             if (call.slot == slot)
                 calls.push_back(call);
         return calls;
-    }
-
-    static std::vector<uint8_t> ReadAll(const char* path)
-    {
-        std::vector<uint8_t> bytes;
-        if (FILE* file = std::fopen(path, "rb")) {
-            int c = 0;
-            while ((c = std::fgetc(file)) != EOF)
-                bytes.push_back(uint8_t(c));
-            std::fclose(file);
-        }
-        return bytes;
     }
 
     SigningTest::StandardChain chain;

@@ -38,19 +38,8 @@ VRRuntimeMatrix34 Translation(float x, float y, float z)
 
 class VRRuntimeDeviceTest : public FakeVRRuntimeTest {
 protected:
-    VRDevice* Load()
-    {
-        Configure({VRSettings::RuntimeName});
-        StartManager({});
-        VRProviders::RegisterBuiltIns();
-        VRManager::EnsureDeviceLoaded();
-        return VRManager::GetCurrentDevice();
-    }
-    void Unload()
-    {
-        VRManager::Destroy();
-        VRProviderRegistry::Clear();
-    }
+    VRDevice* Load() { return LoadDevice(VRSettings::RuntimeName); }
+    void Unload() { UnloadDevice(); }
     // The headset at (x, y, z) in the runtime's space, turned a quarter about its z axis, with
     // the given result.
     void SetHeadset(float x, float y, float z, int32_t result, uint8_t connected = 1)

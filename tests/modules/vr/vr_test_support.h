@@ -4,6 +4,8 @@
 // recording graphics device of a kind the test picks as the real device, and the recording
 // providers reset; everything the module installs is taken out again in TearDown.
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "graphics/graphics_device_access.h"
 #include "graphics/recording_graphics_device.h"
 #include "graphics/texture/screen_manager.h"
+#include "modules/vr/vr_builtin_providers.h"
 #include "modules/vr/vr_manager.h"
 #include "modules/vr/vr_provider_registry.h"
 #include "objects/build_configuration.h"
@@ -85,6 +88,35 @@ protected:
         VRManager::Create();
         for (const VRProviderRecord& record : records)
             VRProviderRegistry::Interface().addProvider(record);
+    }
+
+    // The device of the named provider, loaded as the module's start-up loads it with the
+    // built-in providers registered; UnloadDevice takes it and the providers out again.
+    VRDevice* LoadDevice(const char* providerName)
+    {
+        Configure({providerName});
+        StartManager({});
+        VRProviders::RegisterBuiltIns();
+        VRManager::EnsureDeviceLoaded();
+        return VRManager::GetCurrentDevice();
+    }
+    static void UnloadDevice()
+    {
+        VRManager::Destroy();
+        VRProviderRegistry::Clear();
+    }
+
+    // Every byte of the file; empty when it cannot be opened.
+    static std::vector<uint8_t> ReadAll(const char* path)
+    {
+        std::vector<uint8_t> bytes;
+        if (FILE* file = std::fopen(path, "rb")) {
+            int c = 0;
+            while ((c = std::fgetc(file)) != EOF)
+                bytes.push_back(uint8_t(c));
+            std::fclose(file);
+        }
+        return bytes;
     }
 
     static std::vector<std::string> RecordNames()
