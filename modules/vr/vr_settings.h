@@ -62,7 +62,6 @@ inline constexpr const char* SplashDefaultTextureName = "SplashLogo.tex";
 inline constexpr const char* SplashQuadMeshName = "Quad.mesh";
 inline constexpr const char* SplashShaderName = "UI-Default.shader";
 inline constexpr const char* SplashTextureProperty = "_MainTex";
-inline constexpr uint32_t SplashMaterialHideFlags = 61;
 // The lazy follow: below the threshold (degrees) the quad speeds up by gain per degree of lag,
 // above it by the maximum; the slerp parameter and its rate stay within [lower, maximum].
 inline constexpr float SplashFollowGain = 0.05f;

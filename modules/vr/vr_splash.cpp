@@ -17,6 +17,7 @@
 #include "modules/vr/vr_settings.h"
 #include "objects/entity.h"
 #include "objects/instance_id_map.h"
+#include "objects/native_object.h"
 #include "objects/object_destruction.h"
 #include "objects/object_ref.h"
 #include "objects/transform/transform.h"
@@ -291,7 +292,7 @@ void VRSplash::BuildQuad(Texture& texture, float width, float height)
     }
     if (MeshRenderer* renderer = ComponentOf<MeshRenderer>(quad)) {
         Shader* shader = BuiltIn<Shader>(Shader::typeRecord, VRSettings::SplashShaderName);
-        Material* material = shader != nullptr ? Material::CreateWithShader(shader, VRSettings::SplashMaterialHideFlags)
+        Material* material = shader != nullptr ? Material::CreateWithShader(shader, NativeObject::EngineMadeHideFlags)
                                                : nullptr;
         if (material != nullptr)
             material->SetTexture(MainTextureProperty.Get(), &texture);
