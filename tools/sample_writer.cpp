@@ -983,7 +983,6 @@ constexpr int64_t LightProbes = 21;
 }  // namespace GIFixtureId
 // The scene's lighting data folder (LightingDataFolderOfScene of the build list's first scene).
 constexpr const char* GIFixtureDataFolder = "Assets/LightingData/first";
-constexpr uint32_t GIFixtureSolidColorClear = 2;
 const ColorRGBAf GIFixtureBackground{0.10f, 0.12f, 0.16f, 1.0f};
 
 Material* MakeSurfaceMaterial(SampleFile& scene, int64_t localId, const char* name, Shader& shader,
@@ -1062,7 +1061,7 @@ bool WriteGIFixture(const std::string& folder)
     eye->SetName("camera");
     eye->GetTransform()->SetLocalPosition(LitScene::CameraPosition);
     auto* camera = static_cast<Camera*>(scene.Make(Camera::typeRecord, GIFixtureId::Camera));
-    camera->SetClearFlags(GIFixtureSolidColorClear);
+    camera->SetClearFlags(CameraDefaults::ClearWithSolidColour);
     camera->SetBackgroundColor(GIFixtureBackground);
     eye->AddComponentInternal(camera);
     eye->Activate();
@@ -1132,7 +1131,6 @@ constexpr const char* ScriptBuiltAssemblyNames[] = {ScriptCore::CoreAssemblyName
 constexpr const char* ScriptBuiltNamespace = "ScriptBuiltScene";
 constexpr const char* ScriptBuiltClass = "SceneBuilder";
 const ColorRGBAf ScriptBuiltBackground{0.10f, 0.12f, 0.16f, 1.0f};
-constexpr uint32_t SolidColorClear = 2;
 namespace ScriptBuiltId {
 // In the managers file, past every slot's manager.
 constexpr int64_t LitShader = 100;
@@ -1180,7 +1178,7 @@ bool WriteScriptBuiltScene(const std::string& folder)
     eye->SetName("camera");
     eye->GetTransform()->SetLocalPosition(LitScene::CameraPosition);
     auto* camera = static_cast<Camera*>(scene.Make(Camera::typeRecord, ScriptBuiltId::Camera));
-    camera->SetClearFlags(SolidColorClear);
+    camera->SetClearFlags(CameraDefaults::ClearWithSolidColour);
     camera->SetBackgroundColor(ScriptBuiltBackground);
     eye->AddComponentInternal(camera);
     eye->Activate();
@@ -1240,7 +1238,6 @@ constexpr int64_t RenderSettings = 20;
 }  // namespace TerrainSceneId
 // The alphamap's format, as the terrain data makes its alphamaps: bytes alpha, red, green, blue.
 constexpr TextureFormatCode AlphamapFormat = 5;
-constexpr int32_t ClampWrapMode = 1;
 // A quality level that draws as a frame without quality settings does: every texture filtered
 // by its own anisotropy, no multisampling, every mip level.
 constexpr int32_t PerTextureAnisotropy = 1;
@@ -1325,7 +1322,7 @@ TerrainData* MakeTerrainSceneData(SampleFile& scene, bool& written)
         return nullptr;
     }
     checker->GetSettings().filterMode = TextureSettings::FilterPoint;
-    alphamap->GetSettings().wrapMode = ClampWrapMode;
+    alphamap->GetSettings().wrapMode = TextureSettings::WrapClamp;
 
     auto* data = static_cast<TerrainData*>(scene.Make(TerrainData::typeRecord, TerrainSceneId::Data));
     data->SetName("TerrainSceneData");

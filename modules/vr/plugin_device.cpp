@@ -9,6 +9,7 @@
 #include "core/text/format_string.h"
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
+#include "graphics/graphics_device_types.h"
 #include "modules/vr/abi/vr_device_interface.h"
 #include "modules/vr/plugin_device_controllers.h"
 #include "modules/vr/vr_device.h"
@@ -365,14 +366,15 @@ namespace PluginDevice {
 
 int32_t GraphicsCode(int32_t deviceKind)
 {
+    // The library's codes of the other kinds have no names in its header.
     switch (deviceKind) {
     case 1: return 3;
     case 2: return 5;
-    case 8:
-    case 11: return 2;
-    case 17: return 1;
+    case int32_t(GraphicsDeviceType::OpenGLFamilyLevel1):
+    case int32_t(GraphicsDeviceType::OpenGLFamilyLevel2): return VR_VENDOR_GRAPHICS_OPENGL;
+    case int32_t(GraphicsDeviceType::OpenGLCore): return VR_VENDOR_GRAPHICS_OPENGL_CORE;
     case 18: return 6;
-    default: return 0;
+    default: return VR_VENDOR_GRAPHICS_NONE;
     }
 }
 

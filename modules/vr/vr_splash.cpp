@@ -115,7 +115,7 @@ VRSplash::VRSplash(VRDevice& owner, const VRSplashParameters& parameters)
     if (Transform* transform = cameraObject->GetTransform())
         transform->SetPosition(position);
     if (Camera* camera = ComponentOf<Camera>(cameraObject)) {
-        camera->SetClearFlags(ClearSolidColour);
+        camera->SetClearFlags(CameraDefaults::ClearWithSolidColour);
         const float* c = parameters.background;
         camera->SetBackgroundColor(ProjectSplashImage() != nullptr ? ColorRGBAf{0.0f, 0.0f, 0.0f, 0.0f}
                                                                   : ColorRGBAf{c[0], c[1], c[2], c[3]});

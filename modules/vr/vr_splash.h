@@ -50,7 +50,6 @@ void ResetVRSplashSceneLoading();
 class VRSplash {
 public:
     static constexpr int32_t FollowHead = 1;
-    static constexpr uint32_t ClearSolidColour = 2;
 
     VRSplash(VRDevice& device, const VRSplashParameters& parameters);
     // Objects a finished splash forgot stay with the scene; those of a splash destroyed early

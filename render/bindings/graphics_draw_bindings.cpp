@@ -30,6 +30,7 @@
 #include "render/instanced_mesh_renderer.h"
 #include "render/lighting/light.h"
 #include "render/lighting/light_shader_setup.h"
+#include "render/probes/reflection_probe_selection.h"
 #include "render/renderers/mesh_draw_node.h"
 #include "render/screen/immediate_texture_drawing.h"
 #include "scripting/bindings/binding_glue.h"
@@ -135,8 +136,8 @@ static_assert(sizeof(MeshDrawRecord) == 88, "the script's mesh draw record is 88
 static_assert(offsetof(MeshDrawRecord, matrix) == 8 && offsetof(MeshDrawRecord, shadowCasting) == 72 &&
               offsetof(MeshDrawRecord, probeAnchor) == 80 && offsetof(MeshDrawRecord, useLightProbes) == 84);
 
-// Both probe bits: probes sampled at the anchor rather than at the node's bounds.
-constexpr uint32_t AnchoredReflectionProbes = 3;
+// The light-probe mode of a record that asks for probes: blended probes, sampled at the anchor
+// when the record names one (the reflection probes then take the simple mode there too).
 constexpr uint32_t BlendedLightProbes = 1;
 
 // Queued for this frame's render of the camera, or of every camera without one. The node
@@ -151,7 +152,7 @@ void DrawMesh(const MeshDrawRecord* record, ScriptObjectPtr properties, ScriptOb
     if (node == nullptr)
         return;
     if (record->probeAnchor != 0) {
-        node->SetReflectionProbeMode(AnchoredReflectionProbes);
+        node->SetReflectionProbeMode(uint32_t(ReflectionProbeSelection::Mode::Simple));
         node->GetNode().probeAnchor = ObjectRef{record->probeAnchor};
     }
     if (record->useLightProbes != 0)

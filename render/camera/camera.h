@@ -73,6 +73,7 @@ inline constexpr float ViewportEpsilon = 0.00001f;
 // The smallest usable orthographic size and field of view.
 inline constexpr float MinimumSize = 0.00001f;
 inline constexpr uint32_t ClearWithSky = 1;
+inline constexpr uint32_t ClearWithSolidColour = 2;
 inline constexpr uint32_t EveryLayer = 0xFFFFFFFFu;
 inline constexpr int32_t ProjectRenderingPath = -1;
 inline constexpr int32_t LastRenderingPath = 3;

@@ -5,6 +5,7 @@
 #include "core/containers/block_pool.h"
 #include "core/memory/labelled_new.h"
 #include "math/aabb_transform.h"
+#include "objects/entity.h"
 #include "render/camera/camera.h"
 #include "render/pipeline/one_frame_renderer_list.h"
 #include "render/pipeline/renderer_scene.h"
@@ -46,7 +47,7 @@ void MeshDrawNode::operator delete(void* element)
 MeshDrawNode::MeshDrawNode(const Matrix4x4f& localToWorld, Mesh* drawn, int32_t material, int32_t nodeLayer,
                            int32_t nodeSubmesh)
     : Renderer(PoolLabel, CreateMode::Normal, RendererKind), mesh(drawn),
-      layer(nodeLayer >= 0 && nodeLayer < LayerCount ? nodeLayer : 0)
+      layer(nodeLayer >= 0 && nodeLayer < Entity::LayerCount ? nodeLayer : 0)
 {
     AABB localBounds(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
     if (drawn != nullptr) {

@@ -21,7 +21,6 @@ class MeshDrawNode final : public Renderer {
 public:
     // The kind of the renderers immediate draws make.
     static constexpr uint32_t RendererKind = InstancedMeshRenderer::RendererKind;
-    static constexpr int32_t LayerCount = 32;
     static inline TypeRecord typeRecord{&Renderer::typeRecord, nullptr, "MeshDrawNode", ""};
     const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
 

@@ -57,7 +57,6 @@ constexpr int32_t FrameRate = 60;
 constexpr const char* ClipName = "sway";
 constexpr float ClipLength = 2.0f;
 constexpr int32_t LoopWrapMode = 2;
-constexpr uint32_t SolidColorClear = 2;
 // The scene's data file, as the sample's build configuration names the scene of build index 0.
 constexpr const char* FirstSceneFile = "level0";
 const ColorRGBAf Background{0.10f, 0.12f, 0.16f, 1.0f};
@@ -164,7 +163,7 @@ SceneObjects MakeScene()
     Entity* eye = scene.MakeEntity("camera", nullptr);
     eye->GetTransform()->SetLocalPosition(LitScene::CameraPosition);
     auto* camera = scene.Make<Camera>();
-    camera->SetClearFlags(SolidColorClear);
+    camera->SetClearFlags(CameraDefaults::ClearWithSolidColour);
     camera->SetBackgroundColor(Background);
     eye->AddComponentInternal(camera);
 

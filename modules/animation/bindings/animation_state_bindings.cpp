@@ -19,14 +19,6 @@ AnimationState& StateOrThrow(ScriptObjectPtr self)
     return *state;
 }
 
-Transform& TransformOrThrow(ScriptObjectPtr transform)
-{
-    Transform* native = Binding::ObjectOrNull<Transform>(transform);
-    if (native == nullptr)
-        ScriptException::ThrowNullReferenceNoMessage();
-    return *native;
-}
-
 // A clip of no length reads its normalised values as 0 rather than as a division by zero.
 float PerLength(float value, float length) { return length != 0.0f ? value / length : 0.0f; }
 
@@ -65,13 +57,13 @@ ScriptObjectPtr GetClip(ScriptObjectPtr self) { return Binding::WrapperOf(StateO
 void AddMixingTransform(ScriptObjectPtr self, ScriptObjectPtr transform, int32_t recursive)
 {
     AnimationState& state = StateOrThrow(self);
-    state.AddMixTransform(TransformOrThrow(transform), Binding::ToBool(recursive));
+    state.AddMixTransform(Binding::ThisOrThrow<Transform>(transform), Binding::ToBool(recursive));
 }
 // A transform that is not mixed is reported by the state.
 void RemoveMixingTransform(ScriptObjectPtr self, ScriptObjectPtr transform)
 {
     AnimationState& state = StateOrThrow(self);
-    state.RemoveMixTransform(TransformOrThrow(transform));
+    state.RemoveMixTransform(Binding::ThisOrThrow<Transform>(transform));
 }
 ScriptStringPtr GetName(ScriptObjectPtr self) { return AnimationMarshalling::NewString(StateOrThrow(self).GetName()); }
 void SetName(ScriptObjectPtr self, ScriptStringArg name)

@@ -13,14 +13,6 @@ namespace {
 
 Animation& AnimationOrThrow(ScriptObjectPtr self) { return Binding::ThisOrThrow<Animation>(self); }
 
-AnimationClip& ClipOrThrow(ScriptObjectPtr clip)
-{
-    AnimationClip* native = Binding::ObjectOrNull<AnimationClip>(clip);
-    if (native == nullptr)
-        ScriptException::ThrowNullReferenceNoMessage();
-    return *native;
-}
-
 CoreString NameOf(ScriptStringArg name) { return AnimationMarshalling::ToCoreString(name); }
 
 void SetDefaultClip(ScriptObjectPtr self, ScriptObjectPtr clip)
@@ -56,12 +48,12 @@ void AddClip(ScriptObjectPtr self, ScriptObjectPtr clip, ScriptStringArg name, i
              int32_t addLoopFrame)
 {
     Animation& animation = AnimationOrThrow(self);
-    animation.AddClip(&ClipOrThrow(clip), NameOf(name), firstFrame, lastFrame, Binding::ToBool(addLoopFrame));
+    animation.AddClip(&Binding::ThisOrThrow<AnimationClip>(clip), NameOf(name), firstFrame, lastFrame, Binding::ToBool(addLoopFrame));
 }
 void RemoveClip(ScriptObjectPtr self, ScriptObjectPtr clip)
 {
     Animation& animation = AnimationOrThrow(self);
-    animation.RemoveClip(&ClipOrThrow(clip));
+    animation.RemoveClip(&Binding::ThisOrThrow<AnimationClip>(clip));
 }
 void RemoveState(ScriptObjectPtr self, ScriptStringArg name) { AnimationOrThrow(self).RemoveClipByName(NameOf(name)); }
 // The states a script has reached so far; a component whose clips were never asked for still

@@ -95,12 +95,11 @@ protected:
         settings->Apply();
         Entity* entity = MakeEntity(Vector3f(0, 0, -distance), Quaternionf(0, 0, 0, 1));
         camera = Reset<Camera>();
-        camera->SetClearFlags(SolidColorClear);
+        camera->SetClearFlags(CameraDefaults::ClearWithSolidColour);
         camera->SetBackgroundColor(background);
         camera->SetRenderingPath(ForwardRenderingPath);
         entity->AddComponentInternal(camera);
     }
 
-    static constexpr int32_t SolidColorClear = 2;
     static constexpr int32_t ForwardRenderingPath = 1;
 };

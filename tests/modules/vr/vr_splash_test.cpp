@@ -205,7 +205,7 @@ TEST_F(VRSplashTest, ATwoToOneImageGivesAHalfHighQuadAndTheHeadsetsLayerWidensIt
         const auto* camera = static_cast<Camera*>(splash.GetCameraObject()->QueryComponentByTypeRange(Camera::typeRecord));
         ASSERT_NE(camera, nullptr);
         EXPECT_EQ(camera->GetTargetEye(), accepts ? 0 : CameraDefaults::BothEyes) << "stereo off when placed";
-        EXPECT_EQ(camera->GetClearFlags(), VRSplash::ClearSolidColour);
+        EXPECT_EQ(camera->GetClearFlags(), CameraDefaults::ClearWithSolidColour);
         EXPECT_FLOAT_EQ(camera->GetBackgroundColor().r, VRSettings::SplashBackgroundGrey);
         EXPECT_EQ(quad->GetTransform()->GetParent(), splash.GetCameraObject()->GetTransform());
     }

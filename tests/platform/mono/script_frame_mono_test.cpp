@@ -60,7 +60,6 @@ namespace {
 constexpr int32_t FrameWidth = 128;
 constexpr int32_t FrameHeight = 96;
 constexpr int32_t Rgba32Format = 4;
-constexpr uint32_t SolidColorClear = 2;
 constexpr int32_t ForwardRenderingPath = 1;
 constexpr int32_t SpriteSide = 16;
 constexpr const char* GoldenName = "script_frame";
@@ -274,7 +273,7 @@ protected:
         Entity* eye = MakeEntity(LitScene::CameraPosition, Quaternionf::Identity());
         camera = Produce<Camera>();
         camera->Reset();
-        camera->SetClearFlags(SolidColorClear);
+        camera->SetClearFlags(CameraDefaults::ClearWithSolidColour);
         camera->SetRenderingPath(ForwardRenderingPath);
         eye->AddComponentInternal(camera);
         // The frame's step that lets the new renderers join the scene.

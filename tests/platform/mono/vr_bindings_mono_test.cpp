@@ -33,6 +33,7 @@ protected:
         VRManager::Destroy();
         MonoScriptWorldTest::TearDown();
         PluginInterfaceRegistry::Shutdown();
+        SetModuleStaticInitialiser(ModuleStaticInitialiser::VrDevicesFirstPart, nullptr);
     }
 
     std::string Run(const char* method)

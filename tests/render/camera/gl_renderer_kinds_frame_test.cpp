@@ -24,7 +24,6 @@
 namespace {
 
 constexpr int32_t Rgba32Format = 4;
-constexpr uint32_t SolidColorClear = 2;
 constexpr float CullOff = 0.0f;
 
 // Billboards: the outline vertex (texture set 0) placed across the camera's right axis and up
@@ -362,7 +361,7 @@ protected:
 
     Camera* MakeKindsCamera()
     {
-        Camera* camera = MakeSceneCamera(SolidColorClear);
+        Camera* camera = MakeSceneCamera(CameraDefaults::ClearWithSolidColour);
         Transform* transform = GetTransformOfObject(camera);
         transform->SetPosition(CameraAt);
         transform->SetRotation(LitScene::AxisAngle(Vector3f(1, 0, 0), CameraDownDegrees));

@@ -44,7 +44,6 @@ namespace {
 
 constexpr int32_t DeferredRenderingPath = 3;
 constexpr int32_t PrePassRenderingPath = 2;
-constexpr uint32_t SolidColorClear = 2;
 constexpr int32_t DepthWithStencil = 2;
 constexpr uint32_t ClearEverything = 7;
 const ColorRGBAf StaleColor{1.0f, 0.0f, 1.0f, 1.0f};
@@ -139,7 +138,7 @@ protected:
         target->SetHeight(frameHeight);
         target->SetDepthFormat(DepthWithStencil);
         ASSERT_TRUE(target->Create());
-        camera = MakeSceneCamera(SolidColorClear);
+        camera = MakeSceneCamera(CameraDefaults::ClearWithSolidColour);
         camera->SetRenderingPath(DeferredRenderingPath);
         camera->SetTargetTexture(target);
         Transform* transform = GetTransformOfObject(camera);

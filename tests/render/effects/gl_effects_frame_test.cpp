@@ -57,7 +57,6 @@ namespace {
 constexpr int32_t FrameWidth = 160;
 constexpr int32_t FrameHeight = 90;
 constexpr int32_t ForwardRenderingPath = 1;
-constexpr uint32_t SolidColorClear = 2;
 constexpr int32_t FadeSteps = 20;
 constexpr int32_t Rgba32Format = 4;
 const ColorRGBAf Background{0.10f, 0.12f, 0.16f, 1.0f};
@@ -403,7 +402,7 @@ TEST_F(GLEffectsFrameTest, FlaresHalosASpriteAndScreenElementsDrawOverTheLitScen
     Entity* cameraEntity = MakeEntity(LitScene::CameraPosition);
     auto* camera = Produce<Camera>();
     camera->Reset();
-    camera->SetClearFlags(SolidColorClear);
+    camera->SetClearFlags(CameraDefaults::ClearWithSolidColour);
     camera->SetBackgroundColor(Background);
     camera->SetRenderingPath(ForwardRenderingPath);
     cameraEntity->AddComponentInternal(camera);

@@ -41,7 +41,6 @@ namespace {
 
 constexpr int32_t FrameWidth = 160;
 constexpr int32_t FrameHeight = 90;
-constexpr uint32_t SolidColorClear = 2;
 const ColorRGBAf Background{0.10f, 0.12f, 0.16f, 1.0f};
 
 // The main texture times the vertex colour, after the built-in tinted, textured vertex stage.
@@ -199,7 +198,7 @@ TEST_F(GLScreenFrameTest, ElementsDrawOverTheCamerasImageAndATextureDrawsAfterIt
     Entity* cameraEntity = MakeEntity(Vector3f(0, 0, -3), Vector3f(1, 1, 1));
     auto* camera = Produce<Camera>();
     camera->Reset();
-    camera->SetClearFlags(SolidColorClear);
+    camera->SetClearFlags(CameraDefaults::ClearWithSolidColour);
     camera->SetBackgroundColor(Background);
     cameraEntity->AddComponentInternal(camera);
     auto* layer = Produce<ScreenElementLayer>();

@@ -105,6 +105,7 @@ protected:
                 NativeObject::Destroy(material());
             builtins.Close();
         }
+        SetScriptWrapperNativePointerOffset(0);
         GLCameraFrameTest::TearDown();
         FontTestFiles::RemoveFixtureFolder(folder);
     }
