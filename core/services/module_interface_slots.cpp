@@ -25,6 +25,7 @@ constinit ModuleSlot<ApplicationEventsInterface> applicationEventsInterface;
 constinit ModuleSlot<ClothInterface> clothInterface;
 constinit ModuleSlot<FrameSyncNode> frameSyncNode;
 constinit ModuleSlot<LightingDataManager> lightingDataManagerSlot;
+constinit ModuleSlot<LightingHostHooks> lightingHostHooks;
 constinit ModuleSlot<ImmediateGuiInterface> immediateGuiInterface;
 constinit ModuleSlot<NetTransport> networkTransportHost;
 constinit ModuleSlot<ParticlesInterface> particlesInterface;
@@ -69,6 +70,9 @@ void SetFrameSyncNode(FrameSyncNode* node) { frameSyncNode.Set(node); }
 
 LightingDataManager* GetLightingDataManagerSlot() { return lightingDataManagerSlot.Get(); }
 void SetLightingDataManagerSlot(LightingDataManager* manager) { lightingDataManagerSlot.Set(manager); }
+
+LightingHostHooks* GetLightingHostHooks() { return lightingHostHooks.Get(); }
+void SetLightingHostHooks(LightingHostHooks* hooks) { lightingHostHooks.Set(hooks); }
 
 ImmediateGuiInterface* GetImmediateGuiInterface() { return immediateGuiInterface.Get(); }
 void SetImmediateGuiInterface(ImmediateGuiInterface* interface) { immediateGuiInterface.Set(interface); }

@@ -14,9 +14,9 @@
 //
 // The stored objects belong to their modules; below them they are incomplete types, except
 // the animation binding registry, the audio module's, the immediate-mode GUI's, the 2D and 3D
-// physics modules' interfaces, the two network state interfaces and the terrain interface,
-// which the core declares, and the visibility runtime's interface records, which the renderer
-// fills and reads.
+// physics modules' interfaces, the two network state interfaces, the terrain interface and the
+// lighting host hooks, which the core declares, and the visibility runtime's interface records,
+// which the renderer fills and reads.
 
 #include <cstdint>
 
@@ -172,6 +172,18 @@ void SetFrameSyncNode(FrameSyncNode* node);
 // The realtime lighting data manager (Label79).
 LightingDataManager* GetLightingDataManagerSlot();
 void SetLightingDataManagerSlot(LightingDataManager* manager);
+
+// What a host (an editor, an embedding application) registers beside the lighting data manager
+// to hear that the realtime lighting changed; the slot stays null without one. The host owns it.
+class LightingHostHooks {
+public:
+    virtual ~LightingHostHooks() = default;
+    // A frame applied realtime lightmap pixels or changed realtime probe coefficients. Called on
+    // the main thread, after the frame's outputs are on the device and in the probe data.
+    virtual void RealtimeLightingChanged() = 0;
+};
+LightingHostHooks* GetLightingHostHooks();
+void SetLightingHostHooks(LightingHostHooks* hooks);
 
 // The immediate-mode GUI module (Label93). Script classes, methods and behaviours cross it as
 // opaque pointers: the module lies above the core and the script bridge.

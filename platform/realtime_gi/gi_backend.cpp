@@ -148,11 +148,43 @@ GISystemBase::GISystemBase(const Hash128& systemId, int32_t outputWidth, int32_t
 {
 }
 
+namespace {
+
+// At least one update of work on the system, unless no update can write it.
+void RaisePendingWork(GISystemBase& system)
+{
+    if (system.outputs == nullptr)
+        return;
+    int32_t pending = system.pendingWork.load();
+    while (pending < 1 && !system.pendingWork.compare_exchange_weak(pending, 1)) {
+    }
+}
+
+}  // namespace
+
 void GISystemBase::SetInputTexels(const uint8_t* albedoTexels, const uint8_t* emissionTexels)
 {
     albedo = albedoTexels;
     emission = emissionTexels;
     flags |= FlagChangesPending;
+    if (runToCompletion.load(std::memory_order_acquire))
+        RaisePendingWork(*this);
+}
+
+bool GISystemBase::RequestRunToCompletion(int32_t request)
+{
+    if (request == GIRunNormally) {
+        runToCompletion.store(false, std::memory_order_release);
+        pendingWork.store(0, std::memory_order_release);
+        return true;
+    }
+    if (request != GIRunToCompletion) {
+        GIReportError(GIErrorLevel, "Unknown run-to-completion request %d", request);
+        return false;
+    }
+    runToCompletion.store(true, std::memory_order_release);
+    RaisePendingWork(*this);
+    return true;
 }
 
 GIProbeSetBase::GIProbeSetBase(const Hash128& probeSetId, int32_t probes, float* probeCoefficients)

@@ -367,8 +367,19 @@ public:
     // Called by the library (possibly on its threads) after an update wrote this system's output.
     virtual void OnOutputWritten() {}
 
-    // Inputs: width x height RGBA8 albedo and emission texels, owned by the program.
+    // Inputs: width x height RGBA8 albedo and emission texels, owned by the program. Under a
+    // run-to-completion request the system reports pending work until an update writes them.
     void SetInputTexels(const uint8_t* albedo, const uint8_t* emission);
+
+    // The run-to-completion request. GIRunToCompletion asks the library to bring the output to
+    // its final state: from then on, and whenever new inputs arrive while it stands, the system
+    // reports the updates that remain (the fixed rule settles in one, so 1; 0 without an
+    // attached output, which no update writes). GIRunNormally withdraws it and drops the count.
+    // Another value is reported (level 16) and changes nothing; the answer is false then.
+    // Main thread; the count is safe to read on any thread.
+    bool RequestRunToCompletion(int32_t request);
+    int32_t PendingWorkCount() const { return pendingWork.load(std::memory_order_acquire); }
+    bool IsRunningToCompletion() const { return runToCompletion.load(std::memory_order_acquire); }
     // Whether output changes are pending since the last acknowledge; the acknowledge clears it.
     bool OutputChanged() const { return outputChanged.load(std::memory_order_acquire); }
     void AcknowledgeOutputChange() { outputChanged.store(false, std::memory_order_release); }
@@ -382,13 +393,17 @@ public:
     const uint8_t* emission = nullptr;
     GIOutputDescription* outputs = nullptr;  // attached output, or null
     std::atomic<bool> outputChanged{false};
-    // Updates still needed before the output is final; each update takes one. The fixed rule
-    // settles in one update, so only a run-to-completion request on a system with work
-    // outstanding (or a test) makes it more than 0.
+    // Updates still needed before the output is final; each update takes one. Only a
+    // run-to-completion request (or a test) makes it more than 0.
     std::atomic<int32_t> pendingWork{0};
+    std::atomic<bool> runToCompletion{false};
 
     static constexpr uint32_t FlagChangesPending = 1u << 1;
 };
+
+// The arguments of GISystemBase::RequestRunToCompletion.
+constexpr int32_t GIRunNormally = 0;
+constexpr int32_t GIRunToCompletion = 1;
 
 class GIProbeSetBase {
 public:

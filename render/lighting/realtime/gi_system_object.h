@@ -44,7 +44,7 @@ public:
     // Stores a different environment id pair and marks changes pending; the same pair does nothing.
     void SetEnvironmentId(uint64_t first, uint64_t second);
     // Whether no pending work remains for this system.
-    bool IsOutputComplete() const { return pendingWork == 0; }
+    bool IsOutputComplete() const { return PendingWorkCount() == 0; }
 
     OutputTextureRecord* outputRecord = nullptr;
 };

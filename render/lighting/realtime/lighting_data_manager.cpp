@@ -193,12 +193,14 @@ void LightingDataManager::RunFrameUpdate()
     }
 
     if (convergeEachFrame != 0) {
+        for (const auto& entry : systemObjects)
+            entry.second->RequestRunToCompletion(GIRunToCompletion);
         for (;;) {
             backend->Update();
             backend->WaitForPendingWork();
             ++updateCount;
             const bool pending = std::any_of(systemObjects.begin(), systemObjects.end(),
-                                             [](const auto& entry) { return entry.second->pendingWork.load() > 0; });
+                                             [](const auto& entry) { return entry.second->PendingWorkCount() > 0; });
             if (!pending)
                 break;
         }
@@ -211,6 +213,10 @@ void LightingDataManager::RunFrameUpdate()
     if (texturesApplied)
         ++outputTextureVersion;
     FreeUnreferencedOutputRecords();
+    if (texturesApplied || probesChanged) {
+        if (LightingHostHooks* host = GetLightingHostHooks())
+            host->RealtimeLightingChanged();
+    }
     if (probesChanged)
         GlobalCallbacks::Get().Invoke<GlobalList::LightProbeDataChanged>();
 }

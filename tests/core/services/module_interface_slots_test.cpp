@@ -37,6 +37,7 @@ const SlotAccess slots[] = {
     Access<ClothInterface, GetClothInterface, SetClothInterface>("ClothInterface"),
     Access<FrameSyncNode, GetFrameSyncNode, SetFrameSyncNode>("FrameSyncNode"),
     Access<LightingDataManager, GetLightingDataManagerSlot, SetLightingDataManagerSlot>("LightingDataManagerSlot"),
+    Access<LightingHostHooks, GetLightingHostHooks, SetLightingHostHooks>("LightingHostHooks"),
     Access<ImmediateGuiInterface, GetImmediateGuiInterface, SetImmediateGuiInterface>("ImmediateGuiInterface"),
     Access<NetTransport, GetNetworkTransportHost, SetNetworkTransportHost>("NetTransport"),
     Access<ParticlesInterface, GetParticlesInterface, SetParticlesInterface>("ParticlesInterface"),
@@ -53,9 +54,9 @@ const SlotAccess slots[] = {
     Access<VrManager, GetVrManager, SetVrManager>("VrManagerSlot"),
 };
 
-TEST(ModuleInterfaceSlotsTest, NineteenSlotsAndTheSkinningPointerStartNull)
+TEST(ModuleInterfaceSlotsTest, TwentySlotsAndTheSkinningPointerStartNull)
 {
-    EXPECT_EQ(std::size(slots), 19u + 1u);
+    EXPECT_EQ(std::size(slots), 20u + 1u);
     for (const SlotAccess& slot : slots)
         EXPECT_EQ(slot.get(), nullptr) << slot.name;
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -154,6 +155,75 @@ TEST_P(GIBackendTest, EachRefusalFailsOnlyItsCall)
     GIClearRefusals();
     EXPECT_TRUE(backend.AddProbeSet(probes));
     GIBackendBase::DestroySystemObject(system);
+}
+
+// Keeps the library's reports for one test and puts back the hooks it found.
+struct ReportCollector final : GIHooks {
+    ReportCollector() : previous(GIRegisteredHooks()) { GIRegisterHooks(this); }
+    ~ReportCollector() override { GIRegisterHooks(previous); }
+    void Report(int32_t level, const char* text) override { reports.push_back(std::to_string(level) + " " + text); }
+    std::vector<std::string> reports;
+    GIHooks* previous;
+};
+
+TEST_P(GIBackendTest, ARunToCompletionRequestCountsTheUpdatesLeftUntilItIsWithdrawn)
+{
+    GIBackendBase backend(Creation());
+    const GIDescriptorRecord descriptor = Descriptor(4, 1, 1);
+    std::vector<float> output(4, -1.0f);
+    GIOutputDescription* outputs = backend.CreateSystemOutputs(descriptor, output.data(), 6);
+    GISystemBase* system = backend.CreateSystemObject(descriptor, nullptr, 1);
+    GISystemBase* unattached = backend.CreateSystemObject(Descriptor(5, 1, 1), nullptr, 1);
+    ASSERT_TRUE(backend.AddSystem(system));
+    ASSERT_TRUE(backend.AddSystem(unattached));
+    system->outputs = outputs;
+    const uint8_t white[4] = {255, 255, 255, 255};
+    const uint8_t black[4] = {0, 0, 0, 255};
+    system->SetInputTexels(white, black);
+    EXPECT_EQ(system->PendingWorkCount(), 0) << "no request, no promise of work";
+    auto update = [&] {
+        backend.Update();
+        backend.WaitForPendingWork();
+    };
+
+    EXPECT_TRUE(system->RequestRunToCompletion(GIRunToCompletion));
+    EXPECT_TRUE(system->IsRunningToCompletion());
+    EXPECT_EQ(system->PendingWorkCount(), 1);
+    // No update writes a system without an output, so it has nothing left to finish.
+    EXPECT_TRUE(unattached->RequestRunToCompletion(GIRunToCompletion));
+    EXPECT_EQ(unattached->PendingWorkCount(), 0);
+    update();
+    EXPECT_EQ(system->PendingWorkCount(), 0);
+    EXPECT_TRUE(system->OutputChanged());
+    update();
+    EXPECT_EQ(system->PendingWorkCount(), 0) << "the count never goes below 0";
+
+    // While the request stands, new inputs are work again until an update writes them.
+    system->SetInputTexels(black, white);
+    EXPECT_EQ(system->PendingWorkCount(), 1);
+    update();
+    EXPECT_EQ(system->PendingWorkCount(), 0);
+    EXPECT_EQ(output[0], 1.0f) << "the emission the inputs gave";
+
+    // Withdrawn: the count is dropped and new inputs promise nothing.
+    system->SetInputTexels(white, black);
+    EXPECT_TRUE(system->RequestRunToCompletion(GIRunNormally));
+    EXPECT_FALSE(system->IsRunningToCompletion());
+    EXPECT_EQ(system->PendingWorkCount(), 0);
+    system->SetInputTexels(black, white);
+    EXPECT_EQ(system->PendingWorkCount(), 0);
+
+    // Another value is refused with a report and leaves the request as it was.
+    {
+        ReportCollector collector;
+        EXPECT_FALSE(system->RequestRunToCompletion(2));
+        ASSERT_EQ(collector.reports.size(), 1u);
+        EXPECT_EQ(collector.reports[0], "16 Unknown run-to-completion request 2");
+    }
+    EXPECT_FALSE(system->IsRunningToCompletion());
+    EXPECT_EQ(system->PendingWorkCount(), 0);
+
+    backend.ReleaseOutputs(outputs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, GIBackendTest, testing::Values(false, true),

@@ -296,6 +296,31 @@ TEST_F(LightingDataManagerTest, ConvergingRunsAnUpdateForEveryStepOfOutstandingW
     EXPECT_TRUE(manager->IsUpToDate());
 }
 
+TEST_F(LightingDataManagerTest, AConvergingFrameAsksEverySystemToRunToCompletionAndStopsWhenNoneHasWorkLeft)
+{
+    AddSystems({SystemA, SystemB});
+    manager->LoadLightingData(folder);
+    manager->SetConvergeEachFrame(true);
+    LightingDataManager::FrameUpdate();
+    ASSERT_EQ(manager->systemObjects.size(), 2u);
+    for (const auto& entry : manager->systemObjects) {
+        EXPECT_TRUE(entry.second->IsRunningToCompletion());
+        EXPECT_EQ(entry.second->PendingWorkCount(), 0);
+    }
+    // The fixed rule settles in one update, so the request asks for no more.
+    EXPECT_EQ(manager->updateCount, 1u);
+    EXPECT_EQ(manager->outputTextureVersion, 1);
+    EXPECT_TRUE(manager->IsUpToDate());
+
+    // Inputs sent again are work again, and the frame finishes them.
+    manager->MarkAllSystemsDirty();
+    LightingDataManager::FrameUpdate();
+    EXPECT_EQ(manager->inputUploadCount, 2);
+    EXPECT_EQ(manager->updateCount, 2u);
+    EXPECT_EQ(manager->outputTextureVersion, 2);
+    EXPECT_TRUE(manager->IsUpToDate());
+}
+
 TEST_F(LightingDataManagerTest, TheEnvironmentIsSentOnceUntilItChangesOrIsForced)
 {
     AddSystems({SystemA});
@@ -615,6 +640,65 @@ TEST_F(LightingDataManagerTest, ProbeSetsWriteTheRuleIntoTheirRangeAndAnUnknownS
     LightingDataManager::FrameUpdate();
     EXPECT_NEAR(manager->probeCoefficients[0].sh[0], MeanChannel(0) * GIProbeCoefficientFactor, 1e-5f);
     EXPECT_NEAR(manager->probeCoefficients[4].sh[9], MeanChannel(1) * GIProbeCoefficientFactor, 1e-5f);
+}
+
+// Counts the host's lighting-changed calls; registered for one test and taken out however it ends.
+class CountingHostHooks final : public LightingHostHooks {
+public:
+    CountingHostHooks() : previous(GetLightingHostHooks()) { SetLightingHostHooks(this); }
+    ~CountingHostHooks() override { SetLightingHostHooks(previous); }
+    void RealtimeLightingChanged() override { ++calls; }
+    int32_t calls = 0;
+    LightingHostHooks* previous;
+};
+
+TEST_F(LightingDataManagerTest, TheHostHearsOfEveryFrameThatChangedProbesOrAppliedTexturesAndOfNoOther)
+{
+    // Probes alone: a probe set and no system.
+    const Hash128 set = HashOf(0x55);
+    LightProbeData* probes = Produce<LightProbeData>();
+    LightProbeMesh mesh = ProbeMeshBuilder::JitteredGrid(2, 0.0f, 1);
+    mesh.probeSets.PushBack({set, 0, 8});
+    DynamicArray<SphericalHarmonicsL2> coefficients(LabelTempThread);
+    coefficients.Resize(uint32_t(mesh.ProbeCount()));
+    DynamicArray<ProbeOcclusionRecord> occlusion(LabelTempThread);
+    occlusion.Resize(uint32_t(mesh.ProbeCount()));
+    probes->SetMesh(std::move(mesh), std::move(coefficients), std::move(occlusion));
+    lighting->SetLightProbeData(probes);
+    lighting->GetAtlasData().probeSetHashes.PushBack(set);
+    WriteProbeSetFiles(folder, set, 8);
+
+    {
+        CountingHostHooks host;
+        manager->LoadLightingData(folder);
+        ASSERT_EQ(manager->currentProbeSets.Size(), 1u);
+        LightingDataManager::FrameUpdate();
+        EXPECT_EQ(manager->outputTextureVersion, 0) << "no texture to apply";
+        EXPECT_EQ(host.calls, 1);
+        LightingDataManager::FrameUpdate();
+        EXPECT_EQ(host.calls, 1) << "a frame that changed nothing";
+
+        // Textures: the probes change with them here, and the host still hears once a frame.
+        AddSystems({SystemA});
+        manager->LoadLightingData(folder);
+        LightingDataManager::FrameUpdate();
+        EXPECT_EQ(manager->outputTextureVersion, 1);
+        EXPECT_EQ(host.calls, 2);
+        LightingDataManager::FrameUpdate();
+        EXPECT_EQ(host.calls, 2);
+
+        // Realtime lighting off: no frame work, so nothing to hear.
+        manager->ForceEnvironmentUpdate();
+        lighting->GetRealtimeGISettings().realtimeGI = 0;
+        LightingDataManager::FrameUpdate();
+        EXPECT_EQ(host.calls, 2);
+        lighting->GetRealtimeGISettings().realtimeGI = 1;
+    }
+
+    // Without a host the changed frame runs as before.
+    ASSERT_EQ(GetLightingHostHooks(), nullptr);
+    LightingDataManager::FrameUpdate();
+    EXPECT_EQ(manager->outputTextureVersion, 2);
 }
 
 TEST_F(LightingDataManagerTest, ALoadedSceneLoadsItsOwnFolderAndAFolderOutsideTheDataIsRefused)
