@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -202,6 +203,122 @@ TEST(GIInputImageStepsTest, ScatteredImagesKeepTheirDigestsThroughDilationAndRed
         PostProcessGIInput(source.data(), 40, 24, out.data(), chain.levels, chain.passes, true, nullptr);
         EXPECT_EQ(digest(out), chain.digest) << chain.passes << " passes, " << chain.levels << " levels";
     }
+}
+
+// The steps written plainly, one texel and one channel at a time, as the sums must be made:
+// neighbours row by row, left to right, each channel's share (c / 255) x (coverage / 255).
+void ReferenceDilate(const uint8_t* source, uint8_t* target, int32_t width, int32_t height, const int32_t* charts)
+{
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            const size_t at = size_t(y * width + x);
+            std::copy(source + at * 4, source + at * 4 + 4, target + at * 4);
+            if (source[at * 4 + 3] != 0)
+                continue;
+            float sums[4] = {0, 0, 0, 0};
+            int32_t covered = 0;
+            for (int32_t ny = y - 1; ny <= y + 1; ++ny) {
+                for (int32_t nx = x - 1; nx <= x + 1; ++nx) {
+                    if (ny < 0 || ny >= height || nx < 0 || nx >= width)
+                        continue;
+                    const size_t n = size_t(ny * width + nx);
+                    const uint8_t* texel = source + n * 4;
+                    if (texel[3] == 0 || (charts != nullptr && charts[n] != charts[at]))
+                        continue;
+                    const float coverage = float(texel[3]) / 255.0f;
+                    for (int32_t c = 0; c < 3; ++c)
+                        sums[c] += float(texel[c]) / 255.0f * coverage;
+                    sums[3] += coverage;
+                    ++covered;
+                }
+            }
+            if (!(float(covered) > DilationFillThreshold))
+                continue;
+            for (int32_t c = 0; c < 4; ++c) {
+                const float unit = c < 3 ? sums[c] / sums[3] : sums[3] / float(covered);
+                target[at * 4 + size_t(c)] = uint8_t(std::clamp(int32_t(unit * 255.0f), 0, 255));
+            }
+        }
+    }
+}
+
+Image ReferencePostProcess(const Image& image, int32_t width, int32_t height, int32_t levels, int32_t passes,
+                           const int32_t* charts)
+{
+    Image current = image;
+    for (int32_t pass = 0; pass < passes; ++pass) {
+        Image next(current.size());
+        ReferenceDilate(current.data(), next.data(), width, height, charts);
+        current = std::move(next);
+    }
+    for (int32_t level = 0; level < levels; ++level) {
+        Image reduced(size_t((width / 2) * (height / 2) * 4));
+        for (int32_t y = 0; y < height / 2; ++y)
+            for (int32_t x = 0; x < width / 2; ++x)
+                for (int32_t c = 0; c < 4; ++c) {
+                    auto at = [&](int32_t sx, int32_t sy) { return uint32_t(current[size_t((sy * width + sx) * 4 + c)]); };
+                    const uint32_t sum = at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) +
+                                         at(2 * x + 1, 2 * y + 1);
+                    reduced[size_t((y * (width / 2) + x) * 4 + c)] = uint8_t(sum >> 2);
+                }
+        current = std::move(reduced);
+        width /= 2;
+        height /= 2;
+    }
+    return current;
+}
+
+// Random images of many sizes, densities and coverages, with and without charts, through every
+// chain of passes and levels: each output byte is the plain form's.
+TEST(GIInputImageStepsTest, RandomImagesComeOutAsThePlainStepsGiveThem)
+{
+    uint32_t seed = 20261228u;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    struct Size {
+        int32_t width, height;
+    };
+    int32_t compared = 0;
+    for (const Size size : {Size{1, 1}, Size{1, 6}, Size{2, 2}, Size{6, 1}, Size{3, 7}, Size{8, 8}, Size{18, 10},
+                            Size{33, 32}, Size{64, 46}, Size{130, 66}}) {
+        for (int32_t density : {1, 5, 9}) {
+            for (const bool fullCoverage : {true, false}) {
+                Image image = Blank(size.width, size.height);
+                for (int32_t i = 0; i < size.width * size.height; ++i) {
+                    for (int32_t c = 0; c < 3; ++c)
+                        image[size_t(i * 4 + c)] = uint8_t(next());
+                    const bool covered = int32_t(next() % 10) < density;
+                    image[size_t(i * 4 + 3)] = !covered ? 0 : fullCoverage ? 255 : uint8_t(1 + next() % 255);
+                }
+                std::vector<int32_t> charts(size_t(size.width * size.height));
+                const int32_t block = 1 + int32_t(next() % 5);
+                for (int32_t y = 0; y < size.height; ++y)
+                    for (int32_t x = 0; x < size.width; ++x)
+                        charts[size_t(y * size.width + x)] = int32_t((x / block * 7 + y / block * 3) % 4);
+                for (const int32_t* chartIds : std::initializer_list<const int32_t*>{nullptr, charts.data()}) {
+                    for (int32_t passes = 0; passes <= 3; ++passes) {
+                        for (int32_t levels = 0; levels <= 2; ++levels) {
+                            if ((size.width >> levels) == 0 || (size.height >> levels) == 0 ||
+                                ((size.width | size.height) & ((1 << levels) - 1)) != 0)
+                                continue;
+                            const Image expected =
+                                ReferencePostProcess(image, size.width, size.height, levels, passes, chartIds);
+                            Image out(expected.size(), 0xEE);
+                            PostProcessGIInput(image.data(), size.width, size.height, out.data(), levels, passes, true,
+                                               chartIds);
+                            ASSERT_EQ(out, expected) << size.width << " x " << size.height << ", density " << density
+                                                     << ", full " << fullCoverage << ", charts " << (chartIds != nullptr)
+                                                     << ", " << passes << " passes, " << levels << " levels";
+                            ++compared;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(compared, 500);
 }
 
 TEST(GIInputImageStepsTest, TheReductionIsTheFloorOfTheMeanWithPackedRows)
