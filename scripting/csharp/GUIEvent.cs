@@ -42,6 +42,8 @@ namespace Engine.GUI
         [MethodImpl(MethodImplOptions.InternalCall)] public extern bool PopEvent();
 
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetEventCount();
+        // The event the GUI is running through the current GUI method; null before the first.
+        public static GUIEvent current { get; internal set; }
         // The display's GUI state reads this event in place from now on.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void MakeCurrent(GUIEvent current);
         public static extern bool inputGUIFlag { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }

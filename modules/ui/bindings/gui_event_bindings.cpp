@@ -35,7 +35,12 @@ void InitNative(ScriptObjectPtr self, int32_t display)
     InputEvent& event = HandleStyle::Bind(self, NewLabelled<InputEvent>(EventLabel));
     event.Init(display);
 }
-void ReleaseNative(ScriptObjectPtr self) { HandleStyle::Release<InputEvent>(self, EventLabel); }
+// A state that reads the event in place lets go of it first.
+void ReleaseNative(ScriptObjectPtr self)
+{
+    GUIState::ForgetEvent(static_cast<const InputEvent*>(HandleStyle::RecordWord(self)));
+    HandleStyle::Release<InputEvent>(self, EventLabel);
+}
 void CopyNative(ScriptObjectPtr self, ScriptObjectPtr source)
 {
     const InputEvent& from = EventOf(source);

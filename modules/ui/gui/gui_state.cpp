@@ -148,10 +148,6 @@ void GUIState::SetEvent(const InputEvent& source)
 {
     if (currentEventNotice != nullptr)
         currentEventNotice(source.displayIndex);
-    if (!ownsEvent) {
-        event = NewLabelled<InputEvent>(StateLabel);
-        ownsEvent = 1;
-    }
     *event = source;
 }
 
@@ -163,6 +159,16 @@ void GUIState::SetEventPointer(InputEvent* source)
         DeleteLabelled(event, StateLabel);
     event = source;
     ownsEvent = 0;
+}
+
+void GUIState::ForgetEvent(const InputEvent* source)
+{
+    for (GUIState* state : states) {
+        if (state == nullptr || state->ownsEvent || state->event != source)
+            continue;
+        state->event = NewLabelled<InputEvent>(StateLabel, *source);
+        state->ownsEvent = 1;
+    }
 }
 
 // ---- The saved slice --------------------------------------------------------------------------------

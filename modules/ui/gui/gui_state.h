@@ -92,10 +92,13 @@ public:
     static void SetCurrentEventNotice(CurrentEventNotice notice);
 
     // ---- The event ----------------------------------------------------------------------------
-    // Tells the script side first, then copies the event into the state's own event.
+    // Tells the script side first (which may point the state at its own event), then copies the
+    // event into the event the state reads: its own, or the script's it points at.
     void SetEvent(const InputEvent& source);
     // Points the state at another event (a script's); the owned one is freed.
     void SetEventPointer(InputEvent* source);
+    // Before a script's event is freed: every state that points at it takes an owned copy.
+    static void ForgetEvent(const InputEvent* source);
     InputEvent& Event() { return *event; }
     const InputEvent& Event() const { return *event; }
 

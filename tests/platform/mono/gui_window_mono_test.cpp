@@ -7,57 +7,19 @@
 
 #include <string>
 
-#include "core/startup/module_callbacks.h"
-#include "modules/ui/canvas/ui_canvas_module.h"
-#include "modules/ui/gui/gui_module.h"
 #include "modules/ui/gui/gui_state.h"
 #include "modules/ui/gui/gui_window.h"
-#include "scripting/script_api.h"
 #include "scripting/script_exception.h"
-#include "scripting/script_invocation.h"
-#include "tests/platform/mono/mono_script_world_fixture.h"
+#include "tests/platform/mono/gui_mono_fixture.h"
 
 namespace {
 
-class GUIWindowMonoTest : public MonoScriptWorldTest {
+class GUIWindowMonoTest : public GUIMonoTest {
 protected:
-    GUIWindowMonoTest() : MonoScriptWorldTest("EngineTestGUI.dll", "EngineTests.GUI") {}
+    ScriptObjectPtr Run(const char* method) { return GUIMonoTest::Run("GUICases", method); }
+    using GUIMonoTest::Run;
+    std::string Seen(const char* className = "GUICases") { return Text(className, "Seen"); }
 
-    // The UI library's native calls join the runtime start's registrations, as the module's
-    // start-up puts them there.
-    void BeforeRuntimeStart() override
-    {
-        ModuleCallbacks::Get()->Register<ModuleList::NativeBindingRegistration>(&UICanvasModule::RegisterNativeCalls);
-    }
-    void SetUp() override
-    {
-        MonoScriptWorldTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        GUIModule::Initialise();
-    }
-    void TearDown() override
-    {
-        GUIModule::Shutdown();
-        MonoScriptWorldTest::TearDown();
-        if (ModuleCallbacks* callbacks = ModuleCallbacks::Get())
-            callbacks->Unregister<ModuleList::NativeBindingRegistration>(&UICanvasModule::RegisterNativeCalls);
-    }
-
-    ScriptObjectPtr Run(const char* method) { return Run("GUICases", method); }
-    ScriptObjectPtr Run(const char* className, const char* method)
-    {
-        ScriptInvocation invocation(ScriptClass::FindMethodAny(UserClass(className), method));
-        ScriptObjectPtr exception = nullptr;
-        ScriptObjectPtr result = invocation.Invoke(&exception);
-        EXPECT_EQ(exception, nullptr) << method << " threw";
-        return result;
-    }
-    std::string Seen(const char* className = "GUICases")
-    {
-        ScriptObjectPtr seen = Run(className, "Seen");
-        return seen != nullptr ? ScriptString::ToStdString(static_cast<ScriptStringPtr>(seen)) : "<null>";
-    }
     // One event on display 0 as the dispatcher gives it to one client, the menu's GUI method: a
     // layout pass first (which declares the window anew), then the event itself.
     void DispatchToMenu(int32_t type, Vector2f at)

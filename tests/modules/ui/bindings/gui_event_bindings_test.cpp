@@ -132,11 +132,15 @@ TEST_F(GUIEventBindingsTest, ADisplayOutsideTheGUIsStatesRaisesIndexOutOfRange)
         Call<void>(Name("MakeCurrent").c_str(), event);
         EXPECT_EQ(RaisedKind(), "IndexOutOfRangeException") << display;
     }
-    // The state lets go of the script's event before the event is freed.
-    InputEvent own;
-    own.Init(0);
-    GUIState::At(0)->SetEvent(own);
+    // Freeing the script's event leaves the state a copy of its own, which a new event fills.
+    Call<void>(Name("set_displayIndex").c_str(), event, int32_t(0));
     Call<void>(Name("ReleaseNative").c_str(), event);
+    EXPECT_EQ(GUIState::At(0)->Event().type, InputEventType::Repaint);
+    InputEvent next;
+    next.Init(0);
+    next.type = InputEventType::KeyPress;
+    GUIState::At(0)->SetEvent(next);
+    EXPECT_EQ(GUIState::At(0)->Event().type, InputEventType::KeyPress);
 }
 
 TEST_F(GUIEventBindingsTest, PopTakesTheOldestQueuedEventAndRepaintClearsTheGUIFlag)

@@ -252,9 +252,16 @@ TEST_F(GUIStateTest, TheEventIsCopiedInAndCanPointAtAScriptsEvent)
     InputEvent scripts;
     state->SetEventPointer(&scripts);
     EXPECT_EQ(&state->Event(), &scripts);
-    state->SetEvent(source);  // takes an owned copy again
-    EXPECT_NE(&state->Event(), &scripts);
+    state->SetEvent(source);
+    EXPECT_EQ(&state->Event(), &scripts) << "the script's event is read and written in place";
+    EXPECT_EQ(scripts.commandName, CoreString("Paste"));
+
+    GUIState::ForgetEvent(&scripts);
+    EXPECT_NE(&state->Event(), &scripts) << "a forgotten event is never read again";
     EXPECT_EQ(state->Event().commandName, CoreString("Paste"));
+    source.commandName = "Cut";
+    state->SetEvent(source);
+    EXPECT_EQ(scripts.commandName, CoreString("Paste"));
 }
 
 }  // namespace
