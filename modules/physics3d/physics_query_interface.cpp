@@ -38,7 +38,7 @@ bool Overlaps(const Box& a, const Box& b)
 Box BoundsOf(const PhysicsSdk::Shape* shape)
 {
     PhysicsSdk::Vec3 low, high;
-    PhysicsSdk::ComputeBounds(PhysicsSdk::GetGeometry(shape), PhysicsSdk::GetShapeWorldPose(shape), 1.0f, low, high);
+    PhysicsSdk::GetShapeBounds(shape, low, high);
     const float m = PhysicsQueryInterface::CollisionMargin;
     Box box;
     box.center = Vector3f{(low.x + high.x) * 0.5f, (low.y + high.y) * 0.5f, (low.z + high.z) * 0.5f};

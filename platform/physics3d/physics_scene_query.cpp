@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/physics3d/physics_sdk_internal.h"
 
@@ -481,6 +482,56 @@ bool SweepAgainstShape(const Geometry& geometry, const Pose& pose, const Vec3& u
 Pose GetShapeWorldPose(const Shape* shape)
 {
     return FromBullet(ShapeFrame(*shape->actor, *shape));
+}
+
+namespace {
+
+bool IsPrimitive(GeometryKind kind)
+{
+    return kind == GeometryKind::Sphere || kind == GeometryKind::Capsule || kind == GeometryKind::Box;
+}
+
+// The twelve numbers of a frame that its bounds depend on (the basis rows and the origin).
+void FrameNumbers(const btTransform& frame, float (&out)[12])
+{
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            out[3 * row + column] = frame.getBasis()[row][column];
+    for (int axis = 0; axis < 3; ++axis)
+        out[9 + axis] = frame.getOrigin()[axis];
+}
+
+bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Only the fields a primitive's Bullet shape is made from.
+bool SamePrimitiveSize(const Geometry& a, const Geometry& b)
+{
+    return a.kind == b.kind && SameBits(a.radius, b.radius) && SameBits(a.halfHeight, b.halfHeight) &&
+           SameBits(a.halfExtents.x, b.halfExtents.x) && SameBits(a.halfExtents.y, b.halfExtents.y) &&
+           SameBits(a.halfExtents.z, b.halfExtents.z);
+}
+
+}  // namespace
+
+void GetShapeBounds(const Shape* shape, Vec3& minimum, Vec3& maximum)
+{
+    const btTransform frame = ShapeFrame(*shape->actor, *shape);
+    if (!IsPrimitive(shape->geometry.kind)) {
+        ComputeBounds(shape->geometry, FromBullet(frame), 1.0f, minimum, maximum);
+        return;
+    }
+    Shape::BoundsMemo& memo = const_cast<Shape*>(shape)->boundsMemo;
+    float numbers[12];
+    FrameNumbers(frame, numbers);
+    if (!memo.valid || std::memcmp(numbers, memo.frame, sizeof numbers) != 0 ||
+        !SamePrimitiveSize(memo.geometry, shape->geometry)) {
+        ComputeBounds(shape->geometry, FromBullet(frame), 1.0f, memo.minimum, memo.maximum);
+        std::memcpy(memo.frame, numbers, sizeof numbers);
+        memo.geometry = shape->geometry;
+        memo.valid = true;
+    }
+    minimum = memo.minimum;
+    maximum = memo.maximum;
 }
 
 bool Overlap(Scene* scene, const Geometry& geometry, const Pose& pose, HitCallback& hits, const QueryFilterData& data,

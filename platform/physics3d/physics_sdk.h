@@ -644,6 +644,10 @@ bool SweepAgainstShape(const Geometry& geometry, const Pose& pose, const Vec3& u
                        const Shape* shape, QueryHit& hit);
 // The world pose of a shape: its actor's pose times its local pose.
 Pose GetShapeWorldPose(const Shape* shape);
+// The world bounds of a shape where it is now, exactly as ComputeBounds gives them for its
+// geometry at GetShapeWorldPose with an inflation of 1. A sphere, capsule or box that has
+// neither moved nor changed size since it was last asked answers without rebuilding them.
+void GetShapeBounds(const Shape* shape, Vec3& minimum, Vec3& maximum);
 // Sweeps every query shape of the actor (triggers left out) along the direction. The closest
 // form writes the nearest blocking hit and the index of the actor's shape that made it.
 bool SweepActorClosest(Actor* actor, Scene* scene, const Vec3& unitDirection, float distance, uint32_t hitData,

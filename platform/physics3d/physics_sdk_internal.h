@@ -77,6 +77,17 @@ struct Shape {
     std::vector<Shape*, StlAllocator<Shape*, LabelPhysics3D>> partners;
     // Entries of the scene's touching table naming this shape: none to forget, no scan.
     int32_t touches = 0;
+    // The last world bounds of a primitive shape and what they were found from: its frame and
+    // its size. The bounds are a function of those alone, so an equal frame and size give them
+    // back bit for bit.
+    struct BoundsMemo {
+        bool valid = false;
+        float frame[12] = {};
+        Geometry geometry;
+        Vec3 minimum;
+        Vec3 maximum;
+    };
+    BoundsMemo boundsMemo;
 };
 
 struct Joint {

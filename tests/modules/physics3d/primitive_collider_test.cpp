@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "modules/physics3d/box_shape_collider.h"
@@ -259,6 +260,48 @@ TEST_F(PrimitiveColliderTest, BoundsAndTheirNearestPointFollowTheShape)
     capsule->GetBounds(center, extents);
     EXPECT_NEAR(extents.y, 1.5f, 1e-5f);  // half the cylinder, 1, plus the radius
     EXPECT_NEAR(extents.x, 0.5f, 1e-5f);
+}
+
+// A shape's bounds where it stands are ComputeBounds of its geometry at its world pose, bit for
+// bit, however often they are asked and after each move, turn or resize of a box, sphere or
+// capsule.
+TEST_F(PrimitiveColliderTest, AShapesBoundsAreThoseOfItsGeometryAtItsPoseAfterEachChange)
+{
+    const Collider* colliders[] = {MakeCollider<BoxShapeCollider>("BoxCollider", {2.0f, 1.0f, 1.0f}),
+                                   MakeCollider<SphereShapeCollider>("SphereCollider", {1.0f, 1.0f, 1.0f}),
+                                   MakeCollider<CapsuleShapeCollider>("CapsuleCollider", {1.0f, 1.0f, 1.0f})};
+    using PhysicsSdk::Vec3;
+    auto expectTheBoundsOf = [](const PhysicsSdk::Shape* shape, const char* what) {
+        Vec3 expectedLow, expectedHigh, low, high;
+        PhysicsSdk::ComputeBounds(PhysicsSdk::GetGeometry(shape), PhysicsSdk::GetShapeWorldPose(shape), 1.0f,
+                                  expectedLow, expectedHigh);
+        for (int ask = 0; ask < 2; ++ask) {
+            PhysicsSdk::GetShapeBounds(shape, low, high);
+            EXPECT_EQ(std::memcmp(&low, &expectedLow, sizeof low), 0) << what;
+            EXPECT_EQ(std::memcmp(&high, &expectedHigh, sizeof high), 0) << what;
+        }
+        return high;
+    };
+    for (const Collider* collider : colliders) {
+        PhysicsSdk::Shape* shape = collider->GetShape();
+        ASSERT_NE(shape, nullptr);
+        PhysicsSdk::Actor* actor = PhysicsSdk::GetActor(shape);
+        const Vec3 first = expectTheBoundsOf(shape, "as made");
+        PhysicsSdk::SetGlobalPose(actor, PhysicsSdk::Pose{{}, Vec3{3.0f, 0.0f, 0.0f}}, false);
+        const Vec3 moved = expectTheBoundsOf(shape, "moved");
+        EXPECT_NE(moved.x, first.x);
+        const float half = 0.38268343f;  // a turn of 45 degrees about z
+        PhysicsSdk::SetGlobalPose(actor, PhysicsSdk::Pose{{0.0f, 0.0f, half, 0.92387953f}, Vec3{3.0f, 0.0f, 0.0f}},
+                                  false);
+        expectTheBoundsOf(shape, "turned");
+        PhysicsSdk::Geometry bigger = PhysicsSdk::GetGeometry(shape);
+        bigger.radius *= 2.0f;
+        bigger.halfHeight *= 2.0f;
+        bigger.halfExtents = Vec3{bigger.halfExtents.x * 2.0f, bigger.halfExtents.y * 2.0f, bigger.halfExtents.z * 2.0f};
+        PhysicsSdk::SetGeometry(shape, bigger);
+        const Vec3 grown = expectTheBoundsOf(shape, "resized");
+        EXPECT_GT(grown.y, moved.y);
+    }
 }
 
 TEST_F(PrimitiveColliderTest, ARayMeetsOnlyThisCollidersShapeAtItsWorldPose)
