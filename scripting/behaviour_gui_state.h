@@ -39,6 +39,14 @@ struct BehaviourGUIState {
     void Reset();
     // The index of the entry that answers the hint from the cursor on, the entry appended
     // with a new id from nextId (incremented) when none does. The cursor moves past it.
+    // The id of the entry at the cursor when it answers the hint, the cursor moved past it; 0
+    // (nothing moved) when it does not.
+    int32_t TakeIdAtCursor(int32_t hint)
+    {
+        if (cursor < entries.Size() && entries[cursor].hint == hint && entries[cursor].id != 0)
+            return entries[cursor++].id;
+        return 0;
+    }
     uint32_t FindOrAddEntry(int32_t hint, bool focusable, int32_t& nextId)
     {
         // Stable GUI methods ask for the hint at the cursor: answered here without a call.

@@ -14,12 +14,13 @@ enum class ClickResult {
     Clicked,  // a completed click inside, or the activate key on the focused control
 };
 
-ClickResult HandleClick(GUIState& state, const Rectf& rect, int32_t id)
+// type: the event's type as the control sees it (GUIState::GetTypeForControl).
+ClickResult HandleClick(GUIState& state, const Rectf& rect, int32_t id, int32_t type)
 {
     InputEvent& event = state.Event();
     const bool inside = GUIRectContains(rect, event.pointerPosition);
     GUISharedState& shared = *state.shared;
-    switch (state.GetTypeForControl(event, id)) {
+    switch (type) {
     case InputEventType::PointerPress:
         if (inside) {
             shared.hotControl = id;
@@ -61,21 +62,23 @@ bool DoButton(GUIState& state, const Rectf& rect, const GUIControlContent& conte
 bool Button(GUIState& state, const Rectf& rect, const GUIControlContent& content, const GUIControlStyle& style,
             int32_t id)
 {
-    if (state.GetTypeForControl(state.Event(), id) == InputEventType::Repaint) {
+    const int32_t type = state.GetTypeForControl(state.Event(), id);
+    if (type == InputEventType::Repaint) {
         GUIStyleDrawing::DrawForControl(state, style, rect, content, id, false);
         return false;
     }
-    return HandleClick(state, rect, id) == ClickResult::Clicked;
+    return HandleClick(state, rect, id, type) == ClickResult::Clicked;
 }
 
 bool Toggle(GUIState& state, const Rectf& rect, int32_t id, bool value, const GUIControlContent& content,
             const GUIControlStyle& style)
 {
-    if (state.GetTypeForControl(state.Event(), id) == InputEventType::Repaint) {
+    const int32_t type = state.GetTypeForControl(state.Event(), id);
+    if (type == InputEventType::Repaint) {
         GUIStyleDrawing::DrawForControl(state, style, rect, content, id, value);
         return value;
     }
-    return HandleClick(state, rect, id) == ClickResult::Clicked ? !value : value;
+    return HandleClick(state, rect, id, type) == ClickResult::Clicked ? !value : value;
 }
 
 void DoLabel(GUIState& state, const Rectf& rect, const GUIControlContent& content, const GUIControlStyle& style)

@@ -228,7 +228,7 @@ void GUIState::FreeCallTexts()
 
 // ---- Control ids --------------------------------------------------------------------------------------
 
-int32_t GUIState::GetControlID(int32_t hint, int32_t focusType)
+int32_t GUIState::RequestControlID(int32_t hint, int32_t focusType)
 {
     if (objectState == nullptr)
         return shared->nextControlId++;

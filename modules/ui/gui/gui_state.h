@@ -115,7 +115,17 @@ public:
     // ---- Control ids ----------------------------------------------------------------------------
     // A fresh id without an object state; -1 in a used event; else the id the hint had in the
     // previous events of this GUI method (see BehaviourGUIState).
-    int32_t GetControlID(int32_t hint, int32_t focusType);
+    int32_t GetControlID(int32_t hint, int32_t focusType)
+    {
+        // The common request, from a stable GUI method outside key events and with no name
+        // pending, is answered here at the entry cursor; every other goes the whole way.
+        if (objectState != nullptr && pendingName == nullptr && event->type != InputEventType::Used &&
+            event->type != InputEventType::KeyPress) {
+            if (const int32_t id = objectState->TakeIdAtCursor(hint); id != 0)
+                return id;
+        }
+        return RequestControlID(hint, focusType);
+    }
     int32_t GetControlIDWithRect(int32_t hint, int32_t focusType, const Rectf& rect);
 
     // ---- Named controls and keyboard focus -------------------------------------------------------
@@ -166,6 +176,9 @@ public:
 
 private:
     void FreeCallTexts();
+    // GetControlID's whole way: a search or a new entry, the key event's focus bookkeeping and
+    // the pending name.
+    int32_t RequestControlID(int32_t hint, int32_t focusType);
 
     InputEvent* event = nullptr;
     uint8_t ownsEvent = 1;

@@ -116,6 +116,9 @@ bool ClipOverflow(GUIState& state, const GUIControlStyle& style, const Rectf& pa
 void DrawContent(GUIState& state, const GUIControlStyle& style, const GUIControlStyleState& chosen, const Rectf& rect,
                  const GUIControlContent& content)
 {
+    // Nothing to place: the background left the clip at the visible rect already.
+    if (content.text.empty() && content.image == 0)
+        return;
     const ColorRGBAf tint = GUITint(state.color, state.contentColor);
     const ColorRGBA32 textColour = PackColor(ForEnabled(GUITint(chosen.textColor, tint), state));
     TextGenerator* generator = style.imagePosition != GUIStyleLayout::ImageOnly && !content.text.empty()

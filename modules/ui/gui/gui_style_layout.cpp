@@ -18,18 +18,6 @@ Vector2f Scaled(Vector2f size, float scale) { return Vector2f(Round(scale * size
 
 }  // namespace
 
-float Round(float value)
-{
-    // Floats at or beyond 2^23 are whole already; below, truncation and a step down for negative
-    // fractions is the floor, without a library call on targets without a rounding instruction.
-    constexpr float WholeFrom = 8388608.0f;
-    const float shifted = value + 0.5f;
-    if (!(std::fabs(shifted) < WholeFrom))
-        return shifted;
-    const float truncated = float(int32_t(shifted));
-    return truncated > shifted ? truncated - 1.0f : truncated;
-}
-
 bool IsUsable(const GUIControlStyleState& state)
 {
     const NativeObject* object = ObjectRef::Dereference(state.background.instanceId);

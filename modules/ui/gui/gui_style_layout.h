@@ -3,6 +3,7 @@
 // its image and text go inside its padded rect, how large a content is, and the line height.
 // Text sizes come from the caller (the text generator's size of the content's text). Main thread.
 
+#include <cmath>
 #include <cstdint>
 
 #include "math/rect.h"
@@ -24,8 +25,19 @@ constexpr float ImageTextGap = 1.0f;
 // Line heights never use a font size above this.
 constexpr int32_t LargestFontSize = 500;
 
-// Adds 0.5 and takes the floor.
-float Round(float value);
+// Adds 0.5 and takes the floor. Inline and without branches: every drawn control rounds its
+// rect, and the calls then overlap. Floats at or beyond 2^23 (and NaN) are whole already; below,
+// truncation and a step down for negative fractions is the floor, without a library call on
+// targets without a rounding instruction.
+inline float Round(float value)
+{
+    constexpr float WholeFrom = 8388608.0f;
+    const float shifted = value + 0.5f;
+    const bool whole = !(std::fabs(shifted) < WholeFrom);
+    const float truncated = float(int32_t(whole ? 0.0f : shifted));
+    const float floored = truncated > shifted ? truncated - 1.0f : truncated;
+    return whole ? shifted : floored;
+}
 
 // A state is usable when its background resolves to a live texture.
 bool IsUsable(const GUIControlStyleState& state);
