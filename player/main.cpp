@@ -2,14 +2,20 @@
 // upper libraries' slots, drives the start-up phases, runs frames until the count or a signal,
 // quits and tears the process down.
 //
-//   player [DATA_FOLDER] [-frames N [-capture FILE]] [engine options]
+//   player [DATA_FOLDER] [-frames N [-capture FILE]] [-queue-click K:X,Y] [engine options]
 //   player -h | --help
 //
 // Without a folder it plays the data folder found beside the executable. Exit status: 0 after
 // a clean quit or the usage line asked for, 1 when a start-up phase fails (its text on stderr)
 // or the capture asked for was not written, 2 for a bad command line: a bad frame count, a
-// capture without a file or without a frame count, or an option that neither the player nor
-// the engine reads (a mistyped option would otherwise be ignored while the player runs on).
+// capture without a file or without a frame count, a click that is not K:X,Y, or an option that
+// neither the player nor the engine reads (a mistyped option would otherwise be ignored while the
+// player runs on).
+//
+// Input: a headless run has no window to take pointer events from. -queue-click K:X,Y queues a
+// press and a release of the first pointer button at (X, Y) in GUI coordinates (pixels from the
+// screen's top-left corner) on display 0 before frame K (1 for the first), where the GUI's input
+// pump takes them.
 //
 // Graphics device: unless a device option names one, the OpenGL core device when EGL gives a
 // context and the project lists that type, else the null device; the player prints which. On
@@ -57,6 +63,7 @@
 #include "runtime/engine_sequence.h"
 #include "runtime/frame_flags.h"
 #include "runtime/frame_loop.h"
+#include "runtime/input_event_queue.h"
 #include "runtime/scene.h"
 #include "runtime/scene_manager.h"
 #include "scripting/script_core.h"
@@ -67,9 +74,11 @@ namespace {
 
 constexpr const char* FramesOption = "frames";
 constexpr const char* CaptureOption = "capture";
+constexpr const char* ClickOption = "queue-click";
 constexpr const char* UsageText =
-    "usage: player [DATA_FOLDER] [-frames N [-capture FILE]] [engine options]   (N: a whole number of at least 1;\n"
-    "       FILE: the PNG the last frame is written to)\n";
+    "usage: player [DATA_FOLDER] [-frames N [-capture FILE]] [-queue-click K:X,Y] [engine options]\n"
+    "       (N: a whole number of at least 1; FILE: the PNG the last frame is written to;\n"
+    "       K:X,Y: a click queued before frame K, at X, Y pixels from the screen's top-left corner)\n";
 
 // Set by SIGINT and SIGTERM; the frame loop turns it into a quit request, start-up into its
 // end. Atomic: the signal thread sets it.
@@ -122,6 +131,52 @@ int64_t ParseFrameCount()
     return count >= 1 ? count : -1;
 }
 
+// The whole number at the start of text, of at most 9 digits; the text after it. Null when there
+// is none.
+const char* ParseWholeNumber(const char* text, int64_t& value)
+{
+    value = 0;
+    const char* start = text;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        if (text - start == 9)
+            return nullptr;
+        value = value * 10 + (*text - '0');
+    }
+    return text != start ? text : nullptr;
+}
+
+// The click of -queue-click: the frame before which it is queued (at least 1) and where.
+struct QueuedClick {
+    int64_t frame = 0;
+    int64_t x = 0;
+    int64_t y = 0;
+};
+// False when the option is there but its value is not K:X,Y.
+bool ParseClick(QueuedClick& click)
+{
+    if (!CommandLine::HasOption(ClickOption))
+        return true;
+    const CoreString text = CommandLine::GetOptionValue(ClickOption);
+    const char* at = ParseWholeNumber(text.c_str(), click.frame);
+    if (at == nullptr || *at != ':' || (at = ParseWholeNumber(at + 1, click.x)) == nullptr || *at != ',' ||
+        (at = ParseWholeNumber(at + 1, click.y)) == nullptr || *at != '\0')
+        return false;
+    return click.frame >= 1;
+}
+
+// A press and a release of the first button at the click's place, on display 0.
+void QueueClick(const QueuedClick& click)
+{
+    for (const int32_t type : {InputEventType::PointerPress, InputEventType::PointerRelease}) {
+        InputEvent event;
+        event.Init(0);
+        event.type = type;
+        event.pointerPosition = Vector2f(float(click.x), float(click.y));
+        event.clickCount = 1;
+        InputEventQueue::Get().Push(event);
+    }
+}
+
 bool AsksForHelp(int argc, char** argv)
 {
     for (int index = 1; index < argc; ++index)
@@ -139,6 +194,7 @@ const char* FindUnknownOption(char** argv)
     known.insert(known.end(), moduleOptions.begin(), moduleOptions.end());
     known.push_back(FramesOption);
     known.push_back(CaptureOption);
+    known.push_back(ClickOption);
     const int32_t index = CommandLine::FindOptionNotIn(known.data(), int32_t(known.size()));
     return index >= 0 ? argv[index] : nullptr;
 }
@@ -245,8 +301,10 @@ int main(int argc, char** argv)
     const int64_t frameCount = ParseFrameCount();
     const bool capture = CommandLine::HasOption(CaptureOption);
     const std::string capturePath = CommandLine::GetOptionValue(CaptureOption).c_str();
+    QueuedClick click;
+    const bool clickQueued = CommandLine::HasOption(ClickOption);
     // The last frame is known only with a frame count.
-    if (frameCount < 0 || (capture && (capturePath.empty() || frameCount == 0))) {
+    if (frameCount < 0 || (capture && (capturePath.empty() || frameCount == 0)) || !ParseClick(click)) {
         std::fputs(UsageText, stderr);
         return 2;
     }
@@ -342,6 +400,8 @@ int main(int argc, char** argv)
         // Asked for before the last frame: the frame's capture slot reads it back.
         if (captureReadable && framesRun == frameCount - 1)
             ScreenCapture::Request(capturePath.c_str(), 1);
+        if (clickQueued && framesRun == click.frame - 1)
+            QueueClick(click);
         FrameLoop::RunFrame();
         ++framesRun;
     }

@@ -9,16 +9,17 @@
 // into the folder given as its argument; with
 // -builtin-resources it writes the built-in resources file (the default, quad, canvas, GUI and splash
 // shaders, the deferred path's shading, reflections and stencil-marking shaders and the cube-map
-// blend, convolution and copy shaders, with the OpenGL platform's programs, the deferred lights' spheres, cone and cube, the white texture and
-// the splash's engine logo) under the application folder given instead. The
+// blend, convolution and copy shaders, with the OpenGL platform's programs, the deferred lights' spheres, cone and cube, the white texture,
+// the splash's engine logo and the default font over DejaVu Sans) under the application folder given instead. The
 // global managers include a script core naming the core script assembly and the sample's user
 // assembly, which the build copies into the folder's assembly folder; with -no-script-core
 // the folder has no script core, so that it plays without scripts; with -analytics-server
 // ADDRESS it writes the sample with its analytics on, reporting to the server at that address;
 // with -script-built-scene it writes instead the folder of a scene that its script builds, beside
 // the sample's block archive (WriteScriptBuiltScene), and with -gi-fixture the realtime lighting
-// fixture's folder (WriteGIFixture), and with -terrain-scene the terrain scene's folder
-// (WriteTerrainScene).
+// fixture's folder (WriteGIFixture), with -terrain-scene the terrain scene's folder
+// (WriteTerrainScene), and with -gui-window-scene the GUI window scene's folder
+// (WriteGUIWindowScene).
 // Build tooling: it links the engine libraries to lay out each object as the engine stores
 // it, so every stored field tree equals the class's current one and the engine reads each
 // object by stream. The engine itself never writes object files.
@@ -28,8 +29,11 @@
 // references come out as (file index, local id).
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <span>
 #include <string>
 #include <vector>
@@ -90,6 +94,7 @@
 #include "modules/particles/render/particle_renderer.h"
 #include "modules/terrain/data/terrain_data.h"
 #include "modules/terrain/drawing/terrain_component.h"
+#include "modules/text/font.h"
 #include "graphics/shaders/builtin_shaders.h"
 #include "runtime/builtin_resources.h"
 #include "shell/application_shell.h"
@@ -101,6 +106,7 @@
 #include "tools/gi_debug_shaders.h"
 #include "tools/gi_fixture.h"
 #include "tools/gui_shader_writer.h"
+#include "tools/gui_window_scene.h"
 #include "tools/light_meshes.h"
 #include "tools/lit_scene.h"
 #include "tools/object_file_image.h"
@@ -848,10 +854,11 @@ bool WriteSample(const std::string& folder, bool withScriptCore, const std::stri
 }
 
 // The built-in resources file, where start-up looks for it inside the application folder: the
-// default and quad shaders, the canvas's two default shaders, the GUI's three shaders, the deferred lights' meshes, the
-// white texture and the splash's engine logo at the local ids the built-in table gives their
-// names, and the splash shader and the deferred path's shaders, which are found by their names
-// or through the global managers rather than through the table.
+// default and quad shaders, the canvas's two default shaders, the GUI's three shaders, the
+// deferred lights' meshes, the white texture, the splash's engine logo and the default font with
+// its atlas texture at the local ids the built-in table gives their names, and the splash shader
+// and the deferred path's shaders, which are found by their names or through the global managers
+// rather than through the table.
 constexpr const char* BuiltinResourcesOption = "-builtin-resources";
 constexpr const char* BuiltinResourcesFile = "resources/builtin_resources";
 constexpr int64_t DefaultShaderLocalId = 17;
@@ -872,6 +879,17 @@ constexpr int64_t WhiteTextureLocalId = 10001;
 constexpr int64_t EngineLogoTextureLocalId = 10414;
 constexpr int64_t EngineLogoSpriteLocalId = 10415;
 constexpr const char* EngineLogoTextureName = "SplashLogo.tex";
+// The default font that text without a font of its own draws with (the immediate-mode GUI's among
+// them): a dynamic font of size 13 over the face of the fonts-dejavu-core package, embedded, so
+// that no other installed cut of the family can stand in for it, with its glyph atlas texture of
+// 256 x 256 8-bit alpha texels, which the font clears when it loads.
+constexpr int64_t DefaultFontLocalId = 10102;
+constexpr int64_t DefaultFontTextureLocalId = 10103;
+constexpr const char* DefaultFontFacePath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* DefaultFontFamily = "DejaVu Sans";
+constexpr int32_t DefaultFontSize = 13;
+constexpr int32_t DefaultFontAtlasSide = 256;
+constexpr TextureFormatCode DefaultFontAtlasFormat = 1;
 
 struct BuiltinMeshRow {
     int64_t localId;
@@ -885,8 +903,8 @@ const BuiltinMeshRow BuiltinMeshRows[] = {
     {10200, BuiltinLightMeshName::CoarseSphere, &LightMeshes::MakeCoarseSphereGeometry},
 };
 
-// A mesh of positions and normals, as the lit scene's cube is made.
-bool MakeStoredMesh(SampleFile& file, int64_t localId, const char* name, const LitScene::CubeGeometry& geometry)
+// A mesh of positions and normals, as the lit scene's cube is made; null when it cannot be.
+Mesh* MakeStoredMesh(SampleFile& file, int64_t localId, const char* name, const LitScene::CubeGeometry& geometry)
 {
     auto* mesh = static_cast<Mesh*>(file.Make(Mesh::typeRecord, localId));
     mesh->SetName(name);
@@ -897,9 +915,37 @@ bool MakeStoredMesh(SampleFile& file, int64_t localId, const char* name, const L
                       mesh->AddSubMesh(GeometryTopology::Triangles, geometry.indices.data(),
                                        uint32_t(geometry.indices.size()));
     mesh->RecalculateBounds();
-    return made;
+    return made ? mesh : nullptr;
 }
 
+
+bool MakeDefaultFont(SampleFile& file)
+{
+    std::ifstream face(DefaultFontFacePath, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(face), std::istreambuf_iterator<char>()};
+    if (bytes.empty()) {
+        std::fprintf(stderr, "sample writer: the default font's face %s cannot be read\n", DefaultFontFacePath);
+        return false;
+    }
+    auto* atlas = static_cast<Texture2D*>(file.Make(Texture2D::typeRecord, DefaultFontTextureLocalId));
+    atlas->SetName(Font::BuiltinFontName);
+    if (!atlas->InitTexture(DefaultFontAtlasSide, DefaultFontAtlasSide, DefaultFontAtlasFormat, 0, 1, 1))
+        return false;
+    const std::vector<ColorRGBA32> clear(size_t(DefaultFontAtlasSide) * DefaultFontAtlasSide, ColorRGBA32{0, 0, 0, 0});
+    atlas->SetPixels32(0, clear.data(), int32_t(clear.size()));
+
+    auto* font = static_cast<Font*>(file.Make(Font::typeRecord, DefaultFontLocalId));
+    font->SetName(Font::BuiltinFontName);
+    font->SetFontSize(DefaultFontSize);
+    font->SetTextureReference(atlas->GetInstanceId());
+    DynamicFont& data = font->Data();
+    data.caseMode = FontCaseMode::Dynamic;
+    data.fontNames.emplace_back(DefaultFontFamily);
+    if (!data.fontData.Resize(uint32_t(bytes.size())))
+        return false;
+    std::memcpy(data.fontData.Data(), bytes.data(), bytes.size());
+    return true;
+}
 
 // The engine logo's sprite over the whole of its texture.
 bool MakeEngineLogo(SampleFile& file)
@@ -940,11 +986,12 @@ bool WriteBuiltinResources(const std::string& folder)
         file.MakeStoredShader(row.localId, name.c_str(), std::move(description), row.programData(), written);
     }
     for (const BuiltinMeshRow& row : BuiltinMeshRows)
-        written = MakeStoredMesh(file, row.localId, row.name, row.geometry()) && written;
+        written = MakeStoredMesh(file, row.localId, row.name, row.geometry()) != nullptr && written;
     written = MakeStoredTexture(file, WhiteTextureLocalId, BuiltinResources::EarlyName, SplashBuiltinImages::WhiteSize,
                                 SplashBuiltinImages::WhiteSize, SplashBuiltinImages::WhitePixels()) != nullptr &&
               written;
     written = MakeEngineLogo(file) && written;
+    written = MakeDefaultFont(file) && written;
     return written && file.Write(folder);
 }
 
@@ -1432,6 +1479,123 @@ bool WriteTerrainScene(const std::string& folder)
     return written && managers.Write(folder) && startup.Write(folder) && scene.Write(folder);
 }
 
+// The GUI window scene's folder (tools/gui_window_scene.h), which the player's GUI window frame
+// test plays: the sample's global managers with a script core naming the core assembly and the
+// GUI script's assembly, and a quality level that does not multisample; the second start-up file;
+// and a first scene of the lit cube, the light, flat ambient render settings, the camera in the
+// screen's upper-left corner, and the GUI script's behaviour with its five styles over the five
+// background textures stored beside them.
+constexpr const char* GUIWindowAssemblyNames[] = {ScriptCore::CoreAssemblyName, "", GUIWindowScene::AssemblyName};
+namespace GUIWindowSceneId {
+constexpr int64_t LitShader = 1;
+constexpr int64_t CubeMaterial = 2;
+constexpr int64_t CubeMesh = 3;
+constexpr int64_t CubeEntity = 4;
+constexpr int64_t CubeTransform = 5;
+constexpr int64_t CubeHolder = 6;
+constexpr int64_t CubeRenderer = 7;
+constexpr int64_t LightEntity = 8;
+constexpr int64_t LightTransform = 9;
+constexpr int64_t Light = 10;
+constexpr int64_t CameraEntity = 11;
+constexpr int64_t CameraTransform = 12;
+constexpr int64_t Camera = 13;
+constexpr int64_t RenderSettings = 14;
+constexpr int64_t MenuEntity = 15;
+constexpr int64_t MenuTransform = 16;
+constexpr int64_t MenuScript = 17;
+constexpr int64_t Menu = 18;
+constexpr int64_t FirstTexture = 19;
+}  // namespace GUIWindowSceneId
+
+bool WriteGUIWindowScene(const std::string& folder)
+{
+    using namespace GUIWindowScene;
+    SampleFile managers(DataFolderNames::GlobalManagersFile);
+    ProjectSettings* project = nullptr;
+    if (!MakeSampleManagers(managers, true, GUIWindowAssemblyNames, project))
+        return false;
+    auto* quality = static_cast<QualitySettings*>(ObjectRef::Dereference(
+        ObjectStore::Get()->InstanceIdOf(DataFolderNames::GlobalManagersFile, QualitySettings::Slot + 1)));
+    if (quality == nullptr)
+        return false;
+    quality->SetAnisotropicMode(PerTextureAnisotropy);
+    quality->SetMsaaSamples(0);
+    quality->SetTextureMipLimit(0);
+
+    SampleFile startup(DataFolderNames::SecondStartupFile);
+    startup.Make(PreloadData::typeRecord, PreloadLocalId);
+
+    SampleFile scene(FirstSceneFile);
+    bool written = true;
+    auto* litShader = scene.MakeStoredShader(GUIWindowSceneId::LitShader, LitScene::LitShaderName,
+                                             LitScene::LitShaderDescription(), LitScene::LitProgramData(), written);
+    auto* material = static_cast<Material*>(scene.Make(Material::typeRecord, GUIWindowSceneId::CubeMaterial));
+    material->SetName("CubeMaterial");
+    material->SetShader(litShader);
+    material->EditSavedProperties().colours[ShaderPropertyNameToID(LitScene::AlbedoProperty)] = LitScene::SampleAlbedo;
+    Mesh* mesh = MakeStoredMesh(scene, GUIWindowSceneId::CubeMesh, "Cube", LitScene::MakeCubeGeometry());
+    if (mesh == nullptr)
+        return false;
+    Entity* cube = MakeMeshEntity(scene, GUIWindowSceneId::CubeEntity, GUIWindowSceneId::CubeTransform,
+                                  GUIWindowSceneId::CubeHolder, GUIWindowSceneId::CubeRenderer, *mesh, *material);
+    cube->SetName("cube");
+    cube->GetTransform()->SetLocalRotation(LitScene::CubeRotation());
+    cube->Activate();
+
+    Entity* sun = MakeEntityWithTransform(scene, GUIWindowSceneId::LightEntity, GUIWindowSceneId::LightTransform);
+    sun->SetName("sun");
+    sun->GetTransform()->SetLocalRotation(LightRotation());
+    auto* light = static_cast<Light*>(scene.Make(Light::typeRecord, GUIWindowSceneId::Light));
+    light->SetType(int32_t(LightType::Directional));
+    light->SetColor(LightColor);
+    light->SetIntensity(1.0f);
+    sun->AddComponentInternal(light);
+    sun->Activate();
+
+    Entity* eye = MakeEntityWithTransform(scene, GUIWindowSceneId::CameraEntity, GUIWindowSceneId::CameraTransform);
+    eye->SetName("camera");
+    eye->GetTransform()->SetLocalPosition(LitScene::CameraPosition);
+    auto* camera = static_cast<Camera*>(scene.Make(Camera::typeRecord, GUIWindowSceneId::Camera));
+    camera->SetClearFlags(CameraDefaults::ClearWithSolidColour);
+    camera->SetBackgroundColor(Background);
+    camera->SetRenderingPath(ForwardRenderingPath);
+    const float width = float(FrameWidth) / float(HeadlessScreenManager::Width);
+    const float height = float(FrameHeight) / float(HeadlessScreenManager::Height);
+    camera->SetNormalizedViewportRect(Rectf(0.0f, 1.0f - height, width, height));
+    eye->AddComponentInternal(camera);
+    eye->Activate();
+
+    auto* settings =
+        static_cast<RenderSettings*>(scene.Make(RenderSettings::typeRecord, GUIWindowSceneId::RenderSettings));
+    settings->ambientMode = RenderSettings::AmbientFlat;
+    settings->ambientSkyColor = LitScene::SampleAmbientSky;
+
+    int64_t textureId = GUIWindowSceneId::FirstTexture;
+    const auto texture = [&](const char* name, int32_t side, const ColorRGBA32* texels) {
+        Texture2D* made = MakeStoredTexture(scene, textureId++, name, side, side,
+                                            std::vector<ColorRGBA32>(texels, texels + size_t(side) * size_t(side)));
+        written = made != nullptr && written;
+        return made != nullptr ? made->GetInstanceId() : 0;
+    };
+    const std::array<ColorRGBA32, 36> windowTexels = WindowTexels();
+    Backgrounds backgrounds;
+    backgrounds.window = texture("WindowFrame", WindowTextureSide, windowTexels.data());
+    backgrounds.button = texture("Button", 1, &ButtonTexel);
+    backgrounds.toggleOff = texture("ToggleOff", 1, &ToggleOffTexel);
+    backgrounds.toggleOn = texture("ToggleOn", 1, &ToggleOnTexel);
+    backgrounds.stripe = texture("Stripe", 1, &StripeTexel);
+
+    Entity* menu = MakeEntityWithTransform(scene, GUIWindowSceneId::MenuEntity, GUIWindowSceneId::MenuTransform);
+    menu->SetName("menu");
+    AddScriptedBehaviour(scene, *menu, GUIWindowSceneId::MenuScript, GUIWindowSceneId::Menu,
+                         ScriptedClass{AssemblyName, BehaviourNamespace, BehaviourClass});
+    scene.StoreScriptFields(MakeStyles(backgrounds));
+    menu->Activate();
+
+    return written && managers.Write(folder) && startup.Write(folder) && scene.Write(folder);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -1442,17 +1606,19 @@ int main(int argc, char** argv)
     const bool scriptBuiltScene = std::strcmp(option, ScriptBuiltSceneOption) == 0;
     const bool giFixture = std::strcmp(option, GIFixture::Option) == 0;
     const bool terrainScene = std::strcmp(option, TerrainSceneOption) == 0;
+    const bool guiWindowScene = std::strcmp(option, GUIWindowScene::Option) == 0;
     const bool withScriptCore = std::strcmp(option, NoScriptCoreOption) != 0;
     const bool analytics = std::strcmp(option, AnalyticsServerOption) == 0;
     const bool known =
         argc == 2 ||
         (argc == 3 && (!withScriptCore || behaviourFixture || builtinResources || scriptBuiltScene || giFixture ||
-                        terrainScene)) ||
+                        terrainScene || guiWindowScene)) ||
         (argc == 4 && analytics && argv[3][0] != '\0');
     if (!known) {
-        std::fprintf(stderr, "usage: sample_writer OUTPUT_FOLDER [%s | %s | %s | %s | %s | %s | %s SERVER_ADDRESS]\n",
+        std::fprintf(stderr,
+                     "usage: sample_writer OUTPUT_FOLDER [%s | %s | %s | %s | %s | %s | %s | %s SERVER_ADDRESS]\n",
                      NoScriptCoreOption, BehaviourFixtureOption, BuiltinResourcesOption, ScriptBuiltSceneOption,
-                     GIFixture::Option, TerrainSceneOption, AnalyticsServerOption);
+                     GIFixture::Option, TerrainSceneOption, GUIWindowScene::Option, AnalyticsServerOption);
         return 2;
     }
     InstallShell();
@@ -1468,6 +1634,7 @@ int main(int argc, char** argv)
                          : scriptBuiltScene ? WriteScriptBuiltScene(argv[1])
                          : giFixture        ? WriteGIFixture(argv[1])
                          : terrainScene     ? WriteTerrainScene(argv[1])
+                         : guiWindowScene   ? WriteGUIWindowScene(argv[1])
                                             : WriteSample(argv[1], withScriptCore, analytics ? argv[3] : "");
     CleanupShaderSystem();
     EngineShutdown();

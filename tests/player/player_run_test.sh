@@ -12,7 +12,8 @@
 # it plays as before and loads no assemblies), no-managers (a folder without the global
 # managers file: status 1 and phase 1's text on stderr), bad-frames (-frames 0 and -frames x:
 # status 2 and a usage line), bad-capture (-capture without a file, or without -frames: status 2
-# and a usage line, nothing started), null-capture (-capture on the null device: the player says
+# and a usage line, nothing started), bad-click (-queue-click without K:X,Y of whole numbers and a
+# frame of at least 1: status 2 and a usage line, nothing started), null-capture (-capture on the null device: the player says
 # no frame can be read, writes no file and ends with status 1), opengl (the sample lists the
 # OpenGL device: the player names it, or says why it plays on the null device, and nothing of
 # the frame calls an operation the device lacks), help (-h and --help, anywhere: status 0, the usage line on stdout,
@@ -165,6 +166,14 @@ case "$case" in
       [ "$status" -eq 2 ] || fail "'$arguments': exit status $status"
       grep -q "^usage: player" "$work/err" || fail "'$arguments': no usage line"
       ! grep -q "^player: " "$work/out" || fail "'$arguments': the player started"
+    done
+    ;;
+  bad-click)
+    for value in "" 3 "3:" "3:10" "3:10," "0:10,20" "3:10,20x" "3:-1,20" "x:10,20" "3,10,20" "1234567890:1,1"; do
+      "$player" "$sample" -frames 3 -queue-click "$value" >"$work/out" 2>"$work/err"; status=$?
+      [ "$status" -eq 2 ] || fail "-queue-click '$value': exit status $status"
+      grep -q "^usage: player" "$work/err" || fail "-queue-click '$value': no usage line"
+      ! grep -q "^player: " "$work/out" || fail "-queue-click '$value': the player started"
     done
     ;;
   null-capture)

@@ -6,8 +6,9 @@
 // resources the sample writer stores (no shader is registered under their names, so the built-in
 // table finds them), draw it with the default DejaVu Sans font. The 320 x 240 frame, repainted
 // after the cameras through the display pass, equals its golden image; after a queued press and
-// release on the button, whose handler flips the toggle, the second frame equals its own. The
-// test skips only when no OpenGL context can be made.
+// release on the button, whose handler flips the toggle, the second frame equals its own. Without
+// that font the built-in resources' default font draws the same frames. The tests skip only when
+// no OpenGL context can be made.
 
 #include <gtest/gtest.h>
 
@@ -214,9 +215,12 @@ protected:
     FakeGUIBehaviour behaviour;
     GUIControlStyle windowStyle, labelStyle, buttonStyle, toggleStyle, stripeStyle;
     bool toggled = false;
+
+    // The window's two frames, before and after a click on its button, against their golden images.
+    void ExpectGoldenFramesBeforeAndAfterAClick();
 };
 
-TEST_F(GLGUIWindowFrameTest, AWindowOfControlsMatchesItsGoldenFramesBeforeAndAfterAClick)
+void GLGUIWindowFrameTest::ExpectGoldenFramesBeforeAndAfterAClick()
 {
     MakeSceneCamera(2);
     windowFunction = runtime.NewObject(runtime.CoreClass("Object"));
@@ -256,6 +260,29 @@ TEST_F(GLGUIWindowFrameTest, AWindowOfControlsMatchesItsGoldenFramesBeforeAndAft
     EXPECT_EQ(InputEventQueue::Get().Count(), 0u) << "the GUI used both events";
     mismatch = CompareWithGolden("gui_window_toggled", after);
     EXPECT_TRUE(mismatch.empty()) << mismatch;
+}
+
+TEST_F(GLGUIWindowFrameTest, AWindowOfControlsMatchesItsGoldenFramesBeforeAndAfterAClick)
+{
+    ExpectGoldenFramesBeforeAndAfterAClick();
+}
+
+// Without a default font the styles draw with the built-in resources' font, read from its stored
+// form (a dynamic DejaVu Sans of size 13 over its embedded face, with its own atlas texture): the
+// same frames.
+TEST_F(GLGUIWindowFrameTest, TheBuiltinFontDrawsTheSameFramesAsAFontMadeHere)
+{
+    const int32_t builtinFont = GetBuiltinResourceManager()->FindInstanceId(&Font::typeRecord, Font::BuiltinFontName);
+    ASSERT_NE(builtinFont, 0) << "the built-in table has no row for the default font";
+    GUIStyleResources::SetDefaultFont(0);
+    ExpectGoldenFramesBeforeAndAfterAClick();
+    auto* font = static_cast<Font*>(ObjectRef::Dereference(builtinFont));
+    ASSERT_NE(font, nullptr) << "the built-in font was not loaded";
+    EXPECT_EQ(font->GetFontSize(), 13);
+    EXPECT_TRUE(font->Data().IsDynamic());
+    EXPECT_EQ(font->GetTexture(), GetBuiltinResourceManager()->FindInstanceId(&Texture2D::typeRecord,
+                                                                              Font::BuiltinFontName))
+        << "the glyphs go into the built-in atlas texture";
 }
 
 }  // namespace
