@@ -123,6 +123,9 @@ struct GraphicsCaps {
     // Textures edited at run time (the font atlas) are written into their CPU-side pixel block,
     // which is then applied whole, instead of uploading each changed region to the device.
     uint8_t editsTexturesOnCpu = 0;
+    // CopyTextureRegion copies texels between textures of one format on the device as they are;
+    // without it, a copy whose result must be seen there is drawn.
+    uint8_t copiesTextureRegions = 0;
     // The vertex channels (bit i channel i) the device must be fed even when a mesh lacks them;
     // dynamic batches generate them in their vertices.
     uint32_t requiredChannels = 0;

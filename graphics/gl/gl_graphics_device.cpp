@@ -177,6 +177,8 @@ public:
         caps.supports2DArrayTextures = 1;
         caps.supportsCubeArrayTextures = 1;
         caps.supportsSparseTextures = 0;
+        // glCopyImageSubData is core in OpenGL 4.3.
+        caps.copiesTextureRegions = 1;
         glGetIntegerv(GL_MAX_CUBE_MAP_TEXTURE_SIZE, &value);
         caps.maxCubeMapSize = value;
         glGetIntegerv(GL_MAX_ARRAY_TEXTURE_LAYERS, &value);

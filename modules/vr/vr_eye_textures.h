@@ -49,9 +49,16 @@ public:
     // array set is eye 0); false for any other texture, the extra set's included.
     bool FindRingTexture(const RenderTexture* texture, int32_t& setIndex, int32_t& eye) const;
     // With the extra set: its eyes into the ring set of the frame (copies of equal halves and
-    // slices; a double-wide picture blitted half by half into two textures; two textures drawn
-    // side by side into a double-wide one). Nothing without it.
+    // slices; a double-wide picture half by half into two textures, by CopyHalves; two textures
+    // drawn side by side into a double-wide one). Nothing without it.
     void CopyForSubmit();
+    // Each half of a double-wide texture into its eye's texture (a null eye is skipped): copied
+    // texel for texel on the device where CopiesHalfRaw allows it, blitted otherwise.
+    static void CopyHalves(RenderTexture& wide, RenderTexture* left, RenderTexture* right);
+    // True when the device copies texture regions itself and a half of wide needs no
+    // conversion, resolve, flip or scale to become eye: the same colour format and colour space,
+    // one sample each, neither flipped, and the half as large as eye.
+    static bool CopiesHalfRaw(const RenderTexture& wide, const RenderTexture& eye);
     // The current set's eyes into target (the window for null): mode 1 the left eye, 2 the
     // right, 3 both side by side, each showing rect of its eye at the viewport scale, fitted to
     // its part of the target without stretching.

@@ -1,6 +1,7 @@
 // The eye textures' two draws after the eyes rendered: the copy of the extra set into the ring
 // set the headset takes, and the mirror of the eyes in the window or in a render texture.
 
+#include "graphics/graphics_caps.h"
 #include "graphics/shaders/global_shader_properties.h"
 #include "graphics/texture/render_texture.h"
 #include "graphics/texture/screen_manager.h"
@@ -51,22 +52,18 @@ void CopyRegion(const EyeRegion& from, const EyeRegion& to)
     CopyTextureRegion(from.texture, from.element, 0, from.x, 0, width, height, to.texture, to.element, 0, to.x, 0);
 }
 
-// Each half of a double-wide texture into its eye's own texture.
-void BlitHalves(const VRTextureSet& from, const VRTextureSet& to)
+// One half of a double-wide texture drawn into an eye's texture: the blit converts, resolves,
+// flips and scales as the two textures need.
+void BlitHalf(RenderTexture& wide, int32_t eye, RenderTexture& destination)
 {
     GlobalShaderProperties* globals = GlobalShaderProperties::Get();
     Material* material = Graphics::GetBlitMaterial();
     if (globals == nullptr || material == nullptr)
         return;
-    for (int32_t eye = 0; eye < Eyes; ++eye) {
-        RenderTexture* destination = eye == 0 ? to.left : to.right;
-        if (destination == nullptr)
-            continue;
-        // The right eye reads from the middle whatever the viewport scale: its half starts there.
-        Graphics::BlitWithMaterial(*globals, from.left, destination, material, BlitAllPasses,
-                                   BlitFlag::SetTarget | BlitFlag::MainTexture, BlitAllSlices,
-                                   BlitScaleOffset{Half, 1.0f}, BlitScaleOffset{static_cast<float>(eye) * Half, 0.0f});
-    }
+    // The right eye reads from the middle whatever the viewport scale: its half starts there.
+    Graphics::BlitWithMaterial(*globals, &wide, &destination, material, BlitAllPasses,
+                               BlitFlag::SetTarget | BlitFlag::MainTexture, BlitAllSlices, BlitScaleOffset{Half, 1.0f},
+                               BlitScaleOffset{static_cast<float>(eye) * Half, 0.0f});
 }
 
 // Both eyes' textures side by side into one double-wide texture.
@@ -98,11 +95,38 @@ void VREyeTextures::CopyForSubmit()
         for (int32_t eye = 0; eye < Eyes; ++eye)
             CopyRegion(RegionOf(extra, eye), RegionOf(*submit, eye));
     } else if (renderWide) {
-        BlitHalves(extra, *submit);
+        if (extra.left != nullptr)
+            CopyHalves(*extra.left, submit->left, submit->right);
     } else {
         DrawSideBySide(extra, submit->left);
     }
     RenderTexture::SetActive(previous, 0, -1, 0, 0);
+}
+
+bool VREyeTextures::CopiesHalfRaw(const RenderTexture& wide, const RenderTexture& eye)
+{
+    const bool sameTexels = RenderTexture::ResolveRenderTextureFormat(wide.colorFormat) ==
+                                RenderTexture::ResolveRenderTextureFormat(eye.colorFormat) &&
+                            wide.sRGBWanted == eye.sRGBWanted;
+    const bool singleSampled = wide.antiAliasing == 1 && eye.antiAliasing == 1;
+    const bool upright = wide.GetTexelHeight() >= 0.0f && eye.GetTexelHeight() >= 0.0f;
+    const bool halfSized = wide.GetWidth() == eye.GetWidth() * Eyes && wide.GetHeight() == eye.GetHeight();
+    return GetGraphicsCaps().copiesTextureRegions != 0 && sameTexels && singleSampled && upright && halfSized;
+}
+
+void VREyeTextures::CopyHalves(RenderTexture& wide, RenderTexture* left, RenderTexture* right)
+{
+    RenderTexture* const eyes[Eyes] = {left, right};
+    for (int32_t eye = 0; eye < Eyes; ++eye) {
+        RenderTexture* destination = eyes[eye];
+        if (destination == nullptr)
+            continue;
+        if (CopiesHalfRaw(wide, *destination))
+            CopyTextureRegion(&wide, 0, 0, eye * destination->GetWidth(), 0, destination->GetWidth(),
+                              destination->GetHeight(), destination, 0, 0, 0, 0);
+        else
+            BlitHalf(wide, eye, *destination);
+    }
 }
 
 void VREyeTextures::DrawMirror(int32_t mode, const Rectf& rect, float viewportScale, RenderTexture* target)

@@ -1,7 +1,8 @@
 // The copy of the eyes for the headset on the OpenGL device (headless Mesa), in the engine started
 // as the player starts it: cameras render into one double-wide extra set of 2 x 1512 x 1680 and
-// the headset takes a texture per eye, so each frame VREyeTextures::CopyForSubmit blits half by
-// half into the two textures of the ring set, waited for with glFinish. The baseline is a raw
+// the headset takes a texture per eye, so each frame VREyeTextures::CopyForSubmit copies half by
+// half into the two textures of the ring set (on the device, as the textures hold the same
+// texels; a blit where they would not), waited for with glFinish. The baseline is a raw
 // glCopyImageSubData of the same two regions between the same textures, glFinish. Target: at
 // most 1.3x. Beside both, memcpy of the same bytes, to read their bytes per second against.
 
