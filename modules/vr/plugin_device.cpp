@@ -425,9 +425,12 @@ int32_t IsPresent()
     return EntryAt<VRVendorIntEntry>(VR_VENDOR_IS_AVAILABLE)() == 1 ? 1 : 0;
 }
 
+// A running device answers with the entries it bound; before one runs, the library is checked
+// and bound for this answer alone.
 const void* AdapterQuery()
 {
-    PluginDeviceEntries entries{};
+    PluginDeviceEntries own{};
+    PluginDeviceEntries& entries = state != nullptr && state->entries.loaded != 0 ? state->entries : own;
     if (!LoadLibrary(entries, VRSettings::PluginLibraryLibrary) ||
         EntryAt<VRVendorIntEntry>(entries, VR_VENDOR_IS_AVAILABLE)() == 0)
         return nullptr;

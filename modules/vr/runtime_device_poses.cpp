@@ -43,37 +43,70 @@ bool IsTracking(const VRRuntimePose& pose)
            (pose.trackingResult == VR_RUNTIME_RESULT_RUNNING || pose.trackingResult == VR_RUNTIME_RESULT_OUT_OF_RANGE);
 }
 
-// Fills records from poses; handDevices receives the device index of each hand (−1: none).
-void FillRecords(const RuntimeDeviceState& state, const VRRuntimePose* poses, VRNodeRecord* records,
-                 int32_t (&handDevices)[2])
+// What the runtime says of its devices in one read, asked once for both sets of poses: the eyes'
+// places on the head (only when a headset pose tracks) and the controllers that hold a hand, in
+// device order.
+struct DeviceLayout {
+    bool eyesKnown = false;
+    Matrix4x4f eyeToHead[2];
+    uint32_t handDevices[RuntimeDeviceState::NodeCount] = {};
+    bool leftHand[RuntimeDeviceState::NodeCount] = {};
+    int32_t handCount = 0;
+};
+
+DeviceLayout QueryDevices(VRRuntimeSystem& system, bool headsetTracks)
 {
-    VRRuntimeSystem& system = *state.system;
-    const VRRuntimePose& headset = poses[VR_RUNTIME_HEADSET];
-    if (IsTracking(headset)) {
-        const Matrix4x4f head = ToEngine(headset.deviceToAbsolute);
+    DeviceLayout layout;
+    if (headsetTracks) {
         for (int32_t eye = 0; eye < 2; ++eye) {
             VRRuntimeMatrix34 eyeToHead{};
             system.eyeToHeadTransform(eye, &eyeToHead);
-            Matrix4x4f eyePose;
-            Matrix4x4f::Multiply(head, ToEngine(eyeToHead), eyePose);
-            WriteRecord(records[eye == 0 ? RuntimeDeviceState::LeftEyeNode : RuntimeDeviceState::RightEyeNode],
-                        eye == 0 ? VRTracking::LeftEyeName : VRTracking::RightEyeName, eyePose);
+            layout.eyeToHead[eye] = ToEngine(eyeToHead);
         }
+        layout.eyesKnown = true;
     }
-    handDevices[0] = handDevices[1] = -1;
     for (uint32_t device = VR_RUNTIME_HEADSET + 1; device < uint32_t(RuntimeDeviceState::NodeCount); ++device) {
         if (system.deviceClass(device) != VR_RUNTIME_CLASS_CONTROLLER)
             continue;
         const int32_t role = system.controllerRole(device);
         if (role != VR_RUNTIME_ROLE_LEFT && role != VR_RUNTIME_ROLE_RIGHT)
             continue;
-        const bool left = role == VR_RUNTIME_ROLE_LEFT;
-        handDevices[left ? 0 : 1] = int32_t(device);
+        layout.handDevices[layout.handCount] = device;
+        layout.leftHand[layout.handCount] = role == VR_RUNTIME_ROLE_LEFT;
+        ++layout.handCount;
+    }
+    return layout;
+}
+
+// Fills records from poses: the eyes when the headset tracks, each hand whose pose is valid.
+void FillRecords(const DeviceLayout& layout, const VRRuntimePose* poses, VRNodeRecord* records)
+{
+    const VRRuntimePose& headset = poses[VR_RUNTIME_HEADSET];
+    if (layout.eyesKnown && IsTracking(headset)) {
+        const Matrix4x4f head = ToEngine(headset.deviceToAbsolute);
+        for (int32_t eye = 0; eye < 2; ++eye) {
+            Matrix4x4f eyePose;
+            Matrix4x4f::Multiply(head, layout.eyeToHead[eye], eyePose);
+            WriteRecord(records[eye == 0 ? RuntimeDeviceState::LeftEyeNode : RuntimeDeviceState::RightEyeNode],
+                        eye == 0 ? VRTracking::LeftEyeName : VRTracking::RightEyeName, eyePose);
+        }
+    }
+    for (int32_t hand = 0; hand < layout.handCount; ++hand) {
+        const uint32_t device = layout.handDevices[hand];
+        const bool left = layout.leftHand[hand];
         if (poses[device].poseValid != 0)
             WriteRecord(records[left ? RuntimeDeviceState::LeftHandNode : RuntimeDeviceState::RightHandNode],
                         left ? VRTracking::LeftHandName : VRTracking::RightHandName,
                         ToEngine(poses[device].deviceToAbsolute));
     }
+}
+
+// The device index of each hand (-1: none): the last controller that holds it.
+void HandDevicesOf(const DeviceLayout& layout, int32_t (&handDevices)[2])
+{
+    handDevices[0] = handDevices[1] = -1;
+    for (int32_t hand = 0; hand < layout.handCount; ++hand)
+        handDevices[layout.leftHand[hand] ? 0 : 1] = int32_t(layout.handDevices[hand]);
 }
 
 // Axis types of the runtime: 1 trackpad and 2 joystick serve as the stick, 3 as a trigger.
@@ -119,13 +152,15 @@ void Read(RuntimeDeviceState& state)
         state.deviceInterface->frameTimingCounters[0] = timing.frameIndex;
         state.deviceInterface->frameTimingCounters[1] = timing.presentCount;
     }
-    int32_t handDevices[2] = {-1, -1};
-    FillRecords(state, renderPoses, state.renderNodes, handDevices);
+    const DeviceLayout layout = QueryDevices(
+        *state.system, IsTracking(renderPoses[VR_RUNTIME_HEADSET]) || IsTracking(gamePoses[VR_RUNTIME_HEADSET]));
+    FillRecords(layout, renderPoses, state.renderNodes);
     {
         MutexLock hold(state.lock);
-        int32_t gameHands[2] = {-1, -1};
-        FillRecords(state, gamePoses, state.updateNodes, gameHands);
+        FillRecords(layout, gamePoses, state.updateNodes);
     }
+    int32_t handDevices[2] = {-1, -1};
+    HandDevicesOf(layout, handDevices);
     UpdateRole(*state.system, state.left, handDevices[0]);
     UpdateRole(*state.system, state.right, handDevices[1]);
 }

@@ -25,7 +25,7 @@ constexpr float Degrees = 180.0f / 3.14159265358979f;
 constexpr uint32_t DefaultRenderWidth = 1512;
 constexpr uint32_t DefaultRenderHeight = 1680;
 constexpr int32_t RefreshRateProperty = 2002;
-constexpr int32_t HeadsetTextProperties[4] = {1000, 1001, 1003, 1002};
+constexpr int32_t ModelNumberProperty = 1001;
 // A hidden-area mesh larger than this is not a lens outline but a broken runtime.
 constexpr int32_t MaximumHiddenAreaTriangles = 1 << 20;
 
@@ -89,19 +89,16 @@ void ComputeFieldOfView(VRDeviceInterface& table)
     table.aspect = std::tan(horizontal / Degrees) / std::tan(vertical / Degrees);
 }
 
-void ReadHeadsetTexts(VRDeviceInterface& table)
+// Of the headset's texts only its model number has a place in the table.
+void ReadModelNumber(VRDeviceInterface& table)
 {
-    CoreString* texts[4] = {&state->trackingSystemName, &state->modelNumber, &state->renderModelName,
-                            &state->serialNumber};
-    for (int32_t index = 0; index < 4; ++index) {
-        char buffer[256] = {};
-        int32_t error = 0;
-        state->system->stringProperty(VR_RUNTIME_HEADSET, HeadsetTextProperties[index], buffer, sizeof(buffer), &error);
-        buffer[sizeof(buffer) - 1] = '\0';
-        texts[index]->assign(error == 0 ? buffer : "");
-    }
+    char buffer[256] = {};
+    int32_t error = 0;
+    state->system->stringProperty(VR_RUNTIME_HEADSET, ModelNumberProperty, buffer, sizeof(buffer), &error);
+    buffer[sizeof(buffer) - 1] = '\0';
     std::memset(table.modelName, 0, sizeof(table.modelName));
-    std::strncpy(table.modelName, state->modelNumber.c_str(), sizeof(table.modelName) - 1);
+    if (error == 0)
+        std::strncpy(table.modelName, buffer, sizeof(table.modelName) - 1);
 }
 
 void DeviceInfo(VRDeviceInterface* table)
@@ -109,7 +106,7 @@ void DeviceInfo(VRDeviceInterface* table)
     if (state == nullptr || state->system == nullptr)
         return;
     if (state->system->isDeviceConnected(VR_RUNTIME_HEADSET) != 0)
-        ReadHeadsetTexts(*table);
+        ReadModelNumber(*table);
     RefreshRenderSize(*table);
     ComputeFieldOfView(*table);
     table->mirrorCrop[0] = table->mirrorCrop[1] = VRSettings::RuntimeMirrorCropOrigin;
@@ -134,11 +131,12 @@ void SubmitEyes()
         return;
     const float s = state->viewportScale;
     const bool doubleWide = state->textureLayout == VR_LAYOUT_DOUBLE_WIDE;
+    const int32_t textureType = IsOpenGLKind(graphicsKind) ? 1 : 0;
     for (int32_t eye = 0; eye < 2; ++eye) {
         const VRRuntimeBounds bounds = doubleWide ? VRRuntimeBounds{eye * s / 2, 0.0f, eye * s / 2 + s / 2, s}
                                                   : VRRuntimeBounds{0.0f, 0.0f, s, s};
         const VRRuntimeTexture texture{state->textureLayout == VR_LAYOUT_SEPARATE ? state->eyeTextureHandles[eye] : 0,
-                                       IsOpenGLKind(graphicsKind) ? 1 : 0, 0};
+                                       textureType, 0};
         state->compositor->submit(eye, &texture, &bounds, 0);
     }
 }

@@ -7,7 +7,6 @@
 #include <cstdint>
 
 #include "core/base/mutex.h"
-#include "core/containers/core_string.h"
 #include "core/containers/dynamic_array.h"
 #include "modules/vr/abi/vr_device_interface.h"
 #include "modules/vr/abi/vr_runtime_api.h"
@@ -51,10 +50,6 @@ struct RuntimeDeviceState {
     VRRuntimeCompositor* compositor = nullptr;
     uint8_t loaded = 0;
     int32_t textureLayout = 0;
-    CoreString trackingSystemName;
-    CoreString modelNumber;
-    CoreString renderModelName;
-    CoreString serialNumber;
     uint64_t eyeTextureHandles[2] = {0, 0};
     float viewportScale = 1.0f;
     VRNodeRecord nodes[NodeCount];
