@@ -81,6 +81,8 @@ constexpr BuiltinRow Rows[] = {
     {SpriteClassId, 10404, false, SpriteName},
     {SpriteClassId, 10415, false, "SplashLogo"},
     {ScriptBehaviourClassId, 11000, false, "DefaultBehaviour"},
+    // The GUI's built-in object (modules/ui/gui/gui_builtin_object.h).
+    {ScriptBehaviourClassId, 11100, false, "EngineGUI/DefaultSkin.gui"},
     {Texture2DClassId, 11001, false, "Glyph-A.tex"},
     {Texture2DClassId, 11002, false, "Glyph-B.tex"},
     {Texture2DClassId, 11003, false, "Glyph-C.tex"},

@@ -1,8 +1,8 @@
 #pragma once
 // BuiltinResources: the engine's own assets (default shaders, the GUI's shaders, the default font with its
 // material and texture, the primitive meshes, textures, the UI sprite and the splash's engine
-// logo sprite, one script behaviour and three script assets), kept in the built-in resources
-// file under fixed local file ids and looked up by name and class.
+// logo sprite, two script behaviours (one the GUI's built-in object) and three script assets),
+// kept in the built-in resources file under fixed local file ids and looked up by name and class.
 //
 // One manager per process, made by CreateInstance (from the priority initialisation table)
 // and freed by DestroyInstance at process teardown. BuildTable asks the object store for the
@@ -42,7 +42,7 @@ public:
     static constexpr const char* FilePath = "library/engine default resource";
     // The one name that GetByName searches before the table is prepared.
     static constexpr const char* EarlyName = "WhiteTex";
-    static constexpr uint32_t RowCount = 69;
+    static constexpr uint32_t RowCount = 70;
 
     // Allocates the manager (label 51, 16-byte aligned); null is stored when that fails.
     static void CreateInstance();

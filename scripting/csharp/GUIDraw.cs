@@ -1,6 +1,6 @@
 // The script side of the immediate-mode GUI's controls and drawing on the current display: a
 // control's content (text, tooltip, image), the label, button and toggle, a style's drawing forms,
-// cursor queries and sizes, the default font and the GUI's materials. Styles are passed as style
+// cursor queries and sizes, the default font, the GUI's materials and its built-in object. Styles are passed as style
 // objects: a released style raises NullReferenceException before anything is drawn.
 using System;
 using System.Runtime.CompilerServices;
@@ -79,6 +79,10 @@ namespace Engine.GUI
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern EngineObject GetTextureMaterial();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern EngineObject GetScriptTextureMaterial();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void EnsureClipTexture();
+        // The GUI's built-in object, the same object on every call; null while the engine's
+        // built-in resources lack it. Index 0 is the only one; another raises IndexOutOfRangeException.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern EngineObject GetBuiltinObject();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern EngineObject GetBuiltinObjectAt(int index);
 
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void DoLabel(ref Rectf rect, GUIContent content, GUIStyle style);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern bool DoButton(ref Rectf rect, GUIContent content, GUIStyle style);

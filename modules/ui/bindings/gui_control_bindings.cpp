@@ -8,6 +8,7 @@
 #include "math/rect.h"
 #include "math/vector2.h"
 #include "modules/ui/bindings/gui_content_conversion.h"
+#include "modules/ui/gui/gui_builtin_object.h"
 #include "modules/ui/gui/gui_clip_stack.h"
 #include "modules/ui/gui/gui_controls.h"
 #include "modules/ui/gui/gui_state.h"
@@ -19,6 +20,7 @@
 #include "objects/native_object.h"
 #include "scripting/bindings/binding_glue.h"
 #include "scripting/script_api.h"
+#include "scripting/script_exception.h"
 #include "scripting/script_wrapper.h"
 
 namespace {
@@ -133,6 +135,14 @@ void SetIconSize(const Vector2f* size) { GUIStyleResources::SetIconSize(*size); 
 ScriptObjectPtr GetTextureMaterial() { return Binding::WrapperOf(GUIStyleMaterials::Texture()); }
 ScriptObjectPtr GetScriptTextureMaterial() { return Binding::WrapperOf(GUIStyleMaterials::ScriptTexture()); }
 void EnsureClipTexture() { GUIClipTexture::Ensure(); }
+// The same script object on every call; null while the built-in resource is missing.
+ScriptObjectPtr GetBuiltinObject() { return Binding::WrapperOf(GUIBuiltinObject::Get(0)); }
+ScriptObjectPtr GetBuiltinObjectAt(int32_t index)
+{
+    if (index < 0 || index >= GUIBuiltinObject::Count)
+        ScriptException::ThrowA("The built-in GUI object index %d is outside 0..%d", index, GUIBuiltinObject::Count - 1);
+    return Binding::WrapperOf(GUIBuiltinObject::Get(index));
+}
 
 #define DRAW_ENTRY(name, function) BindNativeCall<&function>("Engine.GUI.GUIDraw::" name)
 
@@ -158,6 +168,8 @@ const NativeCallBinding Calls[] = {
     DRAW_ENTRY("GetTextureMaterial", GetTextureMaterial),
     DRAW_ENTRY("GetScriptTextureMaterial", GetScriptTextureMaterial),
     DRAW_ENTRY("EnsureClipTexture", EnsureClipTexture),
+    DRAW_ENTRY("GetBuiltinObject", GetBuiltinObject),
+    DRAW_ENTRY("GetBuiltinObjectAt", GetBuiltinObjectAt),
     NativeCallBinding::EndMark(),
 };
 

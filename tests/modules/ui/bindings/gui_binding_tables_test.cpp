@@ -19,7 +19,7 @@ using GUIBindingTablesTest = BindingTest;
 TEST_F(GUIBindingTablesTest, EveryTableRegistersWholeUnderNamesOfItsOwn)
 {
     // Event, state, platform, style, style state, clip, drawing, windows, the empty last table.
-    const std::vector<size_t> expectedSlots = {34, 34, 4, 39, 8, 15, 22, 13, 1};
+    const std::vector<size_t> expectedSlots = {34, 34, 4, 39, 8, 15, 24, 13, 1};
     std::vector<size_t> slots;
     std::set<std::string> names;
     size_t calls = 0;
@@ -34,9 +34,9 @@ TEST_F(GUIBindingTablesTest, EveryTableRegistersWholeUnderNamesOfItsOwn)
         }
     }
     EXPECT_EQ(slots, expectedSlots);
-    EXPECT_EQ(calls, 161u);
+    EXPECT_EQ(calls, 163u);
 
-    EXPECT_EQ(GUIBindingTables::RegisterAll(), 161u);
+    EXPECT_EQ(GUIBindingTables::RegisterAll(), 163u);
     for (const std::string& name : names)
         EXPECT_NE(fake.FindInternalCall(name.c_str()), nullptr) << name;
 }

@@ -1,7 +1,7 @@
 // The GUI control and drawing calls on the fake runtime, through their registered addresses, on
 // display 0's state in a repaint: the table's size, a released style refused before anything is
 // drawn, a null content warned about and drawn as nothing, a content's text and tooltip fields
-// reaching the control, and sizes written out through the style.
+// reaching the control, sizes written out through the style, and the built-in GUI object.
 
 #include "modules/ui/bindings/gui_control_bindings.h"
 
@@ -10,9 +10,12 @@
 #include <string>
 
 #include "modules/ui/bindings/gui_content_conversion.h"
+#include "modules/ui/gui/gui_builtin_object.h"
 #include "modules/ui/gui/gui_state.h"
 #include "modules/ui/gui/gui_style_resources.h"
 #include "modules/ui/gui_control_style.h"
+#include "runtime/builtin_resources.h"
+#include "serialize/object_store.h"
 #include "scripting/bindings/binding_glue.h"
 #include "tests/scripting/bindings/binding_fixture.h"
 
@@ -80,8 +83,8 @@ protected:
 
 TEST_F(GUIControlBindingsTest, TheTableRegistersWholeAndAReleasedStyleIsRefusedBeforeDrawing)
 {
-    EXPECT_EQ(GUIControlBindings::Entries().size(), 22u);
-    EXPECT_EQ(registered, 21u);
+    EXPECT_EQ(GUIControlBindings::Entries().size(), 24u);
+    EXPECT_EQ(registered, 23u);
     const Rectf rect(10, 10, 50, 20);
     Call<void>(Name("DoLabel").c_str(), &rect, Content("text", "tip"), fake.NewObject(styleClass));
     EXPECT_EQ(RaisedKind(), "NullReferenceException");
@@ -128,6 +131,46 @@ TEST_F(GUIControlBindingsTest, TheIconSizeReplacesAnImagesSizeOnlyWithBothSidesS
     const Vector2f half(16, 0);
     Call<void>(Name("SetIconSizeNative").c_str(), &half);
     EXPECT_FALSE(GUIStyleResources::HasIconSize());
+}
+
+// The built-in resources' row of the GUI object, its script-backed object made in memory under
+// the row's id as a load would make it, and a missing row's object refused without a repeated
+// report until the table is built again.
+TEST_F(GUIControlBindingsTest, TheBuiltinObjectIsTheSameScriptObjectOnEveryCallAndOnlyIndexZeroNamesIt)
+{
+    ObjectStore* ownStore = ObjectStore::Get() == nullptr ? ObjectStore::Create() : nullptr;
+    ASSERT_EQ(GetBuiltinResourceManager(), nullptr);
+    BuiltinResources::CreateInstance();
+    InitializeBuiltinResources();
+    const int32_t rowId = ObjectStore::Get()->InstanceIdOf(BuiltinResources::FilePath, 11100);
+    ASSERT_NE(rowId, 0);
+
+    for (int32_t call = 0; call < 2; ++call)
+        EXPECT_EQ(Call<ScriptObjectPtr>(Name("GetBuiltinObject").c_str()), nullptr);
+    EXPECT_EQ(reports.CountContaining({GUIBuiltinObject::ResourceName, "cannot be loaded"}), 1u)
+        << "a missing object is reported once";
+
+    Entity* holder = MakeEntity("GUI skin holder");
+    auto* skin = static_cast<Behaviour*>(ProduceObject(&Behaviour::typeRecord, rowId, LabelCoreRecords, CreateMode::Normal));
+    ASSERT_NE(skin, nullptr);
+    holder->AddComponentInternal(skin);
+    skin->SetScriptFromClass(ScriptClassNamed("GUISkinScript"), nullptr);
+    ASSERT_NE(skin->Instance(), nullptr);
+    InitializeBuiltinResources();  // a new table looks again
+
+    ScriptObjectPtr first = Call<ScriptObjectPtr>(Name("GetBuiltinObject").c_str());
+    EXPECT_EQ(first, skin->Instance());
+    EXPECT_EQ(Call<ScriptObjectPtr>(Name("GetBuiltinObject").c_str()), first);
+    EXPECT_EQ(Call<ScriptObjectPtr>(Name("GetBuiltinObjectAt").c_str(), int32_t(0)), first);
+    EXPECT_EQ(Raised(), "");
+    for (const int32_t index : {-1, 1, 25}) {
+        Call<ScriptObjectPtr>(Name("GetBuiltinObjectAt").c_str(), index);
+        EXPECT_EQ(RaisedKind(), "IndexOutOfRangeException") << index;
+    }
+
+    BuiltinResources::DestroyInstance();
+    if (ownStore != nullptr)
+        ObjectStore::Destroy();
 }
 
 }  // namespace

@@ -1,0 +1,43 @@
+#include "modules/ui/gui/gui_builtin_object.h"
+
+#include <string_view>
+
+#include "objects/native_object.h"
+#include "objects/object_ref.h"
+#include "objects/script_class_slots.h"
+#include "objects/type_registry.h"
+#include "runtime/builtin_resources.h"
+
+namespace GUIBuiltinObject {
+
+namespace {
+
+// The name is a fixed text of 25 characters.
+static_assert(std::string_view(ResourceName).size() == 25);
+
+int32_t kept = 0;
+bool lookedUp = false;
+uint32_t lookupGeneration = 0;
+
+}  // namespace
+
+NativeObject* Get(int32_t index)
+{
+    if (index < 0 || index >= Count)
+        return nullptr;
+    const BuiltinResources* resources = GetBuiltinResourceManager();
+    if (resources == nullptr)
+        return nullptr;
+    // What the last lookup found holds for the table it searched only: a later table's ids
+    // may name other objects.
+    if (lookedUp && resources->TableGeneration() == lookupGeneration)
+        return kept != 0 ? ObjectRef::Dereference(kept) : nullptr;
+    lookedUp = true;
+    lookupGeneration = resources->TableGeneration();
+    const TypeRecord* type = TypeRegistry::FindByPersistentID(ScriptBehaviourClassId);
+    NativeObject* object = type != nullptr ? resources->GetByName(type, ResourceName) : nullptr;
+    kept = object != nullptr ? object->GetInstanceId() : 0;
+    return object;
+}
+
+}  // namespace GUIBuiltinObject
