@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "core/memory/labelled_new.h"
 #include "core/services/module_interface_slots.h"
@@ -168,7 +169,8 @@ private:
 // to every particle instead.
 class CandidateGrid {
 public:
-    CandidateGrid(const Candidate* first, int32_t count) : candidates(first)
+    CandidateGrid(const Candidate* first, int32_t count, MemoryLabel label)
+        : candidates(first), cellStart(label), fill(label), entries(label), wide(label), stamps(label)
     {
         Vector3f low{Infinity, Infinity, Infinity};
         Vector3f high = -low;
@@ -193,8 +195,8 @@ public:
             inverseCell[a] = side[a] > 0.0f && std::isfinite(side[a]) ? float(dims[a]) / side[a] : 0.0f;
             cells *= dims[a];
         }
-        cellStart.ResizeZeroFilled(static_cast<uint32_t>(cells + 1), LabelTempThread);
-        stamps.ResizeZeroFilled(static_cast<uint32_t>(count), LabelTempThread);
+        cellStart.ResizeZeroFilled(static_cast<uint32_t>(cells + 1), label);
+        stamps.ResizeZeroFilled(static_cast<uint32_t>(count), label);
         // Two passes: count the entries of each cell, then place them.
         for (int pass = 0; pass < 2; ++pass) {
             for (int32_t c = 0; c < count; ++c) {
@@ -232,7 +234,12 @@ public:
     // for every candidate); answers how many.
     int32_t Gather(const Box& box, int32_t* out)
     {
-        ++stamp;
+        // A grid kept across calls may count its gathers past the stamp's range.
+        if (++stamp == 0) {
+            for (uint32_t c = 0; c < stamps.Size(); ++c)
+                stamps[c] = 0;
+            stamp = 1;
+        }
         int32_t written = 0;
         int32_t range[6];
         if (CellRange(box, range)) {
@@ -292,11 +299,11 @@ private:
     Vector3f origin{0.0f, 0.0f, 0.0f};
     float inverseCell[3] = {0.0f, 0.0f, 0.0f};
     int32_t dims[3] = {1, 1, 1};
-    DynamicArray<int32_t> cellStart{LabelTempThread};
-    DynamicArray<int32_t> fill{LabelTempThread};
-    DynamicArray<int32_t> entries{LabelTempThread};
-    DynamicArray<int32_t> wide{LabelTempThread};
-    DynamicArray<uint32_t> stamps{LabelTempThread};
+    DynamicArray<int32_t> cellStart;
+    DynamicArray<int32_t> fill;
+    DynamicArray<int32_t> entries;
+    DynamicArray<int32_t> wide;
+    DynamicArray<uint32_t> stamps;
     uint32_t stamp = 0;
 };
 
@@ -402,6 +409,107 @@ Ray RayOf(const float (&origin)[3], const float (&direction)[3])
 
 }  // namespace
 
+// The shapes that the world query's box overlap hands its filter, with what the filter tests
+// of them, kept while the scene's change count stands: the count moves with every change to a
+// shape, its actor or the broadphase, so equal counts give equal shapes, order and bounds. Only
+// whether a body detects collisions lives outside the scene, and is asked at each call.
+struct PhysicsQueryInterface::CandidateCache {
+    struct Entry {
+        const PhysicsSdk::Shape* shape = nullptr;
+        const RigidBody3D* body = nullptr;
+        PhysicsSdk::Vec3 objectMinimum;
+        PhysicsSdk::Vec3 objectMaximum;
+        bool heightField = false;
+    };
+    // What the entries were collected for.
+    PhysicsSdk::Scene* scene = nullptr;
+    uint64_t changeCount = 0;
+    uint32_t layerMask = 0;
+    bool hitsTriggers = false;
+    bool includeDynamic = false;
+    // The count of the last call; the entries are collected on the second call that sees it,
+    // so that a scene changing between calls costs one walk each, as without them.
+    uint64_t lastSeen = 0;
+    PhysicsSdk::Scene* lastScene = nullptr;
+    bool collected = false;
+    DynamicArray<Entry> entries{LabelPhysics3D};
+    // Every entry as the collecting filter orders them, with their bounds, and the grid over
+    // them, for calls whose box meets every entry.
+    DynamicArray<Candidate> every{LabelPhysics3D};
+    std::optional<CandidateGrid> grid;
+
+    // Whether the entries stand for this scene and these arguments, collecting them when the
+    // scene has not changed since the last call.
+    bool Ready(PhysicsSdk::Scene* now, uint32_t mask, bool triggers, bool dynamic)
+    {
+        const uint64_t count = PhysicsSdk::GetSceneChangeCount(now);
+        if (collected && scene == now && changeCount == count && layerMask == mask && hitsTriggers == triggers &&
+            includeDynamic == dynamic)
+            return true;
+        const bool steady = lastScene == now && lastSeen == count;
+        lastScene = now;
+        lastSeen = count;
+        collected = false;
+        grid.reset();
+        every.Resize(0);
+        entries.Resize(0);
+        if (!steady)
+            return false;
+        scene = now;
+        changeCount = count;
+        layerMask = mask;
+        hitsTriggers = triggers;
+        includeDynamic = dynamic;
+        Collect();
+        return collected;
+    }
+
+private:
+    class Collector final : public PhysicsSdk::QueryShapeVisitor {
+    public:
+        explicit Collector(CandidateCache& into) : cache(into) {}
+        void Visit(const PhysicsSdk::Shape* shape, const PhysicsSdk::Vec3& low, const PhysicsSdk::Vec3& high) override
+        {
+            // The broadphase meets exactly the leaves whose bounds meet a walk's box only while
+            // every leaf's bounds are numbers.
+            for (const float v : {low.x, low.y, low.z, high.x, high.y, high.z})
+                finite = finite && std::isfinite(v);
+            // The collecting filter's tests, less the room and the body's switch.
+            if ((PhysicsSdk::GetFlags(shape) & PhysicsSdk::ShapeTrigger) != 0 && !cache.hitsTriggers)
+                return;
+            const uint32_t layer = PhysicsSdk::GetQueryFilterData(shape).word0 & 0xFFu;
+            if (layer >= 32 || (cache.layerMask & (1u << layer)) == 0)
+                return;
+            Entry entry;
+            entry.shape = shape;
+            entry.body = static_cast<const RigidBody3D*>(PhysicsSdk::GetActorUserData(PhysicsSdk::GetActor(shape)));
+            entry.objectMinimum = low;
+            entry.objectMaximum = high;
+            entry.heightField = PhysicsSdk::GetGeometryKind(shape) == PhysicsSdk::GeometryKind::HeightField;
+            cache.entries.PushBack(entry);
+        }
+        bool finite = true;
+
+    private:
+        CandidateCache& cache;
+    };
+
+    void Collect()
+    {
+        const uint16_t flags = static_cast<uint16_t>(PhysicsSdk::QueryStatic |
+                                                     (includeDynamic ? PhysicsSdk::QueryDynamic : 0));
+        Collector collector(*this);
+        PhysicsSdk::ForEachQueryShape(scene, flags, collector);
+        collected = collector.finite;
+        if (!collected)
+            entries.Resize(0);
+    }
+};
+
+PhysicsQueryInterface::PhysicsQueryInterface() : candidateCache(NewLabelled<CandidateCache>(LabelPhysics3D)) {}
+
+PhysicsQueryInterface::~PhysicsQueryInterface() { DeleteLabelled(candidateCache, LabelPhysics3D); }
+
 void PhysicsQueryInterface::CollideParticlesWithWorld(const ParticleQueryBlock* blocks, uint32_t blockCount,
                                                       uint32_t particleCount,
                                                       DynamicArray<ParticleCollisionRecord>& hits, uint32_t layerMask,
@@ -411,23 +519,78 @@ void PhysicsQueryInterface::CollideParticlesWithWorld(const ParticleQueryBlock* 
     if (maxCandidates < 1 || blocks == nullptr || blockCount == 0)
         return;
     const Box bounds = BatchBounds(blocks, blockCount);
-    DynamicArray<Candidate> candidates(LabelTempThread);
-    candidates.Resize(static_cast<uint32_t>(maxCandidates));
-    CollectingQueryFilter filter(layerMask, triggerMode, candidates.Data(), maxCandidates);
-    PhysicsSdk::QueryFilterData data;
-    data.flags = static_cast<uint16_t>(PhysicsSdk::QueryStatic | (includeDynamic ? PhysicsSdk::QueryDynamic : 0) |
-                                       PhysicsSdk::QueryPreFilter);
     PhysicsSdk::Geometry box;
     box.kind = PhysicsSdk::GeometryKind::Box;
     box.halfExtents = PhysicsSdk::Vec3{bounds.extents.x, bounds.extents.y, bounds.extents.z};
-    PhysicsSdk::HitCallback single(nullptr, 0);
-    PhysicsSdk::Overlap(Physics3D::GetScene(), box, At(bounds.center), single, data, &filter);
-    const int32_t count = filter.Finish();
-    if (count == 0)
-        return;
-    for (int32_t c = 0; c < count; ++c)
-        candidates[static_cast<uint32_t>(c)].bounds = BoundsOf(candidates[static_cast<uint32_t>(c)].shape);
-    CandidateGrid grid(candidates.Data(), count);
+    PhysicsSdk::Scene* scene = Physics3D::GetScene();
+
+    DynamicArray<Candidate> candidates(LabelTempThread);
+    candidates.Resize(static_cast<uint32_t>(maxCandidates));
+    int32_t count = 0;
+    const Candidate* used = candidates.Data();
+    std::optional<CandidateGrid> ownGrid;
+    CandidateGrid* grid = nullptr;
+
+    PhysicsSdk::Vec3 walkLow, walkHigh;
+    PhysicsSdk::GetOverlapWalkBounds(box, At(bounds.center), walkLow, walkHigh);
+    bool walkFinite = true;
+    for (const float v : {walkLow.x, walkLow.y, walkLow.z, walkHigh.x, walkHigh.y, walkHigh.z})
+        walkFinite = walkFinite && std::isfinite(v);
+    CandidateCache& cache = *candidateCache;
+    const bool hitsTriggers = PhysicsQuery::HitsTriggers(triggerMode);
+    if (scene != nullptr && walkFinite && cache.Ready(scene, layerMask, hitsTriggers, includeDynamic)) {
+        // The collecting filter's choices replayed over the entries the walk's box meets.
+        DynamicArray<const PhysicsSdk::Shape*> heightFields(LabelTempThread);
+        int32_t others = 0;
+        for (uint32_t e = 0; e < cache.entries.Size(); ++e) {
+            const CandidateCache::Entry& entry = cache.entries[e];
+            if (!PhysicsSdk::BroadphaseBoundsMeet(entry.objectMinimum, entry.objectMaximum, walkLow, walkHigh))
+                continue;
+            if ((entry.heightField ? static_cast<int32_t>(heightFields.Size()) : others) >= maxCandidates)
+                continue;
+            if (entry.body != nullptr && !entry.body->GetDetectCollisions())
+                continue;
+            if (entry.heightField)
+                heightFields.PushBack(entry.shape);
+            else
+                candidates[static_cast<uint32_t>(others++)].shape = entry.shape;
+        }
+        const int32_t fields = static_cast<int32_t>(heightFields.Size());
+        count = std::min(fields + others, maxCandidates);
+        for (int32_t i = 0; i < fields; ++i)
+            candidates[static_cast<uint32_t>(count - 1 - i)].shape = heightFields[static_cast<uint32_t>(i)];
+        if (count == 0)
+            return;
+        if (static_cast<uint32_t>(count) == cache.entries.Size()) {
+            // Every entry: the same candidates in the same order as the kept set.
+            if (!cache.grid) {
+                cache.every.Resize(static_cast<uint32_t>(count));
+                for (int32_t c = 0; c < count; ++c) {
+                    cache.every[static_cast<uint32_t>(c)].shape = candidates[static_cast<uint32_t>(c)].shape;
+                    cache.every[static_cast<uint32_t>(c)].bounds = BoundsOf(candidates[static_cast<uint32_t>(c)].shape);
+                }
+                cache.grid.emplace(cache.every.Data(), count, LabelPhysics3D);
+            }
+            used = cache.every.Data();
+            grid = &*cache.grid;
+        }
+    } else {
+        CollectingQueryFilter filter(layerMask, triggerMode, candidates.Data(), maxCandidates);
+        PhysicsSdk::QueryFilterData data;
+        data.flags = static_cast<uint16_t>(PhysicsSdk::QueryStatic |
+                                           (includeDynamic ? PhysicsSdk::QueryDynamic : 0) | PhysicsSdk::QueryPreFilter);
+        PhysicsSdk::HitCallback single(nullptr, 0);
+        PhysicsSdk::Overlap(scene, box, At(bounds.center), single, data, &filter);
+        count = filter.Finish();
+        if (count == 0)
+            return;
+    }
+    if (grid == nullptr) {
+        for (int32_t c = 0; c < count; ++c)
+            candidates[static_cast<uint32_t>(c)].bounds = BoundsOf(candidates[static_cast<uint32_t>(c)].shape);
+        ownGrid.emplace(candidates.Data(), count, LabelTempThread);
+        grid = &*ownGrid;
+    }
     DynamicArray<int32_t> picked(LabelTempThread);
     picked.Resize(static_cast<uint32_t>(4 * count));
 
@@ -438,7 +601,7 @@ void PhysicsQueryInterface::CollideParticlesWithWorld(const ParticleQueryBlock* 
         int32_t nearCount[4] = {};
         for (int k = 0; k < 4; ++k) {
             near[k] = picked.Data() + k * count;
-            nearCount[k] = grid.Gather(swept[k], near[k]);
+            nearCount[k] = grid->Gather(swept[k], near[k]);
         }
         for (int k = 0; k < 4; ++k) {
             if (nearCount[k] == 0 || blocks[b].indices[k] < 0 ||
@@ -450,8 +613,7 @@ void PhysicsQueryInterface::CollideParticlesWithWorld(const ParticleQueryBlock* 
             const Vector3f direction = length > MinStepLength ? step / length : Vector3f{0.0f, 0.0f, 0.0f};
             ParticleCollisionRecord record{};
             if (SweepParticleCandidates(lane.start, direction, swept[k], length > MinStepLength ? length : 0.0f,
-                                        lane.radius, candidates.Data(), near[k], nearCount[k], distanceMode,
-                                        record)) {
+                                        lane.radius, used, near[k], nearCount[k], distanceMode, record)) {
                 record.particleIndex = static_cast<uint32_t>(blocks[b].indices[k]);
                 hits.PushBack(record);
             }

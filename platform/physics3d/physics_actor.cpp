@@ -136,6 +136,7 @@ void AddActor(Scene* scene, Actor* actor)
 {
     if (scene == nullptr || actor == nullptr || actor->scene != nullptr)
         return;
+    NoteSceneChange();
     actor->scene = scene;
     scene->actors.push_back(actor);
     PlaceSeparateShapes(*actor);
@@ -149,6 +150,7 @@ void RemoveActor(Actor* actor, bool)
 {
     if (actor == nullptr || actor->scene == nullptr)
         return;
+    NoteSceneChange();
     Scene& scene = *actor->scene;
     CancelPendingChanges(*actor);
     ForgetActorTouches(scene, *actor);
@@ -160,7 +162,11 @@ void RemoveActor(Actor* actor, bool)
 }
 
 Scene* GetScene(const Actor* actor) { return actor->scene; }
-void SetActorUserData(Actor* actor, void* user) { actor->user = user; }
+void SetActorUserData(Actor* actor, void* user)
+{
+    NoteSceneChange();
+    actor->user = user;
+}
 void* GetActorUserData(const Actor* actor) { return actor->user; }
 
 Pose GetGlobalPose(const Actor* actor)
@@ -170,6 +176,7 @@ Pose GetGlobalPose(const Actor* actor)
 
 void SetGlobalPose(Actor* actor, const Pose& pose, bool wake)
 {
+    NoteSceneChange();
     const btTransform body = ActorToBody(*actor, ToBullet(pose));
     actor->body->setCenterOfMassTransform(body);
     actor->body->setInterpolationWorldTransform(body);
@@ -186,6 +193,7 @@ void SetKinematic(Actor* actor, bool kinematic)
 {
     if (!actor->dynamic || actor->kinematic == kinematic)
         return;
+    NoteSceneChange();
     Scene* scene = actor->scene;
     if (scene != nullptr)
         RemoveFromWorld(*actor);
@@ -280,6 +288,7 @@ Vec3 GetMassSpaceInertia(const Actor* actor) { return actor->dynamic ? actor->in
 
 void SetCenterOfMassPose(Actor* actor, const Pose& pose)
 {
+    NoteSceneChange();
     const btTransform actorPose = ToBullet(GetGlobalPose(actor));
     actor->centerOfMass = pose;
     const btTransform shift = ToBullet(pose).inverse();

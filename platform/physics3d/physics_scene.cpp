@@ -4,6 +4,7 @@
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "core/memory/labelled_new.h"
@@ -12,6 +13,70 @@
 namespace PhysicsSdk {
 
 namespace {
+
+std::atomic<uint64_t> sceneChanges{1};
+
+// Bullet's broadphase, telling NoteSceneChange of every change to its trees: each proxy made,
+// dropped or given new bounds, and a pair pass that re-sorts or restages them.
+class CountingBroadphase final : public btDbvtBroadphase {
+public:
+    btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
+                                   int collisionFilterGroup, int collisionFilterMask, btDispatcher* dispatcher) override
+    {
+        NoteSceneChange();
+        return btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr, collisionFilterGroup,
+                                             collisionFilterMask, dispatcher);
+    }
+    void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override
+    {
+        NoteSceneChange();
+        btDbvtBroadphase::destroyProxy(proxy, dispatcher);
+    }
+    void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                 btDispatcher* dispatcher) override
+    {
+        NoteSceneChange();
+        btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
+    }
+    void calculateOverlappingPairs(btDispatcher* dispatcher) override
+    {
+        const TreeShape before = Layout();
+        btDbvtBroadphase::calculateOverlappingPairs(dispatcher);
+        if (!(Layout() == before))
+            NoteSceneChange();
+    }
+    void resetPool(btDispatcher* dispatcher) override
+    {
+        NoteSceneChange();
+        btDbvtBroadphase::resetPool(dispatcher);
+    }
+
+private:
+    // What a pass changes when it re-sorts a tree (its optimisation path moves on with every
+    // leaf it re-inserts) or moves leaves from one tree to the other.
+    struct TreeShape {
+        const btDbvtNode* roots[2];
+        int leaves[2];
+        unsigned paths[2];
+        bool operator==(const TreeShape& other) const
+        {
+            for (int i = 0; i < 2; ++i)
+                if (roots[i] != other.roots[i] || leaves[i] != other.leaves[i] || paths[i] != other.paths[i])
+                    return false;
+            return true;
+        }
+    };
+    TreeShape Layout() const
+    {
+        TreeShape layout{};
+        for (int i = 0; i < 2; ++i) {
+            layout.roots[i] = m_sets[i].m_root;
+            layout.leaves[i] = m_sets[i].m_leaves;
+            layout.paths[i] = m_sets[i].m_opath;
+        }
+        return layout;
+    }
+};
 
 float Combine(CombineMode mode, float a, float b)
 {
@@ -150,13 +215,15 @@ Scene* CreateScene(Physics* physics, const SceneDescription& description)
 {
     if (physics == nullptr)
         return nullptr;
+    // A scene made where a released one was must not take its queries' remembered answers.
+    NoteSceneChange();
     gContactAddedCallback = &CombineMaterials;
     Scene* scene = NewLabelled<Scene>(LabelPhysics3D);
     scene->physics = physics;
     scene->description = description;
     scene->configuration = new btDefaultCollisionConfiguration();
     scene->dispatcher = new btCollisionDispatcher(scene->configuration);
-    scene->broadphase = new btDbvtBroadphase();
+    scene->broadphase = new CountingBroadphase();
     scene->solver = new btSequentialImpulseConstraintSolver();
     scene->world = new btDiscreteDynamicsWorld(scene->dispatcher, scene->broadphase, scene->solver,
                                                scene->configuration);
@@ -224,6 +291,7 @@ int32_t GetDynamicActors(const Scene* scene, Actor** out, int32_t capacity)
 void Simulate(Scene* scene, float dt, Task* completion)
 {
     FlushPendingChanges(*scene);
+    NoteSceneChange();
     // A kinematic body moves to its target over the step: Bullet takes the velocity from the
     // distance between the last interpolation frame and the new world frame.
     for (int i = 0; i < scene->actors.size(); ++i) {
@@ -248,6 +316,7 @@ void FetchResults(Scene* scene)
     if (!scene->stepBegun)
         return;
     scene->stepBegun = false;
+    NoteSceneChange();
     for (int i = 0; i < scene->actors.size(); ++i) {
         Actor& actor = *scene->actors[i];
         actor.hasTarget = false;
@@ -296,6 +365,15 @@ void ForgetActorPairs(Scene& scene, const Actor& actor)
         return;
     for (int i = 0; i < actor.shapes.size(); ++i)
         ForgetPairs(scene, actor.shapes[i]);
+}
+
+void NoteSceneChange() { sceneChanges.fetch_add(1, std::memory_order_relaxed); }
+
+uint64_t GetSceneChangeCount(Scene* scene)
+{
+    if (scene != nullptr)
+        FlushPendingChanges(*scene);
+    return sceneChanges.load(std::memory_order_relaxed);
 }
 
 void ComputeBounds(const Geometry& geometry, const Pose& pose, float inflation, Vec3& minimum, Vec3& maximum)

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "platform/physics3d/physics_sdk_internal.h"
 
@@ -532,6 +533,61 @@ void GetShapeBounds(const Shape* shape, Vec3& minimum, Vec3& maximum)
     }
     minimum = memo.minimum;
     maximum = memo.maximum;
+}
+
+namespace {
+
+// Hands every leaf of a walk to the visitor with its bounds.
+class LeafWalk final : public btDbvt::ICollide {
+public:
+    LeafWalk(uint16_t flags, QueryShapeVisitor& to) : queryFlags(flags), visitor(to) {}
+    void Process(const btDbvtNode* leaf) override
+    {
+        const btDbvtProxy* proxy = static_cast<const btDbvtProxy*>(leaf->data);
+        const Vec3 low = FromBullet(leaf->volume.Mins());
+        const Vec3 high = FromBullet(leaf->volume.Maxs());
+        ForEachShapeOf(*static_cast<const btCollisionObject*>(proxy->m_clientObject),
+                       [&](Shape& shape, const btTransform&) {
+                           const uint16_t kind = shape.actor->dynamic ? QueryDynamic : QueryStatic;
+                           if (Queryable(shape) && (shape.flags & ShapeSceneQuery) != 0 && (queryFlags & kind) != 0)
+                               visitor.Visit(&shape, low, high);
+                       });
+    }
+
+private:
+    uint16_t queryFlags;
+    QueryShapeVisitor& visitor;
+};
+
+}  // namespace
+
+void ForEachQueryShape(Scene* scene, uint16_t queryFlags, QueryShapeVisitor& visitor)
+{
+    if (scene == nullptr)
+        return;
+    FlushPendingChanges(*scene);
+    const float infinity = std::numeric_limits<float>::infinity();
+    const btDbvtVolume everywhere =
+        btDbvtVolume::FromMM(btVector3(-infinity, -infinity, -infinity), btVector3(infinity, infinity, infinity));
+    LeafWalk walk(queryFlags, visitor);
+    for (btDbvt& tree : scene->broadphase->m_sets)
+        tree.collideTVNoStackAlloc(tree.m_root, everywhere, scene->queryStack, walk);
+}
+
+void GetOverlapWalkBounds(const Geometry& geometry, const Pose& pose, Vec3& minimum, Vec3& maximum)
+{
+    const QueryShape query(geometry);
+    btVector3 low, high;
+    query.Get().getAabb(ToBullet(pose), low, high);
+    minimum = FromBullet(low);
+    maximum = FromBullet(high);
+}
+
+bool BroadphaseBoundsMeet(const Vec3& minimumA, const Vec3& maximumA, const Vec3& minimumB, const Vec3& maximumB)
+{
+    const btDbvtVolume a = btDbvtVolume::FromMM(ToBullet(minimumA), ToBullet(maximumA));
+    const btDbvtVolume b = btDbvtVolume::FromMM(ToBullet(minimumB), ToBullet(maximumB));
+    return Intersect(a, b);
 }
 
 bool Overlap(Scene* scene, const Geometry& geometry, const Pose& pose, HitCallback& hits, const QueryFilterData& data,

@@ -648,6 +648,26 @@ Pose GetShapeWorldPose(const Shape* shape);
 // geometry at GetShapeWorldPose with an inflation of 1. A sphere, capsule or box that has
 // neither moved nor changed size since it was last asked answers without rebuilding them.
 void GetShapeBounds(const Shape* shape, Vec3& minimum, Vec3& maximum);
+// A count that moves on whenever anything a scene query's candidates could come out
+// differently for has changed in any scene: an actor, shape, pose, size, flag, filter word or
+// user pointer, or the broadphase's trees (a step that moves or re-sorts them). Pending shape
+// changes of the scene are applied first, as a query would. Equal counts mean that
+// ForEachQueryShape would visit the same shapes in the same order with the same bounds.
+uint64_t GetSceneChangeCount(Scene* scene);
+// Every shape that an Overlap with these query flags hands to its filter (its kind queryable,
+// static or dynamic as the flags ask), in the order of a broadphase walk, with the broadphase
+// bounds of the object that holds it. A box walk meets exactly those of them whose object
+// bounds meet its own (BroadphaseBoundsMeet), in the same order.
+class QueryShapeVisitor {
+public:
+    virtual ~QueryShapeVisitor() = default;
+    virtual void Visit(const Shape* shape, const Vec3& objectMinimum, const Vec3& objectMaximum) = 0;
+};
+void ForEachQueryShape(Scene* scene, uint16_t queryFlags, QueryShapeVisitor& visitor);
+// The broadphase bounds an Overlap of the geometry at the pose walks with, and the broadphase's
+// own test of two bounds.
+void GetOverlapWalkBounds(const Geometry& geometry, const Pose& pose, Vec3& minimum, Vec3& maximum);
+bool BroadphaseBoundsMeet(const Vec3& minimumA, const Vec3& maximumA, const Vec3& minimumB, const Vec3& maximumB);
 // Sweeps every query shape of the actor (triggers left out) along the direction. The closest
 // form writes the nearest blocking hit and the index of the actor's shape that made it.
 bool SweepActorClosest(Actor* actor, Scene* scene, const Vec3& unitDirection, float distance, uint32_t hitData,

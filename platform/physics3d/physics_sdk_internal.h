@@ -270,6 +270,9 @@ inline Pose FromBullet(const btTransform& t) { return Pose{FromBullet(t.getRotat
 
 // ---- Shared between the layer's files --------------------------------------------------------
 
+// Moves GetSceneChangeCount on; every change that a scene query's candidates depend on calls it.
+void NoteSceneChange();
+
 // A new Bullet shape for the geometry (the caller owns it).
 btCollisionShape* MakeCollisionShape(const Geometry& geometry, float contactOffset);
 // The Bullet shape of a height-field geometry (its terrain inside, placed so that the first

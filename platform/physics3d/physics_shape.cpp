@@ -125,6 +125,7 @@ void RequestRefresh(Actor& actor, bool repair)
 {
     if (actor.scene == nullptr)
         return;
+    NoteSceneChange();
     actor.repairPending = actor.repairPending || repair;
     if (!actor.listedPending) {
         actor.listedPending = true;
@@ -189,6 +190,7 @@ Shape* CreateShape(Actor* actor, const Geometry& geometry, Material* material, u
 {
     if (actor == nullptr)
         return nullptr;
+    NoteSceneChange();
     Shape* shape = NewLabelled<Shape>(LabelPhysics3D);
     shape->actor = actor;
     shape->geometry = geometry;
@@ -217,6 +219,7 @@ void DetachShape(Shape* shape, bool wake)
 {
     if (shape == nullptr)
         return;
+    NoteSceneChange();
     Actor& actor = *shape->actor;
     if (actor.scene != nullptr) {
         ForgetTouches(*actor.scene, *shape);
@@ -245,7 +248,11 @@ void DetachShape(Shape* shape, bool wake)
 }
 
 Actor* GetActor(const Shape* shape) { return shape->actor; }
-void SetShapeUserData(Shape* shape, void* user) { shape->user = user; }
+void SetShapeUserData(Shape* shape, void* user)
+{
+    NoteSceneChange();
+    shape->user = user;
+}
 void* GetShapeUserData(const Shape* shape) { return shape->user; }
 Geometry GetGeometry(const Shape* shape) { return shape->geometry; }
 GeometryKind GetGeometryKind(const Shape* shape) { return shape->geometry.kind; }
@@ -267,6 +274,7 @@ void SetGeometry(Shape* shape, const Geometry& geometry)
     // Loading re-applies every size: an unchanged one costs no new Bullet shape or pairing.
     if (SameGeometry(shape->geometry, geometry))
         return;
+    NoteSceneChange();
     Actor& actor = *shape->actor;
     DropPairAlgorithms(actor, *shape);
     btCollisionShape* old = shape->collision;
@@ -289,6 +297,7 @@ void SetGeometry(Shape* shape, const Geometry& geometry)
 
 void SetFlags(Shape* shape, uint32_t flags)
 {
+    NoteSceneChange();
     const bool moved = ((shape->flags ^ flags) & ShapeSimulation) != 0;
     shape->flags = flags;
     if (moved)
@@ -305,11 +314,16 @@ void SetSimulationFilterData(Shape* shape, const FilterData& data)
 }
 
 FilterData GetSimulationFilterData(const Shape* shape) { return shape->simulationFilter; }
-void SetQueryFilterData(Shape* shape, const FilterData& data) { shape->queryFilter = data; }
+void SetQueryFilterData(Shape* shape, const FilterData& data)
+{
+    NoteSceneChange();
+    shape->queryFilter = data;
+}
 FilterData GetQueryFilterData(const Shape* shape) { return shape->queryFilter; }
 
 void SetLocalPose(Shape* shape, const Pose& pose)
 {
+    NoteSceneChange();
     shape->localPose = pose;
     Actor& actor = *shape->actor;
     if (shape->compoundIndex >= 0) {

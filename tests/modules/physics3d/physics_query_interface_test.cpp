@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "core/services/module_interface_slots.h"
 #include "core/services/physics3d_query_interface.h"
@@ -12,6 +16,7 @@
 #include "modules/physics3d/physics3d_module.h"
 #include "modules/physics3d/physics_query_interface.h"
 #include "modules/physics3d/rigid_body_3d.h"
+#include "objects/object_destruction.h"
 #include "tests/modules/physics3d/physics3d_fixture.h"
 
 namespace {
@@ -249,3 +254,90 @@ TEST_F(PhysicsQueryInterfaceTest, RaysAppendAndAHitOnAChildColliderNamesTheBodys
     Physics3DRayHit empty{};
     EXPECT_EQ(Interface().GetHitEntity(empty), nullptr);
 }
+
+// The interface keeps the shapes of its last walk while the scene stands still. After each kind
+// of change to the scene, its answers, on the first call and on the calls that reuse the kept
+// shapes, match byte for byte those of an interface that walks afresh: over the whole field, a
+// corner of it and with fewer candidates allowed than there are.
+TEST_F(PhysicsQueryInterfaceTest, KeptCandidatesAnswerAsAFreshWalkAfterEveryKindOfChange)
+{
+    std::vector<Entity*> boxes;
+    for (int i = 0; i < 16; ++i)
+        boxes.push_back(Box("Box", {float(i % 4) * 2.0f, 0.0f, float(i / 4) * 2.0f}));
+    Entity* body = MakeEntity("Body", {3.0f, 0.0f, 3.0f}, {"Rigidbody", "BoxCollider"});
+    Get<RigidBody3D>(body)->SetUseGravity(false);
+    // Particles falling over every box and between them, and a block over one corner only.
+    std::vector<ParticleQueryBlock> field;
+    for (int row = 0; row < 8; ++row)
+        for (int column = 0; column < 2; ++column) {
+            const float x = float(column) * 4.0f;
+            ParticleQueryBlock block = Falling({x, x + 1.0f, x + 2.0f, x + 3.0f});
+            for (int k = 0; k < 4; ++k) {
+                block.indices[k] = row * 8 + column * 4 + k;
+                block.startZ[k] = block.endZ[k] = float(row) * 0.9f;
+            }
+            field.push_back(block);
+        }
+    const std::vector<ParticleQueryBlock> corner = {Falling({0.0f, 0.2f})};
+
+    struct Query {
+        const char* what;
+        const std::vector<ParticleQueryBlock>* blocks;
+        bool includeDynamic;
+        int32_t maxCandidates;
+        int32_t triggerMode;
+    };
+    const Query queries[] = {{"field", &field, true, 64, 2},
+                             {"field, static only, hitting triggers", &field, false, 64, 1},
+                             {"field, three candidates", &field, true, 3, 2},
+                             {"corner", &corner, true, 64, 2}};
+    auto ask = [](Physics3DQueryInterface& from, const Query& q) {
+        DynamicArray<ParticleCollisionRecord> hits(LabelTempThread);
+        // Every layer but 31, where one change puts a box.
+        from.CollideParticlesWithWorld(q.blocks->data(), uint32_t(q.blocks->size()), 64, hits, All >> 1,
+                                       q.includeDynamic, q.maxCandidates, q.triggerMode, false);
+        return std::vector<ParticleCollisionRecord>(hits.Data(), hits.Data() + hits.Size());
+    };
+    auto same = [](const std::vector<ParticleCollisionRecord>& a, const std::vector<ParticleCollisionRecord>& b) {
+        return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof a[0]) == 0);
+    };
+
+    PhysicsSdk::Actor* movedActor = PhysicsSdk::GetActor(Get<Collider>(boxes[5])->GetShape());
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"nothing", [] {}},
+        {"a box moved", [&] { PhysicsSdk::SetGlobalPose(movedActor, PhysicsSdk::Pose{{}, {2.5f, -0.4f, 0.5f}}, false); }},
+        {"a box resized", [&] { Get<BoxShapeCollider>(boxes[6])->SetSize(Vector3f{3.0f, 1.0f, 1.0f}); }},
+        {"a box on another layer",
+         [&] {
+             PhysicsSdk::Shape* shape = Get<Collider>(boxes[9])->GetShape();
+             PhysicsSdk::FilterData words = PhysicsSdk::GetQueryFilterData(shape);
+             words.word0 = (words.word0 & ~0xFFu) | 31u;
+             PhysicsSdk::SetQueryFilterData(shape, words);
+         }},
+        {"a box made a trigger", [&] { Get<Collider>(boxes[1])->SetTrigger(true); }},
+        {"the body stops detecting collisions", [&] { Get<RigidBody3D>(body)->SetDetectCollisions(false); }},
+        {"a box destroyed", [&] { DestroyEntityHierarchy(boxes[0]); }},
+        {"a box added", [&] { Box("Added", {0.5f, 0.0f, 0.5f}); }},
+        {"a step", [&] {
+             PhysicsSdk::Simulate(Physics3D::GetScene(), 0.02f, nullptr);
+             PhysicsSdk::FetchResults(Physics3D::GetScene());
+         }},
+    };
+    std::vector<ParticleCollisionRecord> before[4];
+    for (const auto& [what, change] : changes) {
+        change();
+        for (int q = 0; q < 4; ++q) {
+            PhysicsQueryInterface fresh;
+            const std::vector<ParticleCollisionRecord> expected = ask(fresh, queries[q]);
+            for (int call = 0; call < 3; ++call) {
+                EXPECT_TRUE(same(ask(Interface(), queries[q]), expected))
+                    << what << ", " << queries[q].what << ", call " << call;
+            }
+            if (q == 0 && std::string(what) != "nothing" && std::string(what) != "a step") {
+                EXPECT_FALSE(same(expected, before[q])) << what << " changes what the field hits";
+            }
+            before[q] = expected;
+        }
+    }
+}
+
