@@ -25,18 +25,19 @@ constexpr float ImageTextGap = 1.0f;
 // Line heights never use a font size above this.
 constexpr int32_t LargestFontSize = 500;
 
-// Adds 0.5 and takes the floor. Inline and without branches: every drawn control rounds its
-// rect, and the calls then overlap. Floats at or beyond 2^23 (and NaN) are whole already; below,
-// truncation and a step down for negative fractions is the floor, without a library call on
+// Adds 0.5 and takes the floor. Inline and without branches or integer conversions: every
+// drawn control rounds its rect, and the calls then overlap. Below 2^23, adding and taking away
+// 2^23 rounds a magnitude to the nearest whole number, and a step down where that went up gives
+// the floor; floats at or beyond 2^23 (and NaN) are whole already. No library call is needed on
 // targets without a rounding instruction.
 inline float Round(float value)
 {
     constexpr float WholeFrom = 8388608.0f;
     const float shifted = value + 0.5f;
-    const bool whole = !(std::fabs(shifted) < WholeFrom);
-    const float truncated = float(int32_t(whole ? 0.0f : shifted));
-    const float floored = truncated > shifted ? truncated - 1.0f : truncated;
-    return whole ? shifted : floored;
+    const float magnitude = std::fabs(shifted);
+    const float nearest = std::copysign((magnitude + WholeFrom) - WholeFrom, shifted);
+    const float floored = nearest > shifted ? nearest - 1.0f : nearest;
+    return magnitude < WholeFrom ? floored : shifted;
 }
 
 // A state is usable when its background resolves to a live texture.

@@ -105,8 +105,11 @@ namespace {
 
 TEST(GUIStyleRoundTest, AddsAHalfAndTakesTheFloor)
 {
-    const float cases[][2] = {{0.5f, 1.0f}, {0.49f, 0.0f}, {-0.5f, 0.0f}, {-0.51f, -1.0f}, {-2.5f, -2.0f},
-                              {45.5f, 46.0f}, {1.0e9f, 1.0e9f}, {-1.0e9f, -1.0e9f}};
+    // Halves round up, never to the even neighbour; the largest fractional floats stay exact.
+    const float cases[][2] = {{0.5f, 1.0f},     {0.49f, 0.0f},    {-0.5f, 0.0f},          {-0.51f, -1.0f},
+                              {-2.5f, -2.0f},   {1.5f, 2.0f},     {2.5f, 3.0f},           {-3.7f, -4.0f},
+                              {45.5f, 46.0f},   {1.0e9f, 1.0e9f}, {-1.0e9f, -1.0e9f},     {8388607.0f, 8388607.0f},
+                              {-8388607.0f, -8388607.0f},         {8388606.5f, 8388607.0f}};
     for (const auto& c : cases)
         EXPECT_EQ(GUIStyleLayout::Round(c[0]), c[1]) << c[0];
 }
