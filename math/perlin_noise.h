@@ -8,8 +8,14 @@
 //
 // Pure function over a constant table: safe on any number of threads at once.
 
+#include <cstdint>
+
 namespace PerlinNoise {
 
 float Noise2(float x, float y);
+// out[i] = Noise2(x[i], y[i]), the very same bits, eight points at a time where the processor
+// has AVX2. Groups holding a coordinate whose integer part passes 32 bits, or one not finite,
+// go point by point.
+void Noise2Lanes(const float* x, const float* y, float* out, uint32_t count);
 
 }  // namespace PerlinNoise

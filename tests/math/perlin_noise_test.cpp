@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -89,6 +91,41 @@ TEST(PerlinNoiseTest, HugeAndNonFiniteCoordinatesStayInsideTheTable)
     for (float x : {1e30f, -1e30f, nan, infinity, -infinity}) {
         const float value = PerlinNoise::Noise2(x, 0.25f);
         EXPECT_TRUE(std::isnan(value) || std::fabs(value) <= 1.0f) << x;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The lanes form gives Noise2's bits for every point: fractional, on the lattice, mirrored,
+// near and past the 32-bit cell limit, not finite, and in groups that mix those with ordinary
+// points, for counts that leave a tail.
+TEST(PerlinNoiseTest, TheLanesFormGivesNoise2sBitsEverywhere)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> xs = {0.0f,   -0.0f, 1.0f,         0.5f,          -0.25f,        255.999f, 256.0f,      -1e-30f,
+                             3.7e6f, 1e9f,  2147483520.0f, 2147483648.0f, 3e9f,          1e30f,    inf,         nan,
+                             -inf,   7.25f, 123.456f,     -98.7654f,     0.99999994f,   1e-40f,   16777215.0f, 8.5f};
+    std::vector<float> ys = xs;
+    std::reverse(ys.begin(), ys.end());
+    uint32_t state = 12345u;
+    for (int i = 0; i < 4000; ++i) {
+        state = state * 1664525u + 1013904223u;
+        const float scale = (i % 3 == 0) ? 3.0f : (i % 3 == 1 ? 300.0f : 1e5f);
+        xs.push_back((float(state >> 8) / 16777216.0f - 0.5f) * scale);
+        state = state * 1664525u + 1013904223u;
+        ys.push_back((float(state >> 8) / 16777216.0f - 0.5f) * scale);
+    }
+    for (const size_t count : {xs.size(), xs.size() - 3, size_t(5), size_t(0)}) {
+        std::vector<float> out(count + 1, -7.0f);
+        PerlinNoise::Noise2Lanes(xs.data(), ys.data(), out.data(), uint32_t(count));
+        for (size_t i = 0; i < count; ++i) {
+            const float expected = PerlinNoise::Noise2(xs[i], ys[i]);
+            EXPECT_EQ(std::memcmp(&out[i], &expected, sizeof(float)), 0) << xs[i] << ", " << ys[i];
+        }
+        EXPECT_EQ(out[count], -7.0f);
     }
 }
 

@@ -77,6 +77,9 @@ public:
     // World height of the sample, x and z clamped into the map (0 on an empty map).
     float GetHeight(int32_t x, int32_t z) const;
     float GetInterpolatedHeight(float u, float v) const;
+    // out[i] = GetInterpolatedHeight(u[i], v[i]), the same bits, eight points at a time where
+    // the processor has AVX2.
+    void GetInterpolatedHeights(const float* u, const float* v, float* out, uint32_t count) const;
     Vector3f GetInterpolatedNormal(float u, float v) const;
     // The sample cell of (u, v), held to the map, and the fractions inside it: what the two
     // interpolations above blend.

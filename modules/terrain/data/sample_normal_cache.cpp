@@ -5,7 +5,8 @@
 
 #include "modules/terrain/data/heightmap.h"
 
-SampleNormalCache::SampleNormalCache(const Heightmap& map, float uBegin, float uEnd, float vBegin, float vEnd)
+SampleNormalCache::SampleNormalCache(const Heightmap& map, float uBegin, float uEnd, float vBegin, float vEnd,
+                                     uint32_t expectedPoints)
     : heightmap(map), normals(LabelTempThread), known(LabelTempThread)
 {
     if (!heightmap.HasSampleNormals())
@@ -32,6 +33,9 @@ SampleNormalCache::SampleNormalCache(const Heightmap& map, float uBegin, float u
     zBegin = z0;
     xCount = x1 - x0 + 1;
     zCount = z1 - z0 + 1;
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide && count <= uint64_t(expectedPoints) * WholeWindowPerPoint)
+        ComputeWholeWindow();
 }
 
 Vector3f SampleNormalCache::SampleNormal(int32_t x, int32_t z)

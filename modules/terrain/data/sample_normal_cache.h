@@ -20,13 +20,25 @@ public:
     static constexpr uint32_t MaxWindowSamples = 1u << 18;
 
     // The window covers the cells of every (u, v) with u in [uBegin, uEnd] and v in
-    // [vBegin, vEnd]; without memory for it every answer is worked out directly.
-    SampleNormalCache(const Heightmap& heightmap, float uBegin, float uEnd, float vBegin, float vEnd);
+    // [vBegin, vEnd]; without memory for it every answer is worked out directly. A caller about
+    // to ask at expectedPoints points has the window worked out whole at once (eight samples at
+    // a time) when it holds at most WholeWindowPerPoint samples for each of them.
+    SampleNormalCache(const Heightmap& heightmap, float uBegin, float uEnd, float vBegin, float vEnd,
+                      uint32_t expectedPoints = 0);
 
     Vector3f GetInterpolatedNormal(float u, float v);
+    // (x[i], y[i], z[i]) = GetInterpolatedNormal(u[i], v[i]), the same bits; eight points at a
+    // time from a window worked out whole where the processor has AVX2.
+    void GetInterpolatedNormals(const float* u, const float* v, float* x, float* y, float* z, uint32_t count);
+
+    static constexpr uint32_t WholeWindowPerPoint = 4;
 
 private:
     Vector3f SampleNormal(int32_t x, int32_t z);
+    // Every sample of the window, interior runs eight at a time.
+    void ComputeWholeWindow();
+
+    bool whole = false;
 
     const Heightmap& heightmap;
     int32_t xBegin = 0;

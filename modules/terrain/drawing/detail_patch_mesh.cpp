@@ -12,6 +12,7 @@
 #include "graphics/mesh/mesh_vertex_utilities.h"
 #include "math/aabb.h"
 #include "math/perlin_noise.h"
+#include "math/sin_cos_lanes.h"
 #include "math/random.h"
 #include "modules/terrain/data/heightmap.h"
 #include "modules/terrain/data/sample_normal_cache.h"
@@ -113,6 +114,162 @@ struct MeshTargets {
     StridedView tangents;
 };
 
+// Instances wait here in their placement order until a chunk of them is full; then the lanes
+// work out their heights, noise, normals and turns together, and the writer puts their
+// vertices and indices in place one instance after another.
+class PatchWriter {
+public:
+    static constexpr uint32_t ChunkInstances = 256;
+
+    PatchWriter(const MeshTargets& target, uint16_t* indexOut, const Heightmap& heightmap, const Vector3f& terrainSize,
+                DetailRenderMode mode, bool swapped)
+        : target(target), indexOut(indexOut), heightmap(heightmap), terrainSize(terrainSize), mode(mode),
+          quads(mode == DetailRenderMode::CameraFacingQuad), swapped(swapped)
+    {
+    }
+
+    void StartLayer(const LayerSource& layer)
+    {
+        source = layer;
+        ownNormals = source.mesh->normals.size() >= source.vertices;
+    }
+    // One instance at (u, v) of the terrain turned by twice halfTurn about the vertical.
+    void Add(float u, float v, float halfTurn)
+    {
+        chunk.u[pending] = u;
+        chunk.v[pending] = v;
+        chunk.halfTurn[pending] = halfTurn;
+        if (++pending == ChunkInstances)
+            Flush();
+    }
+    void Flush();
+
+    uint32_t PlacedVertices() const { return vertices + pending * source.vertices; }
+    uint32_t PlacedIndices() const { return indices + pending * source.indices; }
+
+    SampleNormalCache* terrainNormals = nullptr;
+    MinMaxAABB box = EmptyMinMaxAABB();
+    float largestHalfWidth = 0.0f;
+    float largestHeight = 0.0f;
+
+private:
+    struct Chunk {
+        alignas(32) float u[ChunkInstances];
+        alignas(32) float v[ChunkInstances];
+        alignas(32) float halfTurn[ChunkInstances];
+        alignas(32) float x[ChunkInstances];
+        alignas(32) float y[ChunkInstances];
+        alignas(32) float z[ChunkInstances];
+        alignas(32) float noiseX[ChunkInstances];
+        alignas(32) float noiseZ[ChunkInstances];
+        alignas(32) float noise[ChunkInstances];
+        alignas(32) float normalX[ChunkInstances];
+        alignas(32) float normalY[ChunkInstances];
+        alignas(32) float normalZ[ChunkInstances];
+        alignas(32) float sine[ChunkInstances];
+        alignas(32) float cosine[ChunkInstances];
+    };
+
+    void WriteInstance(uint32_t i);
+
+    const MeshTargets& target;
+    uint16_t* indexOut;
+    const Heightmap& heightmap;
+    const Vector3f terrainSize;
+    const DetailRenderMode mode;
+    const bool quads;
+    const bool swapped;
+    LayerSource source;
+    bool ownNormals = false;
+    uint32_t vertices = 0;
+    uint32_t indices = 0;
+    uint32_t pending = 0;
+    Chunk chunk;
+};
+
+void PatchWriter::Flush()
+{
+    const uint32_t count = pending;
+    if (count == 0)
+        return;
+    const float spread = source.prototype->noiseSpread;
+    for (uint32_t i = 0; i < count; ++i) {
+        chunk.x[i] = chunk.u[i] * terrainSize.x;
+        chunk.z[i] = chunk.v[i] * terrainSize.z;
+    }
+    heightmap.GetInterpolatedHeights(chunk.u, chunk.v, chunk.y, count);
+    for (uint32_t i = 0; i < count; ++i) {
+        chunk.noiseX[i] = chunk.x[i] * spread;
+        chunk.noiseZ[i] = chunk.z[i] * spread;
+    }
+    PerlinNoise::Noise2Lanes(chunk.noiseX, chunk.noiseZ, chunk.noise, count);
+    if (mode != DetailRenderMode::MeshOwnNormals)
+        terrainNormals->GetInterpolatedNormals(chunk.u, chunk.v, chunk.normalX, chunk.normalY, chunk.normalZ, count);
+    if (!quads)
+        SinCosLanes::SinCos(chunk.halfTurn, chunk.sine, chunk.cosine, count);
+    pending = 0;
+    for (uint32_t i = 0; i < count; ++i)
+        WriteInstance(i);
+}
+
+void PatchWriter::WriteInstance(uint32_t i)
+{
+    const DetailPrototype& prototype = *source.prototype;
+    const DetailPrototypeMesh& prototypeMesh = *source.mesh;
+    const uint32_t n = source.vertices;
+    const Vector3f root(chunk.x[i], chunk.y[i], chunk.z[i]);
+    const float t = (chunk.noise[i] + DetailPatchMesh::NoiseOffset) / DetailPatchMesh::NoiseRange;
+    const ColorRGBA32 tint = InstanceColor(prototype, t, swapped);
+    const Vector2f rootUv(chunk.u[i], chunk.v[i]);
+    const Vector2f* prototypeUvs = prototypeMesh.uvs.data();
+    const ColorRGBA32* prototypeColors = prototypeMesh.colors.data();
+    for (uint32_t k = 0; k < n; ++k) {
+        *target.uv0.At<Vector2f>(vertices + k) = prototypeUvs[k];
+        *target.uv1.At<Vector2f>(vertices + k) = rootUv;
+        *target.colors.At<ColorRGBA32>(vertices + k) = TintColor(prototypeColors[k], tint);
+    }
+    // Worked out in modes that stand on the terrain's normals only.
+    const Vector3f terrainNormal = mode == DetailRenderMode::MeshOwnNormals
+                                       ? Vector3f()
+                                       : Vector3f(chunk.normalX[i], chunk.normalY[i], chunk.normalZ[i]);
+    if (quads) {
+        const float halfWidth = (prototype.minWidth + (prototype.maxWidth - prototype.minWidth) * t) / 2.0f;
+        const float height = prototype.minHeight + (prototype.maxHeight - prototype.minHeight) * t;
+        largestHalfWidth = std::max(largestHalfWidth, halfWidth);
+        largestHeight = std::max(largestHeight, height);
+        const Vector2f corners[4] = {{-halfWidth, 0.0f}, {-halfWidth, height}, {halfWidth, height}, {halfWidth, 0.0f}};
+        DetailPatchMesh::WriteCornerOffsets(corners, target.tangents, vertices, n);
+        for (uint32_t k = 0; k < n; ++k) {
+            *target.positions.At<Vector3f>(vertices + k) = root;
+            *target.normals.At<Vector3f>(vertices + k) = terrainNormal;
+        }
+        // Every vertex of the instance sits on the root.
+        box.Encapsulate(root);
+    } else {
+        const Quaternionf rotation(0.0f, chunk.sine[i], 0.0f, chunk.cosine[i]);
+        const float width = prototype.minWidth * (1.0f - t) + prototype.maxWidth * t;
+        const float height = prototype.minHeight * (1.0f - t) + prototype.maxHeight * t;
+        Matrix4x4f placement;
+        placement.SetTRS(root, rotation, Vector3f(width, height, width));
+        DetailPatchMesh::TransformPositions(placement, prototypeMesh.vertices.data(), target.positions, vertices, n);
+        for (uint32_t k = 0; k < n; ++k)
+            box.Encapsulate(*target.positions.At<Vector3f>(vertices + k));
+        if (mode == DetailRenderMode::MeshOwnNormals && ownNormals) {
+            DetailPatchMesh::RotateNormals(rotation, prototypeMesh.normals.data(), target.normals, vertices, n);
+        } else {
+            // A prototype without normals of its own stands up like the terrain's flat.
+            const Vector3f normal = mode == DetailRenderMode::MeshOwnNormals ? Vector3f(0.0f, 1.0f, 0.0f) : terrainNormal;
+            for (uint32_t k = 0; k < n; ++k)
+                *target.normals.At<Vector3f>(vertices + k) = normal;
+        }
+    }
+    const uint16_t* triangles = prototypeMesh.triangles.data();
+    for (uint32_t k = 0; k < source.indices; ++k)
+        indexOut[indices + k] = uint16_t(triangles[k] + vertices);
+    vertices += n;
+    indices += source.indices;
+}
+
 void ReportVertexLimit(uint32_t layer, int32_t px, int32_t pz)
 {
     char message[200];
@@ -205,35 +362,30 @@ void DetailPatchMesh::BuildMesh(Mesh& mesh, const DetailDatabase& database, cons
         mesh.ResizeVertices(0, channels);
         return;
     }
-    uint16_t* indexOut = indexArray.Data();
     const DetailPatch& patch = database.Patch(px, pz);
     const int32_t patchCount = database.PatchCount();
     const int32_t resolution = database.PatchResolution();
-    const float cellsAcross = float(patchCount) * float(resolution);
-    const float cellSize = 1.0f / cellsAcross;
-    const bool swapped = GetGraphicsCaps().needsSwappedVertexColors != 0;
-    uint32_t vertices = 0, indices = 0;
-    float largestHalfWidth = 0.0f, largestHeight = 0.0f;
-    MinMaxAABB box = EmptyMinMaxAABB();
-    bool everyVertexIndexed = true;
+    PatchWriter writer(target, indexArray.Data(), heightmap, terrainSize, mode,
+                       GetGraphicsCaps().needsSwappedVertexColors != 0);
     // Neighbouring instances share the sample normals their terrain normals blend.
     std::optional<SampleNormalCache> terrainNormals;
-    if (mode != DetailRenderMode::MeshOwnNormals)
+    if (mode != DetailRenderMode::MeshOwnNormals) {
+        const uint32_t instancesAtMost = capacity.vertices;
         terrainNormals.emplace(heightmap, float(px) / float(patchCount), float(px + 1) / float(patchCount),
-                               float(pz) / float(patchCount), float(pz + 1) / float(patchCount));
+                               float(pz) / float(patchCount), float(pz + 1) / float(patchCount), instancesAtMost);
+        writer.terrainNormals = &*terrainNormals;
+    }
+    const float cellsAcross = float(patchCount) * float(resolution);
+    const float cellSize = 1.0f / cellsAcross;
+    bool everyVertexIndexed = true;
 
     for (uint32_t layer = 0; layer < patch.layers.Size(); ++layer) {
         LayerSource source;
         if (!GetLayerSource(database, patch, layer, mode, source))
             continue;
-        const DetailPrototype& prototype = *source.prototype;
-        const DetailPrototypeMesh& prototypeMesh = *source.mesh;
-        const bool ownNormals = prototypeMesh.normals.size() >= source.vertices;
-        everyVertexIndexed = everyVertexIndexed && IndexesEveryVertex(prototypeMesh);
+        everyVertexIndexed = everyVertexIndexed && IndexesEveryVertex(*source.mesh);
+        writer.StartLayer(source);
         const uint32_t n = source.vertices;
-        const Vector2f* prototypeUvs = prototypeMesh.uvs.data();
-        const ColorRGBA32* prototypeColors = prototypeMesh.colors.data();
-        const uint16_t* triangles = prototypeMesh.triangles.data();
         for (int32_t r = 0; r < resolution; ++r) {
             for (int32_t c = 0; c < resolution; ++c) {
                 const int32_t density = source.densities[r * resolution + c];
@@ -245,73 +397,30 @@ void DetailPatchMesh::BuildMesh(Mesh& mesh, const DetailDatabase& database, cons
                 Random::InitState(random, (uint32_t(px) * uint32_t(patchCount) + uint32_t(pz)) * ReseedStride + cell);
                 const float cu = float(c) / cellsAcross + float(px) / float(patchCount);
                 const float cv = float(r) / cellsAcross + float(pz) / float(patchCount);
-                const int32_t budget = std::min(density, int32_t((MaxVertices - vertices) / n));
+                const uint32_t placed = writer.PlacedVertices();
+                const int32_t budget = std::min(density, int32_t((MaxVertices - placed) / n));
                 int32_t count = CellInstanceCount(c, r, budget, densityFactor);
                 // Never past what counting sized, whatever the earlier layers left unused.
-                count = std::min(count, int32_t((capacity.vertices - vertices) / n));
+                count = std::min(count, int32_t((capacity.vertices - placed) / n));
                 if (source.indices != 0)
-                    count = std::min(count, int32_t((capacity.indices - indices) / source.indices));
+                    count = std::min(count, int32_t((capacity.indices - writer.PlacedIndices()) / source.indices));
                 for (int32_t instance = 0; instance < count; ++instance) {
                     const float u = cu + Random::NextFloat(random) * cellSize;
                     const float v = cv + Random::NextFloat(random) * cellSize;
-                    const Vector3f root(u * terrainSize.x, heightmap.GetInterpolatedHeight(u, v), v * terrainSize.z);
-                    const float noise = PerlinNoise::Noise2(root.x * prototype.noiseSpread, root.z * prototype.noiseSpread);
-                    const float t = (noise + NoiseOffset) / NoiseRange;
-                    const ColorRGBA32 tint = InstanceColor(prototype, t, swapped);
-                    const Vector2f rootUv(u, v);
-                    for (uint32_t k = 0; k < n; ++k) {
-                        *target.uv0.At<Vector2f>(vertices + k) = prototypeUvs[k];
-                        *target.uv1.At<Vector2f>(vertices + k) = rootUv;
-                        *target.colors.At<ColorRGBA32>(vertices + k) = TintColor(prototypeColors[k], tint);
-                    }
-                    if (quads) {
-                        const float halfWidth = (prototype.minWidth + (prototype.maxWidth - prototype.minWidth) * t) / 2.0f;
-                        const float height = prototype.minHeight + (prototype.maxHeight - prototype.minHeight) * t;
-                        largestHalfWidth = std::max(largestHalfWidth, halfWidth);
-                        largestHeight = std::max(largestHeight, height);
-                        const Vector2f corners[4] = {
-                            {-halfWidth, 0.0f}, {-halfWidth, height}, {halfWidth, height}, {halfWidth, 0.0f}};
-                        WriteCornerOffsets(corners, target.tangents, vertices, n);
-                        const Vector3f normal = terrainNormals->GetInterpolatedNormal(u, v);
-                        for (uint32_t k = 0; k < n; ++k) {
-                            *target.positions.At<Vector3f>(vertices + k) = root;
-                            *target.normals.At<Vector3f>(vertices + k) = normal;
-                        }
-                        // Every vertex of the instance sits on the root.
-                        box.Encapsulate(root);
-                    } else {
-                        const float angle = Random::NextFloat(random) * FullTurn;
-                        const Quaternionf rotation(0.0f, std::sin(angle / 2.0f), 0.0f, std::cos(angle / 2.0f));
-                        const float width = prototype.minWidth * (1.0f - t) + prototype.maxWidth * t;
-                        const float height = prototype.minHeight * (1.0f - t) + prototype.maxHeight * t;
-                        Matrix4x4f placement;
-                        placement.SetTRS(root, rotation, Vector3f(width, height, width));
-                        TransformPositions(placement, prototypeMesh.vertices.data(), target.positions, vertices, n);
-                        for (uint32_t k = 0; k < n; ++k)
-                            box.Encapsulate(*target.positions.At<Vector3f>(vertices + k));
-                        if (mode == DetailRenderMode::MeshOwnNormals && ownNormals) {
-                            RotateNormals(rotation, prototypeMesh.normals.data(), target.normals, vertices, n);
-                        } else {
-                            // A prototype without normals of its own stands up like the terrain's flat.
-                            const Vector3f normal = mode == DetailRenderMode::MeshOwnNormals
-                                                        ? Vector3f(0.0f, 1.0f, 0.0f)
-                                                        : terrainNormals->GetInterpolatedNormal(u, v);
-                            for (uint32_t k = 0; k < n; ++k)
-                                *target.normals.At<Vector3f>(vertices + k) = normal;
-                        }
-                    }
-                    for (uint32_t i = 0; i < source.indices; ++i)
-                        indexOut[indices + i] = uint16_t(triangles[i] + vertices);
-                    vertices += n;
-                    indices += source.indices;
+                    const float halfTurn = quads ? 0.0f : Random::NextFloat(random) * FullTurn / 2.0f;
+                    writer.Add(u, v, halfTurn);
                 }
             }
         }
+        writer.Flush();
     }
 
+    const uint32_t vertices = writer.PlacedVertices();
+    const uint32_t indices = writer.PlacedIndices();
     if (vertices < capacity.vertices)
         mesh.ResizeVertices(vertices, channels);
-    const AABB placed = vertices != 0 ? box.ToAABB() : AABB{};
+    const AABB placed = vertices != 0 ? writer.box.ToAABB() : AABB{};
+    uint16_t* indexOut = indexArray.Data();
     if (everyVertexIndexed) {
         // The indices name every vertex: the submesh spans the whole mesh, and its bounds are
         // the placed vertices' box, with no second pass over the indices.
@@ -325,10 +434,10 @@ void DetailPatchMesh::BuildMesh(Mesh& mesh, const DetailDatabase& database, cons
     AABB bounds = placed;
     if (quads) {
         // Every quad vertex sits on its root; the material spreads it by the corner offsets.
-        const float spread = std::max(largestHalfWidth, largestHeight);
-        bounds.center.y += largestHeight / 2.0f;
+        const float spread = std::max(writer.largestHalfWidth, writer.largestHeight);
+        bounds.center.y += writer.largestHeight / 2.0f;
         bounds.extents.x += spread;
-        bounds.extents.y += largestHeight / 2.0f;
+        bounds.extents.y += writer.largestHeight / 2.0f;
         bounds.extents.z += spread;
     }
     mesh.SetBounds(bounds);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -118,6 +119,41 @@ TEST(HeightmapSamples, InterpolationReadsTheLastSampleAndAgreesOnTheDiagonal)
     EXPECT_NEAR(nudged, h00 + (h11 - h00) * 0.25f, 1e-2f);
     // Outside the map and not finite: held on the edge, never out of bounds.
     EXPECT_FLOAT_EQ(m.map.GetInterpolatedHeight(std::numeric_limits<float>::quiet_NaN(), -3.0f), m.map.GetHeight(0, 0));
+}
+
+// Many points at once give the single query's bits: inside cells, on the last row and column
+// (whose far corners are held), outside the map and not finite, on maps of every shape the
+// lanes read two samples a column from, on a map too small for them and on an unfilled one.
+TEST(HeightmapSamples, HeightsOfManyPointsAreTheSingleQuerysBits)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> us = {0.0f, 1.0f, 1.0f, 0.0f, 0.5f, 0.999999f, -2.0f, 3.0f, nan, 0.25f, 1.0f, 0.0f};
+    std::vector<float> vs = {0.0f, 1.0f, 0.0f, 1.0f, 0.5f, 1.0f, 0.3f, nan, 0.7f, -0.0f, 0.99999994f, 0.6f};
+    uint32_t state = 5u;
+    for (int i = 0; i < 300; ++i) {
+        state = state * 1664525u + 1013904223u;
+        us.push_back(float(state >> 8) / 16777216.0f * 1.2f - 0.1f);
+        state = state * 1664525u + 1013904223u;
+        vs.push_back(float(state >> 8) / 16777216.0f * 1.2f - 0.1f);
+    }
+    for (const int32_t resolution : {0, 33, 65}) {
+        RecordingOwner owner;
+        Heightmap map(&owner);
+        if (resolution != 0) {
+            map.SetResolution(resolution);
+            map.SetSize(Vector3f(50.0f, 37.0f, 20.0f));
+            std::vector<float> heights(size_t(resolution) * size_t(resolution));
+            for (size_t i = 0; i < heights.size(); ++i)
+                heights[i] = float((i * 7919u) % 1000u) / 999.0f;
+            map.SetHeights(0, 0, resolution, resolution, heights.data(), false);
+        }
+        std::vector<float> out(us.size());
+        map.GetInterpolatedHeights(us.data(), vs.data(), out.data(), uint32_t(us.size()));
+        for (size_t i = 0; i < us.size(); ++i) {
+            const float expected = map.GetInterpolatedHeight(us[i], vs[i]);
+            EXPECT_EQ(std::memcmp(&out[i], &expected, sizeof(float)), 0) << resolution << ": " << us[i] << ", " << vs[i];
+        }
+    }
 }
 
 TEST(HeightmapSamples, TheNormalOfATiltedPlaneIsExact)

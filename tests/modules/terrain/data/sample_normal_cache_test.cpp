@@ -54,6 +54,45 @@ TEST(SampleNormalCacheTest, AnswersEqualTheHeightmapsInsideOnAndPastTheWindow)
         EXPECT_TRUE(SameBits(whole.GetInterpolatedNormal(p[0], p[1]), map.GetInterpolatedNormal(p[0], p[1])));
 }
 
+// Many points at once give the heightmap's bits, from a window worked out whole (interior runs
+// and the map's edge rows and columns) and from one left to single answers, for points inside,
+// past the window and outside the map, in groups that mix them.
+TEST(SampleNormalCacheTest, ManyPointsAtOnceGiveTheHeightmapsBits)
+{
+    SilentOwner owner;
+    Heightmap map(&owner);
+    map.SetResolution(65);
+    map.SetSize(Vector3f(70.0f, 23.0f, 41.0f));
+    std::vector<float> heights(65 * 65);
+    for (size_t i = 0; i < heights.size(); ++i)
+        heights[i] = float((i * 104729u) % 997u) / 996.0f;
+    map.SetHeights(0, 0, 65, 65, heights.data(), false);
+    std::vector<float> us, vs;
+    uint32_t state = 3u;
+    for (int i = 0; i < 400; ++i) {
+        state = state * 1664525u + 1013904223u;
+        us.push_back(float(state >> 8) / 16777216.0f * 1.2f - 0.1f);
+        state = state * 1664525u + 1013904223u;
+        vs.push_back(float(state >> 8) / 16777216.0f * 1.2f - 0.1f);
+    }
+    us.push_back(std::nanf(""));
+    vs.push_back(1.0f);
+    struct Window {
+        float u0, u1, v0, v1;
+        uint32_t expected;
+    };
+    const Window windows[] = {{0.0f, 1.0f, 0.0f, 1.0f, 100000u}, {0.3f, 0.55f, 0.1f, 0.9f, 100000u},
+                              {0.0f, 1.0f, 0.0f, 1.0f, 0u}};
+    for (const Window& w : windows) {
+        SampleNormalCache cache(map, w.u0, w.u1, w.v0, w.v1, w.expected);
+        std::vector<float> x(us.size()), y(us.size()), z(us.size());
+        cache.GetInterpolatedNormals(us.data(), vs.data(), x.data(), y.data(), z.data(), uint32_t(us.size()));
+        for (size_t i = 0; i < us.size(); ++i)
+            EXPECT_TRUE(SameBits(Vector3f(x[i], y[i], z[i]), map.GetInterpolatedNormal(us[i], vs[i])))
+                << w.u0 << ".." << w.u1 << ": " << us[i] << ", " << vs[i];
+    }
+}
+
 TEST(SampleNormalCacheTest, AnEmptyMapStandsStraightUp)
 {
     SilentOwner owner;
