@@ -1,7 +1,8 @@
 // The GUI's calls into the core assembly's script half, on the installed Mono: a state taking an
 // event makes it the script's current event, read and written in place; the display mask comes
 // from a GUI method's displays attribute; every GUI method runs between a begin and an end that
-// tell the script its caller; and an early exit is handled while other exceptions are logged.
+// tell the script its caller; an early exit is handled while other exceptions are logged; and
+// the built-in object calls answer through the drawing class.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -105,6 +106,12 @@ TEST_F(GUIUtilityMonoTest, AGUIMethodKnowsItsCallerAndAnEarlyExitIsHandledWhereO
         EXPECT_EQ(Text("GUICaller", "Outside"), "0 False") << "the GUI call ended, mode " << c.mode;
         EXPECT_EQ(state.nestingCount, 0);
     }
+}
+
+TEST_F(GUIUtilityMonoTest, TheBuiltinObjectCallsAnswerNullWithoutTheResourceAndRefuseAnIndexPastTheTable)
+{
+    ReportCapture reports;
+    EXPECT_EQ(Text("GUIBuiltinCases", "Calls"), "True True out of range");
 }
 
 }  // namespace

@@ -99,4 +99,20 @@ namespace EngineTests.GUI
             return null;
         }
     }
+
+    public static class GUIBuiltinCases
+    {
+        // Both built-in object calls without the built-in resource, and an index past the table.
+        public static string Calls()
+        {
+            string seen = (GUIDraw.GetBuiltinObject() == null) + " " + (GUIDraw.GetBuiltinObjectAt(0) == null);
+            try {
+                GUIDraw.GetBuiltinObjectAt(1);
+                seen += " answered";
+            } catch (IndexOutOfRangeException) {
+                seen += " out of range";
+            }
+            return seen;
+        }
+    }
 }
