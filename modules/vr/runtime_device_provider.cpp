@@ -98,7 +98,7 @@ void ReadModelNumber(VRDeviceInterface& table)
     buffer[sizeof(buffer) - 1] = '\0';
     std::memset(table.modelName, 0, sizeof(table.modelName));
     if (error == 0)
-        std::strncpy(table.modelName, buffer, sizeof(table.modelName) - 1);
+        std::memcpy(table.modelName, buffer, strnlen(buffer, sizeof(table.modelName) - 1));
 }
 
 void DeviceInfo(VRDeviceInterface* table)

@@ -59,6 +59,40 @@ uint32_t ReportedAxes(const float (&axes)[VR_CONTROLLER_AXES])
     return mask;
 }
 
+// A remembered name (NUL-padded to its field's end) and a reported field equal in every byte
+// but the field's last, which a remembered name keeps 0: a match is therefore terminated in the
+// field without writing the reported record first (a byte stored just before the wide loads
+// here would hold them up). A record with bytes after its name compares unequal and is looked
+// up by its text.
+bool SameNameField(const char (&remembered)[VR_NODE_NAME_BYTES], const char (&reported)[VR_NODE_NAME_BYTES])
+{
+    static_assert(VR_NODE_NAME_BYTES % 16 == 0, "whole 16-byte blocks");
+    // The field's last byte counts as equal.
+    __m128i equal = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1);
+    for (int32_t offset = VR_NODE_NAME_BYTES - 16; offset >= 0; offset -= 16) {
+        const __m128i same = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(remembered + offset)),
+                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(reported + offset)));
+        equal = offset == VR_NODE_NAME_BYTES - 16 ? _mm_or_si128(equal, same) : _mm_and_si128(equal, same);
+    }
+    return _mm_movemask_epi8(equal) == 0xFFFF;
+}
+
+// A record zeroed for the provider to fill, by whole 16-byte stores (the last one overlapping):
+// a string-store instruction, which a plain zeroing of this size compiles to, costs more to
+// start than these six stores take.
+void Clear(VRNodeRecord& record)
+{
+    static_assert(sizeof(VRNodeRecord) >= 16, "at least one 16-byte store");
+    auto* bytes = reinterpret_cast<unsigned char*>(&record);
+    const __m128i zero = _mm_setzero_si128();
+    for (size_t offset = 0; offset + 16 <= sizeof(VRNodeRecord); offset += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + offset), zero);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + sizeof(VRNodeRecord) - 16), zero);
+}
+
+// A name from native code is read no further than its field.
+void Terminate(char (&name)[VR_NODE_NAME_BYTES]) { name[VR_NODE_NAME_BYTES - 1] = '\0'; }
+
 void PutBack(Transform& transform, const VRTrackedTransform& saved)
 {
     transform.SetLocalPosition(saved.position);
@@ -75,9 +109,10 @@ VRTracking::VRTracking(const VRDeviceInterface& interfaceTable) : table(interfac
     RestoreTransforms();
 }
 
-KeyCode VRTracking::ButtonKey(int32_t joystick, int32_t button) const
+const KeyCode* VRTracking::ButtonKeys(int32_t joystick) const
 {
-    return joystick >= 0 && joystick <= NumberedJoystickCount ? buttonKeys[joystick][button] : 0;
+    static constexpr KeyCode None[VR_CONTROLLER_BUTTONS] = {};
+    return joystick >= 0 && joystick <= NumberedJoystickCount ? buttonKeys[joystick] : None;
 }
 
 const char* VRTracking::NodeName(int32_t type)
@@ -128,11 +163,12 @@ VRNodePose& VRTracking::NodeNamed(const char* name)
 
 // ---- Nodes -------------------------------------------------------------------------------------
 
-VRNodePose& VRTracking::RememberedNode(int32_t index, const char* name)
+VRNodePose& VRTracking::RememberedNode(int32_t index, char (&name)[VR_NODE_NAME_BYTES])
 {
     NodeMemory& memory = nodeMemory[index];
-    if (memory.node != nullptr && std::strcmp(memory.name, name) == 0)
+    if (memory.node != nullptr && SameNameField(memory.name, name))
         return *memory.node;
+    Terminate(name);
     VRNodePose& node = NodeNamed(name);
     std::strncpy(memory.name, name, sizeof(memory.name) - 1);
     memory.node = &node;
@@ -145,13 +181,27 @@ void VRTracking::ForgetNodes()
         memory.node = nullptr;
 }
 
+void VRTracking::MarkReported(VRNodePose& node)
+{
+    if (node.updateStamp == updateStamp)
+        return;
+    node.updateStamp = updateStamp;
+    ++reportedNodes;
+}
+
 void VRTracking::UpdateNodes()
 {
+    // Stamp 0 is never an update's: a node made by a look-up and never reported counts as stale.
+    updateStamp = updateStamp + 1 != 0 ? updateStamp + 1 : 1;
+    reportedNodes = 0;
     if (table.nodePose != nullptr) {
-        for (int32_t index = 0;; ++index) {
-            VRNodeRecord record{};
-            if (table.nodePose(index, &record) == 0)
-                break;
+        // The provider is asked for the next record before this one is read: its name is then
+        // no longer in flight when the comparison loads it whole. The provider sees the same
+        // calls in the same order.
+        VRNodeRecord records[2];
+        Clear(records[0]);
+        bool answered = table.nodePose(0, &records[0]) != 0;
+        for (int32_t index = 0; answered; ++index) {
             if (index == MaximumNodes) {
                 if (nodeCapReported == 0)
                     ReportAt(FormatString("The VR headset reports more than %d tracked nodes; the rest are ignored",
@@ -161,16 +211,19 @@ void VRTracking::UpdateNodes()
                 nodeCapReported = 1;
                 break;
             }
-            record.name[sizeof(record.name) - 1] = '\0';
+            VRNodeRecord& record = records[index & 1];
+            VRNodeRecord& next = records[(index + 1) & 1];
+            Clear(next);
+            answered = table.nodePose(index + 1, &next) != 0;
             VRNodePose& node = RememberedNode(index, record.name);
             node.position = ToVector(record.position);
             node.rotation = ToQuaternion(record.rotation);
-            node.updated = 1;
+            MarkReported(node);
         }
     }
     // The three are never erased below, so their places hold until the next reset.
-    leftEye->updated = 1;
-    rightEye->updated = 1;
+    MarkReported(*leftEye);
+    MarkReported(*rightEye);
 
     VRNodePose& centre = *centreEye;
     centre.position = (leftEye->position + rightEye->position) * 0.5f;
@@ -180,15 +233,17 @@ void VRTracking::UpdateNodes()
     const Quaternionf& left = leftEye->rotation;
     centre.rotation = Normalize(Quaternionf((left.x + right.x) * 0.5f, (left.y + right.y) * 0.5f,
                                             (left.z + right.z) * 0.5f, (left.w + right.w) * 0.5f));
-    centre.updated = 1;
+    MarkReported(centre);
 
+    // A frame that reports every node it reported before has nothing to erase.
+    if (reportedNodes == nodes.size())
+        return;
     for (auto node = nodes.begin(); node != nodes.end();) {
-        if (node->second.updated == 0) {
+        if (node->second.updateStamp != updateStamp) {
             ForgetNodes();
             node = nodes.erase(node);
             continue;
         }
-        node->second.updated = 0;
         ++node;
     }
 }
@@ -221,12 +276,8 @@ void VRTracking::CentreEyePoseOf(int32_t transformId, Vector3f& position, Quater
         TrackTransform(transformId);
         saved = tracked.find(transformId);
     }
-    const VRNodePose* node = FindNode(CentreEyeName);
-    if (node == nullptr) {
-        position = Vector3f();
-        rotation = Quaternionf::Identity();
-        return;
-    }
+    // The centre eye is made by every reset and never erased.
+    const VRNodePose* node = centreEye;
     if (saved == tracked.end()) {
         position = node->position;
         rotation = node->rotation;
@@ -317,19 +368,23 @@ void VRTracking::RestoreTransforms()
 
 // ---- Controllers -------------------------------------------------------------------------------
 
-void VRTracking::ResolveSlot(int32_t index, const char* name, int32_t shift, int32_t& joystick, VRJoystickState*& state)
+void VRTracking::ResolveSlot(int32_t index, char (&name)[VR_NODE_NAME_BYTES], int32_t shift, int32_t& joystick,
+                             VRJoystickState*& state)
 {
     SlotMemory& memory = slotMemory[index];
-    if (memory.state != nullptr && std::strcmp(memory.name, name) == 0) {
+    if (memory.state != nullptr && SameNameField(memory.name, name)) {
         memory.joystick += shift;
         joystick = memory.joystick;
         state = memory.state;
         return;
     }
+    Terminate(name);
     joystick = JoystickNameRegistry::FindOrAdd(name) + 1;
     auto known = joysticks.find(std::string_view(name));
-    if (known == joysticks.end())
+    if (known == joysticks.end()) {
         known = joysticks.emplace(CoreString(name), VRJoystickState{1, 255}).first;
+        joystickOrder.PushBack(&*known);
+    }
     // The map never erases, so the state stays where it is.
     std::strncpy(memory.name, name, sizeof(memory.name) - 1);
     memory.joystick = joystick;
@@ -352,8 +407,8 @@ void VRTracking::PollControllers()
     std::memset(anyController, ButtonNotReported, sizeof(anyController));
     table.controllerPoll(slots, VR_MAX_CONTROLLERS);
 
-    for (auto& joystick : joysticks)
-        joystick.second.connected = 0;
+    for (JoystickMap::value_type* joystick : joystickOrder)
+        joystick->second.connected = 0;
     InputManager* input = InputManager::Get();
     // A number is the registry position plus the platform's joystick count, and positions never
     // change: the first slot's fresh look-up (which also refreshes the platform list when due)
@@ -362,13 +417,15 @@ void VRTracking::PollControllers()
     bool remembered = false;
     for (int32_t index = 0; index < VR_MAX_CONTROLLERS; ++index) {
         VRControllerSlot& slot = slots[index];
-        slot.name[sizeof(slot.name) - 1] = '\0';
         if (slot.name[0] == '\0')
             break;
         if (index == 0) {
             SlotMemory& first = slotMemory[0];
-            remembered = first.state != nullptr && std::strcmp(first.name, slot.name) == 0;
-            const int32_t fresh = JoystickNameRegistry::FindOrAdd(slot.name) + 1;
+            remembered = first.state != nullptr && SameNameField(first.name, slot.name);
+            if (!remembered)
+                Terminate(slot.name);
+            // A remembered name is the reported one, terminated in its field.
+            const int32_t fresh = JoystickNameRegistry::FindOrAdd(remembered ? first.name : slot.name) + 1;
             shift = remembered ? fresh - first.joystick : 0;
         }
         if (!remembered)
@@ -377,10 +434,11 @@ void VRTracking::PollControllers()
         VRJoystickState* joystickState = nullptr;
         ResolveSlot(index, slot.name, shift, joystick, joystickState);
         joystickState->connected = 1;
+        const KeyCode* keys = ButtonKeys(joystick);
         for (uint32_t reported = ReportedButtons(slot.buttons); reported != 0; reported &= reported - 1) {
             const int32_t button = __builtin_ctz(reported);
             const uint8_t state = slot.buttons[button];
-            const KeyCode code = ButtonKey(joystick, button);
+            const KeyCode code = keys[button];
             if (input != nullptr && code != 0)
                 input->SetKeyState(code, state != 0);
             anyController[button] = anyController[button] == ButtonNotReported ? state : anyController[button] | state;
@@ -394,15 +452,16 @@ void VRTracking::PollControllers()
     for (int32_t button = 0; button < VR_CONTROLLER_BUTTONS; ++button) {
         if (anyController[button] == ButtonNotReported)
             continue;
-        const KeyCode code = ButtonKey(0, button);
+        const KeyCode code = buttonKeys[0][button];
         if (input != nullptr && code != 0)
             input->SetKeyState(code, anyController[button] != 0);
     }
     // The registry hears a change only: telling it every frame walks it once per controller.
-    for (auto& [name, state] : joysticks) {
+    for (JoystickMap::value_type* joystick : joystickOrder) {
+        VRJoystickState& state = joystick->second;
         if (state.told == state.connected)
             continue;
-        JoystickNameRegistry::SetConnected(name.c_str(), state.connected != 0);
+        JoystickNameRegistry::SetConnected(joystick->first.c_str(), state.connected != 0);
         state.told = state.connected;
     }
 }

@@ -14,6 +14,7 @@
 #include <map>
 
 #include "core/containers/core_string.h"
+#include "core/containers/dynamic_array.h"
 #include "core/memory/stl_allocator.h"
 #include "math/matrix4x4.h"
 #include "math/quaternion.h"
@@ -40,7 +41,8 @@ struct VRJoystickState {
 struct VRNodePose {
     Vector3f position;
     Quaternionf rotation;
-    uint8_t updated = 0;
+    // The update that last reported the node; one that did not goes at the end of the next.
+    uint32_t updateStamp = 0;
 };
 
 // The node types of the device and of scripts.
@@ -113,9 +115,9 @@ private:
     // The transform of the id's object, null when it resolves to none.
     static Transform* Resolve(int32_t instanceId);
     const VRTrackedTransform& RecordOf(int32_t instanceId) const;
-    // The key code of a joystick's button (joystick 0: any joystick); 0 for a joystick without
-    // keys of its own.
-    KeyCode ButtonKey(int32_t joystick, int32_t button) const;
+    // The key codes of a joystick's buttons (joystick 0: any joystick); all 0 for a joystick
+    // without keys of its own.
+    const KeyCode* ButtonKeys(int32_t joystick) const;
 
     // What the poll found in a slot the last time: a controller that stays in its slot is
     // known by one comparison instead of a walk of the registry and the joystick map.
@@ -126,7 +128,8 @@ private:
     };
     // The joystick number and state of the slot's controller, remembered for the next poll;
     // shift moves a remembered number by the change of the registry's platform count.
-    void ResolveSlot(int32_t index, const char* name, int32_t shift, int32_t& joystick, VRJoystickState*& state);
+    void ResolveSlot(int32_t index, char (&name)[VR_NODE_NAME_BYTES], int32_t shift, int32_t& joystick,
+                     VRJoystickState*& state);
 
     // The node a record index named the last time: a headset reports its nodes in the same
     // order every frame, so each is found by one comparison. Forgotten whenever a node goes.
@@ -134,8 +137,10 @@ private:
         char name[VR_NODE_NAME_BYTES] = {};
         VRNodePose* node = nullptr;
     };
-    VRNodePose& RememberedNode(int32_t index, const char* name);
+    VRNodePose& RememberedNode(int32_t index, char (&name)[VR_NODE_NAME_BYTES]);
     void ForgetNodes();
+    // Stamps the node as reported by this update, counting each node once.
+    void MarkReported(VRNodePose& node);
 
     const VRDeviceInterface& table;
     SlotMemory slotMemory[VR_MAX_CONTROLLERS];
@@ -146,6 +151,11 @@ private:
     VRNodePose* leftEye = nullptr;
     VRNodePose* rightEye = nullptr;
     JoystickMap joysticks;
+    // The joysticks' entries in the order they came: the poll walks them twice a frame, and the
+    // map never erases, so the entries stay where they are.
+    DynamicArray<JoystickMap::value_type*> joystickOrder{Label87};
+    uint32_t updateStamp = 0;
+    uint32_t reportedNodes = 0;
     uint8_t nodeCapReported = 0;
     // The key codes of every joystick button, looked up by name once: the poll sets them every
     // frame.

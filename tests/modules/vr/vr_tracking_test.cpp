@@ -315,6 +315,39 @@ TEST_F(VRTrackingTest, AxesBelowTheLimitReachTheirJoystickAndAGoneControllerKeep
     EXPECT_EQ(JoystickNameRegistry::Find("VR test pad 12"), -1);
 }
 
+// Names from native code are read to their field's last byte, whatever lies there or past their
+// end, and a frame that reports them again finds the same node and controller.
+TEST_F(VRTrackingTest, NamesThatFillTheirFieldOrCarryBytesPastTheirEndNameOneNodeAndControllerEachFrame)
+{
+    VRDevice* device = Load();
+    ASSERT_NE(device, nullptr);
+    VRTracking& tracking = *device->GetTracking();
+    const std::string full(VR_NODE_NAME_BYTES, 'N');
+    const std::string kept = full.substr(0, VR_NODE_NAME_BYTES - 1);
+    VRNodeRecord filling = Node("", Vector3f(1, 0, 0), Quaternionf::Identity());
+    std::memcpy(filling.name, full.data(), sizeof(filling.name));
+    VRNodeRecord trailing = Node("Wrist", Vector3f(2, 0, 0), Quaternionf::Identity());
+    std::memset(trailing.name + 6, 'x', sizeof(trailing.name) - 6);
+    reportedNodes = {filling, trailing};
+    controllers = {{std::string(VR_NODE_NAME_BYTES, 'C'), {}, {{0, 0.5f}}}};
+    const std::string controller(VR_NODE_NAME_BYTES - 1, 'C');
+    int32_t joystick = -1;
+    for (int32_t frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        tracking.UpdateNodes();
+        tracking.PollControllers();
+        EXPECT_EQ(tracking.Nodes().size(), 5u) << "the eyes, the centre and the two";
+        ExpectVector(tracking.GetNodePosition(kept.c_str(), 0), Vector3f(1, 0, 0), "the node filling its field");
+        ExpectVector(tracking.GetNodePosition("Wrist", 0), Vector3f(2, 0, 0), "the node with bytes past its name");
+        ASSERT_EQ(tracking.Joysticks().size(), 1u);
+        EXPECT_EQ(tracking.Joysticks().begin()->first, CoreString(controller.c_str()));
+        if (frame == 0)
+            joystick = JoystickOf(controller.c_str());
+        EXPECT_EQ(JoystickOf(controller.c_str()), joystick);
+        EXPECT_FLOAT_EQ(input->GetJoystickAxis(joystick, 0), 0.5f);
+    }
+}
+
 // The poll remembers each slot's controller between frames; what it remembers must follow a
 // controller that changes slot and a platform list that grows under the registry's numbers.
 int32_t platformJoysticks = 0;
