@@ -19,6 +19,7 @@
 #include "graphics/shaders/property_sheet.h"
 #include "graphics/shaders/shader_draw_passes.h"
 #include "graphics/shaders/shader_name_lookup.h"
+#include "graphics/shaders/shader_name_registry.h"
 #include "graphics/texture/render_texture.h"
 #include "render/camera/camera.h"
 #include "render/camera/camera_registry.h"
@@ -145,6 +146,10 @@ Material* Graphics::GetBlitMaterial() { return BuiltinBlitMaterial(DefaultMateri
 
 void Graphics::CreateBlitMaterials()
 {
+    // At start-up list 12 runs before the data folder's shader name registry is loaded: nothing
+    // can be found yet, and the materials are made on first use instead, which reports a miss.
+    if (GetShaderNameRegistry() == nullptr)
+        return;
     BuiltinBlitMaterial(DefaultMaterial);
     BuiltinBlitMaterial(SecondMaterial);
 }

@@ -78,7 +78,8 @@ void BlitMultiTap(GlobalShaderProperties& globals, Texture* source, RenderTextur
 void SetBlitTarget(RenderTexture* destination, uint32_t mode, int32_t depthSlice);
 // The default built-in blit material, made on first use; null while its shader is missing.
 Material* GetBlitMaterial();
-// Makes whichever built-in blit material is still missing; reports each missing shader.
+// Makes whichever built-in blit material is still missing; reports each missing shader. Without
+// a shader name registry (start-up, before the data folder's is loaded) it does nothing.
 void CreateBlitMaterials();
 }  // namespace Graphics
 

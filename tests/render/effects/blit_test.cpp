@@ -290,6 +290,18 @@ TEST_F(BlitTest, BuiltInMaterialsComeFromTheirShadersAndAMissingShaderIsReported
         EXPECT_EQ(reports.Count(), 1u);
         EXPECT_EQ(Graphics::GetBlitMaterial(), nullptr);
     }
+    {
+        // Start-up makes the materials before the data folder's registry is loaded: no report
+        // then, and the first blit still finds the shader is missing.
+        SetGlobalManager(ShaderNameRegistry::Slot, nullptr);
+        ReportCapture reports;
+        Graphics::CreateBlitMaterials();
+        EXPECT_EQ(reports.Count(), 0u);
+        Graphics::Blit(*globals, source, destination);
+        EXPECT_TRUE(device->draws.empty());
+        EXPECT_EQ(reports.CountContaining({BlitCopyShaderName, "missing"}), 1u);
+        SetGlobalManager(ShaderNameRegistry::Slot, names);
+    }
     AddShader(BlitCopyShaderName, 1);
     AddShader(BlitCopyArrayShaderName, 2);
     ReportCapture reports;
