@@ -619,8 +619,9 @@ private:
         uint8_t stale = 0;
     };
 
-    // The eye's view and projection become the camera's (RenderStereo's per-eye steps).
-    void LoadEyeMatrices(int32_t eye);
+    // The eye's view and projection become the camera's (RenderStereo's per-eye steps), each
+    // eye's taken from the camera's own matrices as they were before the stereo render.
+    void LoadEyeMatrices(int32_t eye, const CameraMatrixState& own);
     void SaveTarget();
     void RestoreTarget();
     // A surface let go of while a stereo render runs: saved buffers holding it go stale.

@@ -140,8 +140,11 @@ void Camera::SetStereoProjectionMatrix(int32_t eye, const Matrix4x4f& matrix)
 
 void Camera::ResetStereoProjectionMatrices() { eyeProjectionsFromDevice = 1; }
 
-void Camera::LoadEyeMatrices(int32_t eye)
+void Camera::LoadEyeMatrices(int32_t eye, const CameraMatrixState& own)
 {
+    // The device derives an eye's view from the camera's world-to-camera matrix: that must be the
+    // camera's own, not the culling view or the eye before this one loaded.
+    RestoreMatrices(own);
     SetWorldToCameraMatrix(GetEyeViewMatrix(eye));
     // Also the non-oblique projection, unless the eye's near plane is oblique.
     SetProjectionMatrix(GetEyeProjectionMatrix(eye));
@@ -249,7 +252,7 @@ void Camera::RenderStereo(uint32_t flags, uint32_t extraCullingFlags, EyeRenderR
     } else {
         stereoRendering = 0;
         for (int32_t eye = firstEye; eye < endEye; ++eye) {
-            LoadEyeMatrices(eye);
+            LoadEyeMatrices(eye, savedMatrices);
             Cull(results[eye], extraCullingFlags);
         }
     }
@@ -257,7 +260,7 @@ void Camera::RenderStereo(uint32_t flags, uint32_t extraCullingFlags, EyeRenderR
 
     if (firstEye == 0 && endEye == 2 && combined && stereoMode != 0) {
         vr->BeginEye(*this, 0, stereoMode);
-        LoadEyeMatrices(0);
+        LoadEyeMatrices(0, savedMatrices);
         CameraTargetSetup setup;
         GetTargetSetup(setup);
         const uint32_t stereoFlag =
@@ -267,7 +270,7 @@ void Camera::RenderStereo(uint32_t flags, uint32_t extraCullingFlags, EyeRenderR
     } else {
         for (int32_t eye = firstEye; eye < endEye; ++eye) {
             vr->BeginEye(*this, eye, 0);
-            LoadEyeMatrices(eye);
+            LoadEyeMatrices(eye, savedMatrices);
             CameraTargetSetup setup;
             setup.worldToCamera = GetWorldToCameraMatrix();
             setup.projection = GetProjectionMatrix();

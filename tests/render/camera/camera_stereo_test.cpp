@@ -18,6 +18,7 @@
 #include "graphics/shaders/shader_keyword_set.h"
 #include "graphics/texture/render_texture_pool.h"
 #include "objects/global_manager_table.h"
+#include "objects/transform/transform.h"
 #include "render/camera/camera_culling_results.h"
 #include "render/camera/camera_frame_render.h"
 #include "render/effects/blit_stereo_scope.h"
@@ -276,6 +277,29 @@ TEST_F(CameraStereoTest, EyeViewsSetByACallerAreKeptUntilTheReset)
     Matrix4x4f worldToClip;
     Matrix4x4f::Multiply(vr.eyeProjections[1], vr.eyeViews[1], worldToClip);
     EXPECT_TRUE(SameMatrix(camera->GetEyeWorldToClipMatrix(1), worldToClip));
+}
+
+TEST_F(CameraStereoTest, EachEyeViewStartsFromTheCamerasOwnViewNotTheCullOrTheEyeBefore)
+{
+    vr.viewsFromCamera = true;
+    for (const bool combined : {true, false}) {
+        SCOPED_TRACE(combined ? "one cull for both eyes" : "a cull per eye");
+        Camera* camera = MakeEntityCamera();
+        GetTransformOfObject(camera)->SetPosition(Vector3f(0.0f, 1.0f, -3.0f));
+        if (!combined)
+            camera->SetStereoProjectionMatrix(0, vr.eyeProjections[0]);
+        const Matrix4x4f own = camera->GetWorldToCameraMatrix();
+        calls.clear();
+        RenderStereo(*camera);
+        ASSERT_EQ(calls.size(), 2u);
+        for (const EyeCall& call : calls) {
+            Matrix4x4f expected;
+            Matrix4x4f::Multiply(vr.eyeViews[call.eye], own, expected);
+            EXPECT_TRUE(SameMatrix(call.view, expected)) << "eye " << call.eye;
+        }
+        EXPECT_TRUE(SameMatrix(camera->GetWorldToCameraMatrix(), own));
+        camera->SetEnabled(false);
+    }
 }
 
 TEST_F(CameraStereoTest, AfterARenderMatricesAreBackAndTheAspectFollowsTheViewport)

@@ -34,10 +34,13 @@ public:
     int32_t GetEyeTextureHeight() const override { return 480; }
     void RegisterCamera(Camera& camera) override { registered.push_back(camera.GetInstanceId()); }
     void UnregisterCamera(Camera& camera) override { unregistered.push_back(camera.GetInstanceId()); }
-    void GetEyeViewMatrix(Matrix4x4f& out, Camera&, int32_t eye) override
+    void GetEyeViewMatrix(Matrix4x4f& out, Camera& camera, int32_t eye) override
     {
         ++viewFetches;
         out = eyeViews[eye];
+        // As a device without tracking answers: the eye's offset after the camera's current view.
+        if (viewsFromCamera)
+            Matrix4x4f::Multiply(eyeViews[eye], camera.GetWorldToCameraMatrix(), out);
     }
     void GetEyeProjectionMatrix(Matrix4x4f& out, Camera&, int32_t eye) override { out = eyeProjections[eye]; }
     void GetCombinedCullingMatrices(Camera&, Matrix4x4f& view, Matrix4x4f& projection, float& value) override
@@ -70,6 +73,7 @@ public:
     bool deviceActive = true;
     bool stereoProceeds = true;
     bool placesEyes = false;
+    bool viewsFromCamera = false;
     // Whether the device has a field of view and a separation of its own.
     bool suppliesOwnValues = false;
     float stereoAspect = 0.5f;
