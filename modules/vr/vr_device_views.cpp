@@ -46,9 +46,11 @@ int32_t VRDevice::ScaledSize(int32_t size, float scale)
 
 int32_t VRDevice::GetEyeTextureWidth() const
 {
+    // Without a width of its own an eye gets half the screen, as its eye textures are made: the
+    // whole screen's width would give each eye the window's aspect and squeeze it into its half.
     const ScreenManager* screen = ScreenManager::Get();
     const int32_t width = deviceInterface.eyeTextureWidth != 0 ? deviceInterface.eyeTextureWidth
-                          : screen != nullptr                  ? screen->GetWidth()
+                          : screen != nullptr                  ? screen->GetWidth() / 2
                                                                : 0;
     return ScaledSize(width, eyeTextureScale);
 }

@@ -110,12 +110,15 @@ TEST_F(VRDeviceViewsTest, EyeTextureSizesRoundHalvesUp)
         EXPECT_EQ(device.GetEyeTextureWidth(), c.scaled) << c.width << " x " << c.scale;
         EXPECT_EQ(device.GetEyeTextureHeight(), c.scaled);
     }
-    // Without a size of its own the device takes the screen's.
+    // Without a size of its own each eye takes half the screen's width, as its eye textures do,
+    // and the screen's height.
     device.GetInterface().eyeTextureWidth = 0;
     device.GetInterface().eyeTextureHeight = 0;
     device.SetEyeTextureScale(1.0f);
-    EXPECT_EQ(device.GetEyeTextureWidth(), ScreenWidth);
+    EXPECT_EQ(device.GetEyeTextureWidth(), ScreenWidth / 2);
     EXPECT_EQ(device.GetEyeTextureHeight(), ScreenHeight);
+    device.SetEyeTextureScale(0.5f);
+    EXPECT_EQ(device.GetEyeTextureWidth(), (ScreenWidth / 2 + 1) / 2);
 }
 
 TEST_F(VRDeviceViewsTest, EyeViewportsFollowTheTextureKindAndTheScale)
