@@ -18,8 +18,9 @@
 // with -script-built-scene it writes instead the folder of a scene that its script builds, beside
 // the sample's block archive (WriteScriptBuiltScene), and with -gi-fixture the realtime lighting
 // fixture's folder (WriteGIFixture), with -terrain-scene the terrain scene's folder
-// (WriteTerrainScene), and with -gui-window-scene the GUI window scene's folder
-// (WriteGUIWindowScene).
+// (WriteTerrainScene), with -gui-window-scene the GUI window scene's folder
+// (WriteGUIWindowScene), and with -vr-scene DEVICE the VR scene's folder naming that VR device
+// (WriteVRScene).
 // Build tooling: it links the engine libraries to lay out each object as the engine stores
 // it, so every stored field tree equals the class's current one and the engine reads each
 // object by stream. The engine itself never writes object files.
@@ -1596,6 +1597,124 @@ bool WriteGUIWindowScene(const std::string& folder)
     return written && managers.Write(folder) && startup.Write(folder) && scene.Write(folder);
 }
 
+// The VR scene's folder, which the player's VR frame tests play: the sample's global managers
+// without a script core, over the built-in resources (the mirror's blit shader and the splash's
+// quad), their build configuration naming the one VR device given; the second start-up file; and
+// a first scene of the first lit frame: the cube at its turn lit by the sun (no shadow), the
+// six-face sky and the camera under a rig where the first lit frame's camera stands, made stereo
+// with both eyes and the headset separation of a device without tracking. A runtime device's folder also needs the fake runtime in its plug/ folder,
+// which the build copies there.
+constexpr const char* VRSceneOption = "-vr-scene";
+namespace VRSceneId {
+constexpr int64_t RenderSettings = 1;
+constexpr int64_t LitShader = 2;
+constexpr int64_t SkyboxShader = 3;
+constexpr int64_t CubeMaterial = 4;
+constexpr int64_t SkyboxMaterial = 5;
+constexpr int64_t CubeMesh = 6;
+constexpr int64_t CubeEntity = 7;
+constexpr int64_t CubeTransform = 8;
+constexpr int64_t CubeHolder = 9;
+constexpr int64_t CubeRenderer = 10;
+constexpr int64_t LightEntity = 11;
+constexpr int64_t LightTransform = 12;
+constexpr int64_t Light = 13;
+constexpr int64_t CameraEntity = 14;
+constexpr int64_t CameraTransform = 15;
+constexpr int64_t Camera = 16;
+constexpr int64_t RigEntity = 17;
+constexpr int64_t RigTransform = 18;
+}  // namespace VRSceneId
+// The separation VRSettings::FixedStereoSeparation gives a device without tracking, in metres.
+constexpr float VRSceneStereoSeparation = 0.064f;
+
+bool WriteVRScene(const std::string& folder, const char* deviceName)
+{
+    SampleFile managers(DataFolderNames::GlobalManagersFile);
+    managers.AddExternal(BuiltinResources::FilePath);
+    for (const RegistryNamedShader& shader : RegistryNamedShaders())
+        ProduceObject(&Shader::typeRecord, BuiltinResourceInstanceId(shader.localId), LabelCoreRecords,
+                      CreateMode::Normal);
+    ProjectSettings* project = nullptr;
+    if (!MakeSampleManagers(managers, false, SampleAssemblyNames, project))
+        return false;
+    auto* configuration = static_cast<BuildConfiguration*>(ObjectRef::Dereference(
+        ObjectStore::Get()->InstanceIdOf(DataFolderNames::GlobalManagersFile, BuildConfiguration::Slot + 1)));
+    if (configuration == nullptr)
+        return false;
+    configuration->vrDeviceNames.push_back(deviceName);
+
+    SampleFile startup(DataFolderNames::SecondStartupFile);
+    startup.Make(PreloadData::typeRecord, PreloadLocalId);
+
+    SampleFile scene(FirstSceneFile);
+    bool written = true;
+    auto* litShader = static_cast<Shader*>(scene.MakeStoredShader(VRSceneId::LitShader, LitScene::LitShaderName,
+                                                                  LitScene::LitShaderDescription(),
+                                                                  LitScene::LitProgramData(), written));
+    auto* skyShader = static_cast<Shader*>(scene.MakeStoredShader(
+        VRSceneId::SkyboxShader, LitScene::SkyboxShaderName, LitScene::SkyboxShaderDescription(),
+        LitScene::SkyboxProgramData(), written));
+    auto* cubeMaterial = static_cast<Material*>(scene.Make(Material::typeRecord, VRSceneId::CubeMaterial));
+    cubeMaterial->SetName("CubeMaterial");
+    cubeMaterial->SetShader(litShader);
+    cubeMaterial->EditSavedProperties().colours[ShaderPropertyNameToID(LitScene::AlbedoProperty)] =
+        LitScene::SampleAlbedo;
+    auto* skyMaterial = static_cast<Material*>(scene.Make(Material::typeRecord, VRSceneId::SkyboxMaterial));
+    skyMaterial->SetName("SkyboxMaterial");
+    skyMaterial->SetShader(skyShader);
+
+    const LitScene::CubeGeometry geometry = LitScene::MakeCubeGeometry();
+    auto* mesh = static_cast<Mesh*>(scene.Make(Mesh::typeRecord, VRSceneId::CubeMesh));
+    mesh->SetName("Cube");
+    ChannelInfo layout[VertexChannel::Count] = {};
+    layout[VertexChannel::Position] = {0, 0, VertexChannelFormat::Float32, 3};
+    layout[VertexChannel::Normal] = {0, 12, VertexChannelFormat::Float32, 3};
+    written = mesh->SetVertexData(layout, geometry.vertices.data(), uint32_t(geometry.vertices.size() / 6)) &&
+              mesh->AddSubMesh(GeometryTopology::Triangles, geometry.indices.data(), uint32_t(geometry.indices.size())) &&
+              written;
+    mesh->RecalculateBounds();
+    Entity* cube = MakeMeshEntity(scene, VRSceneId::CubeEntity, VRSceneId::CubeTransform, VRSceneId::CubeHolder,
+                                  VRSceneId::CubeRenderer, *mesh, *cubeMaterial);
+    cube->SetName("cube");
+    cube->GetTransform()->SetLocalRotation(LitScene::CubeRotation());
+    cube->Activate();
+
+    Entity* sun = MakeEntityWithTransform(scene, VRSceneId::LightEntity, VRSceneId::LightTransform);
+    sun->SetName("sun");
+    sun->GetTransform()->SetLocalRotation(LitScene::SunRotation());
+    auto* light = static_cast<Light*>(scene.Make(Light::typeRecord, VRSceneId::Light));
+    light->SetType(int32_t(LightType::Directional));
+    light->SetColor(LitScene::SunColor);
+    light->SetIntensity(1.0f);
+    sun->AddComponentInternal(light);
+    sun->Activate();
+
+    // A tracked camera takes the head's pose as its local one: the rig stands where the first lit
+    // frame's camera does, the head at its origin.
+    Entity* rig = MakeEntityWithTransform(scene, VRSceneId::RigEntity, VRSceneId::RigTransform);
+    rig->SetName("rig");
+    rig->GetTransform()->SetLocalPosition(LitScene::CameraPosition);
+    rig->Activate();
+    Entity* eye = MakeEntityWithTransform(scene, VRSceneId::CameraEntity, VRSceneId::CameraTransform);
+    eye->SetName("camera");
+    Transform::SetParent(eye->GetTransform(), rig->GetTransform(), 0);
+    auto* camera = static_cast<Camera*>(scene.Make(Camera::typeRecord, VRSceneId::Camera));
+    camera->SetClearFlags(1);
+    camera->SetTargetEye(CameraDefaults::BothEyes);
+    camera->SetStereoSeparation(VRSceneStereoSeparation);
+    eye->AddComponentInternal(camera);
+    eye->Activate();
+
+    auto* settings = static_cast<RenderSettings*>(scene.Make(RenderSettings::typeRecord, VRSceneId::RenderSettings));
+    settings->ambientMode = RenderSettings::AmbientFlat;
+    settings->ambientSkyColor = LitScene::SampleAmbientSky;
+    settings->skyboxMaterial = ObjectRef{skyMaterial->GetInstanceId()};
+    settings->SetSun(light->GetInstanceId());
+
+    return written && managers.Write(folder) && startup.Write(folder) && scene.Write(folder);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -1609,16 +1728,19 @@ int main(int argc, char** argv)
     const bool guiWindowScene = std::strcmp(option, GUIWindowScene::Option) == 0;
     const bool withScriptCore = std::strcmp(option, NoScriptCoreOption) != 0;
     const bool analytics = std::strcmp(option, AnalyticsServerOption) == 0;
+    const bool vrScene = std::strcmp(option, VRSceneOption) == 0;
     const bool known =
         argc == 2 ||
         (argc == 3 && (!withScriptCore || behaviourFixture || builtinResources || scriptBuiltScene || giFixture ||
                         terrainScene || guiWindowScene)) ||
-        (argc == 4 && analytics && argv[3][0] != '\0');
+        (argc == 4 && (analytics || vrScene) && argv[3][0] != '\0');
     if (!known) {
         std::fprintf(stderr,
-                     "usage: sample_writer OUTPUT_FOLDER [%s | %s | %s | %s | %s | %s | %s | %s SERVER_ADDRESS]\n",
+                     "usage: sample_writer OUTPUT_FOLDER [%s | %s | %s | %s | %s | %s | %s | %s SERVER_ADDRESS | "
+                     "%s VR_DEVICE]\n",
                      NoScriptCoreOption, BehaviourFixtureOption, BuiltinResourcesOption, ScriptBuiltSceneOption,
-                     GIFixture::Option, TerrainSceneOption, GUIWindowScene::Option, AnalyticsServerOption);
+                     GIFixture::Option, TerrainSceneOption, GUIWindowScene::Option, AnalyticsServerOption,
+                     VRSceneOption);
         return 2;
     }
     InstallShell();
@@ -1635,6 +1757,7 @@ int main(int argc, char** argv)
                          : giFixture        ? WriteGIFixture(argv[1])
                          : terrainScene     ? WriteTerrainScene(argv[1])
                          : guiWindowScene   ? WriteGUIWindowScene(argv[1])
+                         : vrScene          ? WriteVRScene(argv[1], argv[3])
                                             : WriteSample(argv[1], withScriptCore, analytics ? argv[3] : "");
     CleanupShaderSystem();
     EngineShutdown();

@@ -60,9 +60,10 @@ protected:
     GraphicsDevice* StartOnOpenGL(const std::string& dataFolder, const std::string& applicationFolder,
                                   void (*animationInitialiser)() = nullptr)
     {
-        // The command line keeps the texts by reference: they live until it is parsed again.
+        // The command line keeps the texts and their array by reference: they live until it is
+        // parsed again.
         static const std::string openGL = std::string("-") + GraphicsCommandLineOption::CoreLatest[0];
-        const char* arguments[] = {"player_tests", openGL.c_str()};
+        static const char* arguments[] = {"player_tests", openGL.c_str()};
         CommandLine::Parse(2, arguments);
         InstallShell();
         if (animationInitialiser != nullptr)
