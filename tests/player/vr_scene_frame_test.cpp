@@ -8,13 +8,15 @@
 // shows no splash. For both, the eye textures hold the lit cube seen from two eyes apart by the
 // stereo separation, so that it stands further right in the left eye by the disparity its
 // depth gives, and the window's mirror of the last frame (the left eye for the runtime, both
-// eyes side by side for the split screen) equals its golden image. The tests skip, naming the
+// eyes side by side for the split screen) equals its golden image. Nothing calls the built-in
+// blit shader missing, and the split screen reports nothing at all. The tests skip, naming the
 // step, only when no OpenGL context can be made.
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,7 @@
 #include "tests/graphics/golden_image.h"
 #include "tests/modules/vr/fakes/fake_vr_runtime_controls.h"
 #include "tests/player/player_start_fixture.h"
+#include "tests/support/report_capture.h"
 #include "tools/lit_scene.h"
 
 namespace {
@@ -112,12 +115,14 @@ protected:
         realNow = GetTimePlatformSlots().Now;
         skippedSeconds = 0.0;
         GetTimePlatformSlots().Now = &SkippingClock;
+        reports = std::make_unique<ReportCapture>();
     }
     void TearDown() override
     {
         if (runtime != nullptr)
             dlclose(runtime);
         PlayerStartFixture::TearDown();
+        reports.reset();
         GetTimePlatformSlots().Now = realNow;
     }
 
@@ -220,6 +225,15 @@ protected:
         return entry;
     }
 
+    // Every report of the start-up and the frames. The mirror draws through the built-in blit
+    // material, so nothing may call its shader missing.
+    void ExpectNoReportOf(const char* fragment) const
+    {
+        for (const ReportCapture::Entry& entry : reports->Reports())
+            EXPECT_EQ(entry.text.find(fragment), std::string::npos) << entry.text;
+    }
+
+    std::unique_ptr<ReportCapture> reports;
     GraphicsDevice* device = nullptr;
     void* runtime = nullptr;
     std::string skipReason;
@@ -273,6 +287,7 @@ TEST_F(VRSceneFrameTest, TheRuntimeDeviceShowsTheLitCubeInBothEyesSubmitsThemAnd
         }
     }
     ExpectTheCubeShiftedByTheEyeOffset(*vr);
+    ExpectNoReportOf("blit shader");
 }
 
 TEST_F(VRSceneFrameTest, TheSplitScreenDeviceShowsTheLitCubeInBothEyesSideBySide)
@@ -287,6 +302,9 @@ TEST_F(VRSceneFrameTest, TheSplitScreenDeviceShowsTheLitCubeInBothEyesSideBySide
         FrameLoop::RunFrame();
     RunCapturedFrame("vr_split_screen_mirror");
     ExpectTheCubeShiftedByTheEyeOffset(*vr);
+    ExpectNoReportOf("blit shader");
+    for (const ReportCapture::Entry& entry : reports->Reports())
+        ADD_FAILURE() << "reported: " << entry.text;
 }
 
 }  // namespace
