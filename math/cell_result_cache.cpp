@@ -140,6 +140,94 @@ uint32_t CellResultCache::ComputeKeys4(const __m128 (&points)[3], const __m128 (
     return usable;
 }
 
+bool CellResultCache::WideKeysSupported()
+{
+    static const bool supported = __builtin_cpu_supports("avx2");
+    return supported;
+}
+
+namespace {
+
+// HashCell of four cells at once: the same 64-bit arithmetic, each product built from 32-bit
+// halves (the low 64 bits of a product are lo*lo + ((hi*lo + lo*hi) << 32)).
+__attribute__((target("avx2"))) __m256i MultiplyByM(__m256i a)
+{
+    constexpr uint64_t m = 0xC6A4A7935BD1E995ull;
+    const __m256i low = _mm256_set1_epi64x(int64_t(m & 0xFFFFFFFFu));
+    const __m256i high = _mm256_set1_epi64x(int64_t(m >> 32));
+    const __m256i cross = _mm256_add_epi64(_mm256_mul_epu32(_mm256_srli_epi64(a, 32), low), _mm256_mul_epu32(a, high));
+    return _mm256_add_epi64(_mm256_mul_epu32(a, low), _mm256_slli_epi64(cross, 32));
+}
+
+__attribute__((target("avx2"))) __m256i ShiftXor47(__m256i a)
+{
+    return _mm256_xor_si256(a, _mm256_srli_epi64(a, 47));
+}
+
+__attribute__((target("avx2"))) __m256i HashCells4(__m128i x, __m128i y, __m128i z)
+{
+    constexpr uint64_t m = 0xC6A4A7935BD1E995ull;
+    const __m256i seed = _mm256_set1_epi64x(int64_t(CellResultCache::KeySeed ^ (uint64_t(3 * sizeof(int32_t)) * m)));
+    __m256i k = _mm256_or_si256(_mm256_cvtepu32_epi64(x), _mm256_slli_epi64(_mm256_cvtepu32_epi64(y), 32));
+    k = MultiplyByM(ShiftXor47(MultiplyByM(k)));
+    __m256i h = MultiplyByM(_mm256_xor_si256(seed, k));
+    h = MultiplyByM(_mm256_xor_si256(h, _mm256_cvtepu32_epi64(z)));
+    return ShiftXor47(MultiplyByM(ShiftXor47(h)));
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) uint32_t CellResultCache::ComputeKeys8(const __m256 (&points)[3],
+                                                                       const __m256 (&directions)[3], float cellSize,
+                                                                       uint64_t (&keys)[8])
+{
+    if (!(cellSize > 0.0f) || !std::isfinite(cellSize))
+        return 0;
+    const float sizes[3] = {cellSize, cellSize * VerticalFactor, cellSize};
+    __m128i cells[2][3];
+    uint32_t usable = 0;
+    uint32_t inRangeAll[2] = {0xFu, 0xFu};
+    for (int axis = 0; axis < 3; ++axis) {
+        const __m256d size = _mm256_set1_pd(double(sizes[axis]));
+        for (int half = 0; half < 2; ++half) {
+            const __m128 coordinates =
+                half == 0 ? _mm256_castps256_ps128(points[axis]) : _mm256_extractf128_ps(points[axis], 1);
+            // As CellsOf2, four lanes at once: floor of the double quotient, in range when
+            // -2^31 <= q < 2^31 (NaN fails both tests).
+            const __m256d quotient = _mm256_div_pd(_mm256_cvtps_pd(coordinates), size);
+            const __m256d inRange = _mm256_and_pd(_mm256_cmp_pd(quotient, _mm256_set1_pd(-2147483648.0), _CMP_GE_OQ),
+                                                  _mm256_cmp_pd(quotient, _mm256_set1_pd(2147483648.0), _CMP_LT_OQ));
+            cells[half][axis] = _mm256_cvttpd_epi32(_mm256_floor_pd(quotient));
+            inRangeAll[half] &= uint32_t(_mm256_movemask_pd(inRange));
+        }
+    }
+    usable = inRangeAll[0] | (inRangeAll[1] << 4);
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+    const __m256 ax = _mm256_and_ps(directions[0], magnitude);
+    const __m256 ay = _mm256_and_ps(directions[1], magnitude);
+    const __m256 az = _mm256_and_ps(directions[2], magnitude);
+    const __m256 threshold = _mm256_set1_ps(DirectionThreshold);
+    const uint32_t xLeads = uint32_t(
+        _mm256_movemask_ps(_mm256_and_ps(_mm256_cmp_ps(ax, ay, _CMP_GE_OQ), _mm256_cmp_ps(ax, az, _CMP_GE_OQ))));
+    const uint32_t yLeads = uint32_t(_mm256_movemask_ps(_mm256_cmp_ps(ay, az, _CMP_GE_OQ)));
+    const uint32_t positive[3] = {uint32_t(_mm256_movemask_ps(_mm256_cmp_ps(directions[0], threshold, _CMP_GT_OQ))),
+                                  uint32_t(_mm256_movemask_ps(_mm256_cmp_ps(directions[1], threshold, _CMP_GT_OQ))),
+                                  uint32_t(_mm256_movemask_ps(_mm256_cmp_ps(directions[2], threshold, _CMP_GT_OQ)))};
+    alignas(32) uint64_t classes[8];
+    for (int lane = 0; lane < 8; ++lane) {
+        const int axis = (xLeads >> lane) & 1u ? 0 : (yLeads >> lane) & 1u ? 1 : 2;
+        classes[lane] = 2u * uint32_t(axis) + ((positive[axis] >> lane) & 1u ? 0u : 1u);
+    }
+    // Every lane is hashed; the lanes not usable hold no meaningful key.
+    for (int half = 0; half < 2; ++half) {
+        const __m256i hashed = HashCells4(cells[half][0], cells[half][1], cells[half][2]);
+        const __m256i keyed =
+            _mm256_xor_si256(hashed, _mm256_load_si256(reinterpret_cast<const __m256i*>(classes + 4 * half)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(keys + 4 * half), keyed);
+    }
+    return usable;
+}
+
 bool CellResultCache::UsableKey(const Vector3f& point, const Vector3f& direction, float cellSize,
                                 uint64_t& key) const
 {
@@ -158,12 +246,6 @@ bool CellResultCache::Insert(const Vector3f& point, const Vector3f& direction, c
     if (!inserted)
         const_cast<CellResult&>(*position) = record;  // same key: the payload is not part of the hash
     return true;
-}
-
-bool CellResultCache::MayHold(uint64_t key) const
-{
-    const uint64_t bit = key >> FilterBitShift;
-    return (occupied[bit / 64] >> (bit % 64)) & 1u;
 }
 
 const CellResult* CellResultCache::Find(uint64_t key) const

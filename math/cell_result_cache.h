@@ -13,11 +13,11 @@
 // conversion would be undefined), and a point whose key equals the reserved empty or deleted
 // key. Insert then answers false and Lookup finds nothing. Not locked.
 //
-// A caller that tests many points at once computes four keys together (ComputeKeys4) and finds
-// each by its key, the same records as Lookup finds one at a time. A bit per slice of the key
+// A caller that tests many points at once computes four or eight keys together (ComputeKeys4,
+// ComputeKeys8) and finds each by its key, the same records as Lookup finds one at a time. A bit per slice of the key
 // space, set by every Insert, lets most lookups of an empty cell end before the table.
 
-#include <emmintrin.h>
+#include <immintrin.h>
 #include <sparsehash/dense_hash_set>
 
 #include <cstddef>
@@ -54,6 +54,13 @@ public:
     // The record stored under a key of ComputeKey or ComputeKeys4, or null (also for the two
     // reserved keys). Valid until the next Insert.
     const CellResult* Find(uint64_t key) const;
+    // False when no record can be stored under the key, which Find then answers with null; a
+    // caller testing many keys asks this first, inline, and calls Find for the few that pass.
+    bool MayHold(uint64_t key) const
+    {
+        const uint64_t bit = key >> FilterBitShift;
+        return (occupied[bit / 64] >> (bit % 64)) & 1u;
+    }
 
     size_t Size() const { return table.size(); }
 
@@ -63,6 +70,12 @@ public:
     // them; bit k of the answer is set when key k could be computed.
     static uint32_t ComputeKeys4(const __m128 (&points)[3], const __m128 (&directions)[3], float cellSize,
                                  uint64_t (&keys)[4]);
+    // The same for eight points and directions at once, on processors with AVX2 only
+    // (WideKeysSupported).
+    __attribute__((target("avx2"))) static uint32_t ComputeKeys8(const __m256 (&points)[3],
+                                                                 const __m256 (&directions)[3], float cellSize,
+                                                                 uint64_t (&keys)[8]);
+    static bool WideKeysSupported();
     // 0 to 5 as above.
     static uint32_t DirectionClass(const Vector3f& direction);
 
@@ -80,7 +93,6 @@ private:
     // The filter's bit of a key: its top bits, which the hash mixes best.
     static constexpr uint32_t FilterBitShift = 50;
     static constexpr uint32_t FilterWords = (1u << (64 - FilterBitShift)) / 64;
-    bool MayHold(uint64_t key) const;
 
     google::dense_hash_set<CellResult, KeyHash, KeyEqual, LabelledBucketAllocator<CellResult, Label65>> table;
     uint64_t occupied[FilterWords] = {};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -164,6 +165,36 @@ TEST(CellResultCacheTest, FourKeysAtOnceMatchOneAtATime)
                 ASSERT_EQ(record != nullptr, found) << "point " << i;
                 if (found) {
                     EXPECT_EQ(record->wordA, looked.wordA);
+                }
+            }
+        }
+    // Eight at once give the same keys and the same usable lanes, where the processor has AVX2.
+    if (!CellResultCache::WideKeysSupported())
+        return;
+    static_assert(Count % 8 == 0);
+    for (const float cellSize : {0.25f, 1.0f, 3.0e-3f, 0.0f, nan})
+        for (int group = 0; group < Count; group += 8) {
+            alignas(32) float lanes[2][3][8];
+            for (int lane = 0; lane < 8; ++lane)
+                for (int axis = 0; axis < 3; ++axis) {
+                    lanes[0][axis][lane] = points[group + lane][axis];
+                    lanes[1][axis][lane] = directions[group + lane][axis];
+                }
+            __m256 p[3];
+            __m256 d[3];
+            std::memcpy(p, lanes[0], sizeof p);
+            std::memcpy(d, lanes[1], sizeof d);
+            uint64_t keys[8] = {};
+            const uint32_t usable = CellResultCache::ComputeKeys8(p, d, cellSize, keys);
+            for (int lane = 0; lane < 8; ++lane) {
+                const int i = group + lane;
+                uint64_t key = 0;
+                const bool computable =
+                    CellResultCache::ComputeKey({points[i][0], points[i][1], points[i][2]},
+                                                {directions[i][0], directions[i][1], directions[i][2]}, cellSize, key);
+                ASSERT_EQ((usable >> lane) & 1u, computable ? 1u : 0u) << "point " << i << ", cell size " << cellSize;
+                if (computable) {
+                    EXPECT_EQ(keys[lane], key) << "point " << i << ", cell size " << cellSize;
                 }
             }
         }

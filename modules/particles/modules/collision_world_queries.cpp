@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
-#include <xmmintrin.h>
+#include <immintrin.h>
 
 #include "core/services/physics2d_interface.h"
 #include "core/services/physics3d_query_interface.h"
@@ -82,6 +82,64 @@ Matrix4x4f NormalRotation(const Matrix4x4f& worldToLocal)
     Matrix4x4f rotation;
     rotation.SetColumns3x3(a0, a1, Cross(a0, a1));
     return rotation;
+}
+
+// The record of lane `lane` of a group whose key found a cached hit.
+ParticleCollisionRecord CachedRecord(uint32_t i, const float* start, const float* move, uint32_t lanes, uint32_t lane,
+                                     const CellResult& hit)
+{
+    return ParticleCollisionRecord{i,
+                                   {start[lane], start[lanes + lane], start[2 * lanes + lane]},
+                                   {move[lane], move[lanes + lane], move[2 * lanes + lane]},
+                                   ToRecord(hit.vectorA),
+                                   ToRecord(hit.vectorB),
+                                   int32_t(hit.wordA),
+                                   int32_t(hit.wordB)};
+}
+
+// TestCached's world-space steps eight lanes at a time, from `at` (a multiple of four) while a
+// whole group of eight lies within the padded streams; answers where it stopped. The same
+// operations as the four-lane form, so the same keys and records.
+__attribute__((target("avx2"))) uint32_t TestCachedEight(DynamicArray<ParticleCollisionRecord>& records,
+                                                         const ParticleData& data, const CellResultCache& cache,
+                                                         float cellSize, uint32_t at, uint32_t from, uint32_t to,
+                                                         float step)
+{
+    const __m256 stepLanes = _mm256_set1_ps(step);
+    const uint32_t padded = ParticleData::Pad4(to);
+    for (; at + 8 <= padded; at += 8) {
+        __m256 previous[3];
+        __m256 motion[3];
+        for (int axis = 0; axis < 3; ++axis) {
+            const __m256 p = _mm256_loadu_ps(data.position[axis].Floats() + at);
+            const __m256 v = _mm256_add_ps(_mm256_loadu_ps(data.velocity[axis].Floats() + at),
+                                           _mm256_loadu_ps(data.animatedVelocity[axis].Floats() + at));
+            previous[axis] = _mm256_sub_ps(p, _mm256_mul_ps(v, stepLanes));
+            motion[axis] = _mm256_sub_ps(p, previous[axis]);
+        }
+        uint64_t keys[8];
+        uint32_t usable = CellResultCache::ComputeKeys8(previous, motion, cellSize, keys);
+        for (uint32_t lane = 0; lane < 8; ++lane) {
+            const uint32_t i = at + lane;
+            if ((usable & (1u << lane)) != 0 && (i < from || i >= to || !cache.MayHold(keys[lane])))
+                usable &= ~(1u << lane);
+        }
+        if (usable == 0)
+            continue;
+        alignas(32) float start[3][8];
+        alignas(32) float move[3][8];
+        for (int axis = 0; axis < 3; ++axis) {
+            _mm256_store_ps(start[axis], previous[axis]);
+            _mm256_store_ps(move[axis], motion[axis]);
+        }
+        for (uint32_t lane = 0; lane < 8; ++lane) {
+            if ((usable & (1u << lane)) == 0)
+                continue;
+            if (const CellResult* hit = cache.Find(keys[lane]))
+                records.PushBack(CachedRecord(at + lane, start[0], move[0], 8, lane, *hit));
+        }
+    }
+    return at;
 }
 }  // namespace
 
@@ -173,7 +231,10 @@ void ParticleCollision::TestCached(DynamicArray<ParticleCollisionRecord>& record
     const bool local = !main.IsWorldSpace();
     const __m128 stepLanes = _mm_set1_ps(step);
     // Whole groups of four, as the streams are padded; lanes outside [from, to) find nothing.
-    for (uint32_t at = from & ~3u; at < to; at += 4) {
+    uint32_t at = from & ~3u;
+    if (!local && CellResultCache::WideKeysSupported())
+        at = TestCachedEight(records, data, *params.cache, params.cellSize, at, from, to, step);
+    for (; at < to; at += 4) {
         __m128 previous[3];
         __m128 motion[3];
         if (local) {
@@ -214,7 +275,7 @@ void ParticleCollision::TestCached(DynamicArray<ParticleCollisionRecord>& record
         }
         for (uint32_t lane = 0; lane < 4; ++lane) {
             const uint32_t i = at + lane;
-            if (i < from || i >= to || (usable & (1u << lane)) == 0)
+            if (i < from || i >= to || (usable & (1u << lane)) == 0 || !params.cache->MayHold(keys[lane]))
                 continue;
             const CellResult* hit = params.cache->Find(keys[lane]);
             if (hit == nullptr)

@@ -2,6 +2,8 @@
 // windows, the filler lanes, the cache's use and keys, the spaces of a local system, the
 // shape cap and the 2D interface.
 
+#include <cstring>
+
 #include "tests/modules/particles/collision_test_support.h"
 
 namespace {
@@ -117,6 +119,73 @@ TEST_F(ParticleWorldCollisionTest, ParticlesOfOneCellAndDirectionShareAnEntry)
     EXPECT_EQ(Module().cellCache.Size(), 1u) << "the four +x particles under one key";
     WorldFrame(4);
     EXPECT_EQ(Module().cellCache.Size(), 2u) << "the -x particle under another";
+}
+
+// The cached test finds, for each particle of its range, the record that a lookup of the
+// particle's own step finds, in particle order and bit for bit: over many particles sharing
+// and missing cells, from an offset start, to an end that leaves a group of four after the
+// groups of eight, with animated velocities added.
+TEST_F(ParticleWorldCollisionTest, CachedRecordsAreThoseEachParticlesOwnLookupFinds)
+{
+    constexpr uint32_t Count = 35;
+    constexpr float CellSize = 0.5f;
+    uint32_t seed = 12345u;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1u << 24);
+    };
+    std::vector<Vector3f> positions, velocities;
+    for (uint32_t i = 0; i < Count; ++i) {
+        positions.push_back(Vector3f(next() * 2.0f - 1.0f, next() * 2.0f, next() * 2.0f - 1.0f));
+        velocities.push_back(Vector3f(next() * 6.0f - 3.0f, next() * 6.0f - 3.0f, next() * 6.0f - 3.0f));
+    }
+    Fill(positions, velocities);
+    ParticleData& data = Data();
+    for (uint32_t i = 0; i < ParticleData::Pad4(Count); ++i)
+        for (int axis = 0; axis < 3; ++axis)
+            data.animatedVelocity[axis].Floats()[i] = i % 3 == 0 ? next() - 0.5f : 0.0f;
+    auto stepOf = [&](uint32_t i, Vector3f& previous, Vector3f& motion) {
+        float p[3], q[3];
+        for (int axis = 0; axis < 3; ++axis) {
+            p[axis] = data.position[axis].Floats()[i];
+            q[axis] = p[axis] - (data.velocity[axis].Floats()[i] + data.animatedVelocity[axis].Floats()[i]) * Step;
+        }
+        previous = Vector3f(q[0], q[1], q[2]);
+        motion = Vector3f(p[0] - q[0], p[1] - q[1], p[2] - q[2]);
+    };
+    CellResultCache cache;
+    for (uint32_t i = 0; i < Count; i += 4) {
+        Vector3f previous, motion;
+        stepOf(i, previous, motion);
+        cache.Insert(previous, motion, Vector3f(float(i), 1, 2), Vector3f(3, float(i), 4), i, i + 100, CellSize);
+    }
+    MainModule main;
+    main.simulationSpace = MainModule::WorldSpace;
+    ParticleCollisionParams params{};
+    params.cache = &cache;
+    params.cellSize = CellSize;
+    constexpr uint32_t From = 3;
+    DynamicArray<ParticleCollisionRecord> records(LabelTempThread);
+    ParticleCollision::TestCached(records, main, State(), data, params, From, Count, Step);
+
+    std::vector<ParticleCollisionRecord> expected;
+    for (uint32_t i = From; i < Count; ++i) {
+        Vector3f previous, motion, a, b;
+        uint32_t wordA = 0, wordB = 0;
+        stepOf(i, previous, motion);
+        if (cache.Lookup(previous, motion, CellSize, a, b, wordA, wordB))
+            expected.push_back(ParticleCollisionRecord{i,
+                                                       {previous.x, previous.y, previous.z},
+                                                       {motion.x, motion.y, motion.z},
+                                                       {a.x, a.y, a.z},
+                                                       {b.x, b.y, b.z},
+                                                       int32_t(wordA),
+                                                       int32_t(wordB)});
+    }
+    ASSERT_GT(expected.size(), Count / 4 - 1) << "the particles that filled the cache find their own records";
+    ASSERT_LT(expected.size(), Count - From) << "some particles find nothing";
+    ASSERT_EQ(records.Size(), expected.size());
+    EXPECT_EQ(std::memcmp(records.Data(), expected.data(), expected.size() * sizeof expected[0]), 0);
 }
 
 // The cached plane is a candidate only: the third particle, outside the window, takes the
