@@ -441,6 +441,12 @@ TEST_F(PluginDeviceTest, TheAdapterAndAudioEndpointsComeFromTheLibrary)
     ASSERT_NE(PluginDevice::AudioOutputId(), nullptr);
     EXPECT_EQ(static_cast<const uint8_t*>(PluginDevice::AudioOutputId())[0], 0x0A);
     EXPECT_EQ(static_cast<const uint8_t*>(PluginDevice::AudioInputId())[0], 0x1A);
+    // The running device answers with the library it bound and checked: the file's signature is
+    // not read again.
+    ASSERT_TRUE(FileSystem::DeleteFile((libraryPath + ".sig").c_str()));
+    adapter = PluginDevice::AdapterQuery();
+    ASSERT_NE(adapter, nullptr);
+    EXPECT_EQ(static_cast<const uint8_t*>(adapter)[0], 0xAD);
 }
 
 TEST_F(PluginDeviceTest, TheSplashLayerIsShownAndRemovedThroughTheOptionalEntryOnly)
