@@ -183,8 +183,10 @@ void BM_InputDilateTwiceAndDownsample(benchmark::State& state)
     EnsureMainThreadMemory();
     const std::vector<uint8_t> image = StripedInput();
     std::vector<uint8_t> out(image.size() / 4);
+    // Kept across calls, as the lighting data manager keeps its own.
+    GIInputWorkBuffers work(MemoryLabel::Label79);
     for (auto _ : state) {
-        PostProcessGIInput(image.data(), InputSize, InputSize, out.data(), 1, 2, true, nullptr);
+        PostProcessGIInput(image.data(), InputSize, InputSize, out.data(), 1, 2, true, nullptr, work);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(state.iterations() * int64_t(image.size()));

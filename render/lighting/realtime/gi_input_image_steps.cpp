@@ -2,9 +2,8 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cstring>
-
-#include "core/containers/dynamic_array.h"
 
 void ARGBToRGBA(uint8_t* texels, int32_t width, int32_t height)
 {
@@ -23,12 +22,6 @@ namespace {
 
 constexpr size_t TexelBytes = 4;
 constexpr int32_t GroupTexels = 4;
-
-// The three source rows around the one being filled; null above the first and below the last.
-struct RowWindow {
-    const uint8_t* rows[3];
-    const int32_t* charts[3];
-};
 
 // Each byte value over 255, as the per-channel float division gives it.
 struct UnitTable {
@@ -51,31 +44,43 @@ inline __m128 CoverageWeighted(const uint8_t* texel)
     return _mm_mul_ps(unit, coverage);
 }
 
-// Fills uncovered texel x of the window's middle row into out, visiting neighbours row by row
-// and left to right so that the float sums are made in one fixed order. Leaves out alone when
-// too few neighbours are covered (out already holds the texel itself).
-void FillTexel(const RowWindow& window, int32_t x, int32_t width, uint8_t* out)
+// Bit i set when texel i of the four at texels has coverage 0.
+inline int32_t UncoveredMask(const uint8_t* texels)
 {
-    const int32_t first = x > 0 ? x - 1 : 0;
-    const int32_t last = x + 1 < width ? x + 1 : width - 1;
-    const int32_t chart = window.charts[1] != nullptr ? window.charts[1][x] : 0;
-    __m128 sums = _mm_setzero_ps();
-    int32_t covered = 0;
-    for (int32_t r = 0; r < 3; ++r) {
-        const uint8_t* row = window.rows[r];
-        if (row == nullptr)
-            continue;
-        const int32_t* charts = window.charts[r];
-        for (int32_t nx = first; nx <= last; ++nx) {
-            const uint8_t* texel = row + size_t(nx) * TexelBytes;
-            if (texel[3] == 0 || (charts != nullptr && charts[nx] != chart))
-                continue;
-            sums = _mm_add_ps(sums, CoverageWeighted(texel));
-            ++covered;
-        }
+    const __m128i group = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels));
+    const __m128i alpha = _mm_and_si128(group, _mm_set1_epi32(int32_t(0xFF000000u)));
+    return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(alpha, _mm_setzero_si128())));
+}
+
+// The layout of the work memory for one image width. Coverage rows hold bit x + 1 for texel x
+// (bit 0 and the bits past the last texel stay clear, so a 3-bit window never needs a bounds
+// test), one word more than the bits need so that a window can be read as 8 unaligned bytes.
+// Share rows hold four floats per texel with an empty texel at either end.
+struct RowLayout {
+    explicit RowLayout(int32_t width)
+        : words((size_t(width) + 2 + 63) / 64 + 1), shareFloats((size_t(width) + 2) * 4)
+    {
     }
-    if (!(float(covered) > DilationFillThreshold))
-        return;
+    size_t words;
+    size_t shareFloats;
+};
+
+constexpr int32_t ShareRows = 4;  // three about the row being filled, then the zero row
+
+// The three coverage bits of texels x - 1, x and x + 1 of a row.
+inline uint32_t CoverageWindow(const uint64_t* row, int32_t x)
+{
+    uint64_t bits;
+    std::memcpy(&bits, reinterpret_cast<const uint8_t*>(row) + (size_t(x) >> 3), sizeof bits);
+    return uint32_t(bits >> (uint32_t(x) & 7u)) & 7u;
+}
+
+// The number of set bits of a 3-bit value, two bits per value.
+inline int32_t CountOfThree(uint32_t bits) { return int32_t((0xE994u >> (bits * 2)) & 3u); }
+
+// (sums.rgb / sums.a, sums.a / covered) x 255, truncated and saturated into a texel.
+inline void StoreFill(__m128 sums, int32_t covered, uint8_t* out)
+{
     // (r, g, b) over the weight and the weight over the count, in one division.
     const __m128 colourLanes = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
     const __m128 weight = _mm_shuffle_ps(sums, sums, _MM_SHUFFLE(3, 3, 3, 3));
@@ -87,35 +92,173 @@ void FillTexel(const RowWindow& window, int32_t x, int32_t width, uint8_t* out)
     std::memcpy(out, &bytes, TexelBytes);
 }
 
-// Bit i set when texel i of the four at texels has coverage 0.
-inline int32_t UncoveredMask(const uint8_t* texels)
-{
-    const __m128i group = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels));
-    const __m128i alpha = _mm_and_si128(group, _mm_set1_epi32(int32_t(0xFF000000u)));
-    return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(alpha, _mm_setzero_si128())));
-}
+inline __m128 ShareAt(const float* row, int32_t padded) { return _mm_loadu_ps(row + size_t(padded) * 4); }
 
-void DilateRow(const RowWindow& window, uint8_t* target, int32_t width)
-{
-    const uint8_t* source = window.rows[1];
-    int32_t x = 0;
-    // Whole groups are copied first, and only their uncovered texels gathered.
-    for (; x + GroupTexels <= width; x += GroupTexels) {
-        const uint8_t* group = source + size_t(x) * TexelBytes;
-        uint8_t* out = target + size_t(x) * TexelBytes;
-        std::memcpy(out, group, GroupTexels * TexelBytes);
-        for (int32_t mask = UncoveredMask(group); mask != 0; mask &= mask - 1) {
-            const int32_t lane = __builtin_ctz(uint32_t(mask));
-            FillTexel(window, x + lane, width, out + size_t(lane) * TexelBytes);
+// One pass over rows of the image. Texel x of a row is filled from its covered neighbours'
+// shares, visited row by row and left to right: a neighbour without coverage (or outside the
+// image) has a zero share, and adding +0 leaves a float sum as it is, so the sum is made of
+// the same additions, in the same order, as a gather that skips those neighbours.
+class DilationPass {
+public:
+    DilationPass(const uint8_t* source, uint8_t* target, int32_t width, int32_t height, const int32_t* charts,
+                 GIInputWorkBuffers& work)
+        : source(source), target(target), width(width), height(height), charts(charts), layout(width),
+          rowBytes(size_t(width) * TexelBytes), coverage(work.coverage.Data()), shares(work.shares.Data())
+    {
+    }
+
+    void Run()
+    {
+        // Coverage rows 0 .. height - 1, then a clear row for the rows outside the image.
+        for (int32_t y = 0; y < height; ++y)
+            MarkCoverage(y);
+        std::fill(CoverageRow(height), CoverageRow(height) + layout.words, 0);
+        std::fill(shares, shares + layout.shareFloats * ShareRows, 0.0f);
+        if (height > 0)
+            WriteShares(0);
+        for (int32_t y = 0; y < height; ++y) {
+            if (y + 1 < height)
+                WriteShares(y + 1);
+            std::memcpy(target + size_t(y) * rowBytes, source + size_t(y) * rowBytes, rowBytes);
+            FillRow(y);
         }
     }
-    for (; x < width; ++x) {
-        uint8_t* out = target + size_t(x) * TexelBytes;
-        std::memcpy(out, source + size_t(x) * TexelBytes, TexelBytes);
-        if (out[3] == 0)
-            FillTexel(window, x, width, out);
+
+private:
+    uint64_t* CoverageRow(int32_t y) const { return coverage + size_t(y) * layout.words; }
+    const uint64_t* CoverageRowOrClear(int32_t y) const { return CoverageRow(y >= 0 && y < height ? y : height); }
+    float* ShareRow(int32_t y) const
+    {
+        return shares + layout.shareFloats * size_t(y >= 0 && y < height ? y % 3 : 3);
     }
-}
+    const uint8_t* SourceTexel(int32_t x, int32_t y) const
+    {
+        return source + size_t(y) * rowBytes + size_t(x) * TexelBytes;
+    }
+    // Bit word k of the texels of row y without coverage.
+    uint64_t UncoveredWord(int32_t y, size_t k) const
+    {
+        if (y < 0 || y >= height)
+            return 0;
+        uint64_t inside = ~uint64_t(0);
+        const int64_t first = int64_t(k) * 64;  // bit index of the word's bit 0
+        if (first == 0)
+            inside &= ~uint64_t(1);
+        const int64_t end = int64_t(width) + 1;  // one past the last texel's bit
+        if (end - first < 64)
+            inside &= end - first <= 0 ? 0 : (uint64_t(1) << (end - first)) - 1;
+        return ~CoverageRow(y)[k] & inside;
+    }
+
+    void MarkCoverage(int32_t y)
+    {
+        uint64_t* row = CoverageRow(y);
+        std::fill(row, row + layout.words, 0);
+        const uint8_t* texels = source + size_t(y) * rowBytes;
+        int32_t x = 0;
+        for (; x + GroupTexels <= width; x += GroupTexels) {
+            const uint64_t covered = uint64_t(~UncoveredMask(texels + size_t(x) * TexelBytes) & 0xF);
+            const uint32_t bit = uint32_t(x) + 1;
+            row[bit >> 6] |= covered << (bit & 63);
+            if ((bit & 63) > 60)
+                row[(bit >> 6) + 1] |= covered >> (64 - (bit & 63));
+        }
+        for (; x < width; ++x)
+            if (texels[size_t(x) * TexelBytes + 3] != 0)
+                row[(uint32_t(x) + 1) >> 6] |= uint64_t(1) << ((uint32_t(x) + 1) & 63);
+    }
+
+    // The shares of row y that a fill of rows y - 1 .. y + 1 can read: every texel beside or
+    // on an uncovered one of those rows. The others keep what an earlier row left there.
+    void WriteShares(int32_t y)
+    {
+        float* row = ShareRow(y);
+        const uint8_t* texels = source + size_t(y) * rowBytes;
+        uint64_t carry = 0;  // the last bit of the previous word of the three rows' union
+        for (size_t k = 0; k < layout.words; ++k) {
+            const uint64_t here = UncoveredWord(y - 1, k) | UncoveredWord(y, k) | UncoveredWord(y + 1, k);
+            const uint64_t next = k + 1 < layout.words ? UncoveredWord(y - 1, k + 1) | UncoveredWord(y, k + 1) |
+                                                             UncoveredWord(y + 1, k + 1)
+                                                       : 0;
+            uint64_t needed = here | (here << 1) | (here >> 1) | (carry >> 63) | (next << 63);
+            carry = here;
+            for (; needed != 0; needed &= needed - 1) {
+                const int64_t bit = int64_t(k) * 64 + __builtin_ctzll(needed);
+                if (bit < 1 || bit > width)
+                    continue;
+                _mm_storeu_ps(row + size_t(bit) * 4, CoverageWeighted(texels + size_t(bit - 1) * TexelBytes));
+            }
+        }
+    }
+
+    void FillRow(int32_t y)
+    {
+        const uint64_t* above = CoverageRowOrClear(y - 1);
+        const uint64_t* middle = CoverageRow(y);
+        const uint64_t* below = CoverageRowOrClear(y + 1);
+        const float* sharesAbove = ShareRow(y - 1);
+        const float* sharesMiddle = ShareRow(y);
+        const float* sharesBelow = ShareRow(y + 1);
+        uint8_t* out = target + size_t(y) * rowBytes;
+        for (size_t k = 0; k < layout.words; ++k) {
+            for (uint64_t uncovered = UncoveredWord(y, k); uncovered != 0; uncovered &= uncovered - 1) {
+                const int32_t x = int32_t(k * 64) + __builtin_ctzll(uncovered) - 1;
+                if (charts != nullptr) {
+                    FillFromOwnChart(x, y, out + size_t(x) * TexelBytes);
+                    continue;
+                }
+                const int32_t covered = CountOfThree(CoverageWindow(above, x)) + CountOfThree(CoverageWindow(middle, x)) +
+                                        CountOfThree(CoverageWindow(below, x));
+                if (!(float(covered) > DilationFillThreshold))
+                    continue;
+                const int32_t at = x + 1;
+                __m128 sums = ShareAt(sharesAbove, at - 1);
+                sums = _mm_add_ps(sums, ShareAt(sharesAbove, at));
+                sums = _mm_add_ps(sums, ShareAt(sharesAbove, at + 1));
+                sums = _mm_add_ps(sums, ShareAt(sharesMiddle, at - 1));
+                sums = _mm_add_ps(sums, ShareAt(sharesMiddle, at + 1));
+                sums = _mm_add_ps(sums, ShareAt(sharesBelow, at - 1));
+                sums = _mm_add_ps(sums, ShareAt(sharesBelow, at));
+                sums = _mm_add_ps(sums, ShareAt(sharesBelow, at + 1));
+                StoreFill(sums, covered, out + size_t(x) * TexelBytes);
+            }
+        }
+    }
+
+    // With chart ids a neighbour counts only when it is covered and of the texel's chart.
+    void FillFromOwnChart(int32_t x, int32_t y, uint8_t* out) const
+    {
+        const int32_t chart = charts[size_t(y) * size_t(width) + size_t(x)];
+        __m128 sums = _mm_setzero_ps();
+        int32_t covered = 0;
+        for (int32_t ny = y - 1; ny <= y + 1; ++ny) {
+            if (ny < 0 || ny >= height)
+                continue;
+            const float* row = ShareRow(ny);
+            const int32_t* rowCharts = charts + size_t(ny) * size_t(width);
+            for (int32_t nx = std::max(x - 1, 0); nx <= std::min(x + 1, width - 1); ++nx) {
+                if (ny == y && nx == x)
+                    continue;
+                const bool counts = rowCharts[nx] == chart && SourceTexel(nx, ny)[3] != 0;
+                const __m128 keep = _mm_castsi128_ps(_mm_set1_epi32(counts ? -1 : 0));
+                sums = _mm_add_ps(sums, _mm_and_ps(keep, ShareAt(row, nx + 1)));
+                covered += counts ? 1 : 0;
+            }
+        }
+        if (float(covered) > DilationFillThreshold)
+            StoreFill(sums, covered, out);
+    }
+
+    const uint8_t* source;
+    uint8_t* target;
+    int32_t width;
+    int32_t height;
+    const int32_t* charts;
+    RowLayout layout;
+    size_t rowBytes;
+    uint64_t* coverage;
+    float* shares;
+};
 
 // The floor of each 2 x 2 block's mean, four output texels at a time. Writing may go into the
 // source itself: an output texel never lies past the first source texel still to be read.
@@ -158,20 +301,52 @@ void DownsampleInto(const uint8_t* source, uint8_t* target, int32_t width, int32
 
 }  // namespace
 
-void DilateOnce(const uint8_t* source, uint8_t* target, int32_t width, int32_t height, const int32_t* chartIds)
+GIInputWorkBuffers::GIInputWorkBuffers(MemoryLabel label)
+    : images{DynamicArray<uint8_t>(label), DynamicArray<uint8_t>(label)}, coverage(label), shares(label)
 {
-    const size_t rowBytes = size_t(width > 0 ? width : 0) * TexelBytes;
-    for (int32_t y = 0; y < height; ++y) {
-        RowWindow window{};
-        for (int32_t r = 0; r < 3; ++r) {
-            const int32_t ny = y - 1 + r;
-            if (ny < 0 || ny >= height)
-                continue;
-            window.rows[r] = source + size_t(ny) * rowBytes;
-            window.charts[r] = chartIds != nullptr ? chartIds + size_t(ny) * size_t(width) : nullptr;
-        }
-        DilateRow(window, target + size_t(y) * rowBytes, width);
-    }
+}
+
+bool GIInputWorkBuffers::Prepare(int32_t width, int32_t height)
+{
+    const RowLayout layout(width > 0 ? width : 0);
+    const uint64_t rows = uint64_t(height > 0 ? height : 0);
+    const uint64_t imageBytes = uint64_t(width > 0 ? width : 0) * rows * TexelBytes;
+    const uint64_t coverageWords = (rows + 1) * layout.words;
+    const uint64_t shareFloats = uint64_t(ShareRows) * layout.shareFloats;
+    if (imageBytes > OwnedBuffer::CapacityMask || coverageWords > OwnedBuffer::CapacityMask ||
+        shareFloats > OwnedBuffer::CapacityMask)
+        return false;
+    // Growing only: a smaller image keeps the larger buffers.
+    auto atLeast = [](auto& array, uint64_t count) { return array.Size() >= count || array.Resize(uint32_t(count)); };
+    return atLeast(images[0], imageBytes) && atLeast(images[1], imageBytes) && atLeast(coverage, coverageWords) &&
+           atLeast(shares, shareFloats);
+}
+
+namespace {
+
+bool DilateInto(const uint8_t* source, uint8_t* target, int32_t width, int32_t height, const int32_t* chartIds,
+                GIInputWorkBuffers& work)
+{
+    if (width <= 0 || height <= 0)
+        return true;
+    DilationPass(source, target, width, height, chartIds, work).Run();
+    return true;
+}
+
+}  // namespace
+
+bool DilateOnce(const uint8_t* source, uint8_t* target, int32_t width, int32_t height, const int32_t* chartIds,
+                GIInputWorkBuffers& work)
+{
+    if (!work.Prepare(width, height))
+        return false;
+    return DilateInto(source, target, width, height, chartIds, work);
+}
+
+bool DilateOnce(const uint8_t* source, uint8_t* target, int32_t width, int32_t height, const int32_t* chartIds)
+{
+    GIInputWorkBuffers work(MemoryLabel::LabelTempThread);
+    return DilateOnce(source, target, width, height, chartIds, work);
 }
 
 void DownsampleBox2x2(uint8_t* texels, int32_t width, int32_t height)
@@ -179,49 +354,47 @@ void DownsampleBox2x2(uint8_t* texels, int32_t width, int32_t height)
     DownsampleInto(texels, texels, width, height);
 }
 
-void PostProcessGIInput(const uint8_t* image, int32_t width, int32_t height, uint8_t* out, int32_t levels,
-                        int32_t passes, bool postProcess, const int32_t* chartIds)
+bool PostProcessGIInput(const uint8_t* image, int32_t width, int32_t height, uint8_t* out, int32_t levels,
+                        int32_t passes, bool postProcess, const int32_t* chartIds, GIInputWorkBuffers& work)
 {
     const size_t bytes = size_t(width > 0 ? width : 0) * size_t(height > 0 ? height : 0) * TexelBytes;
     if (!postProcess || (passes <= 0 && levels <= 0)) {
         std::memcpy(out, image, bytes);
-        return;
+        return true;
     }
-    // Two work buffers: on the stack under 2,000 bytes, else temporary memory.
-    constexpr size_t StackBytes = 2000;
-    uint8_t stackA[StackBytes];
-    uint8_t stackB[StackBytes];
-    DynamicArray<uint8_t> heapA(MemoryLabel::LabelTempThread);
-    DynamicArray<uint8_t> heapB(MemoryLabel::LabelTempThread);
-    uint8_t* a = stackA;
-    uint8_t* b = stackB;
-    if (bytes >= StackBytes) {
-        heapA.Resize(uint32_t(bytes));
-        heapB.Resize(uint32_t(bytes));
-        a = heapA.Data();
-        b = heapB.Data();
-    }
+    if (!work.Prepare(width, height))
+        return false;
+    uint8_t* a = work.images[0].Data();
+    uint8_t* b = work.images[1].Data();
     // The first pass reads the image itself; the reductions run in place but the last, which
     // writes straight into out.
     uint8_t* written = nullptr;
     for (int32_t pass = 0; pass < passes; ++pass) {
         uint8_t* target = written == a ? b : a;
-        DilateOnce(written != nullptr ? written : image, target, width, height, chartIds);
+        DilateInto(written != nullptr ? written : image, target, width, height, chartIds, work);
         written = target;
     }
     if (levels <= 0) {
         std::memcpy(out, written, bytes);
-        return;
+        return true;
     }
     const uint8_t* source = written != nullptr ? written : image;
-    uint8_t* work = written != nullptr ? written : a;
+    uint8_t* reduced = written != nullptr ? written : a;
     int32_t w = width;
     int32_t h = height;
     for (int32_t level = 0; level < levels; ++level) {
-        uint8_t* target = level + 1 == levels ? out : work;
+        uint8_t* target = level + 1 == levels ? out : reduced;
         DownsampleInto(source, target, w, h);
-        source = work;
+        source = reduced;
         w /= 2;
         h /= 2;
     }
+    return true;
+}
+
+bool PostProcessGIInput(const uint8_t* image, int32_t width, int32_t height, uint8_t* out, int32_t levels,
+                        int32_t passes, bool postProcess, const int32_t* chartIds)
+{
+    GIInputWorkBuffers work(MemoryLabel::LabelTempThread);
+    return PostProcessGIInput(image, width, height, out, levels, passes, postProcess, chartIds, work);
 }

@@ -105,8 +105,7 @@ bool RenderAndPostProcess(int32_t mode, int32_t width, int32_t height, const std
     std::vector<uint8_t> image(size_t(width) * size_t(height) * TexelBytes, 0);
     if (!RenderGIInputs(mode, items, flags, width, height, image.data()))
         return false;
-    PostProcessGIInput(image.data(), width, height, out, levels, passes, post, chartIds);
-    return true;
+    return PostProcessGIInput(image.data(), width, height, out, levels, passes, post, chartIds);
 }
 
 }  // namespace

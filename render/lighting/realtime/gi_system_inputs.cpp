@@ -175,10 +175,11 @@ bool LightingDataManager::RenderSystemInputs(const Hash128& systemId)
     std::vector<uint8_t> emission(drawnBytes, 0);
     if (!renderer(systemId, *entry, drawnWidth, drawnHeight, albedo.data(), emission.data()))
         return false;
-    PostProcessGIInput(albedo.data(), drawnWidth, drawnHeight, entry->albedoBuffer, InputReductionLevels,
-                       InputDilationPasses, true, nullptr);
-    PostProcessGIInput(emission.data(), drawnWidth, drawnHeight, entry->emissionBuffer, InputReductionLevels,
-                       InputDilationPasses, true, nullptr);
+    if (!PostProcessGIInput(albedo.data(), drawnWidth, drawnHeight, entry->albedoBuffer, InputReductionLevels,
+                            InputDilationPasses, true, nullptr, inputWork) ||
+        !PostProcessGIInput(emission.data(), drawnWidth, drawnHeight, entry->emissionBuffer, InputReductionLevels,
+                            InputDilationPasses, true, nullptr, inputWork))
+        return false;
     // Colours set on single objects stay over what their materials drew.
     const GIInputImage image{entry->emissionBuffer, width, height, width * InputTexelBytes};
     return GIApplyEmissionInput(entry->runtimeObjects.objects[1], *entry->layout, image, EmissionInputScale, 1,

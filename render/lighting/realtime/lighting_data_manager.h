@@ -26,6 +26,7 @@
 #include "math/color.h"
 #include "math/spherical_harmonics_l2.h"
 #include "platform/realtime_gi/realtime_gi_library.h"
+#include "render/lighting/realtime/gi_input_image_steps.h"
 #include "render/lighting/realtime/gi_system_object.h"
 #include "render/lighting/realtime/lighting_data_map.h"
 #include "render/lighting/realtime/lighting_manager_support.h"
@@ -181,6 +182,8 @@ public:
     uint64_t updateCount = 0;
     int32_t cpuCount = 1;
     GIFalloffTable* falloffTable = nullptr;
+    // The image steps' memory, kept from one system's inputs to the next.
+    GIInputWorkBuffers inputWork{MemoryLabel::Label79};
 
 private:
     void ApplySystemRemovals(const DynamicArray<HashKeyPair>& removed);

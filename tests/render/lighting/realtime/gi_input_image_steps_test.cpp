@@ -281,6 +281,8 @@ TEST(GIInputImageStepsTest, RandomImagesComeOutAsThePlainStepsGiveThem)
         int32_t width, height;
     };
     int32_t compared = 0;
+    // One kept work memory across every case, so that sizes shrink and grow under it.
+    GIInputWorkBuffers kept(MemoryLabel::LabelTempThread);
     for (const Size size : {Size{1, 1}, Size{1, 6}, Size{2, 2}, Size{6, 1}, Size{3, 7}, Size{8, 8}, Size{18, 10},
                             Size{33, 32}, Size{64, 46}, Size{130, 66}}) {
         for (int32_t density : {1, 5, 9}) {
@@ -311,6 +313,11 @@ TEST(GIInputImageStepsTest, RandomImagesComeOutAsThePlainStepsGiveThem)
                             ASSERT_EQ(out, expected) << size.width << " x " << size.height << ", density " << density
                                                      << ", full " << fullCoverage << ", charts " << (chartIds != nullptr)
                                                      << ", " << passes << " passes, " << levels << " levels";
+                            std::fill(out.begin(), out.end(), 0xEE);
+                            ASSERT_TRUE(PostProcessGIInput(image.data(), size.width, size.height, out.data(), levels,
+                                                           passes, true, chartIds, kept));
+                            ASSERT_EQ(out, expected) << "kept work memory, " << size.width << " x " << size.height
+                                                     << ", " << passes << " passes, " << levels << " levels";
                             ++compared;
                         }
                     }
@@ -319,6 +326,12 @@ TEST(GIInputImageStepsTest, RandomImagesComeOutAsThePlainStepsGiveThem)
         }
     }
     EXPECT_GT(compared, 500);
+
+    // Work memory that cannot be had leaves out untouched and says so.
+    Image out(16, 0xEE);
+    const Image tiny = Blank(2, 2);
+    EXPECT_FALSE(PostProcessGIInput(tiny.data(), 40000, 20000, out.data(), 1, 2, true, nullptr, kept));
+    EXPECT_EQ(out, Image(16, 0xEE));
 }
 
 TEST(GIInputImageStepsTest, TheReductionIsTheFloorOfTheMeanWithPackedRows)
