@@ -103,17 +103,23 @@ public:
     DilationPass(const uint8_t* source, uint8_t* target, int32_t width, int32_t height, const int32_t* charts,
                  GIInputWorkBuffers& work)
         : source(source), target(target), width(width), height(height), charts(charts), layout(width),
-          rowBytes(size_t(width) * TexelBytes), coverage(work.coverage.Data()), shares(work.shares.Data())
+          rowBytes(size_t(width) * TexelBytes), coverage(work.coverage.Data()), fillable(work.fillable.Data()),
+          shares(work.shares.Data())
     {
     }
 
     void Run()
     {
-        // Coverage rows 0 .. height - 1, then a clear row for the rows outside the image.
+        // Coverage rows 0 .. height - 1, then a clear row for the rows outside the image; then
+        // the texels each row can fill: uncovered ones with a covered neighbour.
         for (int32_t y = 0; y < height; ++y)
             MarkCoverage(y);
         std::fill(CoverageRow(height), CoverageRow(height) + layout.words, 0);
+        std::fill(FillableRow(height), FillableRow(height) + layout.words, 0);
+        for (int32_t y = 0; y < height; ++y)
+            MarkFillable(y);
         std::fill(shares, shares + layout.shareFloats * ShareRows, 0.0f);
+        std::fill(NonZeroSharesRow(0), NonZeroSharesRow(0) + 3 * layout.words, 0);
         if (height > 0)
             WriteShares(0);
         for (int32_t y = 0; y < height; ++y) {
@@ -125,92 +131,123 @@ public:
     }
 
 private:
-    uint64_t* CoverageRow(int32_t y) const { return coverage + size_t(y) * layout.words; }
-    const uint64_t* CoverageRowOrClear(int32_t y) const { return CoverageRow(y >= 0 && y < height ? y : height); }
-    float* ShareRow(int32_t y) const
-    {
-        return shares + layout.shareFloats * size_t(y >= 0 && y < height ? y % 3 : 3);
-    }
+    static bool Inside(int32_t y, int32_t height) { return y >= 0 && y < height; }
+    uint64_t* CoverageRow(int32_t y) const { return coverage + size_t(Inside(y, height) ? y : height) * layout.words; }
+    uint64_t* FillableRow(int32_t y) const { return fillable + size_t(Inside(y, height) ? y : height) * layout.words; }
+    // A row of words for the union of three rows.
+    uint64_t* ScratchRow() const { return coverage + size_t(height + 1) * layout.words; }
+    // Per share row, the texels whose share may not be zero (set where a share was written).
+    uint64_t* NonZeroSharesRow(int32_t y) const { return coverage + size_t(height + 2 + y % 3) * layout.words; }
+    float* ShareRow(int32_t y) const { return shares + layout.shareFloats * size_t(Inside(y, height) ? y % 3 : 3); }
     const uint8_t* SourceTexel(int32_t x, int32_t y) const
     {
         return source + size_t(y) * rowBytes + size_t(x) * TexelBytes;
     }
-    // Bit word k of the texels of row y without coverage.
-    uint64_t UncoveredWord(int32_t y, size_t k) const
+    // The bits of word k that stand for texels of the row (bits 1 .. width).
+    uint64_t InsideWord(size_t k) const
     {
-        if (y < 0 || y >= height)
-            return 0;
-        uint64_t inside = ~uint64_t(0);
-        const int64_t first = int64_t(k) * 64;  // bit index of the word's bit 0
-        if (first == 0)
-            inside &= ~uint64_t(1);
-        const int64_t end = int64_t(width) + 1;  // one past the last texel's bit
-        if (end - first < 64)
-            inside &= end - first <= 0 ? 0 : (uint64_t(1) << (end - first)) - 1;
-        return ~CoverageRow(y)[k] & inside;
+        uint64_t inside = k == 0 ? ~uint64_t(1) : ~uint64_t(0);
+        const int64_t end = int64_t(width) + 1 - int64_t(k) * 64;  // one past the last texel's bit
+        if (end < 64)
+            inside &= end <= 0 ? 0 : (uint64_t(1) << end) - 1;
+        return inside;
+    }
+    // Word k of a bit row, with every set bit spread to its two neighbours.
+    uint64_t Spread(const uint64_t* row, size_t k) const
+    {
+        const uint64_t here = row[k];
+        const uint64_t before = k > 0 ? row[k - 1] >> 63 : 0;
+        const uint64_t after = k + 1 < layout.words ? row[k + 1] << 63 : 0;
+        return here | (here << 1) | (here >> 1) | before | after;
+    }
+    // The union of three rows of a bit buffer into the scratch row.
+    const uint64_t* Union(uint64_t* (DilationPass::*rowOf)(int32_t) const, int32_t y) const
+    {
+        const uint64_t* above = (this->*rowOf)(y - 1);
+        const uint64_t* middle = (this->*rowOf)(y);
+        const uint64_t* below = (this->*rowOf)(y + 1);
+        uint64_t* scratch = ScratchRow();
+        for (size_t k = 0; k < layout.words; ++k)
+            scratch[k] = above[k] | middle[k] | below[k];
+        return scratch;
     }
 
+    // Texel x's bit at x + 1: each word of 64 texels' bits, made from 16 groups of four, goes
+    // in shifted by one, its top bit carried into the next word.
     void MarkCoverage(int32_t y)
     {
         uint64_t* row = CoverageRow(y);
         std::fill(row, row + layout.words, 0);
         const uint8_t* texels = source + size_t(y) * rowBytes;
+        uint64_t carry = 0;
+        size_t k = 0;
         int32_t x = 0;
-        for (; x + GroupTexels <= width; x += GroupTexels) {
-            const uint64_t covered = uint64_t(~UncoveredMask(texels + size_t(x) * TexelBytes) & 0xF);
-            const uint32_t bit = uint32_t(x) + 1;
-            row[bit >> 6] |= covered << (bit & 63);
-            if ((bit & 63) > 60)
-                row[(bit >> 6) + 1] |= covered >> (64 - (bit & 63));
+        for (; x + 64 <= width; x += 64, ++k) {
+            uint64_t covered = 0;
+            for (int32_t group = 0; group < 16; ++group)
+                covered |= uint64_t(UncoveredMask(texels + size_t(x + group * GroupTexels) * TexelBytes)) << (group * 4);
+            covered = ~covered;
+            row[k] = (covered << 1) | carry;
+            carry = covered >> 63;
         }
+        row[k] = carry;
         for (; x < width; ++x)
             if (texels[size_t(x) * TexelBytes + 3] != 0)
                 row[(uint32_t(x) + 1) >> 6] |= uint64_t(1) << ((uint32_t(x) + 1) & 63);
     }
 
-    // The shares of row y that a fill of rows y - 1 .. y + 1 can read: every texel beside or
-    // on an uncovered one of those rows. The others keep what an earlier row left there.
+    void MarkFillable(int32_t y)
+    {
+        const uint64_t* covered = Union(&DilationPass::CoverageRow, y);
+        const uint64_t* own = CoverageRow(y);
+        uint64_t* row = FillableRow(y);
+        for (size_t k = 0; k < layout.words; ++k)
+            row[k] = ~own[k] & InsideWord(k) & Spread(covered, k);
+    }
+
+    // The shares of row y that the fills of rows y - 1 .. y + 1 read: those of the texels beside
+    // or on a texel they fill; uncovered ones are zero. The others keep what an earlier row left.
     void WriteShares(int32_t y)
     {
+        const uint64_t* filled = Union(&DilationPass::FillableRow, y);
+        const uint64_t* covered = CoverageRow(y);
         float* row = ShareRow(y);
         const uint8_t* texels = source + size_t(y) * rowBytes;
-        uint64_t carry = 0;  // the last bit of the previous word of the three rows' union
+        uint64_t* nonZero = NonZeroSharesRow(y);
         for (size_t k = 0; k < layout.words; ++k) {
-            const uint64_t here = UncoveredWord(y - 1, k) | UncoveredWord(y, k) | UncoveredWord(y + 1, k);
-            const uint64_t next = k + 1 < layout.words ? UncoveredWord(y - 1, k + 1) | UncoveredWord(y, k + 1) |
-                                                             UncoveredWord(y + 1, k + 1)
-                                                       : 0;
-            uint64_t needed = here | (here << 1) | (here >> 1) | (carry >> 63) | (next << 63);
-            carry = here;
-            for (; needed != 0; needed &= needed - 1) {
-                const int64_t bit = int64_t(k) * 64 + __builtin_ctzll(needed);
-                if (bit < 1 || bit > width)
-                    continue;
-                _mm_storeu_ps(row + size_t(bit) * 4, CoverageWeighted(texels + size_t(bit - 1) * TexelBytes));
+            const uint64_t read = Spread(filled, k) & InsideWord(k);
+            const uint64_t weighted = read & covered[k];
+            for (uint64_t bits = weighted; bits != 0; bits &= bits - 1) {
+                const size_t bit = k * 64 + size_t(__builtin_ctzll(bits));
+                _mm_storeu_ps(row + bit * 4, CoverageWeighted(texels + (bit - 1) * TexelBytes));
             }
+            // An uncovered texel's share is zero; only where an earlier row left another is one stored.
+            for (uint64_t bits = read & ~covered[k] & nonZero[k]; bits != 0; bits &= bits - 1)
+                _mm_storeu_ps(row + (k * 64 + size_t(__builtin_ctzll(bits))) * 4, _mm_setzero_ps());
+            nonZero[k] = (nonZero[k] & ~read) | weighted;
         }
     }
 
     void FillRow(int32_t y)
     {
-        const uint64_t* above = CoverageRowOrClear(y - 1);
+        const uint64_t* above = CoverageRow(y - 1);
         const uint64_t* middle = CoverageRow(y);
-        const uint64_t* below = CoverageRowOrClear(y + 1);
+        const uint64_t* below = CoverageRow(y + 1);
         const float* sharesAbove = ShareRow(y - 1);
         const float* sharesMiddle = ShareRow(y);
         const float* sharesBelow = ShareRow(y + 1);
+        const uint64_t* fills = FillableRow(y);
         uint8_t* out = target + size_t(y) * rowBytes;
         for (size_t k = 0; k < layout.words; ++k) {
-            for (uint64_t uncovered = UncoveredWord(y, k); uncovered != 0; uncovered &= uncovered - 1) {
-                const int32_t x = int32_t(k * 64) + __builtin_ctzll(uncovered) - 1;
+            for (uint64_t bits = fills[k]; bits != 0; bits &= bits - 1) {
+                const int32_t x = int32_t(k * 64) + __builtin_ctzll(bits) - 1;
                 if (charts != nullptr) {
                     FillFromOwnChart(x, y, out + size_t(x) * TexelBytes);
                     continue;
                 }
+                // At least one neighbour is covered, so the threshold holds.
                 const int32_t covered = CountOfThree(CoverageWindow(above, x)) + CountOfThree(CoverageWindow(middle, x)) +
                                         CountOfThree(CoverageWindow(below, x));
-                if (!(float(covered) > DilationFillThreshold))
-                    continue;
                 const int32_t at = x + 1;
                 __m128 sums = ShareAt(sharesAbove, at - 1);
                 sums = _mm_add_ps(sums, ShareAt(sharesAbove, at));
@@ -226,7 +263,7 @@ private:
     }
 
     // With chart ids a neighbour counts only when it is covered and of the texel's chart.
-    void FillFromOwnChart(int32_t x, int32_t y, uint8_t* out) const
+    __attribute__((noinline)) void FillFromOwnChart(int32_t x, int32_t y, uint8_t* out) const
     {
         const int32_t chart = charts[size_t(y) * size_t(width) + size_t(x)];
         __m128 sums = _mm_setzero_ps();
@@ -257,6 +294,7 @@ private:
     RowLayout layout;
     size_t rowBytes;
     uint64_t* coverage;
+    uint64_t* fillable;
     float* shares;
 };
 
@@ -302,7 +340,8 @@ void DownsampleInto(const uint8_t* source, uint8_t* target, int32_t width, int32
 }  // namespace
 
 GIInputWorkBuffers::GIInputWorkBuffers(MemoryLabel label)
-    : images{DynamicArray<uint8_t>(label), DynamicArray<uint8_t>(label)}, coverage(label), shares(label)
+    : images{DynamicArray<uint8_t>(label), DynamicArray<uint8_t>(label)}, coverage(label), fillable(label),
+      shares(label)
 {
 }
 
@@ -311,15 +350,18 @@ bool GIInputWorkBuffers::Prepare(int32_t width, int32_t height)
     const RowLayout layout(width > 0 ? width : 0);
     const uint64_t rows = uint64_t(height > 0 ? height : 0);
     const uint64_t imageBytes = uint64_t(width > 0 ? width : 0) * rows * TexelBytes;
-    const uint64_t coverageWords = (rows + 1) * layout.words;
+    // Coverage: a row per image row, the clear row, the scratch row and the three rows of
+    // written shares; fillable texels: a row per image row and the clear row.
+    const uint64_t coverageWords = (rows + 5) * layout.words;
+    const uint64_t fillableWords = (rows + 1) * layout.words;
     const uint64_t shareFloats = uint64_t(ShareRows) * layout.shareFloats;
     if (imageBytes > OwnedBuffer::CapacityMask || coverageWords > OwnedBuffer::CapacityMask ||
-        shareFloats > OwnedBuffer::CapacityMask)
+        fillableWords > OwnedBuffer::CapacityMask || shareFloats > OwnedBuffer::CapacityMask)
         return false;
     // Growing only: a smaller image keeps the larger buffers.
     auto atLeast = [](auto& array, uint64_t count) { return array.Size() >= count || array.Resize(uint32_t(count)); };
     return atLeast(images[0], imageBytes) && atLeast(images[1], imageBytes) && atLeast(coverage, coverageWords) &&
-           atLeast(shares, shareFloats);
+           atLeast(fillable, fillableWords) && atLeast(shares, shareFloats);
 }
 
 namespace {

@@ -21,8 +21,10 @@ public:
 
     // Two images the passes write in turn.
     DynamicArray<uint8_t> images[2];
-    // Per row, one bit per texel that has coverage, with a clear bit before the first texel.
+    // Per row, one bit per texel that has coverage, with a clear bit before the first texel;
+    // and in the same form the texels a pass can fill.
     DynamicArray<uint64_t> coverage;
+    DynamicArray<uint64_t> fillable;
     // Four rows of each texel's share of a fill (colour times coverage, and the coverage), one
     // empty texel at either end: three about the row being filled and one that stays zero.
     DynamicArray<float> shares;
