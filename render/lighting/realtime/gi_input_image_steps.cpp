@@ -75,8 +75,17 @@ inline uint32_t CoverageWindow(const uint64_t* row, int32_t x)
     return uint32_t(bits >> (uint32_t(x) & 7u)) & 7u;
 }
 
-// The number of set bits of a 3-bit value, two bits per value.
-inline int32_t CountOfThree(uint32_t bits) { return int32_t((0xE994u >> (bits * 2)) & 3u); }
+// The number of set bits of each 9-bit value: the covered texels of a 3 x 3 window.
+struct BitCountTable {
+    uint8_t counts[512];
+    constexpr BitCountTable() : counts{}
+    {
+        for (int32_t i = 0; i < 512; ++i)
+            for (int32_t bit = 0; bit < 9; ++bit)
+                counts[i] = uint8_t(counts[i] + ((i >> bit) & 1));
+    }
+};
+constexpr BitCountTable WindowCounts;
 
 // (sums.rgb / sums.a, sums.a / covered) x 255, truncated and saturated into a texel.
 inline void StoreFill(__m128 sums, int32_t covered, uint8_t* out)
@@ -228,37 +237,65 @@ private:
         }
     }
 
+    // The rows about the one being filled.
+    struct FillRows {
+        const uint64_t* coverage[3];
+        const float* shares[3];
+        uint8_t* out;
+    };
+
+    // Fills Count texels of a row at once: each texel's sum is still made in its own fixed
+    // order, and the sums of several texels run side by side, so that their chains of additions
+    // and their divisions overlap.
+    template <int32_t Count>
+    static void FillTexels(const FillRows& rows, const int32_t* xs)
+    {
+        // The share offsets in summing order: the row above left to right, the row's own two
+        // neighbours, the row below left to right.
+        constexpr int32_t Rows[8] = {0, 0, 0, 1, 1, 2, 2, 2};
+        constexpr int32_t Columns[8] = {0, 1, 2, 0, 2, 0, 1, 2};
+        __m128 sums[Count];
+        int32_t covered[Count];
+#pragma GCC unroll 8
+        for (int32_t i = 0; i < Count; ++i) {
+            // At least one neighbour is covered, so the threshold holds.
+            covered[i] = WindowCounts.counts[CoverageWindow(rows.coverage[0], xs[i]) |
+                                             CoverageWindow(rows.coverage[1], xs[i]) << 3 |
+                                             CoverageWindow(rows.coverage[2], xs[i]) << 6];
+            sums[i] = ShareAt(rows.shares[0], xs[i]);
+        }
+#pragma GCC unroll 8
+        for (int32_t step = 1; step < 8; ++step)
+#pragma GCC unroll 8
+            for (int32_t i = 0; i < Count; ++i)
+                sums[i] = _mm_add_ps(sums[i], ShareAt(rows.shares[Rows[step]], xs[i] + Columns[step]));
+#pragma GCC unroll 8
+        for (int32_t i = 0; i < Count; ++i)
+            StoreFill(sums[i], covered[i], rows.out + size_t(xs[i]) * TexelBytes);
+    }
+
     void FillRow(int32_t y)
     {
-        const uint64_t* above = CoverageRow(y - 1);
-        const uint64_t* middle = CoverageRow(y);
-        const uint64_t* below = CoverageRow(y + 1);
-        const float* sharesAbove = ShareRow(y - 1);
-        const float* sharesMiddle = ShareRow(y);
-        const float* sharesBelow = ShareRow(y + 1);
+        const FillRows rows{{CoverageRow(y - 1), CoverageRow(y), CoverageRow(y + 1)},
+                            {ShareRow(y - 1), ShareRow(y), ShareRow(y + 1)},
+                            target + size_t(y) * rowBytes};
         const uint64_t* fills = FillableRow(y);
-        uint8_t* out = target + size_t(y) * rowBytes;
+        constexpr int32_t Batch = 4;
+        int32_t xs[64];
         for (size_t k = 0; k < layout.words; ++k) {
-            for (uint64_t bits = fills[k]; bits != 0; bits &= bits - 1) {
-                const int32_t x = int32_t(k * 64) + __builtin_ctzll(bits) - 1;
-                if (charts != nullptr) {
-                    FillFromOwnChart(x, y, out + size_t(x) * TexelBytes);
-                    continue;
-                }
-                // At least one neighbour is covered, so the threshold holds.
-                const int32_t covered = CountOfThree(CoverageWindow(above, x)) + CountOfThree(CoverageWindow(middle, x)) +
-                                        CountOfThree(CoverageWindow(below, x));
-                const int32_t at = x + 1;
-                __m128 sums = ShareAt(sharesAbove, at - 1);
-                sums = _mm_add_ps(sums, ShareAt(sharesAbove, at));
-                sums = _mm_add_ps(sums, ShareAt(sharesAbove, at + 1));
-                sums = _mm_add_ps(sums, ShareAt(sharesMiddle, at - 1));
-                sums = _mm_add_ps(sums, ShareAt(sharesMiddle, at + 1));
-                sums = _mm_add_ps(sums, ShareAt(sharesBelow, at - 1));
-                sums = _mm_add_ps(sums, ShareAt(sharesBelow, at));
-                sums = _mm_add_ps(sums, ShareAt(sharesBelow, at + 1));
-                StoreFill(sums, covered, out + size_t(x) * TexelBytes);
+            int32_t count = 0;
+            for (uint64_t bits = fills[k]; bits != 0; bits &= bits - 1)
+                xs[count++] = int32_t(k * 64) + __builtin_ctzll(bits) - 1;
+            if (charts != nullptr) {
+                for (int32_t i = 0; i < count; ++i)
+                    FillFromOwnChart(xs[i], y, rows.out + size_t(xs[i]) * TexelBytes);
+                continue;
             }
+            int32_t i = 0;
+            for (; i + Batch <= count; i += Batch)
+                FillTexels<Batch>(rows, xs + i);
+            for (; i < count; ++i)
+                FillTexels<1>(rows, xs + i);
         }
     }
 
