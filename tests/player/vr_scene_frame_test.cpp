@@ -257,6 +257,7 @@ TEST_F(VRSceneFrameTest, TheRuntimeDeviceShowsTheLitCubeInBothEyesSubmitsThemAnd
         Control<FakeVRRuntimeSetEyeToHeadControl>(FAKE_VR_RUNTIME_SET_EYE_TO_HEAD)(eye, &eyeToHead);
     }
 
+    EXPECT_EQ(vr->GetInterface().mirrorMode, 1) << "the window mirrors the left eye";
     // The headset's splash holds the first scene back for its minimum time.
     ASSERT_TRUE(vr->WantsSplash());
     FrameLoop::RunFrame();
@@ -296,6 +297,7 @@ TEST_F(VRSceneFrameTest, TheSplitScreenDeviceShowsTheLitCubeInBothEyesSideBySide
     if (!skipReason.empty())
         GTEST_SKIP() << skipReason;
     ASSERT_NE(vr, nullptr);
+    EXPECT_EQ(vr->GetInterface().mirrorMode, 3) << "the window mirrors both eyes side by side";
     EXPECT_FALSE(vr->WantsSplash());
     ASSERT_TRUE(RunUntilSceneLoaded(*vr)) << "the first scene never loaded";
     for (int32_t frame = 0; frame < MeasuredFrames - 1; ++frame)
