@@ -154,6 +154,10 @@ public:
                         const ChannelFormatDim (&formats)[VertexChannel::Count],
                         const uint32_t (&streamMasks)[VertexStreamCount]);
     void ResizeVertices(uint32_t count, uint32_t channels);
+    // ResizeVertices(count, channels) for a mesh that holds no vertex data yet (after
+    // Clear(true)) and whose caller writes every byte of every vertex next: the new block is not
+    // zeroed first. With vertex data present it zeroes new vertices as ResizeVertices does.
+    void ResizeVerticesUnwritten(uint32_t count, uint32_t channels);
     void ResizeVertices(uint32_t count, uint32_t channels, uint32_t forceChannels,
                         const ChannelFormatDim (&formats)[VertexChannel::Count]);
     // One empty submesh, no indices, no blend shapes; 0 vertices keeping the channels, or no
@@ -408,6 +412,9 @@ public:
     void ReportTrianglesStatus(TrianglesStatus status, uint32_t subMesh) const;
     // ==== end of the submesh, stored-form and instance members ====
 private:
+    void ResizeVertexBlock(uint32_t count, uint32_t channels, uint32_t forceChannels,
+                           const ChannelFormatDim (&formats)[VertexChannel::Count],
+                           const uint32_t (&streamMasks)[VertexStreamCount], VertexData::NewVertices fill);
     // The shape of every channel setter: unshare; a null array or count 0 removes the channel;
     // a count other than the vertex count reports; otherwise the channel is declared in form
     // and the elements copied (colour bytes exchanged when asked).

@@ -159,6 +159,20 @@ void Mesh::ResizeVertices(uint32_t count, uint32_t channels, uint32_t forceChann
                           const ChannelFormatDim (&formats)[VertexChannel::Count],
                           const uint32_t (&streamMasks)[VertexStreamCount])
 {
+    ResizeVertexBlock(count, channels, forceChannels, formats, streamMasks, VertexData::NewVertices::Zeroed);
+}
+
+void Mesh::ResizeVerticesUnwritten(uint32_t count, uint32_t channels)
+{
+    uint32_t streams[VertexStreamCount];
+    GetStreamAssignment(streams);
+    ResizeVertexBlock(count, channels, 0, DefaultChannelFormats, streams, VertexData::NewVertices::Unwritten);
+}
+
+void Mesh::ResizeVertexBlock(uint32_t count, uint32_t channels, uint32_t forceChannels,
+                             const ChannelFormatDim (&formats)[VertexChannel::Count],
+                             const uint32_t (&streamMasks)[VertexStreamCount], VertexData::NewVertices fill)
+{
     const uint32_t present = GetVertexData().channelMask;
     const uint32_t remove = present & ~channels;
     const uint32_t add = (channels & ~present) | forceChannels;
@@ -172,7 +186,7 @@ void Mesh::ResizeVertices(uint32_t count, uint32_t channels, uint32_t forceChann
         SwapAllColors(sharedData->vertexData, GetVertexCount());
         flags &= ~MeshFlag::ColorsSwizzled;
     }
-    sharedData->vertexData.Resize(count, add, remove, streamMasks, formats);
+    sharedData->vertexData.Resize(count, add, remove, streamMasks, formats, fill);
     if (sharedData->skin.Size() != 0)
         sharedData->skin.ResizeZeroFilled(count, sharedData->skin.Label());
     flags |= MeshFlag::VerticesDirty;

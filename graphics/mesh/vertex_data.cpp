@@ -20,7 +20,7 @@ constexpr uint32_t StreamAlignment = 16;
 
 uint64_t AlignUp(uint64_t value, uint64_t alignment) { return (value + alignment - 1) & ~(alignment - 1); }
 
-uint8_t* AllocateBlock(uint64_t dataSize)
+uint8_t* AllocateBlock(uint64_t dataSize, bool zeroVertices = true)
 {
     const uint64_t bytes = dataSize + VertexBlockSlack;
     if (bytes > UINT32_MAX)
@@ -28,7 +28,7 @@ uint8_t* AllocateBlock(uint64_t dataSize)
     auto* block = static_cast<uint8_t*>(
         MemAlloc(size_t(bytes), VertexBlockAlignment, VertexBlockLabel, AllocOptionAllowFailure));
     if (block != nullptr)
-        std::memset(block, 0, size_t(bytes));
+        std::memset(block + (zeroVertices ? 0 : dataSize), 0, size_t(zeroVertices ? bytes : VertexBlockSlack));
     return block;
 }
 
@@ -313,7 +313,7 @@ void VertexData::ComputeLayout(uint32_t newVertexCount, uint32_t addMask, uint32
 
 bool VertexData::Resize(uint32_t newVertexCount, uint32_t addMask, uint32_t removeMask,
                         const uint32_t (&streamMasks)[VertexStreamCount],
-                        const ChannelFormatDim (&formats)[VertexChannel::Count])
+                        const ChannelFormatDim (&formats)[VertexChannel::Count], NewVertices fill)
 {
     const ChannelLayout oldChannels = channels;
     StreamInfo oldStreams[VertexStreamCount];
@@ -349,7 +349,8 @@ bool VertexData::Resize(uint32_t newVertexCount, uint32_t addMask, uint32_t remo
         data = grown;
         return true;
     }
-    data = AllocateBlock(dataSize);
+    // Only a first block may be left unwritten: kept vertices are copied into it.
+    data = AllocateBlock(dataSize, fill == NewVertices::Zeroed || oldData != nullptr);
     wrapsExternal = 0;
     if (oldData != nullptr && data != nullptr)
         CopyVertexChannels(std::min(oldVertexCount, newVertexCount), oldMask & channelMask, oldStreams,

@@ -84,9 +84,13 @@ public:
     // Changes the channel set and the vertex count, keeping the values of the surviving channels
     // and vertices; new channels and vertices are zero. An unchanged layout reallocates the
     // block in place, or keeps it when its size is unchanged too. False when the block could not be allocated (data is then null).
+    // With fill Unwritten, a record that holds no block yet gets one whose vertices are left as
+    // the allocator gives them (only the slack past them is zero): for a caller that writes
+    // every byte of every vertex next.
+    enum class NewVertices : uint8_t { Zeroed, Unwritten };
     bool Resize(uint32_t vertexCount, uint32_t addMask, uint32_t removeMask,
                 const uint32_t (&streamMasks)[VertexStreamCount],
-                const ChannelFormatDim (&formats)[VertexChannel::Count]);
+                const ChannelFormatDim (&formats)[VertexChannel::Count], NewVertices fill = NewVertices::Zeroed);
     // This record (freed first) becomes a copy of the channels of mask of source.
     void CopyConstruct(const VertexData& source, uint32_t mask);
     // Copies and converts the channels of mask of the first vertexCount vertices.

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <emmintrin.h>
+#include <limits>
 #include <optional>
 
 #include "core/containers/dynamic_array.h"
@@ -69,21 +72,6 @@ bool ValidPatch(const DetailDatabase& database, int32_t px, int32_t pz)
     return count > 0 && px >= 0 && pz >= 0 && px < count && pz < count && database.PatchResolution() > 0;
 }
 
-// The instance colour: the noise blend of the two colours, as bytes in the order the device
-// takes vertex colours.
-ColorRGBA32 InstanceColor(const DetailPrototype& prototype, float t, bool swapped)
-{
-    const ColorRGBAf blended(prototype.noiseHighColor.r * t + prototype.noiseLowColor.r * (1.0f - t),
-                             prototype.noiseHighColor.g * t + prototype.noiseLowColor.g * (1.0f - t),
-                             prototype.noiseHighColor.b * t + prototype.noiseLowColor.b * (1.0f - t),
-                             prototype.noiseHighColor.a * t + prototype.noiseLowColor.a * (1.0f - t));
-    ColorRGBA32 color;
-    ColorRGBAfToColor32(blended, &color.r);
-    if (swapped)
-        std::swap(color.r, color.b);
-    return color;
-}
-
 // Per byte: (source * (tint + 1)) >> 8.
 ColorRGBA32 TintColor(ColorRGBA32 in, ColorRGBA32 tint)
 {
@@ -114,6 +102,8 @@ struct MeshTargets {
     StridedView tangents;
 };
 
+inline __m128 LoadVector3(const Vector3f& v) { return _mm_set_ps(0.0f, v.z, v.y, v.x); }
+
 // Instances wait here in their placement order until a chunk of them is full; then the lanes
 // work out their heights, noise, normals and turns together, and the writer puts their
 // vertices and indices in place one instance after another.
@@ -128,11 +118,8 @@ public:
     {
     }
 
-    void StartLayer(const LayerSource& layer)
-    {
-        source = layer;
-        ownNormals = source.mesh->normals.size() >= source.vertices;
-    }
+    // False without memory for the layer's padded copies.
+    bool StartLayer(const LayerSource& layer);
     // One instance at (u, v) of the terrain turned by twice halfTurn about the vertical.
     void Add(float u, float v, float halfTurn)
     {
@@ -147,8 +134,12 @@ public:
     uint32_t PlacedVertices() const { return vertices + pending * source.vertices; }
     uint32_t PlacedIndices() const { return indices + pending * source.indices; }
 
+    MinMaxAABB Box() const;
+
+    // Index stores run up to this many past the last index.
+    static constexpr uint32_t IndexSlack = 8;
+
     SampleNormalCache* terrainNormals = nullptr;
-    MinMaxAABB box = EmptyMinMaxAABB();
     float largestHalfWidth = 0.0f;
     float largestHeight = 0.0f;
 
@@ -181,11 +172,38 @@ private:
     const bool swapped;
     LayerSource source;
     bool ownNormals = false;
+    // The layer's colours and triangles, padded to whole groups of four and eight.
+    DynamicArray<ColorRGBA32> colors{LabelTempThread};
+    DynamicArray<uint16_t> triangles{LabelTempThread};
+    // The placed vertices' box, grown by MinMaxAABB::Encapsulate's rule.
+    __m128 boxMin = LoadVector3(EmptyMinMaxAABB().min);
+    __m128 boxMax = LoadVector3(EmptyMinMaxAABB().max);
     uint32_t vertices = 0;
     uint32_t indices = 0;
     uint32_t pending = 0;
     Chunk chunk;
 };
+
+bool PatchWriter::StartLayer(const LayerSource& layer)
+{
+    source = layer;
+    ownNormals = source.mesh->normals.size() >= source.vertices;
+    if (!colors.Resize((source.vertices + 3) & ~3u) || !triangles.Resize((source.indices + 7) & ~7u))
+        return false;
+    std::fill(colors.begin(), colors.end(), ColorRGBA32());
+    std::copy(source.mesh->colors.begin(), source.mesh->colors.end(), colors.begin());
+    std::fill(triangles.begin(), triangles.end(), uint16_t(0));
+    std::copy(source.mesh->triangles.begin(), source.mesh->triangles.end(), triangles.begin());
+    return true;
+}
+
+MinMaxAABB PatchWriter::Box() const
+{
+    alignas(16) float low[4], high[4];
+    _mm_store_ps(low, boxMin);
+    _mm_store_ps(high, boxMax);
+    return MinMaxAABB(Vector3f(low[0], low[1], low[2]), Vector3f(high[0], high[1], high[2]));
+}
 
 void PatchWriter::Flush()
 {
@@ -212,62 +230,194 @@ void PatchWriter::Flush()
         WriteInstance(i);
 }
 
+// ======== Writing one instance ========
+
+// The instance colour, four channels at once: the noise blend of the two colours, each channel
+// held to 0..1 (NaN to 0), then trunc(c * 255 + 0.5) as a byte, in the order the device takes
+// vertex colours.
+inline ColorRGBA32 InstanceColorFour(const DetailPrototype& prototype, float t, bool swapped)
+{
+    const __m128 high = _mm_loadu_ps(&prototype.noiseHighColor.r);
+    const __m128 low = _mm_loadu_ps(&prototype.noiseLowColor.r);
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 blended =
+        _mm_add_ps(_mm_mul_ps(high, _mm_set1_ps(t)), _mm_mul_ps(low, _mm_set1_ps(1.0f - t)));
+    const __m128 atMostOne = _mm_cmple_ps(blended, one);
+    const __m128 clampedHigh = _mm_or_ps(_mm_and_ps(atMostOne, blended), _mm_andnot_ps(atMostOne, one));
+    const __m128 clamped = _mm_and_ps(_mm_cmpge_ps(blended, _mm_setzero_ps()), clampedHigh);
+    __m128i bytes = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(clamped, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
+    if (swapped)
+        bytes = _mm_shuffle_epi32(bytes, _MM_SHUFFLE(3, 0, 1, 2));
+    bytes = _mm_packus_epi16(_mm_packs_epi32(bytes, bytes), bytes);
+    const uint32_t packed = uint32_t(_mm_cvtsi128_si32(bytes));
+    return ColorRGBA32(uint8_t(packed), uint8_t(packed >> 8), uint8_t(packed >> 16), uint8_t(packed >> 24));
+}
+
+// TintColor of four source colours at once: per byte (source * (tint + 1)) >> 8.
+inline void TintFour(const ColorRGBA32* source, __m128i tintPlusOne, ColorRGBA32* out)
+{
+    const __m128i colors = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(colors, zero), tintPlusOne), 8);
+    const __m128i high = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(colors, zero), tintPlusOne), 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(low, high));
+}
+
+inline __m128i TintFactors(ColorRGBA32 tint)
+{
+    const int32_t packed = int32_t(uint32_t(tint.r) | uint32_t(tint.g) << 8 | uint32_t(tint.b) << 16 | uint32_t(tint.a) << 24);
+    return _mm_add_epi16(_mm_unpacklo_epi8(_mm_set1_epi32(packed), _mm_setzero_si128()), _mm_set1_epi16(1));
+}
+
+// SetTRS of (root, (0, sine, 0, cosine), (width, height, width)) as its four columns, and the
+// rotation's 3 x 3 columns: Matrix3x3::FromQuaternion's terms in its order, zeros included,
+// so that signs of zero come out as there.
+struct Placement {
+    __m128 column[4];
+    __m128 rotation[3];
+};
+
+inline Placement PlaceInstance(const Vector3f& root, float sine, float cosine, float width, float height)
+{
+    const float x = 0.0f, y = sine, z = 0.0f, w = cosine;
+    const float x2 = x * 2.0f, y2 = y * 2.0f, z2 = z * 2.0f;
+    const float xx = x * x2, yy = y * y2, zz = z * z2;
+    const float xy = x * y2, xz = x * z2, yz = y * z2;
+    const float wx = w * x2, wy = w * y2, wz = w * z2;
+    const float m[9] = {1.0f - (yy + zz), xy + wz, xz - wy, xy - wz, 1.0f - (xx + zz),
+                        yz + wx,          xz + wy, yz - wx, 1.0f - (xx + yy)};
+    Placement placement;
+    placement.column[0] = _mm_set_ps(0.0f, m[2] * width, m[1] * width, m[0] * width);
+    placement.column[1] = _mm_set_ps(0.0f, m[5] * height, m[4] * height, m[3] * height);
+    placement.column[2] = _mm_set_ps(0.0f, m[8] * width, m[7] * width, m[6] * width);
+    placement.column[3] = LoadVector3(root);
+    placement.rotation[0] = _mm_set_ps(0.0f, m[2], m[1], m[0]);
+    placement.rotation[1] = _mm_set_ps(0.0f, m[5], m[4], m[3]);
+    placement.rotation[2] = _mm_set_ps(0.0f, m[8], m[7], m[6]);
+    return placement;
+}
+
+// c0 x + c1 y + c2 z, summed in that order (Matrix4x4f's point and direction transforms).
+inline __m128 Combine(const __m128 (&c)[3], const Vector3f& v)
+{
+    __m128 sum = _mm_mul_ps(c[0], _mm_set1_ps(v.x));
+    sum = _mm_add_ps(sum, _mm_mul_ps(c[1], _mm_set1_ps(v.y)));
+    return _mm_add_ps(sum, _mm_mul_ps(c[2], _mm_set1_ps(v.z)));
+}
+
+// One channel's cursor over an instance's vertices, held in registers: the stores of the
+// colour bytes may alias anything in memory, so nothing the loop reads is left there.
+struct ChannelCursor {
+    uint8_t* at;
+    uint32_t stride;
+
+    ChannelCursor(const StridedView& view, uint32_t first) : at(view.At<uint8_t>(first)), stride(view.stride) {}
+    void Next() { at += stride; }
+};
+
+// x, y and z of v at p, its fourth lane left out: one 8-byte and one 4-byte store.
+inline void StoreVector3(uint8_t* p, __m128 v)
+{
+    _mm_storel_pi(reinterpret_cast<__m64*>(p), v);
+    _mm_store_ss(reinterpret_cast<float*>(p + 8), _mm_movehl_ps(v, v));
+}
+
+inline void Store8(uint8_t* p, const Vector2f& value) { std::memcpy(p, &value, sizeof(value)); }
+
 void PatchWriter::WriteInstance(uint32_t i)
 {
     const DetailPrototype& prototype = *source.prototype;
     const DetailPrototypeMesh& prototypeMesh = *source.mesh;
     const uint32_t n = source.vertices;
+    const uint32_t first = vertices;
     const Vector3f root(chunk.x[i], chunk.y[i], chunk.z[i]);
     const float t = (chunk.noise[i] + DetailPatchMesh::NoiseOffset) / DetailPatchMesh::NoiseRange;
-    const ColorRGBA32 tint = InstanceColor(prototype, t, swapped);
+    const __m128i tintFactors = TintFactors(InstanceColorFour(prototype, t, swapped));
     const Vector2f rootUv(chunk.u[i], chunk.v[i]);
     const Vector2f* prototypeUvs = prototypeMesh.uvs.data();
-    const ColorRGBA32* prototypeColors = prototypeMesh.colors.data();
-    for (uint32_t k = 0; k < n; ++k) {
-        *target.uv0.At<Vector2f>(vertices + k) = prototypeUvs[k];
-        *target.uv1.At<Vector2f>(vertices + k) = rootUv;
-        *target.colors.At<ColorRGBA32>(vertices + k) = TintColor(prototypeColors[k], tint);
-    }
+    const Vector3f* prototypePositions = prototypeMesh.vertices.data();
+    const Vector3f* prototypeNormals = prototypeMesh.normals.data();
+    const ColorRGBA32* prototypeColors = colors.Data();
     // Worked out in modes that stand on the terrain's normals only.
-    const Vector3f terrainNormal = mode == DetailRenderMode::MeshOwnNormals
-                                       ? Vector3f()
-                                       : Vector3f(chunk.normalX[i], chunk.normalY[i], chunk.normalZ[i]);
+    const __m128 terrainNormal = mode == DetailRenderMode::MeshOwnNormals
+                                     ? _mm_setzero_ps()
+                                     : _mm_set_ps(0.0f, chunk.normalZ[i], chunk.normalY[i], chunk.normalX[i]);
+    ChannelCursor positionAt(target.positions, first), normalAt(target.normals, first),
+        colorAt(target.colors, first), uv0At(target.uv0, first), uv1At(target.uv1, first);
+    alignas(16) ColorRGBA32 tinted[4];
     if (quads) {
         const float halfWidth = (prototype.minWidth + (prototype.maxWidth - prototype.minWidth) * t) / 2.0f;
         const float height = prototype.minHeight + (prototype.maxHeight - prototype.minHeight) * t;
         largestHalfWidth = std::max(largestHalfWidth, halfWidth);
         largestHeight = std::max(largestHeight, height);
-        const Vector2f corners[4] = {{-halfWidth, 0.0f}, {-halfWidth, height}, {halfWidth, height}, {halfWidth, 0.0f}};
-        DetailPatchMesh::WriteCornerOffsets(corners, target.tangents, vertices, n);
+        // The corner offsets in the tangents; a vertex past the fourth takes corner k mod 4.
+        const __m128 corners[4] = {_mm_set_ps(0.0f, 0.0f, 0.0f, -halfWidth), _mm_set_ps(0.0f, 0.0f, height, -halfWidth),
+                                   _mm_set_ps(0.0f, 0.0f, height, halfWidth), _mm_set_ps(0.0f, 0.0f, 0.0f, halfWidth)};
+        const __m128 rootVector = LoadVector3(root);
+        ChannelCursor tangentAt(target.tangents, first);
         for (uint32_t k = 0; k < n; ++k) {
-            *target.positions.At<Vector3f>(vertices + k) = root;
-            *target.normals.At<Vector3f>(vertices + k) = terrainNormal;
+            if ((k & 3) == 0)
+                TintFour(prototypeColors + k, tintFactors, tinted);
+            StoreVector3(positionAt.at, rootVector);
+            StoreVector3(normalAt.at, terrainNormal);
+            std::memcpy(colorAt.at, &tinted[k & 3], sizeof(ColorRGBA32));
+            Store8(uv0At.at, prototypeUvs[k]);
+            Store8(uv1At.at, rootUv);
+            _mm_storeu_ps(reinterpret_cast<float*>(tangentAt.at), corners[k & 3]);
+            positionAt.Next();
+            normalAt.Next();
+            colorAt.Next();
+            uv0At.Next();
+            uv1At.Next();
+            tangentAt.Next();
         }
         // Every vertex of the instance sits on the root.
-        box.Encapsulate(root);
+        boxMin = _mm_min_ps(rootVector, boxMin);
+        boxMax = _mm_max_ps(rootVector, boxMax);
     } else {
-        const Quaternionf rotation(0.0f, chunk.sine[i], 0.0f, chunk.cosine[i]);
         const float width = prototype.minWidth * (1.0f - t) + prototype.maxWidth * t;
         const float height = prototype.minHeight * (1.0f - t) + prototype.maxHeight * t;
-        Matrix4x4f placement;
-        placement.SetTRS(root, rotation, Vector3f(width, height, width));
-        DetailPatchMesh::TransformPositions(placement, prototypeMesh.vertices.data(), target.positions, vertices, n);
-        for (uint32_t k = 0; k < n; ++k)
-            box.Encapsulate(*target.positions.At<Vector3f>(vertices + k));
-        if (mode == DetailRenderMode::MeshOwnNormals && ownNormals) {
-            DetailPatchMesh::RotateNormals(rotation, prototypeMesh.normals.data(), target.normals, vertices, n);
-        } else {
-            // A prototype without normals of its own stands up like the terrain's flat.
-            const Vector3f normal = mode == DetailRenderMode::MeshOwnNormals ? Vector3f(0.0f, 1.0f, 0.0f) : terrainNormal;
-            for (uint32_t k = 0; k < n; ++k)
-                *target.normals.At<Vector3f>(vertices + k) = normal;
+        const Placement placement = PlaceInstance(root, chunk.sine[i], chunk.cosine[i], width, height);
+        const __m128 columns[3] = {placement.column[0], placement.column[1], placement.column[2]};
+        const __m128 rotation[3] = {placement.rotation[0], placement.rotation[1], placement.rotation[2]};
+        const bool rotateNormals = mode == DetailRenderMode::MeshOwnNormals && ownNormals;
+        // A prototype without normals of its own stands up like the terrain's flat.
+        const __m128 fixedNormal =
+            mode == DetailRenderMode::MeshOwnNormals ? _mm_set_ps(0.0f, 0.0f, 1.0f, 0.0f) : terrainNormal;
+        __m128 low = boxMin, high = boxMax;
+        for (uint32_t k = 0; k < n; ++k) {
+            if ((k & 3) == 0)
+                TintFour(prototypeColors + k, tintFactors, tinted);
+            // Vertices are boxed in their order, each minimum taking a point only below it.
+            const __m128 position = _mm_add_ps(Combine(columns, prototypePositions[k]), placement.column[3]);
+            low = _mm_min_ps(position, low);
+            high = _mm_max_ps(position, high);
+            StoreVector3(positionAt.at, position);
+            StoreVector3(normalAt.at, rotateNormals ? Combine(rotation, prototypeNormals[k]) : fixedNormal);
+            std::memcpy(colorAt.at, &tinted[k & 3], sizeof(ColorRGBA32));
+            Store8(uv0At.at, prototypeUvs[k]);
+            Store8(uv1At.at, rootUv);
+            positionAt.Next();
+            normalAt.Next();
+            colorAt.Next();
+            uv0At.Next();
+            uv1At.Next();
         }
+        boxMin = low;
+        boxMax = high;
     }
-    const uint16_t* triangles = prototypeMesh.triangles.data();
-    for (uint32_t k = 0; k < source.indices; ++k)
-        indexOut[indices + k] = uint16_t(triangles[k] + vertices);
-    vertices += n;
-    indices += source.indices;
+    // Eight indices at a time from the layer's padded copy; a store past the instance's own
+    // lands where the next instance, or the array's slack, takes it.
+    const __m128i offset = _mm_set1_epi16(int16_t(uint16_t(first)));
+    const uint16_t* corners = triangles.Data();
+    uint16_t* out = indexOut + indices;
+    const uint32_t indexCount = source.indices;
+    for (uint32_t k = 0; k < indexCount; k += 8) {
+        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(corners + k));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_add_epi16(eight, offset));
+    }
+    vertices = first + n;
+    indices += indexCount;
 }
 
 void ReportVertexLimit(uint32_t layer, int32_t px, int32_t pz)
@@ -346,13 +496,14 @@ void DetailPatchMesh::BuildMesh(Mesh& mesh, const DetailDatabase& database, cons
     const bool quads = mode == DetailRenderMode::CameraFacingQuad;
     capacity.vertices = std::min(capacity.vertices, MaxVertices);
     DynamicArray<uint16_t> indexArray(LabelTempThread);
-    if (!ValidPatch(database, px, pz) || !indexArray.Resize(capacity.indices))
+    if (!ValidPatch(database, px, pz) || !indexArray.Resize(capacity.indices + PatchWriter::IndexSlack))
         return;
     // The instances go straight into the mesh's interleaved block, sized to what counting
     // allows; a build that places fewer shrinks it at the end, which keeps the written prefix.
+    // Every byte of every placed vertex is written: the block is not zeroed first.
     const uint32_t channels = quads ? QuadChannels : MeshChannels;
     mesh.Clear(true);
-    mesh.ResizeVertices(capacity.vertices, channels);
+    mesh.ResizeVerticesUnwritten(capacity.vertices, channels);
     // The colours are in the device's order already: only the flag follows it.
     mesh.SwizzleColorsForDevice(false);
     const MeshTargets target{mesh.GetPositionView(), mesh.GetNormalView(),    mesh.GetColor32View(),
@@ -384,7 +535,8 @@ void DetailPatchMesh::BuildMesh(Mesh& mesh, const DetailDatabase& database, cons
         if (!GetLayerSource(database, patch, layer, mode, source))
             continue;
         everyVertexIndexed = everyVertexIndexed && IndexesEveryVertex(*source.mesh);
-        writer.StartLayer(source);
+        if (!writer.StartLayer(source))
+            break;
         const uint32_t n = source.vertices;
         for (int32_t r = 0; r < resolution; ++r) {
             for (int32_t c = 0; c < resolution; ++c) {
@@ -419,7 +571,7 @@ void DetailPatchMesh::BuildMesh(Mesh& mesh, const DetailDatabase& database, cons
     const uint32_t indices = writer.PlacedIndices();
     if (vertices < capacity.vertices)
         mesh.ResizeVertices(vertices, channels);
-    const AABB placed = vertices != 0 ? writer.box.ToAABB() : AABB{};
+    const AABB placed = vertices != 0 ? writer.Box().ToAABB() : AABB{};
     uint16_t* indexOut = indexArray.Data();
     if (everyVertexIndexed) {
         // The indices name every vertex: the submesh spans the whole mesh, and its bounds are

@@ -934,3 +934,30 @@ TEST_F(MeshFixture, UnsupportedFloat16NormalsBecomeFloats)
 }
 
 }  // namespace
+
+namespace {
+
+// A mesh with vertices keeps them and zeroes the new ones, as ResizeVertices does; an emptied
+// mesh gets the whole layout for the caller to write, vertices counted and channels declared.
+TEST_F(MeshFixture, AnUnwrittenResizeKeepsVerticesAndOnlyAnEmptiedMeshSkipsTheZeroing)
+{
+    Mesh* mesh = MakeMesh();
+    const std::vector<Vector3f> positions = Positions(3);
+    ASSERT_TRUE(mesh->SetVertices(positions.data(), 3));
+    mesh->ResizeVerticesUnwritten(5, mesh->GetChannelMask());
+    ASSERT_EQ(mesh->GetVertexCount(), 5u);
+    const StridedView kept = mesh->GetPositionView();
+    for (uint32_t v = 0; v < 3; ++v)
+        EXPECT_EQ(*kept.At<Vector3f>(v), positions[v]) << v;
+    for (uint32_t v = 3; v < 5; ++v)
+        EXPECT_EQ(*kept.At<Vector3f>(v), Vector3f(0.0f, 0.0f, 0.0f)) << v;
+
+    mesh->Clear(true);
+    mesh->ResizeVerticesUnwritten(7, 0x1Fu);
+    EXPECT_EQ(mesh->GetVertexCount(), 7u);
+    EXPECT_EQ(mesh->GetChannelMask(), 0x1Fu);
+    EXPECT_EQ(mesh->GetVertexData().dataSize, 7u * mesh->GetVertexData().bytesPerVertex);
+    EXPECT_TRUE(mesh->GetNormalView().IsValid());
+}
+
+}  // namespace
