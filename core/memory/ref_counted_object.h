@@ -28,6 +28,9 @@ public:
     int32_t RefCount() const { return refCount.load(std::memory_order_acquire); }
     MemoryLabel Label() const { return label; }
     void Retain() { refCount.fetch_add(1, std::memory_order_relaxed); }
+    // Takes count (at least 1) references at once, with one atomic change: as count calls of
+    // Retain, for a holder taking many references to one block.
+    void RetainReferences(int32_t count) { refCount.fetch_add(count, std::memory_order_relaxed); }
     // Drops one reference; the last one destroys the block and frees it with its label.
     void Release() { ReleaseReferences(1); }
     // Drops count (at least 1) references of the caller's at once, with one atomic change: as

@@ -1,9 +1,9 @@
 // Canvas record building with 1 and with 8 workers: one canvas of 2,000 renderers, each a mesh
 // of 10 quads (20,000 quads), half of them over others, split into job ranges by the rule the
 // rebuild chain uses (at least MinInstructionsPerRange instructions a range) and built on the
-// main job queue, every material checked live as the chain checks it. Target: with 8 workers at
-// most 0.25 times the one-worker time. The same with 20,000 renderers shows how the building
-// scales once the range rule allows more ranges than two.
+// main job queue with the chain's range builder, every material checked live as the chain checks
+// it. Target: with 8 workers at most 0.25 times the one-worker time. The same with 20,000
+// renderers shows how the building scales once the range rule allows more ranges than two.
 
 #include <benchmark/benchmark.h>
 
@@ -99,8 +99,9 @@ void BuildRange(void* userData, uint32_t rangeIndex)
 {
     RecordRun& run = *static_cast<RecordRun*>(userData);
     const JobRange& range = run.ranges[rangeIndex];
+    UIBatching::RangeRecordBuilder builder;
     for (int32_t i = range.startIndex; i < range.startIndex + range.count; ++i)
-        UIBatching::BuildRecord(0, run.instructions[i], run.records[size_t(i)], true);
+        builder.Build(0, run.instructions[i], run.records[size_t(i)], true);
 }
 
 void NoCombination(void*) {}

@@ -301,8 +301,13 @@ bool MaterialIsLive(int32_t materialId, void*)
     return map->Find(materialId) != nullptr;
 }
 
-void BuildRecord(int32_t submeshIndex, const UIRenderInstruction& instruction, UIBatchRecord& record,
-                 bool requireArea, MaterialLiveQuery isLive, void* liveContext)
+namespace {
+
+// BuildRecord without the mesh reference: a visible record keeps the instruction's mesh, for
+// the caller to take the reference of.
+template <class LiveQuery>
+void FillRecord(int32_t submeshIndex, const UIRenderInstruction& instruction, UIBatchRecord& record,
+                bool requireArea, LiveQuery&& isLive)
 {
     const bool active = submeshIndex < instruction.activeCount;
     record.material = active ? instruction.materials[submeshIndex] : 0;
@@ -340,13 +345,62 @@ void BuildRecord(int32_t submeshIndex, const UIRenderInstruction& instruction, U
             ReportOnce(OversizedSubmeshMessage, ReportMode::Warning, record.ownerInstanceId);
             visible = false;
         }
-        visible = visible && isLive(record.material, liveContext);
+        visible = visible && isLive(record.material);
     }
     record.visible = visible ? 1 : 0;
-    if (visible && record.meshData != nullptr)
-        record.meshData->Retain();
-    else
+    if (!visible)
         record.meshData = nullptr;
+}
+
+}  // namespace
+
+void BuildRecord(int32_t submeshIndex, const UIRenderInstruction& instruction, UIBatchRecord& record,
+                 bool requireArea, MaterialLiveQuery isLive, void* liveContext)
+{
+    FillRecord(submeshIndex, instruction, record, requireArea,
+               [isLive, liveContext](int32_t material) { return isLive(material, liveContext); });
+    if (record.meshData != nullptr)
+        record.meshData->Retain();
+}
+
+bool RangeRecordBuilder::IsLive(int32_t materialId)
+{
+    for (int32_t i = 0; i < answerCount; ++i)
+        if (answeredIds[i] == materialId)
+            return answers[i];
+    const bool live = query(materialId, context);
+    int32_t slot = answerCount;
+    if (answerCount < AnswerSlots) {
+        ++answerCount;
+    } else {
+        slot = nextReplaced;
+        nextReplaced = (nextReplaced + 1) % AnswerSlots;
+    }
+    answeredIds[slot] = materialId;
+    answers[slot] = live;
+    return live;
+}
+
+void RangeRecordBuilder::Build(int32_t submeshIndex, const UIRenderInstruction& instruction, UIBatchRecord& record,
+                               bool requireArea)
+{
+    FillRecord(submeshIndex, instruction, record, requireArea, [this](int32_t material) { return IsLive(material); });
+    SharedMeshData* mesh = record.meshData;
+    if (mesh == nullptr)
+        return;
+    if (mesh != pendingMesh) {
+        Finish();
+        pendingMesh = mesh;
+    }
+    ++pendingReferences;
+}
+
+void RangeRecordBuilder::Finish()
+{
+    if (pendingMesh != nullptr && pendingReferences > 0)
+        pendingMesh->RetainReferences(pendingReferences);
+    pendingMesh = nullptr;
+    pendingReferences = 0;
 }
 
 int32_t ComputeCellSize(int32_t recordCount, const MinMaxAABB& bounds, float sortingGridSize, int32_t minimumCellSize)

@@ -49,6 +49,41 @@ bool MaterialIsLive(int32_t materialId, void* context);
 void BuildRecord(int32_t submeshIndex, const UIRenderInstruction& instruction, UIBatchRecord& record,
                  bool requireArea, MaterialLiveQuery isLive = MaterialIsLive, void* liveContext = nullptr);
 
+// Builds the records of one range of instructions on one worker, as BuildRecord does, without
+// what would make workers wait on each other: each material of the range is asked about once
+// (the object lock is taken once per material, not once per record), and the references of
+// consecutive records of one mesh are taken with one atomic change (not one change per record
+// on a count every worker shares). The references are all taken when Finish runs (or the
+// builder ends); the instructions hold their meshes meanwhile.
+class RangeRecordBuilder {
+public:
+    explicit RangeRecordBuilder(MaterialLiveQuery isLive = MaterialIsLive, void* liveContext = nullptr)
+        : query(isLive), context(liveContext)
+    {
+    }
+    ~RangeRecordBuilder() { Finish(); }
+    RangeRecordBuilder(const RangeRecordBuilder&) = delete;
+    RangeRecordBuilder& operator=(const RangeRecordBuilder&) = delete;
+
+    void Build(int32_t submeshIndex, const UIRenderInstruction& instruction, UIBatchRecord& record, bool requireArea);
+    // Takes the references of the records built so far.
+    void Finish();
+
+private:
+    bool IsLive(int32_t materialId);
+
+    // The materials answered in this range (a canvas draws with few), replaced in turn when full.
+    static constexpr int32_t AnswerSlots = 8;
+    int32_t answeredIds[AnswerSlots] = {};
+    bool answers[AnswerSlots] = {};
+    int32_t answerCount = 0;
+    int32_t nextReplaced = 0;
+    MaterialLiveQuery query;
+    void* context;
+    SharedMeshData* pendingMesh = nullptr;
+    int32_t pendingReferences = 0;
+};
+
 // The cell size of a run: DefaultCellSize without records or bounds, else
 // truncate(gridSize x the larger side of the bounds), at least minimumCellSize.
 int32_t ComputeCellSize(int32_t recordCount, const MinMaxAABB& bounds, float sortingGridSize,

@@ -125,15 +125,18 @@ void BuildRecordsForRange(void* userData, uint32_t rangeIndex)
 {
     RangeBlock& block = *static_cast<RangeBlock*>(userData);
     const JobRange& range = block.ranges[rangeIndex];
-    RangeTotals& totals = block.totals[rangeIndex];
+    // Summed here and stored once: the ranges' totals lie side by side, and stores to them per
+    // record would pass their cache lines between the workers.
+    RangeTotals totals;
     UIBatchRecord* area = block.result->records + size_t(range.startIndex) * RecordsPerInstruction;
+    RangeRecordBuilder builder;
     int32_t packed = 0;
     for (int32_t i = 0; i < range.count; ++i) {
         const UIRenderInstruction& instruction = block.instructions[range.startIndex + i];
         const int32_t submeshes = instruction.activeCount > 1 ? instruction.activeCount : 1;
         for (int32_t k = 0; k < submeshes && k < RecordsPerInstruction; ++k) {
             UIBatchRecord& record = area[packed];
-            BuildRecord(k, instruction, record, block.requireArea != 0);
+            builder.Build(k, instruction, record, block.requireArea != 0);
             if (record.visible == 0)
                 continue;
             record.recordIndex = packed++;
@@ -142,7 +145,9 @@ void BuildRecordsForRange(void* userData, uint32_t rangeIndex)
             MergeCanvasBounds(totals.bounds, record.bounds);
         }
     }
+    builder.Finish();
     totals.records = packed;
+    block.totals[rangeIndex] = totals;
 }
 
 void CombineRanges(void* userData)

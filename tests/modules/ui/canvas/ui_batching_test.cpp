@@ -419,4 +419,69 @@ TEST_F(UIBatchingTest, RecordsThatDrawNothingAreInvisibleAndHoldNoMeshReference)
     mesh->Release();
 }
 
+// Live when the id is odd; counts the questions.
+bool OddLive(int32_t materialId, void* context)
+{
+    ++*static_cast<int32_t*>(context);
+    return (materialId & 1) != 0;
+}
+
+TEST_F(UIBatchingTest, RangeBuilderBuildsTheRecordsBuildRecordBuildsAskingOncePerMaterial)
+{
+    SharedMeshData* meshes[2] = {SharedMeshData::Create(), SharedMeshData::Create()};
+    ASSERT_NE(meshes[0], nullptr);
+    ASSERT_NE(meshes[1], nullptr);
+    // Runs of one mesh broken by the other and by instructions without a mesh; twelve
+    // materials cycle, more than the builder keeps answers for.
+    constexpr int32_t Count = 60;
+    std::vector<UIRenderInstruction> instructions(Count);
+    for (int32_t i = 0; i < Count; ++i) {
+        UIRenderInstruction& instruction = instructions[size_t(i)];
+        instruction.meshData = i % 7 == 3 ? nullptr : meshes[(i / 5) % 2];
+        instruction.activeCount = 1;
+        instruction.materials[0] = i < 30 ? 1 + i % 3 : 1 + i % 12;
+        instruction.submeshes[0].vertexCount = 4;
+        instruction.submeshes[0].indexCount = 6;
+        instruction.instructionIndex = i;
+        instruction.canvasBounds = MinMaxAABB(Vector3f(float(i), 0, 0), Vector3f(float(i) + 10, 10, 0));
+        instruction.rect = RectFormsOfBounds(instruction.canvasBounds);
+    }
+    std::vector<UIBatchRecord> expected(Count);
+    int32_t oneByOneQuestions = 0;
+    for (int32_t i = 0; i < Count; ++i)
+        UIBatching::BuildRecord(0, instructions[size_t(i)], expected[size_t(i)], true, OddLive, &oneByOneQuestions);
+    const int32_t referencesBefore[2] = {meshes[0]->RefCount(), meshes[1]->RefCount()};
+
+    std::vector<UIBatchRecord> built(Count);
+    int32_t questions = 0;
+    {
+        UIBatching::RangeRecordBuilder firstHalf(OddLive, &questions);
+        for (int32_t i = 0; i < 30; ++i)
+            firstHalf.Build(0, instructions[size_t(i)], built[size_t(i)], true);
+        firstHalf.Finish();
+        EXPECT_EQ(questions, 3) << "three materials, each asked once";
+        UIBatching::RangeRecordBuilder secondHalf(OddLive, &questions);
+        for (int32_t i = 30; i < Count; ++i)
+            secondHalf.Build(0, instructions[size_t(i)], built[size_t(i)], true);
+        // The builder's end takes what it still owes.
+    }
+    EXPECT_LT(questions, oneByOneQuestions);
+    for (int32_t i = 0; i < Count; ++i) {
+        EXPECT_EQ(built[size_t(i)].visible, expected[size_t(i)].visible) << i;
+        EXPECT_EQ(built[size_t(i)].meshData, expected[size_t(i)].meshData) << i;
+        EXPECT_EQ(built[size_t(i)].material, expected[size_t(i)].material) << i;
+    }
+    // Every visible record holds its reference, as one built alone does.
+    for (int32_t m = 0; m < 2; ++m)
+        EXPECT_EQ(meshes[m]->RefCount(), 2 * referencesBefore[m] - 1) << m;
+    for (std::vector<UIBatchRecord>* records : {&expected, &built})
+        for (UIBatchRecord& record : *records)
+            if (record.meshData != nullptr)
+                record.meshData->Release();
+    EXPECT_EQ(meshes[0]->RefCount(), 1);
+    EXPECT_EQ(meshes[1]->RefCount(), 1);
+    meshes[0]->Release();
+    meshes[1]->Release();
+}
+
 }  // namespace
