@@ -108,33 +108,44 @@ public:
             return false;
         return std::strcmp(a, b) == 0;
     }
-    // NamesEqual(ResolveName(offset), text) for a text of textBytes bytes with its terminator
-    // (the caller measures it once for a run of comparisons); an offset outside its store
-    // matches nothing. Contents are compared a word at a time, never reading outside either
-    // text: a stored name shorter than the text ends before textBytes within its store.
-    bool NameAtEquals(uint32_t offset, const char* text, size_t textBytes) const
+    // A name offset resolved for repeated tests against requested texts: where its text lies,
+    // how many bytes of its store remain from there, and whether it is a common string. A null
+    // text (an offset outside its store) matches nothing.
+    struct StoredName {
+        const char* text = nullptr;
+        uint32_t room = 0;
+        // A full word, so that a copy is two whole-word moves (no partial stores to forward).
+        uint32_t common = 0;
+    };
+    StoredName StoredNameAt(uint32_t offset) const
     {
-        const char* stored;
-        size_t storedRoom;
         if ((offset & FieldTreeNode::CommonStringBit) != 0) {
             const uint32_t blockOffset = offset & ~FieldTreeNode::CommonStringBit;
             if (blockOffset >= CommonStringBlock::ByteSize)
-                return false;
-            stored = CommonStringBlock::Start() + blockOffset;
-            if (stored == text)
-                return true;
-            if (CommonStringBlock::Contains(text))
-                return false;
-            storedRoom = CommonStringBlock::ByteSize - blockOffset;
-        } else {
-            if (offset >= strings.Size())
-                return false;
-            stored = strings.Data() + offset;
-            if (stored == text)
-                return true;
-            storedRoom = strings.Size() - offset;
+                return {};
+            return {CommonStringBlock::Start() + blockOffset, CommonStringBlock::ByteSize - blockOffset, 1};
         }
-        return textBytes <= storedRoom && BytesEqual(stored, text, textBytes);
+        if (offset >= strings.Size())
+            return {};
+        return {strings.Data() + offset, strings.Size() - offset, 0};
+    }
+    // NamesEqual(stored text, text) for a text of textBytes bytes with its terminator (the
+    // caller measures it once for a run of comparisons). Contents are compared a word at a
+    // time, never reading outside either text: a stored name shorter than the text ends before
+    // textBytes within its store.
+    static bool StoredNameEquals(const StoredName& stored, const char* text, size_t textBytes)
+    {
+        if (stored.text == nullptr)
+            return false;
+        if (stored.text == text)
+            return true;
+        if (stored.common != 0 && CommonStringBlock::Contains(text))
+            return false;
+        return textBytes <= stored.room && BytesEqual(stored.text, text, textBytes);
+    }
+    bool NameAtEquals(uint32_t offset, const char* text, size_t textBytes) const
+    {
+        return StoredNameEquals(StoredNameAt(offset), text, textBytes);
     }
     // Same byte size, version, names and meta flag 0x4000, and children equal pairwise. An end
     // (the root of an empty tree) equals only an end.

@@ -16,11 +16,6 @@ namespace {
 
 // The mode of the reader's own range errors: a stored count that cannot fit is one of them.
 constexpr uint32_t RangeErrorMode = 0x8011;
-constexpr uint32_t AlignmentFlags = MetaBits(FieldMetaFlags::AlignAfter) | MetaBits(FieldMetaFlags::AlignsInside);
-
-// Fixed size and no alignment anywhere in it: its stored bytes are exactly its byte size.
-bool IsPlainFixed(const FieldTreeNode& node) { return node.byteSize >= 0 && (node.metaFlags & AlignmentFlags) == 0; }
-
 uint64_t AlignUp(uint64_t position) { return (position + 3) & ~uint64_t{3}; }
 
 }  // namespace
@@ -67,7 +62,8 @@ bool TransferByName::GrowFrames()
     return frames.Reserve(count != 0 ? count * 2 : 1);
 }
 
-int32_t TransferByName::FindField(const char* name, const char* type, ConversionFunction* conversion, bool ignoreType)
+int32_t TransferByName::FindFieldAnywhere(const char* name, size_t nameBytes, const char* type,
+                                          ConversionFunction* conversion, bool ignoreType)
 {
     if (conversion != nullptr)
         *conversion = nullptr;
@@ -93,16 +89,20 @@ int32_t TransferByName::FindField(const char* name, const char* type, Conversion
 
     NodeFrame& parent = Current();
     FieldTreeIterator match;
+    FieldTree::StoredName matchName;
     uint64_t position = parent.cursorPosition;
     // Forward from the cursor, then once more from the first child with the former names. In
-    // stored order this loop passes the previous field and stops at the next one, so the name
-    // is measured once for both tests, and the skip of a plain fixed field stays inline.
-    const size_t nameBytes = name != nullptr ? std::strlen(name) + 1 : 0;
+    // stored order this loop passes the previous field and stops at the next one; the skip of
+    // a plain fixed field stays inline.
     for (FieldTreeIterator child = parent.cursor; !child.IsEnd(); child = child.NextSibling()) {
         const FieldTreeNode& stored = child.Node();
-        if (name != nullptr && child.tree->NameAtEquals(stored.fieldName, name, nameBytes)) {
-            match = child;
-            break;
+        if (name != nullptr) {
+            const FieldTree::StoredName storedName = tree->StoredNameAt(stored.fieldName);
+            if (FieldTree::StoredNameEquals(storedName, name, nameBytes)) {
+                match = child;
+                matchName = storedName;
+                break;
+            }
         }
         position = IsPlainFixed(stored) ? std::min(position + uint64_t(stored.byteSize), rangeEnd)
                                         : Skip(child, position);
@@ -112,6 +112,7 @@ int32_t TransferByName::FindField(const char* name, const char* type, Conversion
         for (FieldTreeIterator child = parent.node.FirstChild(); !child.IsEnd(); child = child.NextSibling()) {
             if (NameMatches(child, name, parent, true)) {
                 match = child;
+                matchName = tree->StoredNameAt(child.Node().fieldName);
                 break;
             }
             position = Skip(child, position);
@@ -120,18 +121,11 @@ int32_t TransferByName::FindField(const char* name, const char* type, Conversion
     if (match.IsEnd())
         return Absent;
 
-    parent.cursor = match;
-    parent.cursorPosition = position;
-    if (parent.node.Node().isArray != 0 && match != parent.node.FirstChild())
+    MoveCursorTo(parent, match, matchName, position);
+    // An array's elements follow its size member, its first child.
+    if (parent.isArray && match.position != parent.node.position + 1)
         position = ElementPosition(match, position);
-
-    PushFrame(match, type, position);
-    if (!ignoreType && !FieldTree::NamesEqual(match.TypeName(), type)) {
-        if (conversion != nullptr && match.TypeName() != nullptr)
-            *conversion = StoredTypeConversions::Find(match.TypeName(), type);
-        return FoundOtherType;
-    }
-    return IsPlainFixed(match.Node()) ? FoundFixed : FoundVariable;
+    return OpenMatch(match, type, conversion, ignoreType, position);
 }
 
 uint64_t TransferByName::ElementPosition(FieldTreeIterator element, uint64_t elementZero)
@@ -301,6 +295,7 @@ void TransferByName::SetDataPosition(uint32_t position)
     frame.dataPosition = position;
     frame.cursorPosition = position;
     frame.cursor = frame.node.FirstChild();
+    frame.following = 0;
 }
 
 void TransferByName::SetElementIndex(int32_t index)

@@ -32,6 +32,7 @@
 #include "core/containers/dynamic_array.h"
 #include "core/memory/memory_label.h"
 #include "files/cache/block_cache_reader.h"
+#include "serialize/field_meta_flags.h"
 #include "serialize/field_tree.h"
 #include "serialize/stored_type_conversion.h"
 #include "serialize/transfer_context.h"
@@ -73,7 +74,20 @@ public:
     // (stored type, type) in *conversion (null when none is registered, or when no conversion
     // pointer is given). The first lookup of a read is the root, which always succeeds; a
     // root name other than name is reported and read anyway.
-    int32_t FindField(const char* name, const char* type, ConversionFunction* conversion, bool ignoreType);
+    int32_t FindField(const char* name, const char* type, ConversionFunction* conversion, bool ignoreType)
+    {
+        if (frames.Empty() || name == nullptr)
+            return FindFieldAnywhere(name, 0, type, conversion, ignoreType);
+        const size_t nameBytes = std::strlen(name) + 1;
+        NodeFrame& parent = Current();
+        // In stored order the field asked for is the sibling after the one found last: when that
+        // one is plain fixed and not the name asked for again, both names are in the frame.
+        if (parent.following != 0 && parent.cursorFixedSize >= 0 &&
+            !FieldTree::StoredNameEquals(parent.cursorName, name, nameBytes) &&
+            FieldTree::StoredNameEquals(parent.followingName, name, nameBytes))
+            return OpenFollowing(parent, type, conversion, ignoreType);
+        return FindFieldAnywhere(name, nameBytes, type, conversion, ignoreType);
+    }
     void EndField()
     {
         if (!frames.Empty())
@@ -166,13 +180,23 @@ public:
     BlockCacheReader reader;
 
 private:
+    // The cursor is where the next lookup starts: the first child, or the child found last.
+    // Once a child was found outside an array, the frame also holds its resolved name, its byte
+    // size when it is plain fixed (else -1), and the sibling after it (0 for none) with that
+    // one's name, so that a lookup in stored order tests both names without walking from the
+    // tree to each name again.
     struct NodeFrame {
         FieldTreeIterator node;
         const char* typeName;
         uint64_t dataPosition;
         int32_t expectedVersion;
+        bool isArray;
         uint64_t cursorPosition;
         FieldTreeIterator cursor;
+        int32_t cursorFixedSize;
+        uint32_t following;
+        FieldTree::StoredName cursorName;
+        FieldTree::StoredName followingName;
     };
     struct ArrayFrame {
         int32_t elementCounter;
@@ -197,8 +221,63 @@ private:
         frame.typeName = type;
         frame.dataPosition = position;
         frame.expectedVersion = 1;
+        frame.isArray = node.Node().isArray != 0;
         frame.cursorPosition = position;
         frame.cursor = node.FirstChild();
+        frame.following = 0;
+    }
+    static bool IsPlainFixed(const FieldTreeNode& node)
+    {
+        return node.byteSize >= 0 &&
+               (node.metaFlags & (MetaBits(FieldMetaFlags::AlignAfter) | MetaBits(FieldMetaFlags::AlignsInside))) == 0;
+    }
+    // The general lookup; nameBytes is name's length with its terminator when name is not null.
+    int32_t FindFieldAnywhere(const char* name, size_t nameBytes, const char* type, ConversionFunction* conversion,
+                              bool ignoreType);
+    // Makes match, at position, the frame's cursor. Outside arrays its following sibling is
+    // looked up for the next lookup.
+    void MoveCursorTo(NodeFrame& frame, FieldTreeIterator match, const FieldTree::StoredName& name, uint64_t position)
+    {
+        frame.cursor = match;
+        frame.cursorPosition = position;
+        frame.following = 0;
+        if (frame.isArray)
+            return;
+        const FieldTreeNode& stored = match.Node();
+        frame.cursorName = name;
+        frame.cursorFixedSize = IsPlainFixed(stored) ? stored.byteSize : -1;
+        const FieldTreeIterator next = match.NextSibling();
+        if (!next.IsEnd()) {
+            frame.following = next.position;
+            frame.followingName = tree->StoredNameAt(next.Node().fieldName);
+        }
+    }
+    // Opens the frame's following sibling, which the lookup in stored order reached.
+    int32_t OpenFollowing(NodeFrame& parent, const char* type, ConversionFunction* conversion, bool ignoreType)
+    {
+        if (conversion != nullptr)
+            *conversion = nullptr;
+        done = false;
+        const FieldTreeIterator match{tree, parent.following};
+        const uint64_t position = std::min(parent.cursorPosition + uint64_t(parent.cursorFixedSize), rangeEnd);
+        MoveCursorTo(parent, match, parent.followingName, position);
+        return OpenMatch(match, type, conversion, ignoreType, position);
+    }
+    // Opens the frame of a found field and answers FindField's code for it.
+    int32_t OpenMatch(FieldTreeIterator match, const char* type, ConversionFunction* conversion, bool ignoreType,
+                      uint64_t position)
+    {
+        PushFrame(match, type, position);
+        const FieldTreeNode& stored = match.Node();
+        if (!ignoreType) {
+            const char* storedType = tree->ResolveName(stored.typeName);
+            if (!FieldTree::NamesEqual(storedType, type)) {
+                if (conversion != nullptr && storedType != nullptr)
+                    *conversion = StoredTypeConversions::Find(storedType, type);
+                return FoundOtherType;
+            }
+        }
+        return IsPlainFixed(stored) ? FoundFixed : FoundVariable;
     }
     bool GrowFrames();
     uint64_t ElementPosition(FieldTreeIterator element, uint64_t elementZero);

@@ -155,6 +155,34 @@ TEST_F(TransferByNameTest, FieldsAreFoundAtTheirStoredPositionsInStoredAndInReve
     }
 }
 
+// Lookups that leave stored order in every way next to ones that follow it: the same field
+// asked for twice, one skipped, a step back, and the frame moved to another position, after
+// which the walk starts again from the first field.
+TEST_F(TransferByNameTest, LookupsOutOfStepWithStoredOrderFindTheSameFieldsAsAFreshWalk)
+{
+    struct Step {
+        const char* name;
+        uint32_t moveTo;  // when not 0, the root frame moves here before the lookup
+        uint32_t position;
+    };
+    constexpr Step steps[] = {
+        {"count", 0, 0},    {"speed", 0, 2},   {"speed", 0, 2},  {"position", 0, 6}, {"flag", 0, 44},
+        {"name", 0, 18},    {"values", 0, 28}, {"count", 0, 0},  {"speed", 0, 2},    {"position", 8, 14},
+        {"count", 0, 8},    {"speed", 0, 10},
+    };
+    BoundByName read(stored);
+    ASSERT_EQ(read.transfer.FindField(CommonString::Root, RecordType, nullptr, true), 1);
+    for (const Step& step : steps) {
+        if (step.moveTo != 0)
+            read.transfer.SetDataPosition(step.moveTo);
+        EXPECT_NE(read.transfer.FindField(step.name, nullptr, nullptr, true), 0) << step.name;
+        EXPECT_EQ(read.transfer.DataPosition(), step.position) << step.name << " moved to " << step.moveTo;
+        read.transfer.EndField();
+    }
+    read.transfer.EndField();
+    EXPECT_EQ(read.transfer.OpenFieldCount(), 0u);
+}
+
 TEST_F(TransferByNameTest, ANewerLayoutKeepsAddedFieldsAndConvertsChangedTypes)
 {
     SampleV2 sample;
