@@ -1,6 +1,7 @@
 #include "math/cell_result_cache.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "core/hash/hash_functions.h"
 
@@ -146,86 +147,109 @@ bool CellResultCache::WideKeysSupported()
     return supported;
 }
 
+uint32_t CellResultCache::CellFilterBit(const int32_t (&cell)[3], uint32_t directionClass)
+{
+    const uint32_t sum = uint32_t(cell[0]) * CellFactors[0] + uint32_t(cell[1]) * CellFactors[1] +
+                         uint32_t(cell[2]) * CellFactors[2] + directionClass * CellFactors[3];
+    return sum >> CellFilterShift;
+}
+
 namespace {
 
-// HashCell of four cells at once: the same 64-bit arithmetic, each product built from 32-bit
-// halves (the low 64 bits of a product are lo*lo + ((hi*lo + lo*hi) << 32)).
-__attribute__((target("avx2"))) __m256i MultiplyByM(__m256i a)
+// floor(coordinates / size) of four lanes as CellOf gives it, with the lanes (bits 0 to 3) in
+// range. A size that is a power of two divides exactly as its reciprocal multiplies, so it
+// multiplies: the same quotients, bit for bit.
+__attribute__((target("avx2"))) __m128i CellsOf4(__m128 coordinates, double size, bool exactReciprocal,
+                                                 uint32_t& inRange)
 {
-    constexpr uint64_t m = 0xC6A4A7935BD1E995ull;
-    const __m256i low = _mm256_set1_epi64x(int64_t(m & 0xFFFFFFFFu));
-    const __m256i high = _mm256_set1_epi64x(int64_t(m >> 32));
-    const __m256i cross = _mm256_add_epi64(_mm256_mul_epu32(_mm256_srli_epi64(a, 32), low), _mm256_mul_epu32(a, high));
-    return _mm256_add_epi64(_mm256_mul_epu32(a, low), _mm256_slli_epi64(cross, 32));
+    const __m256d wide = _mm256_cvtps_pd(coordinates);
+    const __m256d quotient = exactReciprocal ? _mm256_mul_pd(wide, _mm256_set1_pd(1.0 / size))
+                                             : _mm256_div_pd(wide, _mm256_set1_pd(size));
+    // In range when -2^31 <= q < 2^31; NaN fails both tests.
+    const __m256d within = _mm256_and_pd(_mm256_cmp_pd(quotient, _mm256_set1_pd(-2147483648.0), _CMP_GE_OQ),
+                                         _mm256_cmp_pd(quotient, _mm256_set1_pd(2147483648.0), _CMP_LT_OQ));
+    inRange = uint32_t(_mm256_movemask_pd(within));
+    return _mm256_cvttpd_epi32(_mm256_floor_pd(quotient));
 }
 
-__attribute__((target("avx2"))) __m256i ShiftXor47(__m256i a)
+// Whether the float is a normal power of two (its reciprocal is then exact in double).
+bool IsPowerOfTwo(float value)
 {
-    return _mm256_xor_si256(a, _mm256_srli_epi64(a, 47));
-}
-
-__attribute__((target("avx2"))) __m256i HashCells4(__m128i x, __m128i y, __m128i z)
-{
-    constexpr uint64_t m = 0xC6A4A7935BD1E995ull;
-    const __m256i seed = _mm256_set1_epi64x(int64_t(CellResultCache::KeySeed ^ (uint64_t(3 * sizeof(int32_t)) * m)));
-    __m256i k = _mm256_or_si256(_mm256_cvtepu32_epi64(x), _mm256_slli_epi64(_mm256_cvtepu32_epi64(y), 32));
-    k = MultiplyByM(ShiftXor47(MultiplyByM(k)));
-    __m256i h = MultiplyByM(_mm256_xor_si256(seed, k));
-    h = MultiplyByM(_mm256_xor_si256(h, _mm256_cvtepu32_epi64(z)));
-    return ShiftXor47(MultiplyByM(ShiftXor47(h)));
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    const uint32_t exponent = (bits >> 23) & 0xFFu;
+    return (bits & 0x807FFFFFu) == 0 && exponent != 0 && exponent != 0xFFu;
 }
 
 }  // namespace
 
-__attribute__((target("avx2"))) uint32_t CellResultCache::ComputeKeys8(const __m256 (&points)[3],
-                                                                       const __m256 (&directions)[3], float cellSize,
-                                                                       uint64_t (&keys)[8])
+__attribute__((target("avx2"))) uint32_t CellResultCache::FindEight(const __m256 (&points)[3],
+                                                                    const __m256 (&directions)[3], float cellSize,
+                                                                    const CellResult* (&found)[8]) const
 {
     if (!(cellSize > 0.0f) || !std::isfinite(cellSize))
         return 0;
     const float sizes[3] = {cellSize, cellSize * VerticalFactor, cellSize};
-    __m128i cells[2][3];
-    uint32_t usable = 0;
-    uint32_t inRangeAll[2] = {0xFu, 0xFu};
+    alignas(32) int32_t cells[3][8];
+    __m128i low[3];
+    __m128i high[3];
+    uint32_t usable = 0xFFu;
     for (int axis = 0; axis < 3; ++axis) {
-        const __m256d size = _mm256_set1_pd(double(sizes[axis]));
-        for (int half = 0; half < 2; ++half) {
-            const __m128 coordinates =
-                half == 0 ? _mm256_castps256_ps128(points[axis]) : _mm256_extractf128_ps(points[axis], 1);
-            // As CellsOf2, four lanes at once: floor of the double quotient, in range when
-            // -2^31 <= q < 2^31 (NaN fails both tests).
-            const __m256d quotient = _mm256_div_pd(_mm256_cvtps_pd(coordinates), size);
-            const __m256d inRange = _mm256_and_pd(_mm256_cmp_pd(quotient, _mm256_set1_pd(-2147483648.0), _CMP_GE_OQ),
-                                                  _mm256_cmp_pd(quotient, _mm256_set1_pd(2147483648.0), _CMP_LT_OQ));
-            cells[half][axis] = _mm256_cvttpd_epi32(_mm256_floor_pd(quotient));
-            inRangeAll[half] &= uint32_t(_mm256_movemask_pd(inRange));
-        }
+        const bool exact = IsPowerOfTwo(sizes[axis]);
+        uint32_t lowInRange = 0, highInRange = 0;
+        low[axis] = CellsOf4(_mm256_castps256_ps128(points[axis]), double(sizes[axis]), exact, lowInRange);
+        high[axis] = CellsOf4(_mm256_extractf128_ps(points[axis], 1), double(sizes[axis]), exact, highInRange);
+        usable &= lowInRange | (highInRange << 4);
     }
-    usable = inRangeAll[0] | (inRangeAll[1] << 4);
+    if (usable == 0)
+        return 0;
+    // DirectionClass of all eight from their comparisons, as lanes: x leads, else y, else z
+    // (NaN compares false there too), and 1 is added where the leading component is not
+    // positive.
     const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
     const __m256 ax = _mm256_and_ps(directions[0], magnitude);
     const __m256 ay = _mm256_and_ps(directions[1], magnitude);
     const __m256 az = _mm256_and_ps(directions[2], magnitude);
     const __m256 threshold = _mm256_set1_ps(DirectionThreshold);
-    const uint32_t xLeads = uint32_t(
-        _mm256_movemask_ps(_mm256_and_ps(_mm256_cmp_ps(ax, ay, _CMP_GE_OQ), _mm256_cmp_ps(ax, az, _CMP_GE_OQ))));
-    const uint32_t yLeads = uint32_t(_mm256_movemask_ps(_mm256_cmp_ps(ay, az, _CMP_GE_OQ)));
-    const uint32_t positive[3] = {uint32_t(_mm256_movemask_ps(_mm256_cmp_ps(directions[0], threshold, _CMP_GT_OQ))),
-                                  uint32_t(_mm256_movemask_ps(_mm256_cmp_ps(directions[1], threshold, _CMP_GT_OQ))),
-                                  uint32_t(_mm256_movemask_ps(_mm256_cmp_ps(directions[2], threshold, _CMP_GT_OQ)))};
-    alignas(32) uint64_t classes[8];
-    for (int lane = 0; lane < 8; ++lane) {
-        const int axis = (xLeads >> lane) & 1u ? 0 : (yLeads >> lane) & 1u ? 1 : 2;
-        classes[lane] = 2u * uint32_t(axis) + ((positive[axis] >> lane) & 1u ? 0u : 1u);
+    const __m256 xLeads = _mm256_and_ps(_mm256_cmp_ps(ax, ay, _CMP_GE_OQ), _mm256_cmp_ps(ax, az, _CMP_GE_OQ));
+    const __m256 yLeads = _mm256_andnot_ps(xLeads, _mm256_cmp_ps(ay, az, _CMP_GE_OQ));
+    const __m256 zLeads = _mm256_andnot_ps(_mm256_or_ps(xLeads, yLeads), _mm256_castsi256_ps(_mm256_set1_epi32(-1)));
+    const __m256 positive = _mm256_or_ps(
+        _mm256_or_ps(_mm256_and_ps(xLeads, _mm256_cmp_ps(directions[0], threshold, _CMP_GT_OQ)),
+                     _mm256_and_ps(yLeads, _mm256_cmp_ps(directions[1], threshold, _CMP_GT_OQ))),
+        _mm256_and_ps(zLeads, _mm256_cmp_ps(directions[2], threshold, _CMP_GT_OQ)));
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i axisTimesTwo = _mm256_or_si256(_mm256_and_si256(_mm256_castps_si256(yLeads), _mm256_set1_epi32(2)),
+                                                 _mm256_and_si256(_mm256_castps_si256(zLeads), _mm256_set1_epi32(4)));
+    const __m256i classLanes = _mm256_add_epi32(axisTimesTwo, _mm256_andnot_si256(_mm256_castps_si256(positive), one));
+    alignas(32) uint32_t classes[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(classes), classLanes);
+    // CellFilterBit of the eight lanes at once: 32-bit products and sums wrap as the scalar's do.
+    __m256i sum = _mm256_mullo_epi32(classLanes, _mm256_set1_epi32(int32_t(CellFactors[3])));
+    const __m256i cellLanes[3] = {_mm256_set_m128i(high[0], low[0]), _mm256_set_m128i(high[1], low[1]),
+                                  _mm256_set_m128i(high[2], low[2])};
+    for (int axis = 0; axis < 3; ++axis) {
+        sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(cellLanes[axis], _mm256_set1_epi32(int32_t(CellFactors[axis]))));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(cells[axis]), cellLanes[axis]);
     }
-    // Every lane is hashed; the lanes not usable hold no meaningful key.
-    for (int half = 0; half < 2; ++half) {
-        const __m256i hashed = HashCells4(cells[half][0], cells[half][1], cells[half][2]);
-        const __m256i keyed =
-            _mm256_xor_si256(hashed, _mm256_load_si256(reinterpret_cast<const __m256i*>(classes + 4 * half)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(keys + 4 * half), keyed);
+    // The filter's bits of all eight, read as 32-bit words of it (the same bits: the words of a
+    // little-endian 64-bit word in order).
+    static_assert(sizeof occupiedCells[0] == 8);
+    const __m256i bits = _mm256_srli_epi32(sum, int(CellFilterShift));
+    const __m256i words = _mm256_i32gather_epi32(reinterpret_cast<const int*>(occupiedCells), _mm256_srli_epi32(bits, 5), 4);
+    const __m256i set = _mm256_and_si256(_mm256_srlv_epi32(words, _mm256_and_si256(bits, _mm256_set1_epi32(31))), one);
+    uint32_t candidates = usable & uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(set, one))));
+    uint32_t hits = 0;
+    while (candidates != 0) {
+        const int lane = __builtin_ctz(candidates);
+        candidates &= candidates - 1;
+        const uint64_t key = HashCell(cells[0][lane], cells[1][lane], cells[2][lane]) ^ uint64_t(classes[lane]);
+        if (const CellResult* record = Find(key)) {
+            found[lane] = record;
+            hits |= 1u << lane;
+        }
     }
-    return usable;
+    return hits;
 }
 
 bool CellResultCache::UsableKey(const Vector3f& point, const Vector3f& direction, float cellSize,
@@ -242,6 +266,13 @@ bool CellResultCache::Insert(const Vector3f& point, const Vector3f& direction, c
         return false;
     const uint64_t bit = record.key >> FilterBitShift;
     occupied[bit / 64] |= uint64_t(1) << (bit % 64);
+    // The key was computable, so the cell is.
+    int32_t cell[3];
+    CellOf(point.x, cellSize, cell[0]);
+    CellOf(point.y, cellSize * VerticalFactor, cell[1]);
+    CellOf(point.z, cellSize, cell[2]);
+    const uint32_t cellBit = CellFilterBit(cell, DirectionClass(direction));
+    occupiedCells[cellBit / 64] |= uint64_t(1) << (cellBit % 64);
     auto [position, inserted] = table.insert(record);
     if (!inserted)
         const_cast<CellResult&>(*position) = record;  // same key: the payload is not part of the hash

@@ -13,9 +13,11 @@
 // conversion would be undefined), and a point whose key equals the reserved empty or deleted
 // key. Insert then answers false and Lookup finds nothing. Not locked.
 //
-// A caller that tests many points at once computes four or eight keys together (ComputeKeys4,
-// ComputeKeys8) and finds each by its key, the same records as Lookup finds one at a time. A bit per slice of the key
-// space, set by every Insert, lets most lookups of an empty cell end before the table.
+// A caller that tests many points at once computes four keys together (ComputeKeys4) and finds
+// each by its key, or finds eight records at once (FindEight), the same records as Lookup finds
+// one at a time. A bit per slice of the key space, set by every Insert, lets most lookups of an
+// empty cell end before the table; a second bit per cheap hash of the cell and direction class
+// lets most of FindEight's lanes end before their key is even hashed.
 
 #include <immintrin.h>
 #include <sparsehash/dense_hash_set>
@@ -70,11 +72,12 @@ public:
     // them; bit k of the answer is set when key k could be computed.
     static uint32_t ComputeKeys4(const __m128 (&points)[3], const __m128 (&directions)[3], float cellSize,
                                  uint64_t (&keys)[4]);
-    // The same for eight points and directions at once, on processors with AVX2 only
-    // (WideKeysSupported).
-    __attribute__((target("avx2"))) static uint32_t ComputeKeys8(const __m256 (&points)[3],
-                                                                 const __m256 (&directions)[3], float cellSize,
-                                                                 uint64_t (&keys)[8]);
+    // The records of eight points and directions at once, lane k of each coordinate, on
+    // processors with AVX2 only (WideKeysSupported): bit k of the answer is set when lane k has
+    // the record that Lookup finds for it, and found[k] points at it (valid until the next
+    // Insert). The other entries of found are left as they were.
+    __attribute__((target("avx2"))) uint32_t FindEight(const __m256 (&points)[3], const __m256 (&directions)[3],
+                                                       float cellSize, const CellResult* (&found)[8]) const;
     static bool WideKeysSupported();
     // 0 to 5 as above.
     static uint32_t DirectionClass(const Vector3f& direction);
@@ -96,6 +99,13 @@ private:
 
     google::dense_hash_set<CellResult, KeyHash, KeyEqual, LabelledBucketAllocator<CellResult, Label65>> table;
     uint64_t occupied[FilterWords] = {};
+    // The cell filter: its bit of a cell and direction class is the top bits of a sum of
+    // products of the four numbers, modulo 2^32 (CellFilterBit), cheap four or eight at once.
+    static constexpr uint32_t CellFilterShift = 18;
+    static constexpr uint32_t CellFilterWords = (1u << (32 - CellFilterShift)) / 64;
+    static constexpr uint32_t CellFactors[4] = {0x9E3779B1u, 0x85EBCA77u, 0xC2B2AE3Du, 0x27D4EB2Fu};
+    static uint32_t CellFilterBit(const int32_t (&cell)[3], uint32_t directionClass);
+    uint64_t occupiedCells[CellFilterWords] = {};
     uint64_t emptyKey = 0;
     uint64_t deletedKey = 0;
 };

@@ -168,11 +168,17 @@ TEST(CellResultCacheTest, FourKeysAtOnceMatchOneAtATime)
                 }
             }
         }
-    // Eight at once give the same keys and the same usable lanes, where the processor has AVX2.
+    // Eight at once find what Lookup finds lane by lane, where the processor has AVX2: by
+    // division, and by the exact reciprocal of a power-of-two size.
     if (!CellResultCache::WideKeysSupported())
         return;
     static_assert(Count % 8 == 0);
-    for (const float cellSize : {0.25f, 1.0f, 3.0e-3f, 0.0f, nan})
+    for (const float cellSize : {0.25f, 1.0f, 3.0e-3f, 0.0f, nan}) {
+        CellResultCache sized;
+        for (int i = 0; i < Count; i += 3)
+            sized.Insert({points[i][0], points[i][1], points[i][2]},
+                         {directions[i][0], directions[i][1], directions[i][2]}, {float(i), 0, 0}, {0, float(i), 0},
+                         uint32_t(i), uint32_t(i + 1), cellSize);
         for (int group = 0; group < Count; group += 8) {
             alignas(32) float lanes[2][3][8];
             for (int lane = 0; lane < 8; ++lane)
@@ -184,20 +190,20 @@ TEST(CellResultCacheTest, FourKeysAtOnceMatchOneAtATime)
             __m256 d[3];
             std::memcpy(p, lanes[0], sizeof p);
             std::memcpy(d, lanes[1], sizeof d);
-            uint64_t keys[8] = {};
-            const uint32_t usable = CellResultCache::ComputeKeys8(p, d, cellSize, keys);
+            const CellResult* found[8] = {};
+            const uint32_t hits = sized.FindEight(p, d, cellSize, found);
             for (int lane = 0; lane < 8; ++lane) {
                 const int i = group + lane;
-                uint64_t key = 0;
-                const bool computable =
-                    CellResultCache::ComputeKey({points[i][0], points[i][1], points[i][2]},
-                                                {directions[i][0], directions[i][1], directions[i][2]}, cellSize, key);
-                ASSERT_EQ((usable >> lane) & 1u, computable ? 1u : 0u) << "point " << i << ", cell size " << cellSize;
-                if (computable) {
-                    EXPECT_EQ(keys[lane], key) << "point " << i << ", cell size " << cellSize;
+                Payload looked;
+                const bool expected = Find(sized, {points[i][0], points[i][1], points[i][2]},
+                                           {directions[i][0], directions[i][1], directions[i][2]}, cellSize, looked);
+                ASSERT_EQ((hits >> lane) & 1u, expected ? 1u : 0u) << "point " << i << ", cell size " << cellSize;
+                if (expected) {
+                    EXPECT_EQ(found[lane]->wordA, looked.wordA) << "point " << i;
                 }
             }
         }
+    }
 }
 
 TEST(CellResultCacheTest, ManyCellsGrowTheTable)

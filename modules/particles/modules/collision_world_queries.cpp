@@ -117,14 +117,13 @@ __attribute__((target("avx2"))) uint32_t TestCachedEight(DynamicArray<ParticleCo
             previous[axis] = _mm256_sub_ps(p, _mm256_mul_ps(v, stepLanes));
             motion[axis] = _mm256_sub_ps(p, previous[axis]);
         }
-        uint64_t keys[8];
-        uint32_t usable = CellResultCache::ComputeKeys8(previous, motion, cellSize, keys);
-        for (uint32_t lane = 0; lane < 8; ++lane) {
-            const uint32_t i = at + lane;
-            if ((usable & (1u << lane)) != 0 && (i < from || i >= to || !cache.MayHold(keys[lane])))
-                usable &= ~(1u << lane);
-        }
-        if (usable == 0)
+        const CellResult* found[8];
+        // Only the lanes of [from, to).
+        const uint32_t first = from > at ? from - at : 0u;
+        const uint32_t end = to - at < 8 ? to - at : 8u;
+        const uint32_t inRange = ((1u << end) - 1u) & ~((1u << first) - 1u);
+        uint32_t hits = cache.FindEight(previous, motion, cellSize, found) & inRange;
+        if (hits == 0)
             continue;
         alignas(32) float start[3][8];
         alignas(32) float move[3][8];
@@ -132,12 +131,9 @@ __attribute__((target("avx2"))) uint32_t TestCachedEight(DynamicArray<ParticleCo
             _mm256_store_ps(start[axis], previous[axis]);
             _mm256_store_ps(move[axis], motion[axis]);
         }
-        for (uint32_t lane = 0; lane < 8; ++lane) {
-            if ((usable & (1u << lane)) == 0)
-                continue;
-            if (const CellResult* hit = cache.Find(keys[lane]))
-                records.PushBack(CachedRecord(at + lane, start[0], move[0], 8, lane, *hit));
-        }
+        for (uint32_t lane = 0; lane < 8; ++lane)
+            if ((hits & (1u << lane)) != 0)
+                records.PushBack(CachedRecord(at + lane, start[0], move[0], 8, lane, *found[lane]));
     }
     return at;
 }
