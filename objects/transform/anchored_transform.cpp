@@ -146,14 +146,22 @@ void AnchoredTransform::Reset()
 
 AnchoredRect AnchoredTransform::ComputeAnchorRect()
 {
-    AnchoredRect parentRect;
+    // The parent's rectangle is read where it is stored rather than copied out of GetRect:
+    // the copy comes back in two registers that go through the stack into one 16-byte load,
+    // which the CPU cannot forward and waits for on every element of a layout pass.
+    static constexpr AnchoredRect withoutAnchoredParent{};
+    const AnchoredRect* parentRect = &withoutAnchoredParent;
     Transform* parent = GetParent();
-    if (IsAnchored(parent))
-        parentRect = static_cast<AnchoredTransform*>(parent)->GetRect();
-    const float ax0 = parentRect.x + parentRect.width * lowerAnchor.x;
-    const float ay0 = parentRect.y + parentRect.height * lowerAnchor.y;
-    const float ax1 = parentRect.x + parentRect.width * upperAnchor.x;
-    const float ay1 = parentRect.y + parentRect.height * upperAnchor.y;
+    if (IsAnchored(parent)) {
+        AnchoredTransform* anchoredParent = static_cast<AnchoredTransform*>(parent);
+        if (anchoredParent->rectDirty != 0)
+            anchoredParent->UpdateRect(false);
+        parentRect = &anchoredParent->localRect;
+    }
+    const float ax0 = parentRect->x + parentRect->width * lowerAnchor.x;
+    const float ay0 = parentRect->y + parentRect->height * lowerAnchor.y;
+    const float ax1 = parentRect->x + parentRect->width * upperAnchor.x;
+    const float ay1 = parentRect->y + parentRect->height * upperAnchor.y;
     AnchoredRect rect;
     rect.x = ax0 + anchorOffset.x - extraSize.x * pivotPoint.x;
     rect.y = ay0 + anchorOffset.y - extraSize.y * pivotPoint.y;
