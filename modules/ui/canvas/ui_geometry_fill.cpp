@@ -165,7 +165,9 @@ MeshChannels ChannelsOf(const VertexData& vertexData)
 // normal and tangent. Entries whose matrices share the linear part (renderers moved, not turned
 // or scaled, against their canvas) share it.
 struct EntryFrame {
-    float linear[9] = {};
+    // The matrix's first three columns as stored; the fourth float of each is not part of the
+    // linear part and is masked out of comparisons.
+    __m128i columns[3] = {};
     float normalMatrix[9] = {};
     Vector3f fixedNormal;
     Vector3f fixedTangent;
@@ -175,13 +177,23 @@ struct EntryFrame {
 constexpr float DefaultNormal[3] = {0.0f, 0.0f, DefaultNormalZ};
 constexpr float DefaultTangent[4] = {1.0f, 0.0f, 0.0f, DefaultNormalZ};
 
-void UpdateFrame(EntryFrame& frame, const Matrix4x4f& matrix)
+// Answers whether the frame changed. The linear parts are compared bit for bit.
+bool UpdateFrame(EntryFrame& frame, const Matrix4x4f& matrix)
 {
     const float* m = matrix.data;
+    const __m128i columns[3] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(m)),
+                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + 4)),
+                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + 8))};
+    if (frame.valid) {
+        const __m128i same = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(columns[0], frame.columns[0]),
+                                                         _mm_cmpeq_epi32(columns[1], frame.columns[1])),
+                                           _mm_cmpeq_epi32(columns[2], frame.columns[2]));
+        if ((_mm_movemask_ps(_mm_castsi128_ps(same)) & 0x7) == 0x7)
+            return false;
+    }
+    for (int32_t c = 0; c < 3; ++c)
+        frame.columns[c] = columns[c];
     const float linear[9] = {m[0], m[1], m[2], m[4], m[5], m[6], m[8], m[9], m[10]};
-    if (frame.valid && std::memcmp(frame.linear, linear, sizeof(linear)) == 0)
-        return;
-    std::memcpy(frame.linear, linear, sizeof(linear));
     const float columnLength = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
     const float k = columnLength > NormalScaleEpsilon ? 1.0f / columnLength : 1.0f;
     for (int32_t i = 0; i < 9; ++i)
@@ -189,6 +201,7 @@ void UpdateFrame(EntryFrame& frame, const Matrix4x4f& matrix)
     frame.fixedNormal = Transform3(frame.normalMatrix, DefaultNormal);
     frame.fixedTangent = Transform3(frame.normalMatrix, DefaultTangent);
     frame.valid = true;
+    return true;
 }
 
 bool EntryInsideMesh(const UIMeshVertexJobEntry& entry)
@@ -261,66 +274,212 @@ void FillFromChannels(const UIMeshVertexJobEntry& entry, const MeshChannels& cha
 
 // The layout most canvas meshes have: positions, byte colours or none, first texture coordinates
 // or none, and no normals, second coordinates or tangents, under a tint that keeps every byte.
-bool HasCommonLayout(const MeshChannels& channels, const UIMeshVertexJobEntry& entry, const FillSettings& settings)
+bool HasCommonLayout(const MeshChannels& channels, const float (&tint)[4], const FillSettings& settings)
 {
     const bool plainColour =
         channels.colour.data == nullptr ||
-        (channels.colour.format == VertexChannelFormat::UNorm8 && TintKeepsBytes(entry.colour, settings));
+        (channels.colour.format == VertexChannelFormat::UNorm8 && TintKeepsBytes(tint, settings));
     return channels.position.data != nullptr && channels.normal.data == nullptr && channels.uv1.data == nullptr &&
            channels.tangent.data == nullptr && plainColour;
 }
 
-// The common layout four lanes wide. Every vertex gets its transformed position in one store
-// (whose fourth lane the next store writes over), then bytes 12 to 59 from a template of the
-// entry's fixed values (normal, colour, zero coordinates, tangent), then its own colour and
-// first coordinates. The position sums run in the scalar path's order, so both give the same
-// floats.
-void FillCommonLayout(const UIMeshVertexJobEntry& entry, const MeshChannels& channels, const EntryFrame& frame,
-                      UIMeshVertex* out, const FillSettings& settings)
+// The bytes of every vertex of the common layout that the vertex itself does not change (the
+// normal, the colour of a mesh without colours, zero coordinates and the tangent), in the four
+// 16-byte pieces a vertex is stored as: bytes 0-15 (the normal's x in the last lane), 16-31,
+// 32-47 and 44-59 (the tangent). The lanes the vertex fills are zero in the pieces.
+struct CommonTail {
+    __m128i first;
+    __m128i second;
+    __m128i third;
+    __m128i tangent;
+};
+
+static_assert(offsetof(UIMeshVertex, normal) == 12 && offsetof(UIMeshVertex, colour) == 24 &&
+              offsetof(UIMeshVertex, uv0) == 28 && offsetof(UIMeshVertex, uv1) == 36 &&
+              offsetof(UIMeshVertex, tangent) == 44);
+
+CommonTail MakeCommonTail(const MeshChannels& channels, const EntryFrame& frame, const float (&tint)[4],
+                          const FillSettings& settings)
 {
-    static_assert(offsetof(UIMeshVertex, normal) == 12 && offsetof(UIMeshVertex, uv1) == 36);
-    constexpr size_t TailOffset = 12;
     UIMeshVertex pattern{};
     pattern.normal = frame.fixedNormal;
-    pattern.colour = channels.colour.data == nullptr ? TintColour(0xFFFFFFFFu, entry.colour, settings) : ColorRGBA32();
+    pattern.colour = channels.colour.data == nullptr ? TintColour(0xFFFFFFFFu, tint, settings) : ColorRGBA32();
     pattern.tangent = Vector4f(frame.fixedTangent.x, frame.fixedTangent.y, frame.fixedTangent.z, DefaultTangent[3]);
-    const uint8_t* tail = reinterpret_cast<const uint8_t*>(&pattern) + TailOffset;
-    const __m128i tail0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tail));
-    const __m128i tail1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tail + 16));
-    const __m128i tail2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tail + 32));
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&pattern);
+    CommonTail made;
+    made.first = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)), _mm_setr_epi32(0, 0, 0, -1));
+    made.second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16));
+    made.third = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 32));
+    made.tangent = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 44));
+    return made;
+}
+
+// The common layout four lanes wide, each vertex put together in registers and stored as four
+// 16-byte pieces (the last two overlap on the tangent's x, which both hold). The position sums
+// run in the scalar path's order, so both give the same floats.
+template <bool HasColour, bool HasUv0>
+void FillCommonLayout(const UIMeshVertexJobEntry& entry, const MeshChannels& channels, const CommonTail& tail,
+                      UIMeshVertex* out)
+{
     const float* m = entry.matrix.data;
     const __m128 c0 = _mm_loadu_ps(m), c1 = _mm_loadu_ps(m + 4), c2 = _mm_loadu_ps(m + 8), c3 = _mm_loadu_ps(m + 12);
-    const SourceChannel& position = channels.position;
-    const SourceChannel& colour = channels.colour;
-    const SourceChannel& uv0 = channels.uv0;
-    for (uint32_t n = 0; n < entry.vertexCount; ++n) {
-        const size_t s = size_t(entry.firstVertex) + n;
-        float p[3];
-        std::memcpy(p, position.data + s * position.stride, sizeof(p));
+    // Held in registers: the stores below may not be assumed to leave the channels alone.
+    const size_t positionStride = channels.position.stride;
+    const size_t colourStride = channels.colour.stride;
+    const size_t uv0Stride = channels.uv0.stride;
+    const uint32_t count = entry.vertexCount;
+    const __m128i positionLanes = _mm_setr_epi32(-1, -1, -1, 0);
+    const __m128i first = tail.first, second = tail.second, third = tail.third, tangent = tail.tangent;
+    const uint8_t* position = channels.position.data + size_t(entry.firstVertex) * positionStride;
+    const uint8_t* colour = HasColour ? channels.colour.data + size_t(entry.firstVertex) * colourStride : nullptr;
+    const uint8_t* uv0 = HasUv0 ? channels.uv0.data + size_t(entry.firstVertex) * uv0Stride : nullptr;
+    uint8_t* v = reinterpret_cast<uint8_t*>(out);
+    for (uint32_t n = 0; n < count; ++n, v += sizeof(UIMeshVertex)) {
+        const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(position)));
+        const __m128 z = _mm_load_ss(reinterpret_cast<const float*>(position + 8));
+        position += positionStride;
         const __m128 placed = _mm_add_ps(
-            _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(p[0])), _mm_mul_ps(c1, _mm_set1_ps(p[1]))),
-                       _mm_mul_ps(c2, _mm_set1_ps(p[2]))),
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_shuffle_ps(xy, xy, 0x00)), _mm_mul_ps(c1, _mm_shuffle_ps(xy, xy, 0x55))),
+                       _mm_mul_ps(c2, _mm_shuffle_ps(z, z, 0x00))),
             c3);
-        uint8_t* v = reinterpret_cast<uint8_t*>(out + n);
-        _mm_storeu_ps(reinterpret_cast<float*>(v), placed);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(v + TailOffset), tail0);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(v + TailOffset + 16), tail1);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(v + TailOffset + 32), tail2);
-        if (colour.data != nullptr)
-            std::memcpy(v + offsetof(UIMeshVertex, colour), colour.data + s * colour.stride, 4);
-        if (uv0.data != nullptr)
-            std::memcpy(v + offsetof(UIMeshVertex, uv0), uv0.data + s * uv0.stride, 8);
+        __m128i second16 = second;
+        __m128i third32 = third;
+        __m128i own = _mm_setzero_si128();  // colour, uv0.x, 0, uv0.y
+        if constexpr (HasColour) {
+            int32_t word;
+            std::memcpy(&word, colour, sizeof(word));
+            own = _mm_cvtsi32_si128(word);
+            colour += colourStride;
+        }
+        if constexpr (HasUv0) {
+            const __m128i uv = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(uv0));
+            uv0 += uv0Stride;
+            own = _mm_unpacklo_epi32(own, uv);
+            third32 = _mm_or_si128(third32, _mm_srli_si128(own, 12));
+        }
+        if constexpr (HasColour || HasUv0)
+            second16 = _mm_or_si128(second16, _mm_slli_si128(own, 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(v),
+                         _mm_or_si128(_mm_and_si128(_mm_castps_si128(placed), positionLanes), first));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(v + 16), second16);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(v + 32), third32);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(v + 44), tangent);
     }
 }
 
-void FillEntry(const UIMeshVertexJobEntry& entry, const MeshChannels& channels, const EntryFrame& frame,
-               UIMeshVertex* out, const FillSettings& settings)
+using CommonFill = void (*)(const UIMeshVertexJobEntry&, const MeshChannels&, const CommonTail&, UIMeshVertex*);
+
+CommonFill CommonFillFor(const MeshChannels& channels)
 {
-    if (HasCommonLayout(channels, entry, settings))
-        FillCommonLayout(entry, channels, frame, out, settings);
-    else
-        FillFromChannels(entry, channels, frame, out, settings);
+    const bool colour = channels.colour.data != nullptr;
+    const bool uv0 = channels.uv0.data != nullptr;
+    return colour ? (uv0 ? &FillCommonLayout<true, true> : &FillCommonLayout<true, false>)
+                  : (uv0 ? &FillCommonLayout<false, true> : &FillCommonLayout<false, false>);
 }
+
+bool SameTint(const float (&a)[4], const float (&b)[4])
+{
+    const __m128i same = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
+                                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)));
+    return _mm_movemask_ps(_mm_castsi128_ps(same)) == 0xF;
+}
+
+// What runs of entries share, worked out again only when it changes: the mesh's channels, the
+// frame of the matrix's linear part, and, for the tint of the run, whether the common layout
+// applies and its tail. Canvases give long runs of one mesh (a renderer's submeshes, a mesh drawn
+// many times), one linear part (renderers moved, not turned) and one tint (most are white).
+class RunState {
+public:
+    explicit RunState(const FillSettings& fillSettings) : settings(fillSettings) {}
+
+    void FillEntry(const UIMeshVertexJobEntry& entry, UIMeshVertex* out)
+    {
+        bool changed = false;
+        if (entry.meshData != mesh) {
+            channels = ChannelsOf(entry.meshData->vertexData);
+            mesh = entry.meshData;
+            changed = true;
+        }
+        changed = UpdateFrame(frame, entry.matrix) || changed;
+        if (changed || !SameTint(tint, entry.colour)) {
+            std::memcpy(tint, entry.colour, sizeof(tint));
+            common = HasCommonLayout(channels, tint, settings) ? CommonFillFor(channels) : nullptr;
+            if (common != nullptr)
+                tail = MakeCommonTail(channels, frame, tint, settings);
+        }
+        if (common != nullptr)
+            common(entry, channels, tail, out);
+        else
+            FillFromChannels(entry, channels, frame, out, settings);
+    }
+
+private:
+    const FillSettings settings;
+    const SharedMeshData* mesh = nullptr;
+    MeshChannels channels;
+    EntryFrame frame;
+    float tint[4] = {};
+    CommonFill common = nullptr;
+    CommonTail tail = {};
+};
+
+// The entry's indices, moved by shift (16-bit arithmetic, so that they come out relative to the
+// batch's base vertex), eight at a time and then in smaller steps, never reading or writing past
+// either list.
+void CopyShiftedIndices(const uint8_t* source, uint8_t* target, uint32_t count, uint16_t shift)
+{
+    const __m128i shifts = _mm_set1_epi16(int16_t(shift));
+    uint32_t j = 0;
+    for (; j + 8 <= count; j += 8)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + size_t(j) * 2),
+                         _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source + size_t(j) * 2)), shifts));
+    if (j + 4 <= count) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(target + size_t(j) * 2),
+                         _mm_add_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(source + size_t(j) * 2)), shifts));
+        j += 4;
+    }
+    for (; j < count; ++j) {
+        uint16_t index;
+        std::memcpy(&index, source + size_t(j) * 2, 2);
+        index = uint16_t(index + shift);
+        std::memcpy(target + size_t(j) * 2, &index, 2);
+    }
+}
+
+// Lets go of the references of consecutive entries of one mesh together, with one atomic change
+// on the mesh's count.
+class ReleaseRun {
+public:
+    ReleaseRun() = default;
+    ReleaseRun(const ReleaseRun&) = delete;
+    ReleaseRun& operator=(const ReleaseRun&) = delete;
+    ~ReleaseRun() { Finish(); }
+
+    // Takes over the entry's reference (an active entry's; an inactive one holds none).
+    void Add(UIMeshVertexJobEntry& entry)
+    {
+        SharedMeshData* mesh = entry.active != 0 ? entry.meshData : nullptr;
+        if (mesh == nullptr)
+            return;
+        if (mesh != held) {
+            Finish();
+            held = mesh;
+        }
+        ++heldCount;
+        entry.meshData = nullptr;
+    }
+    void Finish()
+    {
+        if (held != nullptr)
+            held->ReleaseReferences(heldCount);
+        held = nullptr;
+        heldCount = 0;
+    }
+
+private:
+    SharedMeshData* held = nullptr;
+    int32_t heldCount = 0;
+};
 
 }  // namespace
 
@@ -332,74 +491,42 @@ void FillVertices(const UIMeshVertexJobEntry& entry, uint32_t firstOutputVertex,
         std::memset(static_cast<void*>(out), 0, size_t(entry.vertexCount) * sizeof(UIMeshVertex));
         return;
     }
-    EntryFrame frame;
-    UpdateFrame(frame, entry.matrix);
-    FillEntry(entry, ChannelsOf(entry.meshData->vertexData), frame, out, settings);
+    RunState(settings).FillEntry(entry, out);
 }
 
 FillTotals FillEntries(UIMeshVertexJobEntry* entries, int32_t count, void* vertexPointer, void* indexPointer,
                        const FillSettings& settings)
 {
     FillTotals totals;
-    if (vertexPointer != nullptr && indexPointer != nullptr) {
-        UIMeshVertex* vertices = static_cast<UIMeshVertex*>(vertexPointer);
-        uint8_t* indices = static_cast<uint8_t*>(indexPointer);
-        // Consecutive entries of one mesh (its submeshes, or one mesh drawn many times) read its
-        // channel layout once.
-        const SharedMeshData* channelsMesh = nullptr;
-        MeshChannels channels;
-        EntryFrame frame;
-        for (int32_t e = 0; e < count; ++e) {
-            const UIMeshVertexJobEntry& entry = entries[e];
-            if (entry.active == 0)
-                continue;
-            const bool readable = entry.meshData != nullptr && EntryInsideMesh(entry);
-            UIMeshVertex* out = vertices + totals.vertices;
-            if (readable) {
-                if (entry.meshData != channelsMesh) {
-                    channels = ChannelsOf(entry.meshData->vertexData);
-                    channelsMesh = entry.meshData;
-                }
-                UpdateFrame(frame, entry.matrix);
-                FillEntry(entry, channels, frame, out, settings);
-            } else {
-                std::memset(static_cast<void*>(out), 0, size_t(entry.vertexCount) * sizeof(UIMeshVertex));
-            }
-            uint8_t* target = indices + size_t(totals.indices) * 2;
-            if (readable) {
-                const uint8_t* source = entry.meshData->indexBytes.Data() + entry.firstIndexByte;
-                const uint16_t shift = uint16_t(totals.vertices - uint32_t(entry.batchBaseVertex) - entry.firstVertex);
-                for (uint32_t j = 0; j < entry.indexCount; ++j) {
-                    uint16_t index;
-                    std::memcpy(&index, source + size_t(j) * 2, 2);
-                    index = uint16_t(index + shift);
-                    std::memcpy(target + size_t(j) * 2, &index, 2);
-                }
-            } else {
-                std::memset(target, 0, size_t(entry.indexCount) * 2);
-            }
-            totals.vertices += entry.vertexCount;
-            totals.indices += entry.indexCount;
-        }
+    ReleaseRun releases;
+    if (vertexPointer == nullptr || indexPointer == nullptr) {
+        for (int32_t e = 0; e < count; ++e)
+            releases.Add(entries[e]);
+        return totals;
     }
-    // Consecutive entries of one mesh let go of their references together.
-    SharedMeshData* held = nullptr;
-    int32_t heldCount = 0;
+    UIMeshVertex* vertices = static_cast<UIMeshVertex*>(vertexPointer);
+    uint8_t* indices = static_cast<uint8_t*>(indexPointer);
+    RunState run(settings);
     for (int32_t e = 0; e < count; ++e) {
-        SharedMeshData* mesh = entries[e].active != 0 ? entries[e].meshData : nullptr;
-        if (mesh == nullptr)
+        UIMeshVertexJobEntry& entry = entries[e];
+        if (entry.active == 0)
             continue;
-        if (mesh != held) {
-            if (held != nullptr)
-                held->ReleaseReferences(heldCount);
-            held = mesh;
-            heldCount = 0;
+        const bool readable = entry.meshData != nullptr && EntryInsideMesh(entry);
+        UIMeshVertex* out = vertices + totals.vertices;
+        uint8_t* target = indices + size_t(totals.indices) * 2;
+        if (readable) {
+            run.FillEntry(entry, out);
+            const uint16_t shift = uint16_t(totals.vertices - uint32_t(entry.batchBaseVertex) - entry.firstVertex);
+            CopyShiftedIndices(entry.meshData->indexBytes.Data() + entry.firstIndexByte, target, entry.indexCount, shift);
+        } else {
+            std::memset(static_cast<void*>(out), 0, size_t(entry.vertexCount) * sizeof(UIMeshVertex));
+            std::memset(target, 0, size_t(entry.indexCount) * 2);
         }
-        ++heldCount;
-        entries[e].meshData = nullptr;
+        totals.vertices += entry.vertexCount;
+        totals.indices += entry.indexCount;
+        // Released as the fill goes, while the entry is at hand.
+        releases.Add(entry);
     }
-    if (held != nullptr)
-        held->ReleaseReferences(heldCount);
     return totals;
 }
 
