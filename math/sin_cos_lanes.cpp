@@ -35,9 +35,10 @@ SIN_COS_WIDE inline __m256d Horner(const double* terms, int count, __m256d r2)
     return sum;
 }
 
-// Four angles: sine and cosine in double, and per lane whether either may round otherwise in
+// Four angles: sine and cosine in double, and per lane whether each may round otherwise in
 // the C library (all bits set).
-SIN_COS_WIDE inline void SinCosFour(__m128 angles, __m128& sines, __m128& cosines, __m128& unsure)
+SIN_COS_WIDE inline void SinCosFour(__m128 angles, __m128& sines, __m128& cosines, __m128& sinUnsure,
+                                    __m128& cosUnsure)
 {
     const __m256d x = _mm256_cvtps_pd(angles);
     const __m256d n = _mm256_round_pd(_mm256_mul_pd(x, _mm256_set1_pd(TwoOverPi)), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
@@ -70,7 +71,9 @@ SIN_COS_WIDE inline void SinCosFour(__m128 angles, __m128& sines, __m128& cosine
     const __m256d below = _mm256_set1_pd(1.0 - RoundingMargin);
     const __m128 sinSure = _mm_cmpeq_ps(_mm256_cvtpd_ps(_mm256_mul_pd(s, above)), _mm256_cvtpd_ps(_mm256_mul_pd(s, below)));
     const __m128 cosSure = _mm_cmpeq_ps(_mm256_cvtpd_ps(_mm256_mul_pd(c, above)), _mm256_cvtpd_ps(_mm256_mul_pd(c, below)));
-    unsure = _mm_xor_ps(_mm_and_ps(sinSure, cosSure), _mm_castsi128_ps(_mm_set1_epi32(-1)));
+    const __m128 all = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    sinUnsure = _mm_xor_ps(sinSure, all);
+    cosUnsure = _mm_xor_ps(cosSure, all);
 }
 
 SIN_COS_WIDE void SinCosWide(const float* angles, float* sines, float* cosines, uint32_t count)
@@ -81,18 +84,21 @@ SIN_COS_WIDE void SinCosWide(const float* angles, float* sines, float* cosines, 
     for (; i + 4 <= count; i += 4) {
         const __m128 x = _mm_loadu_ps(angles + i);
         const int inRange = _mm_movemask_ps(_mm_cmple_ps(_mm_and_ps(x, magnitude), largest));
-        __m128 s, c, unsure;
-        SinCosFour(x, s, c, unsure);
+        __m128 s, c, sinUnsure, cosUnsure;
+        SinCosFour(x, s, c, sinUnsure, cosUnsure);
         _mm_storeu_ps(sines + i, s);
         _mm_storeu_ps(cosines + i, c);
-        const int redo = _mm_movemask_ps(unsure) | (~inRange & 15);
-        if (redo == 0)
+        const int outside = ~inRange & 15;
+        const int redoSin = _mm_movemask_ps(sinUnsure) | outside;
+        const int redoCos = _mm_movemask_ps(cosUnsure) | outside;
+        if ((redoSin | redoCos) == 0)
             continue;
-        for (uint32_t k = 0; k < 4; ++k)
-            if ((redo >> k) & 1) {
+        for (uint32_t k = 0; k < 4; ++k) {
+            if ((redoSin >> k) & 1)
                 sines[i + k] = std::sin(angles[i + k]);
+            if ((redoCos >> k) & 1)
                 cosines[i + k] = std::cos(angles[i + k]);
-            }
+        }
     }
     for (; i < count; ++i) {
         sines[i] = std::sin(angles[i]);

@@ -340,6 +340,7 @@ public:
         static constexpr uint32_t ReserveOnly = 8;        // size the range only: no copy, no check
         static constexpr uint32_t WholeMeshRange = 16;    // the whole mesh's vertex range and bounds
         static constexpr uint32_t KeepSubMeshBounds = 32; // no bounds computed or notified
+        static constexpr uint32_t IndicesInRange = 64;    // the caller made every index name a vertex: no check
     };
     // What AppendSubMeshTriangles did.
     enum class TrianglesStatus : uint32_t { SubMeshOutOfRange = 1, NoTriangles = 4, Done = 8 };

@@ -334,7 +334,7 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, uint32_t subMesh, Mes
         return false;
     }
     const uint32_t vertexCount = GetVertexCount();
-    if (!reserveOnly) {
+    if (!reserveOnly && (options & SetIndicesOptions::IndicesInRange) == 0) {
         for (uint32_t index = 0; index < count; ++index) {
             const uint32_t value = sixteenBit ? static_cast<const uint16_t*>(indices)[index]
                                               : static_cast<const uint32_t*>(indices)[index];

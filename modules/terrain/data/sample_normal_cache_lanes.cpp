@@ -107,13 +107,18 @@ NORMALS_WIDE void WindowNormalsWide(const Heightmap& map, int32_t xBegin, int32_
         const int32_t x = xBegin + wx;
         const bool interiorColumn = x >= 1 && x <= width - 2;
         Vector3f* column = out + size_t(wx) * size_t(zCount);
+        // The samples whose neighbours all lie in the map go eight at a time, the last run
+        // moved back to end with them (the samples it repeats come out the same); the map's
+        // edges clamp their neighbours and go one by one, as the scalar form does.
+        const int32_t first = std::max(zBegin, 1), last = std::min(zBegin + zCount - 1, height - 2);
+        const bool runs = interiorColumn && last - first + 1 >= 8;
         for (int32_t wz = 0; wz < zCount;) {
             const int32_t z = zBegin + wz;
-            if (interiorColumn && z >= 1 && z + 8 <= height - 1 && wz + 8 <= zCount) {
-                InteriorNormals(samples, height, x, z, sampleScale, column + wz);
-                wz += 8;
+            if (runs && z >= first && z <= last) {
+                const int32_t start = std::min(z, last - 7);
+                InteriorNormals(samples, height, x, start, sampleScale, column + (start - zBegin));
+                wz = start - zBegin + 8;
             } else {
-                // The map's edges clamp their neighbours: one by one, as the scalar form does.
                 column[wz] = Heightmap::ComputeSampleNormal(x, z, width, height, samples, sampleScale);
                 ++wz;
             }

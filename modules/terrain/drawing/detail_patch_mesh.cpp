@@ -79,6 +79,13 @@ ColorRGBA32 TintColor(ColorRGBA32 in, ColorRGBA32 tint)
     return ColorRGBA32(scale(in.r, tint.r), scale(in.g, tint.g), scale(in.b, tint.b), scale(in.a, tint.a));
 }
 
+// True when every one of the prototype's triangles names one of its vertices.
+bool IndexesOnlyItsVertices(const DetailPrototypeMesh& mesh)
+{
+    const size_t count = mesh.vertices.size();
+    return std::all_of(mesh.triangles.begin(), mesh.triangles.end(), [&](uint16_t index) { return index < count; });
+}
+
 // True when the prototype's triangles name every one of its vertices.
 bool IndexesEveryVertex(const DetailPrototypeMesh& mesh)
 {
@@ -104,13 +111,47 @@ struct MeshTargets {
 
 inline __m128 LoadVector3(const Vector3f& v) { return _mm_set_ps(0.0f, v.z, v.y, v.x); }
 
+constexpr uint32_t ChunkInstances = 256;
+
+// A chunk of instances in placement order, a lane per instance: their draws, then what the
+// lanes work out for them.
+struct InstanceChunk {
+    alignas(32) float u[ChunkInstances];
+    alignas(32) float v[ChunkInstances];
+    alignas(32) float halfTurn[ChunkInstances];
+    alignas(32) float x[ChunkInstances];
+    alignas(32) float y[ChunkInstances];
+    alignas(32) float z[ChunkInstances];
+    alignas(32) float noiseX[ChunkInstances];
+    alignas(32) float noiseZ[ChunkInstances];
+    alignas(32) float noise[ChunkInstances];
+    alignas(32) float normalX[ChunkInstances];
+    alignas(32) float normalY[ChunkInstances];
+    alignas(32) float normalZ[ChunkInstances];
+    alignas(32) float sine[ChunkInstances];
+    alignas(32) float cosine[ChunkInstances];
+    // The instance colour as its four bytes in memory order.
+    alignas(32) uint32_t color[ChunkInstances];
+    // Quads: the half width and the height; meshes: the width and the height.
+    alignas(32) float width[ChunkInstances];
+    alignas(32) float height[ChunkInstances];
+    // Meshes: the rotation's 3 x 3 (Matrix3x3 order), then the placement's first three
+    // columns, the rotation's scaled by (width, height, width).
+    alignas(32) float rotation[9][ChunkInstances];
+    alignas(32) float placement[9][ChunkInstances];
+};
+
+// Fills the colours, sizes and placements of instances 0 .. count - 1 from their noise and
+// turns, eight at a time where the processor has AVX2.
+void PrepareInstances(InstanceChunk& chunk, const DetailPrototype& prototype, bool quads, bool swapped,
+                      uint32_t count);
+
+
 // Instances wait here in their placement order until a chunk of them is full; then the lanes
 // work out their heights, noise, normals and turns together, and the writer puts their
 // vertices and indices in place one instance after another.
 class PatchWriter {
 public:
-    static constexpr uint32_t ChunkInstances = 256;
-
     PatchWriter(const MeshTargets& target, uint16_t* indexOut, const Heightmap& heightmap, const Vector3f& terrainSize,
                 DetailRenderMode mode, bool swapped)
         : target(target), indexOut(indexOut), heightmap(heightmap), terrainSize(terrainSize), mode(mode),
@@ -144,23 +185,6 @@ public:
     float largestHeight = 0.0f;
 
 private:
-    struct Chunk {
-        alignas(32) float u[ChunkInstances];
-        alignas(32) float v[ChunkInstances];
-        alignas(32) float halfTurn[ChunkInstances];
-        alignas(32) float x[ChunkInstances];
-        alignas(32) float y[ChunkInstances];
-        alignas(32) float z[ChunkInstances];
-        alignas(32) float noiseX[ChunkInstances];
-        alignas(32) float noiseZ[ChunkInstances];
-        alignas(32) float noise[ChunkInstances];
-        alignas(32) float normalX[ChunkInstances];
-        alignas(32) float normalY[ChunkInstances];
-        alignas(32) float normalZ[ChunkInstances];
-        alignas(32) float sine[ChunkInstances];
-        alignas(32) float cosine[ChunkInstances];
-    };
-
     void WriteInstance(uint32_t i);
 
     const MeshTargets& target;
@@ -181,7 +205,7 @@ private:
     uint32_t vertices = 0;
     uint32_t indices = 0;
     uint32_t pending = 0;
-    Chunk chunk;
+    InstanceChunk chunk{};
 };
 
 bool PatchWriter::StartLayer(const LayerSource& layer)
@@ -225,6 +249,7 @@ void PatchWriter::Flush()
         terrainNormals->GetInterpolatedNormals(chunk.u, chunk.v, chunk.normalX, chunk.normalY, chunk.normalZ, count);
     if (!quads)
         SinCosLanes::SinCos(chunk.halfTurn, chunk.sine, chunk.cosine, count);
+    PrepareInstances(chunk, *source.prototype, quads, swapped, count);
     pending = 0;
     for (uint32_t i = 0; i < count; ++i)
         WriteInstance(i);
@@ -263,38 +288,116 @@ inline void TintFour(const ColorRGBA32* source, __m128i tintPlusOne, ColorRGBA32
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(low, high));
 }
 
-inline __m128i TintFactors(ColorRGBA32 tint)
+// The colour's bytes (in memory order) plus 1, as eight 16-bit factors: two vertices' worth.
+inline __m128i TintFactors(uint32_t color)
 {
-    const int32_t packed = int32_t(uint32_t(tint.r) | uint32_t(tint.g) << 8 | uint32_t(tint.b) << 16 | uint32_t(tint.a) << 24);
+    const int32_t packed = int32_t(color);
     return _mm_add_epi16(_mm_unpacklo_epi8(_mm_set1_epi32(packed), _mm_setzero_si128()), _mm_set1_epi16(1));
 }
 
-// SetTRS of (root, (0, sine, 0, cosine), (width, height, width)) as its four columns, and the
-// rotation's 3 x 3 columns: Matrix3x3::FromQuaternion's terms in its order, zeros included,
-// so that signs of zero come out as there.
-struct Placement {
-    __m128 column[4];
-    __m128 rotation[3];
-};
-
-inline Placement PlaceInstance(const Vector3f& root, float sine, float cosine, float width, float height)
+// The rotation (0, sine, 0, cosine) as Matrix3x3::FromQuaternion works it out, its terms in
+// its order with the zero terms too, so that signs of zero come out as there.
+inline void RotationAboutY(float sine, float cosine, float (&m)[9])
 {
     const float x = 0.0f, y = sine, z = 0.0f, w = cosine;
     const float x2 = x * 2.0f, y2 = y * 2.0f, z2 = z * 2.0f;
     const float xx = x * x2, yy = y * y2, zz = z * z2;
     const float xy = x * y2, xz = x * z2, yz = y * z2;
     const float wx = w * x2, wy = w * y2, wz = w * z2;
-    const float m[9] = {1.0f - (yy + zz), xy + wz, xz - wy, xy - wz, 1.0f - (xx + zz),
-                        yz + wx,          xz + wy, yz - wx, 1.0f - (xx + yy)};
-    Placement placement;
-    placement.column[0] = _mm_set_ps(0.0f, m[2] * width, m[1] * width, m[0] * width);
-    placement.column[1] = _mm_set_ps(0.0f, m[5] * height, m[4] * height, m[3] * height);
-    placement.column[2] = _mm_set_ps(0.0f, m[8] * width, m[7] * width, m[6] * width);
-    placement.column[3] = LoadVector3(root);
-    placement.rotation[0] = _mm_set_ps(0.0f, m[2], m[1], m[0]);
-    placement.rotation[1] = _mm_set_ps(0.0f, m[5], m[4], m[3]);
-    placement.rotation[2] = _mm_set_ps(0.0f, m[8], m[7], m[6]);
-    return placement;
+    const float terms[9] = {1.0f - (yy + zz), xy + wz, xz - wy, xy - wz, 1.0f - (xx + zz),
+                            yz + wx,          xz + wy, yz - wx, 1.0f - (xx + yy)};
+    std::copy(std::begin(terms), std::end(terms), m);
+}
+
+// One instance: its colour and sizes, and for meshes SetTRS's columns of (root, rotation,
+// (width, height, width)).
+void PrepareOne(InstanceChunk& chunk, const DetailPrototype& prototype, bool quads, bool swapped, uint32_t i)
+{
+    const float t = (chunk.noise[i] + DetailPatchMesh::NoiseOffset) / DetailPatchMesh::NoiseRange;
+    const ColorRGBA32 color = InstanceColorFour(prototype, t, swapped);
+    chunk.color[i] = uint32_t(color.r) | uint32_t(color.g) << 8 | uint32_t(color.b) << 16 | uint32_t(color.a) << 24;
+    if (quads) {
+        chunk.width[i] = (prototype.minWidth + (prototype.maxWidth - prototype.minWidth) * t) / 2.0f;
+        chunk.height[i] = prototype.minHeight + (prototype.maxHeight - prototype.minHeight) * t;
+        return;
+    }
+    const float width = prototype.minWidth * (1.0f - t) + prototype.maxWidth * t;
+    const float height = prototype.minHeight * (1.0f - t) + prototype.maxHeight * t;
+    chunk.width[i] = width;
+    chunk.height[i] = height;
+    float m[9];
+    RotationAboutY(chunk.sine[i], chunk.cosine[i], m);
+    for (int k = 0; k < 9; ++k) {
+        chunk.rotation[k][i] = m[k];
+        chunk.placement[k][i] = m[k] * (k / 3 == 1 ? height : width);
+    }
+}
+
+#define DETAIL_WIDE __attribute__((target("avx2")))
+
+// PrepareOne for instances i .. i + 7, lane by lane the same operations.
+DETAIL_WIDE void PrepareEight(InstanceChunk& chunk, const DetailPrototype& prototype, bool quads, bool swapped,
+                              uint32_t i)
+{
+    const __m256 one = _mm256_set1_ps(1.0f), zero = _mm256_setzero_ps();
+    const __m256 t = _mm256_div_ps(_mm256_add_ps(_mm256_load_ps(chunk.noise + i), _mm256_set1_ps(DetailPatchMesh::NoiseOffset)),
+                                   _mm256_set1_ps(DetailPatchMesh::NoiseRange));
+    const __m256 oneLess = _mm256_sub_ps(one, t);
+    const float high[4] = {prototype.noiseHighColor.r, prototype.noiseHighColor.g, prototype.noiseHighColor.b,
+                           prototype.noiseHighColor.a};
+    const float low[4] = {prototype.noiseLowColor.r, prototype.noiseLowColor.g, prototype.noiseLowColor.b,
+                          prototype.noiseLowColor.a};
+    __m256i packed = _mm256_setzero_si256();
+    for (int channel = 0; channel < 4; ++channel) {
+        const __m256 blended = _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(high[channel]), t),
+                                             _mm256_mul_ps(_mm256_set1_ps(low[channel]), oneLess));
+        const __m256 clampedHigh = _mm256_blendv_ps(one, blended, _mm256_cmp_ps(blended, one, _CMP_LE_OQ));
+        const __m256 clamped = _mm256_and_ps(_mm256_cmp_ps(blended, zero, _CMP_GE_OQ), clampedHigh);
+        const __m256i byte = _mm256_cvttps_epi32(
+            _mm256_add_ps(_mm256_mul_ps(clamped, _mm256_set1_ps(255.0f)), _mm256_set1_ps(0.5f)));
+        // A device that wants BGRA takes red and blue the other way round.
+        const int place = swapped && channel != 1 && channel != 3 ? 2 - channel : channel;
+        packed = _mm256_or_si256(packed, _mm256_sll_epi32(byte, _mm_cvtsi32_si128(8 * place)));
+    }
+    _mm256_store_si256(reinterpret_cast<__m256i*>(chunk.color + i), packed);
+    const __m256 minWidth = _mm256_set1_ps(prototype.minWidth), maxWidth = _mm256_set1_ps(prototype.maxWidth);
+    const __m256 minHeight = _mm256_set1_ps(prototype.minHeight), maxHeight = _mm256_set1_ps(prototype.maxHeight);
+    if (quads) {
+        _mm256_store_ps(chunk.width + i, _mm256_div_ps(_mm256_add_ps(minWidth, _mm256_mul_ps(_mm256_sub_ps(maxWidth, minWidth), t)),
+                                                       _mm256_set1_ps(2.0f)));
+        _mm256_store_ps(chunk.height + i, _mm256_add_ps(minHeight, _mm256_mul_ps(_mm256_sub_ps(maxHeight, minHeight), t)));
+        return;
+    }
+    const __m256 width = _mm256_add_ps(_mm256_mul_ps(minWidth, oneLess), _mm256_mul_ps(maxWidth, t));
+    const __m256 height = _mm256_add_ps(_mm256_mul_ps(minHeight, oneLess), _mm256_mul_ps(maxHeight, t));
+    _mm256_store_ps(chunk.width + i, width);
+    _mm256_store_ps(chunk.height + i, height);
+    const __m256 two = _mm256_set1_ps(2.0f);
+    const __m256 x = zero, y = _mm256_load_ps(chunk.sine + i), z = zero, w = _mm256_load_ps(chunk.cosine + i);
+    const __m256 x2 = _mm256_mul_ps(x, two), y2 = _mm256_mul_ps(y, two), z2 = _mm256_mul_ps(z, two);
+    const __m256 xx = _mm256_mul_ps(x, x2), yy = _mm256_mul_ps(y, y2), zz = _mm256_mul_ps(z, z2);
+    const __m256 xy = _mm256_mul_ps(x, y2), xz = _mm256_mul_ps(x, z2), yz = _mm256_mul_ps(y, z2);
+    const __m256 wx = _mm256_mul_ps(w, x2), wy = _mm256_mul_ps(w, y2), wz = _mm256_mul_ps(w, z2);
+    const __m256 m[9] = {_mm256_sub_ps(one, _mm256_add_ps(yy, zz)), _mm256_add_ps(xy, wz), _mm256_sub_ps(xz, wy),
+                         _mm256_sub_ps(xy, wz), _mm256_sub_ps(one, _mm256_add_ps(xx, zz)), _mm256_add_ps(yz, wx),
+                         _mm256_add_ps(xz, wy), _mm256_sub_ps(yz, wx), _mm256_sub_ps(one, _mm256_add_ps(xx, yy))};
+    for (int k = 0; k < 9; ++k) {
+        _mm256_store_ps(chunk.rotation[k] + i, m[k]);
+        _mm256_store_ps(chunk.placement[k] + i, _mm256_mul_ps(m[k], k / 3 == 1 ? height : width));
+    }
+}
+
+void PrepareInstances(InstanceChunk& chunk, const DetailPrototype& prototype, bool quads, bool swapped,
+                      uint32_t count)
+{
+    static const bool wide = __builtin_cpu_supports("avx2");
+    uint32_t i = 0;
+    // The lanes past count read the chunk's earlier (or zeroed) entries and write only there.
+    if (wide)
+        for (; i < count; i += 8)
+            PrepareEight(chunk, prototype, quads, swapped, i);
+    for (; i < count; ++i)
+        PrepareOne(chunk, prototype, quads, swapped, i);
 }
 
 // c0 x + c1 y + c2 z, summed in that order (Matrix4x4f's point and direction transforms).
@@ -326,13 +429,11 @@ inline void Store8(uint8_t* p, const Vector2f& value) { std::memcpy(p, &value, s
 
 void PatchWriter::WriteInstance(uint32_t i)
 {
-    const DetailPrototype& prototype = *source.prototype;
     const DetailPrototypeMesh& prototypeMesh = *source.mesh;
     const uint32_t n = source.vertices;
     const uint32_t first = vertices;
     const Vector3f root(chunk.x[i], chunk.y[i], chunk.z[i]);
-    const float t = (chunk.noise[i] + DetailPatchMesh::NoiseOffset) / DetailPatchMesh::NoiseRange;
-    const __m128i tintFactors = TintFactors(InstanceColorFour(prototype, t, swapped));
+    const __m128i tintFactors = TintFactors(chunk.color[i]);
     const Vector2f rootUv(chunk.u[i], chunk.v[i]);
     const Vector2f* prototypeUvs = prototypeMesh.uvs.data();
     const Vector3f* prototypePositions = prototypeMesh.vertices.data();
@@ -346,8 +447,8 @@ void PatchWriter::WriteInstance(uint32_t i)
         colorAt(target.colors, first), uv0At(target.uv0, first), uv1At(target.uv1, first);
     alignas(16) ColorRGBA32 tinted[4];
     if (quads) {
-        const float halfWidth = (prototype.minWidth + (prototype.maxWidth - prototype.minWidth) * t) / 2.0f;
-        const float height = prototype.minHeight + (prototype.maxHeight - prototype.minHeight) * t;
+        const float halfWidth = chunk.width[i];
+        const float height = chunk.height[i];
         largestHalfWidth = std::max(largestHalfWidth, halfWidth);
         largestHeight = std::max(largestHeight, height);
         // The corner offsets in the tangents; a vertex past the fourth takes corner k mod 4.
@@ -375,11 +476,12 @@ void PatchWriter::WriteInstance(uint32_t i)
         boxMin = _mm_min_ps(rootVector, boxMin);
         boxMax = _mm_max_ps(rootVector, boxMax);
     } else {
-        const float width = prototype.minWidth * (1.0f - t) + prototype.maxWidth * t;
-        const float height = prototype.minHeight * (1.0f - t) + prototype.maxHeight * t;
-        const Placement placement = PlaceInstance(root, chunk.sine[i], chunk.cosine[i], width, height);
-        const __m128 columns[3] = {placement.column[0], placement.column[1], placement.column[2]};
-        const __m128 rotation[3] = {placement.rotation[0], placement.rotation[1], placement.rotation[2]};
+        auto column = [&](const float (*entries)[ChunkInstances], int first) {
+            return _mm_set_ps(0.0f, entries[first + 2][i], entries[first + 1][i], entries[first][i]);
+        };
+        const __m128 columns[3] = {column(chunk.placement, 0), column(chunk.placement, 3), column(chunk.placement, 6)};
+        const __m128 rotation[3] = {column(chunk.rotation, 0), column(chunk.rotation, 3), column(chunk.rotation, 6)};
+        const __m128 rootVector = LoadVector3(root);
         const bool rotateNormals = mode == DetailRenderMode::MeshOwnNormals && ownNormals;
         // A prototype without normals of its own stands up like the terrain's flat.
         const __m128 fixedNormal =
@@ -389,7 +491,7 @@ void PatchWriter::WriteInstance(uint32_t i)
             if ((k & 3) == 0)
                 TintFour(prototypeColors + k, tintFactors, tinted);
             // Vertices are boxed in their order, each minimum taking a point only below it.
-            const __m128 position = _mm_add_ps(Combine(columns, prototypePositions[k]), placement.column[3]);
+            const __m128 position = _mm_add_ps(Combine(columns, prototypePositions[k]), rootVector);
             low = _mm_min_ps(position, low);
             high = _mm_max_ps(position, high);
             StoreVector3(positionAt.at, position);
@@ -529,12 +631,15 @@ void DetailPatchMesh::BuildMesh(Mesh& mesh, const DetailDatabase& database, cons
     const float cellsAcross = float(patchCount) * float(resolution);
     const float cellSize = 1.0f / cellsAcross;
     bool everyVertexIndexed = true;
+    // An instance's indices then name its own vertices only, so the mesh need not check them.
+    bool onlyPlacedVerticesIndexed = true;
 
     for (uint32_t layer = 0; layer < patch.layers.Size(); ++layer) {
         LayerSource source;
         if (!GetLayerSource(database, patch, layer, mode, source))
             continue;
         everyVertexIndexed = everyVertexIndexed && IndexesEveryVertex(*source.mesh);
+        onlyPlacedVerticesIndexed = onlyPlacedVerticesIndexed && IndexesOnlyItsVertices(*source.mesh);
         if (!writer.StartLayer(source))
             break;
         const uint32_t n = source.vertices;
@@ -573,14 +678,15 @@ void DetailPatchMesh::BuildMesh(Mesh& mesh, const DetailDatabase& database, cons
         mesh.ResizeVertices(vertices, channels);
     const AABB placed = vertices != 0 ? writer.Box().ToAABB() : AABB{};
     uint16_t* indexOut = indexArray.Data();
+    const uint32_t checking = onlyPlacedVerticesIndexed ? Mesh::SetIndicesOptions::IndicesInRange : 0u;
     if (everyVertexIndexed) {
         // The indices name every vertex: the submesh spans the whole mesh, and its bounds are
         // the placed vertices' box, with no second pass over the indices.
         mesh.StoreBounds(placed);
         mesh.SetIndices(indexOut, indices, 0, MeshTopology::Triangles,
-                        Mesh::SetIndicesOptions::Indices16 | Mesh::SetIndicesOptions::WholeMeshRange);
+                        Mesh::SetIndicesOptions::Indices16 | Mesh::SetIndicesOptions::WholeMeshRange | checking);
     } else {
-        mesh.SetIndices(indexOut, indices, 0, MeshTopology::Triangles, Mesh::SetIndicesOptions::Indices16);
+        mesh.SetIndices(indexOut, indices, 0, MeshTopology::Triangles, Mesh::SetIndicesOptions::Indices16 | checking);
     }
     mesh.SetDirtyFlags(channels, true);
     AABB bounds = placed;
