@@ -16,6 +16,7 @@ constexpr uint32_t NodePoolBlockSize = 0x8000;
 constexpr uint32_t NodePoolAlignment = 16;
 // The time base before the flags choose one: with the frame bit alone, the frame time wins.
 constexpr double UnsetTimeBase = std::numeric_limits<double>::max();
+constexpr size_t QueuedPrefetchDistance = 8;
 constexpr uint32_t DestroyDelayedFlags = DelayedCallFixedStep | DelayedCallFrame | DelayedCallWhenCleared;
 
 BlockPool* nodePool = nullptr;
@@ -92,7 +93,34 @@ void DelayedCallScheduler::Schedule(DelayedCallback callback, int32_t targetId, 
     entry.targetId = targetId;
     entry.flags = flags;
     entry.scheduledInPass = passCounter;
-    entries.emplace(entry.dueTime, entry);  // after every entry with the same due time
+    Insert(entry, delay == 0.0f);
+}
+
+void DelayedCallScheduler::Insert(const DelayedCallEntry& entry, bool zeroDelay)
+{
+    DelayedCallEntry numbered = entry;
+    numbered.order = scheduleCounter++;
+    // Clocks differ, so a zero-delay entry may fall due before the array's last one: it then
+    // takes the map, as every entry with a delay does.
+    if (zeroDelay && (queued.empty() || numbered.dueTime >= queued.back().entry.dueTime)) {
+        if (placesHeld == 0 && queuedRemoved > 16 && queuedRemoved * 2 > queued.size())
+            CloseQueueGaps();
+        queued.push_back(QueuedEntry{numbered, false});
+        return;
+    }
+    entries.emplace(numbered.dueTime, numbered);  // after every entry with the same due time
+}
+
+bool DelayedCallScheduler::RunsBefore(const DelayedCallEntry& first, const DelayedCallEntry& second)
+{
+    return first.dueTime < second.dueTime || (first.dueTime == second.dueTime && first.order < second.order);
+}
+
+size_t DelayedCallScheduler::NextLiveQueued(size_t place) const
+{
+    while (place < queued.size() && queued[place].removed)
+        ++place;
+    return place;
 }
 
 void DelayedCallScheduler::Remove(EntryMap::iterator entry)
@@ -102,21 +130,49 @@ void DelayedCallScheduler::Remove(EntryMap::iterator entry)
     entries.erase(entry);
 }
 
+void DelayedCallScheduler::RemoveQueued(size_t place)
+{
+    queued[place].removed = true;
+    ++queuedRemoved;
+}
+
+void DelayedCallScheduler::CloseQueueGaps()
+{
+    size_t kept = 0;
+    for (const QueuedEntry& entry : queued) {
+        if (!entry.removed)
+            queued[kept++] = entry;
+    }
+    queued.resize(kept);
+    queuedRemoved = 0;
+}
+
 template <class Predicate>
 void DelayedCallScheduler::CancelWhere(Predicate predicate)
 {
-    for (auto entry = entries.begin(); entry != entries.end();) {
-        auto next = std::next(entry);
-        if (predicate(entry->second)) {
-            const DelayedCleanup cleanup = entry->second.cleanup;
-            void* userData = entry->second.userData;
-            Remove(entry);
-            if (cleanup != nullptr)
-                cleanup(userData);
-            // The clean-up may have cancelled more entries; start over from what remains.
-            next = entries.begin();
-        }
-        entry = next;
+    // The first match in the one order, removed before its clean-up runs; the clean-up may
+    // cancel more entries, so each search starts over from what remains.
+    for (;;) {
+        auto found = entries.begin();
+        while (found != entries.end() && !predicate(found->second))
+            ++found;
+        size_t place = NextLiveQueued(0);
+        while (place < queued.size() && !predicate(queued[place].entry))
+            place = NextLiveQueued(place + 1);
+        const bool inMap = found != entries.end();
+        const bool inQueue = place < queued.size();
+        if (!inMap && !inQueue)
+            break;
+        const bool mapFirst = inMap && (!inQueue || RunsBefore(found->second, queued[place].entry));
+        const DelayedCallEntry& match = mapFirst ? found->second : queued[place].entry;
+        const DelayedCleanup cleanup = match.cleanup;
+        void* userData = match.userData;
+        if (mapFirst)
+            Remove(found);
+        else
+            RemoveQueued(place);
+        if (cleanup != nullptr)
+            cleanup(userData);
     }
 }
 
@@ -138,9 +194,16 @@ void DelayedCallScheduler::CancelByCallbacks(int32_t targetId, DelayedCallback f
 bool DelayedCallScheduler::HasCall(int32_t targetId, DelayedCallback callback, DelayedMatch match,
                                    void* matchArgument) const
 {
+    auto matches = [&](const DelayedCallEntry& entry) {
+        return entry.targetId == targetId && entry.callback == callback &&
+               (match == nullptr || match(entry.userData, matchArgument));
+    };
     for (const auto& [dueTime, entry] : entries) {
-        if (entry.targetId == targetId && entry.callback == callback &&
-            (match == nullptr || match(entry.userData, matchArgument)))
+        if (matches(entry))
+            return true;
+    }
+    for (const QueuedEntry& entry : queued) {
+        if (!entry.removed && matches(entry.entry))
             return true;
     }
     return false;
@@ -151,52 +214,105 @@ void DelayedCallScheduler::Run(uint32_t mask)
     const double now = ReadActiveTime();
     const int32_t frameCount = ReadFrameCount();
     ++passCounter;
-    for (auto current = entries.begin(); current != entries.end() && current->first <= now; current = cursor) {
-        cursor = std::next(current);
-        // The target lookup's first probe and the tree's next node are cache misses most of
-        // the time: they are fetched, one and two entries ahead, while this entry's call runs.
-        if (cursor != entries.end()) {
-            PrefetchTargetProbe(cursor->second.targetId);
-            if (const auto after = std::next(cursor); after != entries.end())
-                __builtin_prefetch(&after->second);
+    ++placesHeld;
+    const uint32_t endedBefore = passesEnded;
+    // Places past this end were scheduled in this pass, which never runs them.
+    const size_t queueEnd = queued.size();
+    size_t place = 0;
+    cursor = entries.begin();
+    for (;;) {
+        place = NextLiveQueued(place);
+        const bool queueDue = place < queueEnd && place < queued.size() && queued[place].entry.dueTime <= now;
+        const bool mapDue = cursor != entries.end() && cursor->first <= now;
+        if (!queueDue && !mapDue)
+            break;
+        EntryMap::iterator current = entries.end();
+        size_t currentPlace = 0;
+        DelayedCallEntry* entry = nullptr;
+        if (mapDue && (!queueDue || RunsBefore(cursor->second, queued[place].entry))) {
+            current = cursor;
+            cursor = std::next(current);
+            // The target lookup's first probe and the tree's next node are cache misses most
+            // of the time: they are fetched, one and two entries ahead, while this entry's
+            // call runs.
+            if (cursor != entries.end()) {
+                PrefetchTargetProbe(cursor->second.targetId);
+                if (const auto after = std::next(cursor); after != entries.end())
+                    __builtin_prefetch(&after->second);
+            }
+            entry = &current->second;
+        } else {
+            currentPlace = place++;
+            // The array is dense: only the target lookup's probe needs fetching ahead.
+            if (currentPlace + QueuedPrefetchDistance < queueEnd && currentPlace + QueuedPrefetchDistance < queued.size())
+                PrefetchTargetProbe(queued[currentPlace + QueuedPrefetchDistance].entry.targetId);
+            entry = &queued[currentPlace].entry;
         }
-        DelayedCallEntry& entry = current->second;
-        if ((entry.flags & mask) == 0 || entry.scheduledInPass == passCounter || entry.notBeforeFrame > frameCount)
+        if ((entry->flags & mask) == 0 || entry->scheduledInPass == passCounter || entry->notBeforeFrame > frameCount)
             continue;
-        NativeObject* target = LiveTarget(entry.targetId);
-        if (target == nullptr) {
-            const DelayedCleanup cleanup = entry.cleanup;
-            void* userData = entry.userData;
-            entries.erase(current);
-            if (cleanup != nullptr)
-                cleanup(userData);
-            continue;
-        }
-        if (entry.repeating == 0) {
-            const DelayedCallEntry call = entry;
-            entries.erase(current);
-            if (call.callback(target, call.userData) == 1 && call.cleanup != nullptr)
+        NativeObject* target = LiveTarget(entry->targetId);
+        // A copy: the array may grow under the callback.
+        const DelayedCallEntry call = *entry;
+        const bool fromMap = current != entries.end();
+        if (target != nullptr && call.repeating != 0) {
+            // The cadence follows the previous due time, so a late entry catches up one
+            // interval per pass.
+            DelayedCallEntry next = call;
+            next.dueTime += static_cast<double>(next.repeatRate);
+            if ((next.flags & DelayedCallNotBeforeNextFrame) != 0)
+                next.notBeforeFrame = frameCount + 1;
+            next.order = scheduleCounter++;
+            const auto added = entries.emplace(next.dueTime, next);
+            // One map of every entry would visit the new one in this pass when it comes after
+            // the next entry of either kind; the map alone sees only its own next.
+            if (std::next(added) == cursor) {
+                const size_t queuedNext = NextLiveQueued(place);
+                if (queuedNext < queued.size() && RunsBefore(queued[queuedNext].entry, added->second))
+                    cursor = added;
+            }
+            if (fromMap)
+                entries.erase(current);
+            else
+                RemoveQueued(currentPlace);
+            next.callback(target, next.userData);
+        } else {
+            if (fromMap)
+                entries.erase(current);
+            else
+                RemoveQueued(currentPlace);
+            if (target == nullptr) {
+                if (call.cleanup != nullptr)
+                    call.cleanup(call.userData);
+            } else if (call.callback(target, call.userData) == 1 && call.cleanup != nullptr) {
                 call.cleanup(call.userData);
-            continue;
+            }
         }
-        // The cadence follows the previous due time, so a late entry catches up one interval
-        // per pass.
-        DelayedCallEntry next = entry;
-        next.dueTime += static_cast<double>(next.repeatRate);
-        if ((next.flags & DelayedCallNotBeforeNextFrame) != 0)
-            next.notBeforeFrame = frameCount + 1;
-        entries.emplace(next.dueTime, next);
-        entries.erase(current);
-        next.callback(target, next.userData);
+        if (passesEnded != endedBefore)
+            break;
     }
     cursor = entries.end();
+    ++passesEnded;
+    if (--placesHeld == 0 && queuedRemoved != 0)
+        CloseQueueGaps();
 }
 
 void DelayedCallScheduler::ClearAll()
 {
-    for (auto entry = entries.begin(); entry != entries.end(); entry = cursor) {
-        cursor = std::next(entry);
-        const DelayedCallEntry call = entry->second;
+    ++placesHeld;
+    size_t place = 0;
+    cursor = entries.begin();
+    for (;;) {
+        place = NextLiveQueued(place);
+        const bool inQueue = place < queued.size();
+        if (cursor == entries.end() && !inQueue)
+            break;
+        DelayedCallEntry call;
+        if (cursor != entries.end() && (!inQueue || RunsBefore(cursor->second, queued[place].entry))) {
+            call = cursor->second;
+            ++cursor;
+        } else {
+            call = queued[place++].entry;
+        }
         if ((call.flags & DelayedCallWhenCleared) != 0) {
             if (NativeObject* target = LiveTarget(call.targetId))
                 call.callback(target, call.userData);
@@ -206,6 +322,9 @@ void DelayedCallScheduler::ClearAll()
     }
     entries.clear();
     cursor = entries.end();
+    queued.clear();
+    queuedRemoved = 0;
+    --placesHeld;
 }
 
 void DelayedCallScheduler::WillDestroy()

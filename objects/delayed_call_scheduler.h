@@ -16,18 +16,24 @@
 // rely on this). Repeating entries get their clean-up only when cancelled, cleared, or
 // dropped for a dead target.
 //
-// Entries live in a multimap ordered by due time (ties in scheduling order) whose nodes come
+// Entries run in due-time order, ties in scheduling order. Most entries are scheduled with no
+// delay (a coroutine waiting for the next frame, a start) and so fall due in the order they
+// were scheduled: those go to a dense array in scheduling order while each is due no earlier
+// than the one before, and every other entry to a multimap ordered by due time whose nodes come
 // from one process-wide BlockPool (0x8000-byte blocks, Label72, alignment 16, released at
-// shut-down). Main thread only; no locks. Callbacks may schedule and cancel: an entry
-// scheduled during a pass never runs in that pass, and one cancelled before its turn is not
-// visited.
+// shut-down). Every entry carries its scheduling number, and the passes merge the two by due
+// time and number, which is the order one map of every entry would give. Main thread only; no
+// locks. Callbacks may schedule and cancel: an entry scheduled during a pass never runs in that
+// pass, and one cancelled before its turn is not visited.
 
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <new>
+#include <vector>
 
 #include "core/containers/block_pool.h"
+#include "core/memory/stl_allocator.h"
 #include "objects/manager_object.h"
 
 using DelayedCallback = int32_t (*)(NativeObject* target, void* userData);
@@ -54,6 +60,7 @@ struct DelayedCallEntry {
     int32_t targetId;
     uint32_t flags;
     int32_t scheduledInPass;
+    uint64_t order;  // scheduling number: orders entries of equal due time
 };
 
 // Hands the multimap its nodes from the scheduler's pool.
@@ -115,7 +122,7 @@ public:
     // In due-time order: the callback of each flag-64 entry whose target is alive, then
     // every clean-up; the map ends empty.
     void ClearAll();
-    uint32_t EntryCount() const { return static_cast<uint32_t>(entries.size()); }
+    uint32_t EntryCount() const { return static_cast<uint32_t>(entries.size() + queued.size() - queuedRemoved); }
 
     // Before destruction: ClearAll, then the scheduler leaves every global manager slot.
     void WillDestroy() override;
@@ -124,13 +131,33 @@ private:
     using EntryMap = std::multimap<double, DelayedCallEntry, std::less<double>,
                                    DelayedCallNodeAllocator<std::pair<const double, DelayedCallEntry>>>;
 
+    // A zero-delay entry in the dense array; removed ones stay as gaps while a pass or a
+    // clearing walks the array, so that places do not move under it.
+    struct QueuedEntry {
+        DelayedCallEntry entry;
+        bool removed;
+    };
+    using Queue = std::vector<QueuedEntry, StlAllocator<QueuedEntry, Label72>>;
+
+    void Insert(const DelayedCallEntry& entry, bool zeroDelay);
     void Remove(EntryMap::iterator entry);
+    void RemoveQueued(size_t place);
+    void CloseQueueGaps();
+    // The first live place of the array from `place` on (past the end when none).
+    size_t NextLiveQueued(size_t place) const;
+    // Whether the first entry comes before the second in the one order of every entry.
+    static bool RunsBefore(const DelayedCallEntry& first, const DelayedCallEntry& second);
     template <class Predicate>
     void CancelWhere(Predicate predicate);
 
     EntryMap entries;
     EntryMap::iterator cursor;
+    Queue queued;
+    size_t queuedRemoved = 0;
+    uint64_t scheduleCounter = 0;
     int32_t passCounter = 0;
+    uint32_t passesEnded = 0;  // a pass run from a callback ends the pass that called it
+    int32_t placesHeld = 0;    // passes and clearings walking the array: its gaps stay
 };
 
 // Destroys the object through DestroyObjectChecked once the delay has passed, in the

@@ -95,6 +95,50 @@ TEST_F(DelayedCallSchedulerTest, EntriesRunInDueOrderTiesInSchedulingOrderAndOnl
     EXPECT_EQ(scheduler->EntryCount(), 1u);
 }
 
+// Zero-delay entries and delayed ones, on clocks that disagree, keep one order: due time, then
+// scheduling order, whichever store holds them; cancelling and clearing follow the same order.
+TEST_F(DelayedCallSchedulerTest, ZeroDelayAndDelayedEntriesKeepOneOrderOnEveryClock)
+{
+    FakeTimeSource::SetNow(1.0);
+    FakeTimeSource::fixedStepTime = 0.5;
+    auto isD = [](void* userData, void*) { return static_cast<Call*>(userData)->name == "d"; };
+    Call& d = NewCall("d");
+    Call& a = NewCall("a", 0, [&] { scheduler->Cancel(target->GetInstanceId(), &Logged, isD, nullptr); });
+    Call& b = NewCall("b");
+    Call& c = NewCall("c");
+    Call& e = NewCall("e");
+    Call& f = NewCall("f");
+    Call& g = NewCall("g");
+    Schedule(a, 0.0f, DelayedCallFrame);                          // due 1.0
+    Schedule(b, 0.25f, DelayedCallFrame);                         // due 1.25
+    Schedule(c, 0.0f, DelayedCallFixedStep | DelayedCallFrame);   // due 0.5, the fixed-step clock
+    Schedule(d, 0.0f, DelayedCallFrame);                          // due 1.0
+    Schedule(e, 0.0f, DelayedCallBeforeFixedLoop);                // due 1.0, the active clock
+    Schedule(f, -0.5f, DelayedCallFrame);                         // due 0.5
+    Schedule(g, 0.0f, DelayedCallFrame);                          // due 1.0
+    EXPECT_EQ(scheduler->EntryCount(), 7u);
+    EXPECT_EQ(RunAt(1.1, DelayedCallFrame | DelayedCallFixedStep | DelayedCallBeforeFixedLoop),
+              (Calls{"c", "f", "a", "cleanup d", "e", "g"}));
+    EXPECT_EQ(scheduler->EntryCount(), 1u);
+    EXPECT_EQ(RunAt(2.0, DelayedCallFrame), (Calls{"b"}));
+
+    // Entries that stay behind (a mask that does not match) keep their places in the order.
+    FakeTimeSource::SetNow(3.0);
+    FakeTimeSource::fixedStepTime = 3.0;
+    Schedule(a, 0.0f, DelayedCallFixedStep);  // no frame pass runs it
+    Schedule(b, 0.5f, DelayedCallFrame);
+    Schedule(c, 0.0f, DelayedCallFrame);
+    Schedule(d, -1.0f, DelayedCallFrame);
+    EXPECT_EQ(RunAt(4.0, DelayedCallFrame), (Calls{"d", "c", "b"}));
+    Schedule(e, 0.0f, DelayedCallFrame | DelayedCallWhenCleared);
+    Schedule(f, 2.0f, DelayedCallFrame | DelayedCallWhenCleared);
+    Schedule(g, -2.0f, DelayedCallFrame);
+    CallLog().clear();
+    scheduler->ClearAll();
+    EXPECT_EQ(CallLog(), (Calls{"cleanup g", "cleanup a", "e", "cleanup e", "f", "cleanup f"}));
+    EXPECT_EQ(scheduler->EntryCount(), 0u);
+}
+
 TEST_F(DelayedCallSchedulerTest, AnEntryScheduledInsideACallbackRunsInTheNextPass)
 {
     Call& inner = NewCall("inner");
