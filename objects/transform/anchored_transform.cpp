@@ -110,12 +110,6 @@ AnchoredTransform::AnchoredTransform(MemoryLabel label, CreateMode mode)
 {
 }
 
-bool AnchoredTransform::IsAnchored(const NativeObject* object)
-{
-    return object != nullptr && typeRecord.classIndex >= 0 &&
-           TypeRegistry::IsDerivedFrom(object->GetClassIndex(), typeRecord);
-}
-
 bool AnchoredTransform::IsExactlyAnchored(const NativeObject* object)
 {
     return object != nullptr && typeRecord.classIndex >= 0 &&
@@ -168,11 +162,6 @@ AnchoredRect AnchoredTransform::ComputeAnchorRect()
     rect.width = (ax1 - ax0) + extraSize.x;
     rect.height = (ay1 - ay0) + extraSize.y;
     return rect;
-}
-
-Vector2f AnchoredTransform::PivotPosition(const AnchoredRect& rect) const
-{
-    return Vector2f(rect.x + rect.width * pivotPoint.x, rect.y + rect.height * pivotPoint.y);
 }
 
 uint32_t AnchoredTransform::RecomputeFromAnchors()

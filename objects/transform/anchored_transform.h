@@ -76,8 +76,13 @@ public:
     AnchoredTransform(MemoryLabel label, CreateMode mode);
     ~AnchoredTransform() override = default;
 
-    // True for an AnchoredTransform or a class derived from it.
-    static bool IsAnchored(const NativeObject* object);
+    // True for an AnchoredTransform or a class derived from it. Inline: a layout pass asks it
+    // of every child and every parent.
+    static bool IsAnchored(const NativeObject* object)
+    {
+        return object != nullptr && typeRecord.classIndex >= 0 &&
+               TypeRegistry::IsDerivedFrom(object->GetClassIndex(), typeRecord);
+    }
     // True for an AnchoredTransform itself, not for a class derived from it.
     static bool IsExactlyAnchored(const NativeObject* object);
 
@@ -174,5 +179,8 @@ private:
     // Stores value in field and updates with notify, unless within SetterUlps.
     void SetWithUpdate(Vector2f& field, const Vector2f& value);
     // The pivot's place in the parent's space for the rectangle.
-    Vector2f PivotPosition(const AnchoredRect& rect) const;
+    Vector2f PivotPosition(const AnchoredRect& rect) const
+    {
+        return Vector2f(rect.x + rect.width * pivotPoint.x, rect.y + rect.height * pivotPoint.y);
+    }
 };
