@@ -20,12 +20,11 @@ constexpr double TwoOverPi = 0.63661977236758134308;
 // of the value); the margin holds half as much again.
 constexpr double RoundingMargin = 0.05 / 8388608.0;
 
-// Taylor terms to r^15 and r^16: below 2^-57 relative for |r| <= pi / 4.
-constexpr double SinTerms[] = {-1.0 / 6.0,         1.0 / 120.0,         -1.0 / 5040.0,          1.0 / 362880.0,
-                               -1.0 / 39916800.0,  1.0 / 6227020800.0,  -1.0 / 1307674368000.0};
-constexpr double CosTerms[] = {-1.0 / 2.0,         1.0 / 24.0,           -1.0 / 720.0,
-                               1.0 / 40320.0,      -1.0 / 3628800.0,     1.0 / 479001600.0,
-                               -1.0 / 87178291200.0, 1.0 / 20922789888000.0};
+// Taylor terms to r^11 and r^12: below 2^-36 relative for |r| <= pi / 4, a thousandth of the
+// rounding margin.
+constexpr double SinTerms[] = {-1.0 / 6.0, 1.0 / 120.0, -1.0 / 5040.0, 1.0 / 362880.0, -1.0 / 39916800.0};
+constexpr double CosTerms[] = {-1.0 / 2.0,       1.0 / 24.0,         -1.0 / 720.0,
+                               1.0 / 40320.0,    -1.0 / 3628800.0,   1.0 / 479001600.0};
 
 SIN_COS_WIDE inline __m256d Horner(const double* terms, int count, __m256d r2)
 {
@@ -48,8 +47,8 @@ SIN_COS_WIDE inline void SinCosFour(__m128 angles, __m128& sines, __m128& cosine
     const __m256d r = _mm256_blendv_pd(reduced, x, _mm256_cmp_pd(n, _mm256_setzero_pd(), _CMP_EQ_OQ));
     const __m256d r2 = _mm256_mul_pd(r, r);
     const __m256d one = _mm256_set1_pd(1.0);
-    const __m256d sinR = _mm256_mul_pd(r, _mm256_add_pd(one, _mm256_mul_pd(r2, Horner(SinTerms, 7, r2))));
-    const __m256d cosR = _mm256_add_pd(one, _mm256_mul_pd(r2, Horner(CosTerms, 8, r2)));
+    const __m256d sinR = _mm256_mul_pd(r, _mm256_add_pd(one, _mm256_mul_pd(r2, Horner(SinTerms, 5, r2))));
+    const __m256d cosR = _mm256_add_pd(one, _mm256_mul_pd(r2, Horner(CosTerms, 6, r2)));
     // Quadrant q: sin = (sinR, cosR, -sinR, -cosR)[q], cos = (cosR, -sinR, -cosR, sinR)[q].
     const __m128i q = _mm_and_si128(_mm256_cvtpd_epi32(n), _mm_set1_epi32(3));
     const __m256i q64 = _mm256_cvtepi32_epi64(q);
@@ -76,30 +75,42 @@ SIN_COS_WIDE inline void SinCosFour(__m128 angles, __m128& sines, __m128& cosine
     cosUnsure = _mm_xor_ps(cosSure, all);
 }
 
+// Four angles from angles on: the lanes' answers, then the library's for a lane that may
+// round otherwise or lies outside the range.
+SIN_COS_WIDE inline void SinCosGroup(const float* angles, float* sines, float* cosines, __m128 magnitude,
+                                     __m128 largest)
+{
+    const __m128 x = _mm_loadu_ps(angles);
+    const int inRange = _mm_movemask_ps(_mm_cmple_ps(_mm_and_ps(x, magnitude), largest));
+    __m128 s, c, sinUnsure, cosUnsure;
+    SinCosFour(x, s, c, sinUnsure, cosUnsure);
+    _mm_storeu_ps(sines, s);
+    _mm_storeu_ps(cosines, c);
+    const int outside = ~inRange & 15;
+    const int redoSin = _mm_movemask_ps(sinUnsure) | outside;
+    const int redoCos = _mm_movemask_ps(cosUnsure) | outside;
+    if ((redoSin | redoCos) == 0)
+        return;
+    for (uint32_t k = 0; k < 4; ++k) {
+        if ((redoSin >> k) & 1)
+            sines[k] = std::sin(angles[k]);
+        if ((redoCos >> k) & 1)
+            cosines[k] = std::cos(angles[k]);
+    }
+}
+
 SIN_COS_WIDE void SinCosWide(const float* angles, float* sines, float* cosines, uint32_t count)
 {
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
     const __m128 largest = _mm_set1_ps(LargestAngle);
     uint32_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        const __m128 x = _mm_loadu_ps(angles + i);
-        const int inRange = _mm_movemask_ps(_mm_cmple_ps(_mm_and_ps(x, magnitude), largest));
-        __m128 s, c, sinUnsure, cosUnsure;
-        SinCosFour(x, s, c, sinUnsure, cosUnsure);
-        _mm_storeu_ps(sines + i, s);
-        _mm_storeu_ps(cosines + i, c);
-        const int outside = ~inRange & 15;
-        const int redoSin = _mm_movemask_ps(sinUnsure) | outside;
-        const int redoCos = _mm_movemask_ps(cosUnsure) | outside;
-        if ((redoSin | redoCos) == 0)
-            continue;
-        for (uint32_t k = 0; k < 4; ++k) {
-            if ((redoSin >> k) & 1)
-                sines[i + k] = std::sin(angles[i + k]);
-            if ((redoCos >> k) & 1)
-                cosines[i + k] = std::cos(angles[i + k]);
-        }
+    // Two groups of four are independent chains the processor can overlap.
+    for (; i + 8 <= count; i += 8) {
+        SinCosGroup(angles + i, sines + i, cosines + i, magnitude, largest);
+        SinCosGroup(angles + i + 4, sines + i + 4, cosines + i + 4, magnitude, largest);
     }
+    for (; i + 4 <= count; i += 4)
+        SinCosGroup(angles + i, sines + i, cosines + i, magnitude, largest);
     for (; i < count; ++i) {
         sines[i] = std::sin(angles[i]);
         cosines[i] = std::cos(angles[i]);
