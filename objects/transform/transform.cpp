@@ -7,6 +7,7 @@
 #include "objects/native_class_registration.h"
 #include "objects/non_object_types.h"
 #include "objects/transform/transform_change_notifier.h"
+#include "objects/transform/transform_hierarchy.h"
 #include "objects/transform/transform_object_slots.h"
 
 namespace {
@@ -15,7 +16,7 @@ namespace {
 void FindEmptyTransformObjectSlots(EmptySlotList& list)
 {
     const TransformObjectSlots& slots = GetTransformObjectSlots();
-    list.Expect(slots.sendChangedMessage, "sendChangedMessage");
+    list.Expect(slots.sendChangedMessages, "sendChangedMessages");
     list.Expect(slots.bindNode, "bindNode");
     list.Expect(slots.getParent, "getParent");
     list.Expect(slots.getNodeIndex, "getNodeIndex");
@@ -23,6 +24,19 @@ void FindEmptyTransformObjectSlots(EmptySlotList& list)
 
 const SlotRecordOwner transformObjectSlotsOwner{"TransformObjectSlots", "objects", &UninstallTransformObjectSlots,
                                                 &FindEmptyTransformObjectSlots};
+
+// The changed messages of one marking, in order, each through its entity's general send.
+void SendChangedMessages(const TransformChangedNotice* notices, uint32_t count)
+{
+    const TypeRecord* integerType = GetNonObjectTypeRecord(NonObjectTypeId::Integer);
+    for (uint32_t index = 0; index < count; ++index) {
+        Entity* entity = notices[index].transform->GetEntity();
+        if (entity == nullptr)
+            continue;
+        MessageData data = MessageData::Integer(integerType, static_cast<int32_t>(notices[index].argument));
+        entity->SendMessage(TransformChangedMessage, &data);
+    }
+}
 
 void InitialiseTransformClass()
 {
@@ -50,14 +64,7 @@ void InstallTransformObjectSlots()
     if (!RecordSlotInstall(transformObjectSlotsOwner))
         return;
     TransformObjectSlots& slots = GetTransformObjectSlots();
-    slots.sendChangedMessage = [](Transform* transform, uint32_t argument) {
-        Entity* entity = transform->GetEntity();
-        if (entity == nullptr)
-            return;
-        MessageData data =
-            MessageData::Integer(GetNonObjectTypeRecord(NonObjectTypeId::Integer), static_cast<int32_t>(argument));
-        entity->SendMessage(TransformChangedMessage, &data);
-    };
+    slots.sendChangedMessages = &SendChangedMessages;
     slots.bindNode = [](Transform* transform, const TransformNodeRef& node) { transform->node = node; };
     slots.getParent = [](Transform* transform) { return transform->parent; };
     slots.getNodeIndex = [](Transform* transform) { return transform->node.index; };

@@ -54,11 +54,9 @@ uint32_t CollectNotices(TransformHierarchy* hierarchy, int32_t index, uint32_t f
 // The receivers may change the hierarchy; the notices hold everything needed.
 void SendNotices(const TransformChangedNotice* notices, uint32_t count)
 {
-    void (*send)(Transform*, uint32_t) = GetTransformObjectSlots().sendChangedMessage;
-    if (send == nullptr)
-        return;
-    for (uint32_t notice = 0; notice < count; ++notice)
-        send(notices[notice].transform, notices[notice].argument);
+    void (*send)(const TransformChangedNotice*, uint32_t) = GetTransformObjectSlots().sendChangedMessages;
+    if (send != nullptr && count != 0)
+        send(notices, count);
 }
 
 // Calls changed(node, byte) for each node of index's subtree with a non-zero change byte, in

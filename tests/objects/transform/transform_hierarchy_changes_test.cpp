@@ -111,7 +111,7 @@ TEST_F(TransformChangesTest, LargeSubtreeDeliversEveryMessageInListOrder)
 TEST_F(TransformChangesTest, WithoutAReceiverSlotNothingIsSentAndBytesStillClear)
 {
     TransformHierarchy* hierarchy = BuildThreeLevelTree();
-    GetTransformObjectSlots().sendChangedMessage = nullptr;
+    GetTransformObjectSlots().sendChangedMessages = nullptr;
     TransformHierarchy::MarkChanged(hierarchy, 0, 1);
     EXPECT_TRUE(Messages().empty());
     EXPECT_EQ(hierarchy->changeBytes[5], 0);

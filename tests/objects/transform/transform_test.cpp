@@ -24,7 +24,7 @@ TEST_F(TransformTest, RegistersUnderComponentAndStartsTheNotifier)
     EXPECT_EQ(record->base, &Component::typeRecord);
     ASSERT_NE(TransformChangeNotifier::Get(), nullptr);
     EXPECT_NE(TransformChangeNotifier::GetPollBitMask(), 0u);
-    EXPECT_NE(GetTransformObjectSlots().sendChangedMessage, nullptr);
+    EXPECT_NE(GetTransformObjectSlots().sendChangedMessages, nullptr);
 }
 
 TEST_F(TransformTest, ChangesReachTheEntityAsTransformChangedMessage)

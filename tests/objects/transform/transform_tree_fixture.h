@@ -50,7 +50,7 @@ protected:
         TransformChangeNotifier::Create();
         TransformChangeNotifier::AllocatePollBit();
         TransformObjectSlots& slots = GetTransformObjectSlots();
-        slots.sendChangedMessage = &RecordMessage;
+        slots.sendChangedMessages = &RecordMessages;
         slots.bindNode = [](Transform* transform, const TransformNodeRef& node) { AsFake(transform)->node = node; };
         slots.getParent = [](Transform* transform) { return AsTransform(AsFake(transform)->parent); };
         slots.getNodeIndex = [](Transform* transform) {
@@ -124,13 +124,15 @@ protected:
     std::vector<TransformHierarchy*> hierarchies;
 
 private:
-    static void RecordMessage(Transform* transform, uint32_t argument)
+    static void RecordMessages(const TransformChangedNotice* notices, uint32_t count)
     {
-        bool clear = true;
-        if (TransformHierarchy* watched = Watched()) {
-            for (int32_t slot : NodeList(watched))
-                clear = clear && watched->changeBytes[slot] == 0;
+        for (uint32_t notice = 0; notice < count; ++notice) {
+            bool clear = true;
+            if (TransformHierarchy* watched = Watched()) {
+                for (int32_t slot : NodeList(watched))
+                    clear = clear && watched->changeBytes[slot] == 0;
+            }
+            Messages().push_back(ChangedMessage{AsFake(notices[notice].transform)->id, notices[notice].argument, clear});
         }
-        Messages().push_back(ChangedMessage{AsFake(transform)->id, argument, clear});
     }
 };
