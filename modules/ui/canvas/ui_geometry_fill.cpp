@@ -314,34 +314,38 @@ CommonTail MakeCommonTail(const MeshChannels& channels, const EntryFrame& frame,
     return made;
 }
 
-// The common layout four lanes wide, each vertex put together in registers and stored as four
-// 16-byte pieces (the last two overlap on the tangent's x, which both hold). The position sums
-// run in the scalar path's order, so both give the same floats.
+// What one source vertex of the common layout gives every entry of a run (one mesh, one linear
+// part, one tint): the linear part of its transform, before the entry's translation is added,
+// and bytes 16-47 with its colour and first coordinates in place.
+struct OwnPieces {
+    __m128 turned;
+    __m128i second;
+    __m128i third;
+};
+
+// The pieces of count source vertices from firstVertex. The sums run in the scalar path's order,
+// and the translation is added last there too, so adding it later gives the same floats.
 template <bool HasColour, bool HasUv0>
-void FillCommonLayout(const UIMeshVertexJobEntry& entry, const MeshChannels& channels, const CommonTail& tail,
-                      UIMeshVertex* out)
+void MakeOwnPieces(const MeshChannels& channels, const EntryFrame& frame, const CommonTail& tail, uint32_t firstVertex,
+                   uint32_t count, OwnPieces* pieces)
 {
-    const float* m = entry.matrix.data;
-    const __m128 c0 = _mm_loadu_ps(m), c1 = _mm_loadu_ps(m + 4), c2 = _mm_loadu_ps(m + 8), c3 = _mm_loadu_ps(m + 12);
-    // Held in registers: the stores below may not be assumed to leave the channels alone.
+    const __m128 c0 = _mm_castsi128_ps(frame.columns[0]), c1 = _mm_castsi128_ps(frame.columns[1]),
+                 c2 = _mm_castsi128_ps(frame.columns[2]);
     const size_t positionStride = channels.position.stride;
     const size_t colourStride = channels.colour.stride;
     const size_t uv0Stride = channels.uv0.stride;
-    const uint32_t count = entry.vertexCount;
-    const __m128i positionLanes = _mm_setr_epi32(-1, -1, -1, 0);
-    const __m128i first = tail.first, second = tail.second, third = tail.third, tangent = tail.tangent;
-    const uint8_t* position = channels.position.data + size_t(entry.firstVertex) * positionStride;
-    const uint8_t* colour = HasColour ? channels.colour.data + size_t(entry.firstVertex) * colourStride : nullptr;
-    const uint8_t* uv0 = HasUv0 ? channels.uv0.data + size_t(entry.firstVertex) * uv0Stride : nullptr;
-    uint8_t* v = reinterpret_cast<uint8_t*>(out);
-    for (uint32_t n = 0; n < count; ++n, v += sizeof(UIMeshVertex)) {
+    const __m128i second = tail.second, third = tail.third;
+    const uint8_t* position = channels.position.data + size_t(firstVertex) * positionStride;
+    const uint8_t* colour = HasColour ? channels.colour.data + size_t(firstVertex) * colourStride : nullptr;
+    const uint8_t* uv0 = HasUv0 ? channels.uv0.data + size_t(firstVertex) * uv0Stride : nullptr;
+    for (uint32_t n = 0; n < count; ++n) {
         const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(position)));
         const __m128 z = _mm_load_ss(reinterpret_cast<const float*>(position + 8));
         position += positionStride;
-        const __m128 placed = _mm_add_ps(
+        OwnPieces& piece = pieces[n];
+        piece.turned =
             _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_shuffle_ps(xy, xy, 0x00)), _mm_mul_ps(c1, _mm_shuffle_ps(xy, xy, 0x55))),
-                       _mm_mul_ps(c2, _mm_shuffle_ps(z, z, 0x00))),
-            c3);
+                       _mm_mul_ps(c2, _mm_shuffle_ps(z, z, 0x00)));
         __m128i second16 = second;
         __m128i third32 = third;
         __m128i own = _mm_setzero_si128();  // colour, uv0.x, 0, uv0.y
@@ -359,22 +363,37 @@ void FillCommonLayout(const UIMeshVertexJobEntry& entry, const MeshChannels& cha
         }
         if constexpr (HasColour || HasUv0)
             second16 = _mm_or_si128(second16, _mm_slli_si128(own, 8));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(v),
-                         _mm_or_si128(_mm_and_si128(_mm_castps_si128(placed), positionLanes), first));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(v + 16), second16);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(v + 32), third32);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(v + 44), tangent);
+        piece.second = second16;
+        piece.third = third32;
     }
 }
 
-using CommonFill = void (*)(const UIMeshVertexJobEntry&, const MeshChannels&, const CommonTail&, UIMeshVertex*);
+using PieceMaker = void (*)(const MeshChannels&, const EntryFrame&, const CommonTail&, uint32_t, uint32_t, OwnPieces*);
 
-CommonFill CommonFillFor(const MeshChannels& channels)
+PieceMaker PieceMakerFor(const MeshChannels& channels)
 {
     const bool colour = channels.colour.data != nullptr;
     const bool uv0 = channels.uv0.data != nullptr;
-    return colour ? (uv0 ? &FillCommonLayout<true, true> : &FillCommonLayout<true, false>)
-                  : (uv0 ? &FillCommonLayout<false, true> : &FillCommonLayout<false, false>);
+    return colour ? (uv0 ? &MakeOwnPieces<true, true> : &MakeOwnPieces<true, false>)
+                  : (uv0 ? &MakeOwnPieces<false, true> : &MakeOwnPieces<false, false>);
+}
+
+// Stores count vertices from their pieces and the entry's translation, each as four 16-byte
+// pieces (the last two overlap on the tangent's x, which both hold).
+void StorePieces(const OwnPieces* pieces, uint32_t count, const __m128 translation, const CommonTail& tail,
+                 UIMeshVertex* out)
+{
+    const __m128i positionLanes = _mm_setr_epi32(-1, -1, -1, 0);
+    const __m128i first = tail.first, tangent = tail.tangent;
+    uint8_t* v = reinterpret_cast<uint8_t*>(out);
+    for (uint32_t n = 0; n < count; ++n, v += sizeof(UIMeshVertex)) {
+        const __m128 placed = _mm_add_ps(pieces[n].turned, translation);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(v),
+                         _mm_or_si128(_mm_and_si128(_mm_castps_si128(placed), positionLanes), first));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(v + 16), pieces[n].second);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(v + 32), pieces[n].third);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(v + 44), tangent);
+    }
 }
 
 bool SameTint(const float (&a)[4], const float (&b)[4])
@@ -386,7 +405,7 @@ bool SameTint(const float (&a)[4], const float (&b)[4])
 
 // What runs of entries share, worked out again only when it changes: the mesh's channels, the
 // frame of the matrix's linear part, and, for the tint of the run, whether the common layout
-// applies and its tail. Canvases give long runs of one mesh (a renderer's submeshes, a mesh drawn
+// applies, its tail, and the pieces of the source vertices last used. Canvases give long runs of one mesh (a renderer's submeshes, a mesh drawn
 // many times), one linear part (renderers moved, not turned) and one tint (most are white).
 class RunState {
 public:
@@ -403,24 +422,49 @@ public:
         changed = UpdateFrame(frame, entry.matrix) || changed;
         if (changed || !SameTint(tint, entry.colour)) {
             std::memcpy(tint, entry.colour, sizeof(tint));
-            common = HasCommonLayout(channels, tint, settings) ? CommonFillFor(channels) : nullptr;
-            if (common != nullptr)
+            makePieces = HasCommonLayout(channels, tint, settings) ? PieceMakerFor(channels) : nullptr;
+            if (makePieces != nullptr)
                 tail = MakeCommonTail(channels, frame, tint, settings);
+            piecesFirst = piecesEnd = 0;
         }
-        if (common != nullptr)
-            common(entry, channels, tail, out);
+        if (makePieces != nullptr)
+            FillCommon(entry, out);
         else
             FillFromChannels(entry, channels, frame, out, settings);
     }
 
 private:
+    // Through the run's pieces: entries of the vertices they hold (one mesh drawn many times)
+    // only add their translation; others make the pieces first, a part at a time.
+    void FillCommon(const UIMeshVertexJobEntry& entry, UIMeshVertex* out)
+    {
+        const __m128 translation = _mm_loadu_ps(entry.matrix.data + 12);
+        if (entry.firstVertex >= piecesFirst && entry.firstVertex + entry.vertexCount <= piecesEnd) {
+            StorePieces(pieces + (entry.firstVertex - piecesFirst), entry.vertexCount, translation, tail, out);
+            return;
+        }
+        for (uint32_t done = 0; done < entry.vertexCount; done += PieceCount) {
+            const uint32_t part = entry.vertexCount - done < PieceCount ? entry.vertexCount - done : PieceCount;
+            piecesFirst = entry.firstVertex + done;
+            piecesEnd = piecesFirst + part;
+            makePieces(channels, frame, tail, piecesFirst, part, pieces);
+            StorePieces(pieces, part, translation, tail, out + done);
+        }
+    }
+
+    static constexpr uint32_t PieceCount = 128;
+
     const FillSettings settings;
     const SharedMeshData* mesh = nullptr;
     MeshChannels channels;
     EntryFrame frame;
     float tint[4] = {};
-    CommonFill common = nullptr;
+    PieceMaker makePieces = nullptr;
     CommonTail tail = {};
+    // The pieces of source vertices [piecesFirst, piecesEnd) for the current run.
+    uint32_t piecesFirst = 0;
+    uint32_t piecesEnd = 0;
+    OwnPieces pieces[PieceCount];
 };
 
 // The entry's indices, moved by shift (16-bit arithmetic, so that they come out relative to the
@@ -437,6 +481,13 @@ void CopyShiftedIndices(const uint8_t* source, uint8_t* target, uint32_t count, 
         _mm_storel_epi64(reinterpret_cast<__m128i*>(target + size_t(j) * 2),
                          _mm_add_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(source + size_t(j) * 2)), shifts));
         j += 4;
+    }
+    if (j + 2 <= count) {
+        int32_t pair;
+        std::memcpy(&pair, source + size_t(j) * 2, sizeof(pair));
+        pair = _mm_cvtsi128_si32(_mm_add_epi16(_mm_cvtsi32_si128(pair), shifts));
+        std::memcpy(target + size_t(j) * 2, &pair, sizeof(pair));
+        j += 2;
     }
     for (; j < count; ++j) {
         uint16_t index;
@@ -494,6 +545,10 @@ void FillVertices(const UIMeshVertexJobEntry& entry, uint32_t firstOutputVertex,
     RunState(settings).FillEntry(entry, out);
 }
 
+// How far ahead of the vertex being written the fill asks for output lines.
+constexpr size_t OutputPrefetchBytes = 2048;
+constexpr size_t IndexPrefetchBytes = 512;
+
 FillTotals FillEntries(UIMeshVertexJobEntry* entries, int32_t count, void* vertexPointer, void* indexPointer,
                        const FillSettings& settings)
 {
@@ -515,6 +570,13 @@ FillTotals FillEntries(UIMeshVertexJobEntry* entries, int32_t count, void* verte
         UIMeshVertex* out = vertices + totals.vertices;
         uint8_t* target = indices + size_t(totals.indices) * 2;
         if (readable) {
+            // The output is only written: asking for its lines ahead of the stores keeps them from
+            // waiting on each line's first write.
+            _mm_prefetch(reinterpret_cast<const char*>(out) + OutputPrefetchBytes, _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(out) + OutputPrefetchBytes + 64, _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(out) + OutputPrefetchBytes + 128, _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(out) + OutputPrefetchBytes + 192, _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(target) + IndexPrefetchBytes, _MM_HINT_T0);
             run.FillEntry(entry, out);
             const uint16_t shift = uint16_t(totals.vertices - uint32_t(entry.batchBaseVertex) - entry.firstVertex);
             CopyShiftedIndices(entry.meshData->indexBytes.Data() + entry.firstIndexByte, target, entry.indexCount, shift);

@@ -268,6 +268,8 @@ TEST_P(UIGeometryFillReferenceTest, RandomRunsFillEveryByteTheReferenceFills)
     std::vector<SharedMeshData*> meshes;
     for (const Layout& layout : layouts)
         meshes.push_back(RandomMesh(random, 4 + random.Below(40), layout.mask, layout.colourFormat));
+    // Entries of hundreds of vertices, as text gives them.
+    meshes.push_back(RandomMesh(random, 300, P | C | U0, VertexChannelFormat::UNorm8));
 
     const float tints[][4] = {{1.0f, 1.0f, 1.0f, 1.0f}, {0.5f, 0.25f, 1.0f, 0.75f}, {1.0f, 1.0f, 1.0f, 0.5f},
                               {2.0f, -1.0f, 0.3f, 1.0f}};
