@@ -1,5 +1,6 @@
 #include "math/sin_cos_lanes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <immintrin.h>
 
@@ -75,42 +76,63 @@ SIN_COS_WIDE inline void SinCosFour(__m128 angles, __m128& sines, __m128& cosine
     cosUnsure = _mm_xor_ps(cosSure, all);
 }
 
-// Four angles from angles on: the lanes' answers, then the library's for a lane that may
-// round otherwise or lies outside the range.
-SIN_COS_WIDE inline void SinCosGroup(const float* angles, float* sines, float* cosines, __m128 magnitude,
-                                     __m128 largest)
+// Angles whose lanes' answers the library must replace, listed without a branch per lane
+// (which lanes need it is as good as random), then redone in one pass.
+struct RedoList {
+    static constexpr uint32_t Block = 256;
+    uint32_t sines[Block];
+    uint32_t cosines[Block];
+    uint32_t sineCount = 0;
+    uint32_t cosineCount = 0;
+
+    void Add(uint32_t first, int sineMask, int cosineMask)
+    {
+        for (uint32_t k = 0; k < 4; ++k) {
+            sines[sineCount] = first + k;
+            sineCount += uint32_t(sineMask >> k) & 1u;
+            cosines[cosineCount] = first + k;
+            cosineCount += uint32_t(cosineMask >> k) & 1u;
+        }
+    }
+};
+
+// Four angles from i on: the lanes' answers, and the lanes that may round otherwise in the
+// library or lie outside the range listed for it.
+SIN_COS_WIDE inline void SinCosGroup(const float* angles, float* sines, float* cosines, uint32_t i, RedoList& redo)
 {
-    const __m128 x = _mm_loadu_ps(angles);
-    const int inRange = _mm_movemask_ps(_mm_cmple_ps(_mm_and_ps(x, magnitude), largest));
+    const __m128 x = _mm_loadu_ps(angles + i);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const int inRange = _mm_movemask_ps(_mm_cmple_ps(_mm_and_ps(x, magnitude), _mm_set1_ps(LargestAngle)));
     __m128 s, c, sinUnsure, cosUnsure;
     SinCosFour(x, s, c, sinUnsure, cosUnsure);
-    _mm_storeu_ps(sines, s);
-    _mm_storeu_ps(cosines, c);
+    _mm_storeu_ps(sines + i, s);
+    _mm_storeu_ps(cosines + i, c);
     const int outside = ~inRange & 15;
-    const int redoSin = _mm_movemask_ps(sinUnsure) | outside;
-    const int redoCos = _mm_movemask_ps(cosUnsure) | outside;
-    if ((redoSin | redoCos) == 0)
-        return;
-    for (uint32_t k = 0; k < 4; ++k) {
-        if ((redoSin >> k) & 1)
-            sines[k] = std::sin(angles[k]);
-        if ((redoCos >> k) & 1)
-            cosines[k] = std::cos(angles[k]);
-    }
+    redo.Add(i, _mm_movemask_ps(sinUnsure) | outside, _mm_movemask_ps(cosUnsure) | outside);
 }
 
 SIN_COS_WIDE void SinCosWide(const float* angles, float* sines, float* cosines, uint32_t count)
 {
-    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-    const __m128 largest = _mm_set1_ps(LargestAngle);
+    RedoList redo;
     uint32_t i = 0;
-    // Two groups of four are independent chains the processor can overlap.
-    for (; i + 8 <= count; i += 8) {
-        SinCosGroup(angles + i, sines + i, cosines + i, magnitude, largest);
-        SinCosGroup(angles + i + 4, sines + i + 4, cosines + i + 4, magnitude, largest);
+    while (i + 4 <= count) {
+        // A block's groups, two at a time where they can: independent chains that overlap.
+        const uint32_t end = i + std::min<uint32_t>(RedoList::Block, (count - i) & ~3u);
+        for (; i + 8 <= end; i += 8) {
+            SinCosGroup(angles, sines, cosines, i, redo);
+            SinCosGroup(angles, sines, cosines, i + 4, redo);
+        }
+        if (i < end) {
+            SinCosGroup(angles, sines, cosines, i, redo);
+            i += 4;
+        }
+        for (uint32_t k = 0; k < redo.sineCount; ++k)
+            sines[redo.sines[k]] = std::sin(angles[redo.sines[k]]);
+        for (uint32_t k = 0; k < redo.cosineCount; ++k)
+            cosines[redo.cosines[k]] = std::cos(angles[redo.cosines[k]]);
+        redo.sineCount = 0;
+        redo.cosineCount = 0;
     }
-    for (; i + 4 <= count; i += 4)
-        SinCosGroup(angles + i, sines + i, cosines + i, magnitude, largest);
     for (; i < count; ++i) {
         sines[i] = std::sin(angles[i]);
         cosines[i] = std::cos(angles[i]);
