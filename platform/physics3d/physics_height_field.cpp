@@ -119,6 +119,8 @@ bool ModifyHeightFieldSamples(HeightField* heightField, int32_t startRow, int32_
         startRow < 0 || startColumn < 0 || block.rows > heightField->rows - startRow ||
         block.columns > heightField->columns - startColumn)
         return false;
+    // The bounds of every shape made from it may move.
+    NoteSceneChange();
     const size_t rows = size_t(heightField->rows);
     for (int32_t r = 0; r < block.rows; ++r) {
         for (int32_t c = 0; c < block.columns; ++c) {
