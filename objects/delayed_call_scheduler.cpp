@@ -16,7 +16,7 @@ constexpr uint32_t NodePoolBlockSize = 0x8000;
 constexpr uint32_t NodePoolAlignment = 16;
 // The time base before the flags choose one: with the frame bit alone, the frame time wins.
 constexpr double UnsetTimeBase = std::numeric_limits<double>::max();
-constexpr size_t QueuedPrefetchDistance = 8;
+constexpr size_t QueuedPrefetchDistance = 2;
 constexpr uint32_t DestroyDelayedFlags = DelayedCallFixedStep | DelayedCallFrame | DelayedCallWhenCleared;
 
 BlockPool* nodePool = nullptr;
@@ -82,33 +82,30 @@ void DelayedCallScheduler::Schedule(DelayedCallback callback, int32_t targetId, 
     }
     if ((flags & (DelayedCallFixedStep | DelayedCallFrame)) == 0)
         base = ReadActiveTime();
-    DelayedCallEntry entry{};
-    entry.dueTime = static_cast<double>(delay) + base;
-    entry.notBeforeFrame = (flags & DelayedCallNotBeforeNextFrame) != 0 ? ReadFrameCount() + 1 : -1;
-    entry.repeatRate = repeatRate;
-    entry.repeating = repeatRate != 0.0f ? 1 : 0;
-    entry.userData = userData;
-    entry.callback = callback;
-    entry.cleanup = cleanup;
-    entry.targetId = targetId;
-    entry.flags = flags;
-    entry.scheduledInPass = passCounter;
-    Insert(entry, delay == 0.0f);
-}
-
-void DelayedCallScheduler::Insert(const DelayedCallEntry& entry, bool zeroDelay)
-{
-    DelayedCallEntry numbered = entry;
-    numbered.order = scheduleCounter++;
+    const double dueTime = static_cast<double>(delay) + base;
     // Clocks differ, so a zero-delay entry may fall due before the array's last one: it then
-    // takes the map, as every entry with a delay does.
-    if (zeroDelay && (queued.empty() || numbered.dueTime >= queued.back().entry.dueTime)) {
+    // takes the map, as every entry with a delay does. The array's entry is written in place.
+    const bool toQueue = delay == 0.0f && (queued.empty() || dueTime >= queued.back().entry.dueTime);
+    DelayedCallEntry mapEntry{};
+    DelayedCallEntry* entry = &mapEntry;
+    if (toQueue) {
         if (placesHeld == 0 && queuedRemoved > 16 && queuedRemoved * 2 > queued.size())
             CloseQueueGaps();
-        queued.push_back(QueuedEntry{numbered, false});
-        return;
+        entry = &queued.emplace_back(QueuedEntry{}).entry;
     }
-    entries.emplace(numbered.dueTime, numbered);  // after every entry with the same due time
+    entry->dueTime = dueTime;
+    entry->notBeforeFrame = (flags & DelayedCallNotBeforeNextFrame) != 0 ? ReadFrameCount() + 1 : -1;
+    entry->repeatRate = repeatRate;
+    entry->repeating = repeatRate != 0.0f ? 1 : 0;
+    entry->userData = userData;
+    entry->callback = callback;
+    entry->cleanup = cleanup;
+    entry->targetId = targetId;
+    entry->flags = flags;
+    entry->scheduledInPass = passCounter;
+    entry->order = scheduleCounter++;
+    if (!toQueue)
+        entries.emplace(dueTime, mapEntry);  // after every entry with the same due time
 }
 
 bool DelayedCallScheduler::RunsBefore(const DelayedCallEntry& first, const DelayedCallEntry& second)

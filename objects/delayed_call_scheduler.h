@@ -139,7 +139,6 @@ private:
     };
     using Queue = std::vector<QueuedEntry, StlAllocator<QueuedEntry, Label72>>;
 
-    void Insert(const DelayedCallEntry& entry, bool zeroDelay);
     void Remove(EntryMap::iterator entry);
     void RemoveQueued(size_t place);
     void CloseQueueGaps();

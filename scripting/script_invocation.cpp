@@ -29,6 +29,14 @@ const char* MethodNameOrNone(ScriptMethodPtr method)
     return method != nullptr ? ScriptMethod::Name(method) : "(none)";
 }
 
+// The argument list an empty invocation hands over: every slot null. Runtimes read the list
+// and never write it, so one read-only list serves every call.
+void* const* NoArguments()
+{
+    static void* const noArguments[ScriptInvocation::MaxArguments] = {};
+    return noArguments;
+}
+
 }  // namespace
 
 // ---- initialisation ----
@@ -192,13 +200,10 @@ ScriptObjectPtr ScriptInvocation::Invoke(ScriptObjectPtr* exception)
 ScriptObjectPtr ScriptInvocation::InvokeWithoutArguments(ScriptMethodHandle method, ScriptObjectPtr target,
                                                          int32_t context, ScriptObjectPtr* exception, bool logException)
 {
-    // The argument list an empty invocation hands over: every slot null. Runtimes read the
-    // list and never write it, so one read-only list serves every call.
-    static void* const noArguments[MaxArguments] = {};
     ScriptObjectPtr local = nullptr;
     ScriptObjectPtr* out = exception != nullptr ? exception : &local;
     *out = nullptr;
-    ScriptObjectPtr result = GetScriptRuntimeApi().Invoke(method.method, target, const_cast<void**>(noArguments), out);
+    ScriptObjectPtr result = GetScriptRuntimeApi().Invoke(method.method, target, const_cast<void**>(NoArguments()), out);
     if (*out != nullptr) {
         if (logException)
             ScriptException::Log(static_cast<ScriptExceptionPtr>(*out), context, nullptr);
@@ -223,7 +228,16 @@ bool BoxedBool(ScriptObjectPtr result)
 bool ScriptInvocation::InvokeBoolWithoutArguments(ScriptMethodHandle method, ScriptObjectPtr target, int32_t context,
                                                   ScriptObjectPtr* exception)
 {
-    return BoxedBool(InvokeWithoutArguments(method, target, context, exception));
+    ScriptObjectPtr local = nullptr;
+    ScriptObjectPtr* out = exception != nullptr ? exception : &local;
+    *out = nullptr;
+    const int32_t value =
+        GetScriptRuntimeApi().InvokeBool(method.method, target, const_cast<void**>(NoArguments()), out);
+    if (*out != nullptr) {
+        ScriptException::Log(static_cast<ScriptExceptionPtr>(*out), context, nullptr);
+        return false;
+    }
+    return value != 0;
 }
 
 bool ScriptInvocation::InvokeBool(ScriptObjectPtr* exception)

@@ -896,6 +896,27 @@ ScriptObjectPtr Invoke(ScriptMethodPtr method, void* target, void** arguments, S
     return thrown ? nullptr : As<ScriptObjectPtr>(result);
 }
 
+// The bool straight from the direct entry: no box is made only to be read and dropped.
+int32_t InvokeBool(ScriptMethodPtr method, void* target, void** arguments, ScriptObjectPtr* exception)
+{
+    if (target != nullptr && method != nullptr) {
+        const DirectEntry& entry = LookUpDirectEntry(M(method), static_cast<MonoObject*>(target));
+        if (entry.thunk != nullptr && entry.result == DirectResult::Bool) {
+            MonoException* thrown = nullptr;
+            const uint8_t value = reinterpret_cast<EntryReturningBool>(entry.thunk)(static_cast<MonoObject*>(target), &thrown);
+            if (exception)
+                *exception = As<ScriptObjectPtr>(thrown);
+            return thrown == nullptr && value != 0 ? 1 : 0;
+        }
+    }
+    const ScriptObjectPtr result = Invoke(method, target, arguments, exception);
+    if (result == nullptr)
+        return 0;
+    uint8_t value = 0;
+    std::memcpy(&value, mono.mono_object_unbox(As<MonoObject*>(result)), sizeof(value));
+    return value != 0 ? 1 : 0;
+}
+
 // The delegate's own Invoke with the two words as its two reference parameters.
 ScriptObjectPtr InvokeElement(ScriptObjectPtr element, void* target, void* argument, ScriptObjectPtr* exception)
 {

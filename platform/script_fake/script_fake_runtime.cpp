@@ -823,6 +823,15 @@ ScriptObjectPtr FakeInvoke(ScriptMethodPtr method, void* target, void** argument
         *exception = thrown;
     return thrown != nullptr ? nullptr : result;
 }
+int32_t FakeInvokeBool(ScriptMethodPtr method, void* target, void** arguments, ScriptObjectPtr* exception)
+{
+    const ScriptObjectPtr result = FakeInvoke(method, target, arguments, exception);
+    if (result == nullptr)
+        return 0;
+    uint8_t value = 0;
+    std::memcpy(&value, reinterpret_cast<const char*>(result) + BoxedValueOffset, sizeof(value));
+    return value != 0 ? 1 : 0;
+}
 ScriptObjectPtr FakeInvokeElement(ScriptObjectPtr, void*, void*, ScriptObjectPtr* exception)
 {
     Unsupported();

@@ -220,6 +220,8 @@ using ScriptWalkBatch = void (*)(void* const* objects, uint32_t count, void* use
     X(VirtualMethod, ScriptMethodPtr, (ScriptObjectPtr object, ScriptMethodPtr method)) \
     /* runs a method; a script throw comes back in *exception (never null) and the call returns */ \
     X(Invoke, ScriptObjectPtr, (ScriptMethodPtr method, void* target, void** arguments, ScriptObjectPtr* exception)) \
+    /* runs a method that returns a bool, as Invoke, and answers its value (0 after a throw) */ \
+    X(InvokeBool, int32_t, (ScriptMethodPtr method, void* target, void** arguments, ScriptObjectPtr* exception)) \
     /* runs a delegate held as an array element with a target and argument word; throw as Invoke */ \
     X(InvokeElement, ScriptObjectPtr, (ScriptObjectPtr element, void* target, void* argument, ScriptObjectPtr* exception)) \
     /* ---- objects, strings and arrays ---- */ \

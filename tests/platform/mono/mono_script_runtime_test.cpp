@@ -392,17 +392,26 @@ TEST_F(MonoRuntimeTest, DirectEntryAnswersMatchTheRuntimeInvoke)
         ASSERT_NE(method, nullptr);
         ScriptObjectPtr viaAdapter = api->NewObject(domain, entry.instanceClass);
         ScriptObjectPtr viaRuntime = api->NewObject(domain, entry.instanceClass);
+        ScriptObjectPtr viaBool = api->NewObject(domain, entry.instanceClass);
         // Counts 0, then 2 (the derived step counts twice): the bool answers change on the way.
         for (int call = 0; call < 3; ++call) {
             ScriptObjectPtr adapterException = reinterpret_cast<ScriptObjectPtr>(1);
+            ScriptObjectPtr boolException = reinterpret_cast<ScriptObjectPtr>(1);
             void* runtimeException = nullptr;
             ScriptObjectPtr adapterAnswer = api->Invoke(method, viaAdapter, nullptr, &adapterException);
             auto* runtimeAnswer = static_cast<ScriptObjectPtr>(runtimeInvoke(method, viaRuntime, nullptr, &runtimeException));
+            const int32_t boolAnswer =
+                entry.answer == Answer::Bool ? api->InvokeBool(method, viaBool, nullptr, &boolException) : 0;
             ASSERT_EQ(adapterException != nullptr, entry.throws);
             ASSERT_EQ(runtimeException != nullptr, entry.throws);
+            if (entry.answer == Answer::Bool)
+                ASSERT_EQ(boolException != nullptr, entry.throws);
             if (entry.throws) {
                 EXPECT_EQ(adapterAnswer, nullptr);
+                EXPECT_EQ(boolAnswer, 0);
                 EXPECT_EQ(api->ObjectClass(adapterException),
+                          api->ObjectClass(static_cast<ScriptObjectPtr>(runtimeException)));
+                EXPECT_EQ(api->ObjectClass(boolException),
                           api->ObjectClass(static_cast<ScriptObjectPtr>(runtimeException)));
                 continue;
             }
@@ -412,6 +421,7 @@ TEST_F(MonoRuntimeTest, DirectEntryAnswersMatchTheRuntimeInvoke)
                 ASSERT_NE(runtimeAnswer, nullptr);
                 EXPECT_EQ(api->ObjectClass(adapterAnswer), api->ObjectClass(runtimeAnswer));
                 EXPECT_EQ(Unboxed(adapterAnswer) & 0xFF, Unboxed(runtimeAnswer) & 0xFF) << "call " << call;
+                EXPECT_EQ(boolAnswer, Unboxed(runtimeAnswer) & 0xFF) << "call " << call;
                 break;
             case Answer::Same:
                 EXPECT_EQ(adapterAnswer, viaAdapter);
@@ -427,6 +437,7 @@ TEST_F(MonoRuntimeTest, DirectEntryAnswersMatchTheRuntimeInvoke)
             }
             ScriptObjectPtr ignored = nullptr;
             api->Invoke(step, viaAdapter, nullptr, &ignored);
+            api->Invoke(step, viaBool, nullptr, &ignored);
             runtimeInvoke(step, viaRuntime, nullptr, reinterpret_cast<void**>(&ignored));
         }
     }
