@@ -920,6 +920,34 @@ Mesh* MakeStoredMesh(SampleFile& file, int64_t localId, const char* name, const 
 }
 
 
+// The local ids of the lit cube's objects in one scene file.
+struct LitCubeIds {
+    int64_t material;
+    int64_t mesh;
+    int64_t entity;
+    int64_t transform;
+    int64_t holder;
+    int64_t renderer;
+};
+
+// The first lit frame's cube at its turn, active: a material of the sample albedo over the given
+// lit shader and the positions-and-normals cube mesh; null when the mesh cannot be stored.
+Entity* MakeLitCube(SampleFile& scene, const LitCubeIds& ids, Shader* litShader)
+{
+    auto* material = static_cast<Material*>(scene.Make(Material::typeRecord, ids.material));
+    material->SetName("CubeMaterial");
+    material->SetShader(litShader);
+    material->EditSavedProperties().colours[ShaderPropertyNameToID(LitScene::AlbedoProperty)] = LitScene::SampleAlbedo;
+    Mesh* mesh = MakeStoredMesh(scene, ids.mesh, "Cube", LitScene::MakeCubeGeometry());
+    if (mesh == nullptr)
+        return nullptr;
+    Entity* cube = MakeMeshEntity(scene, ids.entity, ids.transform, ids.holder, ids.renderer, *mesh, *material);
+    cube->SetName("cube");
+    cube->GetTransform()->SetLocalRotation(LitScene::CubeRotation());
+    cube->Activate();
+    return cube;
+}
+
 bool MakeDefaultFont(SampleFile& file)
 {
     std::ifstream face(DefaultFontFacePath, std::ios::binary);
@@ -1531,18 +1559,11 @@ bool WriteGUIWindowScene(const std::string& folder)
     bool written = true;
     auto* litShader = scene.MakeStoredShader(GUIWindowSceneId::LitShader, LitScene::LitShaderName,
                                              LitScene::LitShaderDescription(), LitScene::LitProgramData(), written);
-    auto* material = static_cast<Material*>(scene.Make(Material::typeRecord, GUIWindowSceneId::CubeMaterial));
-    material->SetName("CubeMaterial");
-    material->SetShader(litShader);
-    material->EditSavedProperties().colours[ShaderPropertyNameToID(LitScene::AlbedoProperty)] = LitScene::SampleAlbedo;
-    Mesh* mesh = MakeStoredMesh(scene, GUIWindowSceneId::CubeMesh, "Cube", LitScene::MakeCubeGeometry());
-    if (mesh == nullptr)
+    const LitCubeIds cubeIds{GUIWindowSceneId::CubeMaterial, GUIWindowSceneId::CubeMesh,
+                             GUIWindowSceneId::CubeEntity,   GUIWindowSceneId::CubeTransform,
+                             GUIWindowSceneId::CubeHolder,   GUIWindowSceneId::CubeRenderer};
+    if (MakeLitCube(scene, cubeIds, litShader) == nullptr)
         return false;
-    Entity* cube = MakeMeshEntity(scene, GUIWindowSceneId::CubeEntity, GUIWindowSceneId::CubeTransform,
-                                  GUIWindowSceneId::CubeHolder, GUIWindowSceneId::CubeRenderer, *mesh, *material);
-    cube->SetName("cube");
-    cube->GetTransform()->SetLocalRotation(LitScene::CubeRotation());
-    cube->Activate();
 
     Entity* sun = MakeEntityWithTransform(scene, GUIWindowSceneId::LightEntity, GUIWindowSceneId::LightTransform);
     sun->SetName("sun");
@@ -1655,30 +1676,13 @@ bool WriteVRScene(const std::string& folder, const char* deviceName)
     auto* skyShader = static_cast<Shader*>(scene.MakeStoredShader(
         VRSceneId::SkyboxShader, LitScene::SkyboxShaderName, LitScene::SkyboxShaderDescription(),
         LitScene::SkyboxProgramData(), written));
-    auto* cubeMaterial = static_cast<Material*>(scene.Make(Material::typeRecord, VRSceneId::CubeMaterial));
-    cubeMaterial->SetName("CubeMaterial");
-    cubeMaterial->SetShader(litShader);
-    cubeMaterial->EditSavedProperties().colours[ShaderPropertyNameToID(LitScene::AlbedoProperty)] =
-        LitScene::SampleAlbedo;
     auto* skyMaterial = static_cast<Material*>(scene.Make(Material::typeRecord, VRSceneId::SkyboxMaterial));
     skyMaterial->SetName("SkyboxMaterial");
     skyMaterial->SetShader(skyShader);
-
-    const LitScene::CubeGeometry geometry = LitScene::MakeCubeGeometry();
-    auto* mesh = static_cast<Mesh*>(scene.Make(Mesh::typeRecord, VRSceneId::CubeMesh));
-    mesh->SetName("Cube");
-    ChannelInfo layout[VertexChannel::Count] = {};
-    layout[VertexChannel::Position] = {0, 0, VertexChannelFormat::Float32, 3};
-    layout[VertexChannel::Normal] = {0, 12, VertexChannelFormat::Float32, 3};
-    written = mesh->SetVertexData(layout, geometry.vertices.data(), uint32_t(geometry.vertices.size() / 6)) &&
-              mesh->AddSubMesh(GeometryTopology::Triangles, geometry.indices.data(), uint32_t(geometry.indices.size())) &&
-              written;
-    mesh->RecalculateBounds();
-    Entity* cube = MakeMeshEntity(scene, VRSceneId::CubeEntity, VRSceneId::CubeTransform, VRSceneId::CubeHolder,
-                                  VRSceneId::CubeRenderer, *mesh, *cubeMaterial);
-    cube->SetName("cube");
-    cube->GetTransform()->SetLocalRotation(LitScene::CubeRotation());
-    cube->Activate();
+    const LitCubeIds cubeIds{VRSceneId::CubeMaterial, VRSceneId::CubeMesh,   VRSceneId::CubeEntity,
+                             VRSceneId::CubeTransform, VRSceneId::CubeHolder, VRSceneId::CubeRenderer};
+    if (MakeLitCube(scene, cubeIds, litShader) == nullptr)
+        return false;
 
     Entity* sun = MakeEntityWithTransform(scene, VRSceneId::LightEntity, VRSceneId::LightTransform);
     sun->SetName("sun");
