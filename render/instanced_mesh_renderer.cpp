@@ -1,6 +1,7 @@
 #include "render/instanced_mesh_renderer.h"
 
 #include <immintrin.h>
+#include <cstring>
 #include <new>
 
 #include "core/containers/block_pool.h"
@@ -125,7 +126,75 @@ __attribute__((target("avx"))) MinMaxAABB InstanceBoundsWide(const AABB& box, co
     return MinMaxAABB(Vector3f(lows[0], lows[1], lows[2]), Vector3f(highs[0], highs[1], highs[2]));
 }
 
+// InstanceBoundsWide over the matrices while they are copied to target, so the copy's reads
+// feed the bounds: one pass where a copy and then the bounds would make two.
+__attribute__((target("avx"))) MinMaxAABB CopyInstancesWide(const AABB& box, const Matrix4x4f* matrices,
+                                                            uint32_t count, float* target)
+{
+    const WideBoundsConstants k{_mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)), _mm256_set1_ps(box.center.x),
+                                _mm256_set1_ps(box.center.y),  _mm256_set1_ps(box.center.z),
+                                _mm256_set1_ps(box.extents.x), _mm256_set1_ps(box.extents.y),
+                                _mm256_set1_ps(box.extents.z)};
+    __m256 low0 = _mm256_set1_ps(Maths::InfinityVector.x), low1 = low0;
+    __m256 high0 = _mm256_set1_ps(-Maths::InfinityVector.x), high1 = high0;
+    const float* source = matrices[0].data;
+    uint32_t index = 0;
+    for (; index + 4 <= count; index += 4) {
+        const float* group = source + size_t(index) * 16;
+        for (uint32_t lane = 0; lane < 64; lane += 8)
+            _mm256_storeu_ps(target + size_t(index) * 16 + lane, _mm256_loadu_ps(group + lane));
+        EncapsulatePair(k, group, group + 16, low0, high0);
+        EncapsulatePair(k, group + 32, group + 48, low1, high1);
+    }
+    for (uint32_t rest = index; rest < count; ++rest)
+        for (uint32_t lane = 0; lane < 16; lane += 8)
+            _mm256_storeu_ps(target + size_t(rest) * 16 + lane, _mm256_loadu_ps(source + size_t(rest) * 16 + lane));
+    for (; index < count; index += 2)
+        EncapsulatePair(k, matrices[index].data, matrices[index + 1 < count ? index + 1 : index].data, low0, high0);
+    low0 = _mm256_min_ps(low1, low0);
+    high0 = _mm256_max_ps(high1, high0);
+    alignas(16) float lows[4];
+    alignas(16) float highs[4];
+    _mm_store_ps(lows, _mm_min_ps(_mm256_extractf128_ps(low0, 1), _mm256_castps256_ps128(low0)));
+    _mm_store_ps(highs, _mm_max_ps(_mm256_extractf128_ps(high0, 1), _mm256_castps256_ps128(high0)));
+    return MinMaxAABB(Vector3f(lows[0], lows[1], lows[2]), Vector3f(highs[0], highs[1], highs[2]));
+}
+
+// Without the wide registers: the copy, then InstanceBounds over it.
+MinMaxAABB CopyInstances(const AABB& box, const Matrix4x4f* matrices, uint32_t count, float* target)
+{
+    std::memcpy(target, matrices, size_t(count) * sizeof(Matrix4x4f));
+    return InstanceBounds(box, reinterpret_cast<const Matrix4x4f*>(target), count);
+}
+
 using InstanceBoundsFunction = MinMaxAABB (*)(const AABB&, const Matrix4x4f*, uint32_t);
+using CopyInstancesFunction = MinMaxAABB (*)(const AABB&, const Matrix4x4f*, uint32_t, float*);
+
+// The instance sheet of BuildInstancedSheet (count already checked) and the bounds of the
+// instances it holds. The matrices are copied in the pass that bounds them, unless the extra
+// properties already hold the matrix array: then the sheet keeps that entry's count, as
+// BuildInstancedSheet does, and the bounds come from the sheet's matrices.
+bool BuildSheetAndBounds(PropertySheet& sheet, const Matrix4x4f* matrices, uint32_t count,
+                         const PropertySheet* extra, const AABB& box, MinMaxAABB& bounds)
+{
+    static const bool wide = __builtin_cpu_supports("avx");
+    CopyInstancedSheetExtras(sheet, extra);
+    if (sheet.Find(PropertyKind::Matrix, InstanceWorldMatricesId()) < 0) {
+        void* room = sheet.InsertArrayToFill(InstanceWorldMatricesId(), PropertyKind::Matrix, count);
+        if (room == nullptr)
+            return false;
+        const CopyInstancesFunction copy = wide ? &CopyInstancesWide : &CopyInstances;
+        bounds = copy(box, matrices, count, static_cast<float*>(room));
+        return true;
+    }
+    if (!sheet.SetArray(PropertyKind::Matrix, InstanceWorldMatricesId(), matrices->data, count))
+        return false;
+    uint32_t copied = 0;
+    const Matrix4x4f* instances = SheetMatrices(sheet, copied);
+    const InstanceBoundsFunction bound = wide ? &InstanceBoundsWide : &InstanceBounds;
+    bounds = bound(box, instances, copied);
+    return true;
+}
 
 }  // namespace
 
@@ -321,8 +390,8 @@ bool DrawMeshInstancedNow(Mesh* mesh, Material* material, const Matrix4x4f* matr
     PropertySheet* sheet = PropertySheet::Construct(SheetLabel);
     if (sheet == nullptr)
         return false;
-    if (!BuildInstancedSheet(*sheet, reinterpret_cast<const float(*)[16]>(matrices->data), uint32_t(count),
-                             options.properties)) {
+    MinMaxAABB bounds;
+    if (!BuildSheetAndBounds(*sheet, matrices, uint32_t(count), options.properties, mesh->GetBounds(), bounds)) {
         sheet->Release();
         return false;
     }
@@ -331,12 +400,6 @@ bool DrawMeshInstancedNow(Mesh* mesh, Material* material, const Matrix4x4f* matr
         sheet->Release();
         return false;
     }
-    // From the sheet's copy of the matrices, which the copy has just brought into the cache.
-    uint32_t copied = 0;
-    const Matrix4x4f* instances = SheetMatrices(*sheet, copied);
-    static const InstanceBoundsFunction instanceBounds =
-        __builtin_cpu_supports("avx") ? &InstanceBoundsWide : &InstanceBounds;
-    const MinMaxAABB bounds = instanceBounds(mesh->GetBounds(), instances, copied);
     renderer->Setup(bounds.ToAABB(), options.submesh, options.shadowCastingMode, options.receiveShadows);
     renderer->SetShaderPass(int16_t(options.shaderPass));
     renderer->SetInstanceSheet(sheet);

@@ -476,30 +476,35 @@ void InstancingBatch::DrawWithSheet(GraphicsDevice& device, const PropertySheet&
     }
 }
 
+void CopyInstancedSheetExtras(PropertySheet& sheet, const PropertySheet* extra)
+{
+    if (extra == nullptr)
+        return;
+    for (int32_t kind = PropertyKind::Float; kind <= PropertyKind::Matrix; ++kind) {
+        for (int32_t position = extra->KindBegin(kind); position < extra->KindEnd(kind); ++position) {
+            const uint32_t descriptor = extra->DescriptorAt(position);
+            const auto* value = reinterpret_cast<const float*>(extra->Values() + (descriptor & PropertySheet::OffsetMask));
+            const uint32_t arrayCount = (descriptor >> PropertySheet::CountShift) & PropertySheet::CountMask;
+            const ShaderPropertyId id = extra->IdAt(position);
+            if (arrayCount != 0)
+                sheet.SetArray(kind, id, value, arrayCount);
+            else if (kind == PropertyKind::Float)
+                sheet.SetFloat(id, *value);
+            else if (kind == PropertyKind::Vector)
+                sheet.SetVector(id, *reinterpret_cast<const float(*)[4]>(value));
+            else
+                sheet.SetMatrix(id, *reinterpret_cast<const float(*)[16]>(value));
+        }
+    }
+}
+
 bool BuildInstancedSheet(PropertySheet& sheet, const float (*matrices)[16], uint32_t count, const PropertySheet* extra)
 {
     if (count == 0 || count > PropertySheet::MaxArrayCount || matrices == nullptr) {
         ReportAt("BuildInstancedSheet: the instance count must lie in 1..1023", ReportMode::Error);
         return false;
     }
-    if (extra != nullptr) {
-        for (int32_t kind = PropertyKind::Float; kind <= PropertyKind::Matrix; ++kind) {
-            for (int32_t position = extra->KindBegin(kind); position < extra->KindEnd(kind); ++position) {
-                const uint32_t descriptor = extra->DescriptorAt(position);
-                const auto* value = reinterpret_cast<const float*>(extra->Values() + (descriptor & PropertySheet::OffsetMask));
-                const uint32_t arrayCount = (descriptor >> PropertySheet::CountShift) & PropertySheet::CountMask;
-                const ShaderPropertyId id = extra->IdAt(position);
-                if (arrayCount != 0)
-                    sheet.SetArray(kind, id, value, arrayCount);
-                else if (kind == PropertyKind::Float)
-                    sheet.SetFloat(id, *value);
-                else if (kind == PropertyKind::Vector)
-                    sheet.SetVector(id, *reinterpret_cast<const float(*)[4]>(value));
-                else
-                    sheet.SetMatrix(id, *reinterpret_cast<const float(*)[16]>(value));
-            }
-        }
-    }
+    CopyInstancedSheetExtras(sheet, extra);
     return sheet.SetArray(PropertyKind::Matrix, InstanceWorldMatricesId(), matrices[0], count);
 }
 

@@ -126,8 +126,9 @@ private:
     void WriteBaseValues(PropertySheet& out, ShaderPropertyId id, int32_t kind, uint32_t count) const;
 };
 
-// Copies the optional sheet's single floats, vectors and matrices into sheet, then adds the
-// world-matrix array of count matrices (at most PropertySheet::MaxArrayCount). False when count
+// Copies the optional sheet's floats, vectors and matrices, single or arrays, into sheet.
+void CopyInstancedSheetExtras(PropertySheet& sheet, const PropertySheet* extra);
+// CopyInstancedSheetExtras, then adds the world-matrix array of count matrices (at most PropertySheet::MaxArrayCount). False when count
 // is 0 or passes that limit (nothing added).
 bool BuildInstancedSheet(PropertySheet& sheet, const float (*matrices)[16], uint32_t count,
                          const PropertySheet* extra);

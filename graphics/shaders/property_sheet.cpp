@@ -340,6 +340,15 @@ void PropertySheet::ReserveArray(ShaderPropertyId id, int32_t kind, uint32_t cou
     InsertEntry(id, kind, ElementSizes[kind] * count, count, 0);
 }
 
+void* PropertySheet::InsertArrayToFill(ShaderPropertyId id, int32_t kind, uint32_t count)
+{
+    if (count == 0 || count > MaxArrayCount || kind < PropertyKind::Float || kind > PropertyKind::Matrix ||
+        Find(kind, id) >= 0)
+        return nullptr;
+    const int32_t position = InsertEntry(id, kind, ElementSizes[kind] * count, count, 0);
+    return position < 0 ? nullptr : ValueAt(position);
+}
+
 float PropertySheet::GetFloatAt(int32_t position) const
 {
     float value = 0;

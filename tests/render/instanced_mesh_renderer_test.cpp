@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -176,7 +177,14 @@ TEST_F(InstancedMeshRendererTest, TheBoundsSpanEveryInstanceWhateverTheCountAndP
                 expected.EncapsulateAABB(box);
             }
             ASSERT_TRUE(DrawMeshInstancedNow(mesh, material, drawn.data(), int32_t(count), {}));
-            const AABB& bounds = Listed(SceneList(), SceneList().Count() - 1).GetNode().worldAABB;
+            InstancedMeshRenderer& renderer = Listed(SceneList(), SceneList().Count() - 1);
+            // The copy that feeds the bounds is the sheet's, bit for bit.
+            uint32_t held = 0;
+            const void* sheetMatrices =
+                renderer.GetInstanceSheet()->GetArrayValues(PropertyKind::Matrix, InstanceWorldMatricesId(), &held);
+            ASSERT_EQ(held, count);
+            EXPECT_EQ(std::memcmp(sheetMatrices, drawn.data(), count * sizeof(Matrix4x4f)), 0);
+            const AABB& bounds = renderer.GetNode().worldAABB;
             const AABB want = expected.ToAABB();
             for (const auto& [got, wanted] : {std::pair{bounds.center, want.center}, std::pair{bounds.extents, want.extents}}) {
                 EXPECT_NEAR(got.x, wanted.x, 1e-4f) << (nan ? "with a NaN" : "");
@@ -185,6 +193,33 @@ TEST_F(InstancedMeshRendererTest, TheBoundsSpanEveryInstanceWhateverTheCountAndP
             }
         }
     }
+    GetCameraRegistry()->ClearOneFrameRenderers();
+}
+
+TEST_F(InstancedMeshRendererTest, ExtraPropertiesHoldingTheMatrixArrayKeepItsCountAndTheBoundsFollowTheSheet)
+{
+    // The extra sheet's two-matrix array comes first; the draw's five matrices fill only those
+    // two slots (as BuildInstancedSheet does), and the bounds span what the sheet holds.
+    Mesh* mesh = MakeCubeBoundsMesh();
+    const std::vector<Matrix4x4f> matrices = Row(5);
+    PropertySheet* extra = PropertySheet::Construct(LabelTempShared);
+    const std::vector<Matrix4x4f> placeholders = {At(-50.0f), At(-60.0f)};
+    ASSERT_TRUE(extra->SetArray(PropertyKind::Matrix, InstanceWorldMatricesId(), placeholders[0].data, 2));
+    extra->SetFloat(ShaderPropertyNameToID("_Glow"), 0.25f);
+    InstancedDrawOptions options;
+    options.properties = extra;
+    ASSERT_TRUE(DrawMeshInstancedNow(mesh, material, matrices.data(), 5, options));
+    extra->Release();
+    InstancedMeshRenderer& renderer = Listed(SceneList(), SceneList().Count() - 1);
+    uint32_t held = 0;
+    const void* sheetMatrices =
+        renderer.GetInstanceSheet()->GetArrayValues(PropertyKind::Matrix, InstanceWorldMatricesId(), &held);
+    ASSERT_EQ(held, 2u);
+    EXPECT_EQ(std::memcmp(sheetMatrices, matrices.data(), 2 * sizeof(Matrix4x4f)), 0);
+    EXPECT_TRUE(renderer.GetInstanceSheet()->HasProperty(ShaderPropertyNameToID("_Glow")));
+    const AABB& bounds = renderer.GetNode().worldAABB;
+    EXPECT_NEAR(bounds.center.x, 0.5f, 1e-5f);
+    EXPECT_NEAR(bounds.extents.x, 1.0f, 1e-5f);
     GetCameraRegistry()->ClearOneFrameRenderers();
 }
 
