@@ -243,6 +243,12 @@ public:
     // record without an uploaded format or vertices, or when the streams would pass the four
     // slots (reported once per mesh pair and counts).
     bool SetupStreams(StreamSetup& out, uint32_t requestedChannels, Mesh* extraMesh, bool streamsOnly);
+    // The draw input SetupStreams(out, requestedChannels, nullptr, false) would make, as kept in
+    // the mesh from an earlier call, while everything it follows from holds: nothing dirty or
+    // lost, the same buffers, streams, format, channels, declaring device and defaultable
+    // channels. Null otherwise: SetupStreams then makes it (and keeps it where it can). Draws
+    // that only pass the input on read it here, without a copy.
+    const StreamSetup* KeptDrawStreams(uint32_t requestedChannels);
     // The script-facing queries, over SetupStreams of the mesh's own channels: the number of
     // vertex buffers, and the native value of vertex buffer index (an error and 0 for an index
     // outside the count) or of the index buffer (0 without one). The values name the buffers to
@@ -301,10 +307,9 @@ public:
         const VertexFormat* format = nullptr;
         uint32_t requested = 0;
         uint32_t available = 0;
-        uint32_t streamCount = 0;
         uint32_t deviceSerial = 0;
         uint32_t defaultableChannels = 0;
-        VertexDeclaration* declaration = nullptr;
+        StreamSetup setup;
     };
 
     SharedMeshData* sharedData = nullptr;

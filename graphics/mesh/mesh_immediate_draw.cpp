@@ -62,6 +62,28 @@ void DrawSubmeshOn(GraphicsDevice& device, bool stripsAsTriangles, const StreamS
                        buffers.declaration, 1);
 }
 
+void DrawEverySubmesh(GraphicsDevice& device, const StreamSetup& buffers, const Mesh& mesh)
+{
+    const bool stripsAsTriangles = DeviceDrawsStripsAsTriangles(device);
+    const uint32_t count = mesh.GetSubMeshCount();
+    for (uint32_t index = 0; index < count; ++index)
+        DrawSubmeshOn(device, stripsAsTriangles, buffers, mesh, int32_t(index));
+}
+
+// The mesh's draw input for the channels and the submesh draw it feeds: the input the mesh keeps
+// where it still holds (read in place), else one SetupStreams makes.
+template <class Draw>
+void DrawWithStreams(Mesh& mesh, uint32_t channels, const Draw& draw)
+{
+    if (const StreamSetup* kept = mesh.KeptDrawStreams(channels)) {
+        draw(*kept);
+        return;
+    }
+    StreamSetup buffers;
+    if (mesh.SetupStreams(buffers, channels, nullptr, false))
+        draw(buffers);
+}
+
 }  // namespace
 
 int32_t SelectDrawnSubmesh(uint32_t subMeshCount, int32_t subMesh)
@@ -85,9 +107,7 @@ void DrawMeshSubset(uint32_t channels, Mesh* mesh, int32_t subMesh)
 {
     if (!CheckMesh(mesh))
         return;
-    StreamSetup buffers;
-    if (mesh->SetupStreams(buffers, channels, nullptr, false))
-        DrawSubmesh(buffers, *mesh, subMesh);
+    DrawWithStreams(*mesh, channels, [&](const StreamSetup& buffers) { DrawSubmesh(buffers, *mesh, subMesh); });
 }
 
 void DrawMeshForText(uint32_t channels, Mesh* mesh, VertexFormat& format)
@@ -113,13 +133,7 @@ void DrawMeshNow(uint32_t channels, Mesh* mesh, const Matrix4x4f& matrix, int32_
     const Matrix4x4f previousWorld = device->GetWorldMatrix();
     device->SetWorldMatrix(matrix);
     if (subMesh == AllSubmeshes) {
-        StreamSetup buffers;
-        if (mesh->SetupStreams(buffers, channels, nullptr, false)) {
-            const bool stripsAsTriangles = DeviceDrawsStripsAsTriangles(*device);
-            const uint32_t count = mesh->GetSubMeshCount();
-            for (uint32_t index = 0; index < count; ++index)
-                DrawSubmeshOn(*device, stripsAsTriangles, buffers, *mesh, int32_t(index));
-        }
+        DrawWithStreams(*mesh, channels, [&](const StreamSetup& buffers) { DrawEverySubmesh(*device, buffers, *mesh); });
     } else {
         DrawMeshSubset(channels, mesh, subMesh);
     }

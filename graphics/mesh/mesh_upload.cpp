@@ -53,11 +53,28 @@ void AppendFilledStreams(const MeshGpuBuffers& buffers, uint32_t count, StreamSe
         out.Append({buffers.streams[stream].vertexBuffer, buffers.streams[stream].stride});
 }
 
-bool SamePreparedKey(const Mesh::PreparedDrawInput& kept, const Mesh::PreparedDrawInput& key)
+// Whether the buffers still hold the kept input's index buffer and exactly its streams.
+bool SameStreams(const MeshGpuBuffers& buffers, const StreamSetup& kept)
 {
-    return kept.buffers == key.buffers && kept.format == key.format && kept.requested == key.requested &&
-           kept.available == key.available && kept.streamCount == key.streamCount &&
-           kept.deviceSerial == key.deviceSerial && kept.defaultableChannels == key.defaultableChannels;
+    if (buffers.indexBuffer != kept.indexBuffer)
+        return false;
+    for (uint32_t stream = 0; stream < kept.streamCount; ++stream)
+        if (buffers.streams[stream].vertexBuffer != kept.streams[stream].buffer ||
+            buffers.streams[stream].stride != kept.streams[stream].stride)
+            return false;
+    return kept.streamCount >= uint32_t(MeshStreamCount) || buffers.streams[kept.streamCount].vertexBuffer == nullptr;
+}
+
+// The device a format's declarations come from.
+const GraphicsDevice* DeclaringDevice(const VertexFormat& format)
+{
+    return format.UsesMainDevice() ? GetMainGraphicsDevice() : GetThreadGraphicsDevice();
+}
+
+uint32_t DefaultableRequiredChannels()
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    return caps.requiredChannels & caps.defaultableChannels;
 }
 
 }  // namespace
@@ -218,8 +235,35 @@ void Mesh::UploadMeshData(bool markNoLongerReadable)
 
 // ---- Draw input -------------------------------------------------------------------------------
 
+const StreamSetup* Mesh::KeptDrawStreams(uint32_t requested)
+{
+    // Compared field by field against the live state: everything SetupStreams reads.
+    const PreparedDrawInput& kept = preparedDraw;
+    if (kept.buffers == nullptr || kept.buffers != gpuBuffers || sharedData == nullptr)
+        return nullptr;
+    if (cpuReadable != 0 || retainVertexData != 0)
+        CheckGpuBuffersLost();
+    if ((flags & (MeshFlag::VerticesDirty | MeshFlag::IndicesDirty)) != 0)
+        return nullptr;
+    const MeshGpuBuffers& buffers = *gpuBuffers;
+    if (buffers.vertexFormat != kept.format || kept.requested != requested || GetVertexCount() == 0 ||
+        GetChannelMask() != kept.available || !SameStreams(buffers, kept.setup))
+        return nullptr;
+    const GraphicsDevice* declaring = DeclaringDevice(*kept.format);
+    if (declaring == nullptr || declaring->GetSerialNumber() != kept.deviceSerial ||
+        DefaultableRequiredChannels() != kept.defaultableChannels)
+        return nullptr;
+    return &kept.setup;
+}
+
 bool Mesh::SetupStreams(StreamSetup& out, uint32_t requested, Mesh* extraMesh, bool streamsOnly)
 {
+    if (!streamsOnly && extraMesh == nullptr) {
+        if (const StreamSetup* kept = KeptDrawStreams(requested)) {
+            out = *kept;
+            return true;
+        }
+    }
     if ((cpuReadable != 0 || retainVertexData != 0) && sharedData != nullptr) {
         CheckGpuBuffersLost();
         if ((flags & (MeshFlag::VerticesDirty | MeshFlag::IndicesDirty)) != 0)
@@ -236,20 +280,10 @@ bool Mesh::SetupStreams(StreamSetup& out, uint32_t requested, Mesh* extraMesh, b
     }
     uint32_t available = GetChannelMask();
     const uint32_t own = CountFilledStreams(*gpuBuffers);
-    // Left empty (never kept) without a device to make the declaration on.
-    PreparedDrawInput key;
     const VertexFormat& format = *gpuBuffers->vertexFormat;
-    const GraphicsDevice* declaring = format.UsesMainDevice() ? GetMainGraphicsDevice() : GetThreadGraphicsDevice();
-    if (!streamsOnly && extraMesh == nullptr && declaring != nullptr) {
-        const GraphicsCaps& caps = GetGraphicsCaps();
-        key = {gpuBuffers, &format, requested, available, own, declaring->GetSerialNumber(),
-               caps.requiredChannels & caps.defaultableChannels, nullptr};
-        if (SamePreparedKey(preparedDraw, key)) {
-            AppendFilledStreams(*gpuBuffers, own, out);
-            out.declaration = preparedDraw.declaration;
-            return out.indexBuffer != nullptr || out.streamCount != 0;
-        }
-    }
+    // Kept only for a draw of the mesh alone, made on a device (never without one).
+    const GraphicsDevice* declaring = DeclaringDevice(format);
+    const bool keepable = !streamsOnly && extraMesh == nullptr && declaring != nullptr;
     const MeshGpuBuffers* extraBuffers = extraMesh != nullptr ? extraMesh->gpuBuffers : nullptr;
     const uint32_t extra = extraBuffers != nullptr ? CountFilledStreams(*extraBuffers) : 0;
     const VertexFormat* extraFormat = nullptr;
@@ -275,11 +309,11 @@ bool Mesh::SetupStreams(StreamSetup& out, uint32_t requested, Mesh* extraMesh, b
             return false;
         }
         out.declaration = gpuBuffers->vertexFormat->GetDeclaration(requested, extraFormat);
-        // Only a key whose draw needs no default streams is kept: those streams are the device's
+        // Only an input that needs no default streams is kept: those streams are the device's
         // and may be replaced by a larger draw meanwhile.
-        if (key.buffers != nullptr && defaults == 0 && (out.indexBuffer != nullptr || out.streamCount != 0)) {
-            preparedDraw = key;
-            preparedDraw.declaration = out.declaration;
+        if (keepable && defaults == 0 && (out.indexBuffer != nullptr || out.streamCount != 0)) {
+            preparedDraw = {gpuBuffers, &format, requested, available, declaring->GetSerialNumber(),
+                            DefaultableRequiredChannels(), out};
         }
     }
     return out.indexBuffer != nullptr || out.streamCount != 0;

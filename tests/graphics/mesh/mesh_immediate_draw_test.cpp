@@ -152,6 +152,56 @@ TEST_F(MeshImmediateDrawTest, EverySubmeshDrawsBetweenTheWorldMatrixAndItsRestor
     EXPECT_EQ(both.substr(0, both.size() - matrixTrace.size()), matrixTrace);
 }
 
+// A mesh drawn again draws from the input it kept only while that input still holds: each step
+// changes the mesh's streams (fewer, more, lost and filled again) or the request, and the draw
+// must pass exactly the buffers' streams and the format's declaration, never a stale stream.
+TEST_F(MeshImmediateDrawTest, ARepeatedDrawPassesTheMeshsCurrentStreamsAfterEveryChange)
+{
+    Mesh& mesh = MakeMesh();
+    Mesh& other = MakeMesh();
+    const auto setLayout = [&](uint32_t streams) {
+        ChannelInfo layout[VertexChannel::Count];
+        TwoStreamLayout(layout);
+        if (streams == 1)
+            layout[VertexChannel::Normal] = ChannelInfo{};
+        const std::vector<float> data(24, 1.0f);
+        ASSERT_TRUE(mesh.SetVertexData(layout, data.data(), 4));
+    };
+    const auto expectDrawnAsBuffersSay = [&](uint32_t requested, uint32_t streams, int32_t subMesh, const char* step) {
+        SCOPED_TRACE(step);
+        const size_t mark = device->bufferDraws.size();
+        DrawMeshNow(requested, &mesh, Matrix4x4f(), subMesh);
+        ASSERT_EQ(device->bufferDraws.size(), mark + (subMesh == AllSubmeshes ? 3u : 1u));
+        const MeshGpuBuffers& buffers = mesh.GetGpuBuffers();
+        for (size_t index = mark; index < device->bufferDraws.size(); ++index) {
+            const RecordingGraphicsDevice::BufferDraw& draw = device->bufferDraws[index];
+            ASSERT_EQ(draw.streams.size(), streams);
+            for (uint32_t stream = 0; stream < streams; ++stream) {
+                EXPECT_EQ(draw.streams[stream].buffer, buffers.streams[stream].vertexBuffer);
+                EXPECT_EQ(draw.streams[stream].stride, buffers.streams[stream].stride);
+            }
+            EXPECT_EQ(draw.indexBuffer, buffers.indexBuffer);
+            EXPECT_EQ(draw.declaration, buffers.vertexFormat->GetDeclaration(requested));
+        }
+        // Another mesh drawn between keeps each mesh's input its own.
+        DrawMeshNow(requested, &other, Matrix4x4f(), 0);
+        EXPECT_EQ(device->bufferDraws.back().streams[0].buffer, other.GetGpuBuffers().streams[0].vertexBuffer);
+    };
+    expectDrawnAsBuffersSay(PositionAndNormal, 2, AllSubmeshes, "first draw");
+    expectDrawnAsBuffersSay(PositionAndNormal, 2, AllSubmeshes, "drawn again");
+    setLayout(1);
+    expectDrawnAsBuffersSay(PositionAndNormal, 1, AllSubmeshes, "after a draw with more streams");
+    expectDrawnAsBuffersSay(PositionAndNormal, 1, 1, "one submesh");
+    setLayout(2);
+    expectDrawnAsBuffersSay(PositionAndNormal, 2, 1, "two streams again");
+    expectDrawnAsBuffersSay(1u << VertexChannel::Position, 2, AllSubmeshes, "another request");
+    mesh.MarkDynamic();
+    expectDrawnAsBuffersSay(PositionAndNormal, 2, AllSubmeshes, "made dynamic");
+    device->MarkAllBuffersLost();
+    expectDrawnAsBuffersSay(PositionAndNormal, 2, AllSubmeshes, "lost and filled again");
+    EXPECT_FALSE(mesh.GetGpuBuffers().streams[0].vertexBuffer->IsLost());
+}
+
 TEST_F(MeshImmediateDrawTest, OneSubmeshIsChosenAndEmptyOnesDrawNothing)
 {
     struct Case {
