@@ -68,9 +68,11 @@ SuperSampleSession::SuperSampleSession(int32_t factorValue) : factor(factorValue
     }
     Texture::GetAnisotropicLimits(savedAnisoMinimum, savedAnisoMaximum);
     // One walk of the objects finds the textures for both the limits and the biases.
-    DynamicArray<NativeObject*> textures(LabelTempThread);
-    if (InstanceIdMap::Get() != nullptr)
+    if (const InstanceIdMap* map = InstanceIdMap::Get()) {
         InstanceIdMap::FindObjectsOfType(Texture::typeRecord, textures, false);
+        objectCount = map->Size();
+        objectErasures = map->EraseCount();
+    }
     Texture::SetAnisotropicLimitsOn(SuperSampleAnisoLimit, SuperSampleAnisoLimit, textures);
     const float offset = SuperSampleMipBiasOffset(factor);
     for (NativeObject* object : textures) {
@@ -85,7 +87,11 @@ SuperSampleSession::SuperSampleSession(int32_t factorValue) : factor(factorValue
 
 SuperSampleSession::~SuperSampleSession()
 {
-    Texture::SetAnisotropicLimits(savedAnisoMinimum, savedAnisoMaximum);
+    const InstanceIdMap* map = InstanceIdMap::Get();
+    if (map != nullptr && map->Size() == objectCount && map->EraseCount() == objectErasures)
+        Texture::SetAnisotropicLimitsOn(savedAnisoMinimum, savedAnisoMaximum, textures);
+    else
+        Texture::SetAnisotropicLimits(savedAnisoMinimum, savedAnisoMaximum);
     for (const RecordedBias& recorded : biases) {
         if (Texture* texture = TextureById(recorded.instanceId))
             texture->SetMipMapBias(recorded.bias);

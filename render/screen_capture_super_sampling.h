@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/containers/dynamic_array.h"
 #include "math/matrix4x4.h"
 #include "math/rect.h"
 
@@ -26,6 +27,8 @@ float SuperSampleMipBiasOffset(int32_t factor);
 // False (out untouched) for a camera of no pixel width or height, whose projection stays as it is.
 bool OffsetTileProjection(const Matrix4x4f& projection, bool orthographic, float pixelWidth, float pixelHeight,
                           int32_t row, int32_t column, int32_t factor, Matrix4x4f& out);
+
+class NativeObject;
 
 class SuperSampleSession {
 public:
@@ -54,6 +57,11 @@ private:
     int32_t factor;
     int32_t savedAnisoMinimum = 0;
     int32_t savedAnisoMaximum = 0;
+    // The textures the limits were set on, and the object map's size and erasures then: while
+    // both stand no object came or went, and the restore needs no second walk of the objects.
+    DynamicArray<NativeObject*> textures{LabelTempThread};
+    uint32_t objectCount = 0;
+    uint64_t objectErasures = 0;
     std::vector<RecordedCamera> cameras;
     std::vector<RecordedBias> biases;
 };

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "graphics/image_buffer.h"
@@ -53,6 +54,26 @@ protected:
         seen.trilinearBias = test.trilinear->GetSettings().mipMapBias;
         seen.bilinearBias = test.bilinear->GetSettings().mipMapBias;
         test.tiles.push_back(seen);
+        if (test.makeTextureDuringTheRenders && test.madeDuringTheRenders == nullptr) {
+            test.madeDuringTheRenders = test.MakeTexture(TextureSettings::FilterBilinear, false);
+            test.madeDuringTheRenders->SetAnisoLevel(12);
+        }
+    }
+    // The anisotropy level of the texture's last settings on the device (0 without any).
+    int32_t LastAppliedAniso(const Texture& texture) const
+    {
+        constexpr int32_t SetTextureParamsSlot = 229;
+        const std::string id = std::to_string(texture.GetTextureId()) + ", ";
+        for (auto call = device->calls.rbegin(); call != device->calls.rend(); ++call) {
+            if (call->slot != SetTextureParamsSlot || call->arguments.rfind(id, 0) != 0)
+                continue;
+            // textureId, dimension, filterMode, wrapMode, anisoLevel, ...
+            size_t start = 0;
+            for (int32_t field = 0; field < 4; ++field)
+                start = call->arguments.find(", ", start) + 2;
+            return std::stoi(call->arguments.substr(start));
+        }
+        return 0;
     }
     Texture2D* MakeTexture(int32_t filterMode, bool mipmapped)
     {
@@ -70,6 +91,8 @@ protected:
     Camera* orthographic = nullptr;
     Texture2D* trilinear = nullptr;
     Texture2D* bilinear = nullptr;
+    bool makeTextureDuringTheRenders = false;
+    Texture2D* madeDuringTheRenders = nullptr;
     std::vector<TileSeen> tiles;
 };
 
@@ -143,6 +166,34 @@ TEST_F(ScreenCaptureSuperSamplingTest, TheRendersSeeTheOffsetsLimitsAndBiasesAnd
     EXPECT_EQ(std::memcmp(&perspective->GetProjectionMatrix(), &perspectiveBefore, sizeof(Matrix4x4f)), 0);
     EXPECT_EQ(std::memcmp(&orthographic->GetProjectionMatrix(), &orthographicBefore, sizeof(Matrix4x4f)), 0);
     EXPECT_EQ(std::memcmp(&empty->GetProjectionMatrix(), &emptyBefore, sizeof(Matrix4x4f)), 0);
+    Texture::SetAnisotropicLimits(savedMinimum, savedMaximum);
+}
+
+// Every texture is set again with the limits put back: those that were there all along, and one
+// a render made under the capture's limits, which the capture never saw before.
+TEST_F(ScreenCaptureSuperSamplingTest, TheRestoredLimitsReachEveryTextureThoseMadeDuringTheRendersToo)
+{
+    perspective = MakeEntityCamera(0.0f);
+    orthographic = MakeEntityCamera(1.0f);
+    trilinear = MakeTexture(TextureSettings::FilterTrilinear, true);
+    bilinear = MakeTexture(TextureSettings::FilterBilinear, true);
+    // Level 12 stays 12 under the capture's maximum of 16 and is held to 8 by the limits put back.
+    trilinear->SetAnisoLevel(12);
+    bilinear->SetAnisoLevel(12);
+    int32_t savedMinimum = 0;
+    int32_t savedMaximum = 0;
+    Texture::GetAnisotropicLimits(savedMinimum, savedMaximum);
+    Texture::SetAnisotropicLimits(2, 8);
+    for (const bool makeOne : {false, true}) {
+        SCOPED_TRACE(makeOne ? "a texture made during the renders" : "no object made");
+        makeTextureDuringTheRenders = makeOne;
+        ImageBuffer image;
+        ASSERT_TRUE(ScreenCapture::Grab(2, image));
+        EXPECT_EQ(LastAppliedAniso(*trilinear), 8);
+        EXPECT_EQ(LastAppliedAniso(*bilinear), 8);
+    }
+    ASSERT_NE(madeDuringTheRenders, nullptr);
+    EXPECT_EQ(LastAppliedAniso(*madeDuringTheRenders), 8) << "made under the capture's maximum of 16";
     Texture::SetAnisotropicLimits(savedMinimum, savedMaximum);
 }
 
