@@ -404,8 +404,9 @@ TEST_F(MonoRuntimeTest, DirectEntryAnswersMatchTheRuntimeInvoke)
                 entry.answer == Answer::Bool ? api->InvokeBool(method, viaBool, nullptr, &boolException) : 0;
             ASSERT_EQ(adapterException != nullptr, entry.throws);
             ASSERT_EQ(runtimeException != nullptr, entry.throws);
-            if (entry.answer == Answer::Bool)
+            if (entry.answer == Answer::Bool) {
                 ASSERT_EQ(boolException != nullptr, entry.throws);
+            }
             if (entry.throws) {
                 EXPECT_EQ(adapterAnswer, nullptr);
                 EXPECT_EQ(boolAnswer, 0);
