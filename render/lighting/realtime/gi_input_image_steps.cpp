@@ -403,29 +403,23 @@ bool GIInputWorkBuffers::Prepare(int32_t width, int32_t height)
 
 namespace {
 
-bool DilateInto(const uint8_t* source, uint8_t* target, int32_t width, int32_t height, const int32_t* chartIds,
+void DilateInto(const uint8_t* source, uint8_t* target, int32_t width, int32_t height, const int32_t* chartIds,
                 GIInputWorkBuffers& work)
 {
     if (width <= 0 || height <= 0)
-        return true;
+        return;
     DilationPass(source, target, width, height, chartIds, work).Run();
-    return true;
 }
 
 }  // namespace
 
-bool DilateOnce(const uint8_t* source, uint8_t* target, int32_t width, int32_t height, const int32_t* chartIds,
-                GIInputWorkBuffers& work)
-{
-    if (!work.Prepare(width, height))
-        return false;
-    return DilateInto(source, target, width, height, chartIds, work);
-}
-
 bool DilateOnce(const uint8_t* source, uint8_t* target, int32_t width, int32_t height, const int32_t* chartIds)
 {
     GIInputWorkBuffers work(MemoryLabel::LabelTempThread);
-    return DilateOnce(source, target, width, height, chartIds, work);
+    if (!work.Prepare(width, height))
+        return false;
+    DilateInto(source, target, width, height, chartIds, work);
+    return true;
 }
 
 void DownsampleBox2x2(uint8_t* texels, int32_t width, int32_t height)

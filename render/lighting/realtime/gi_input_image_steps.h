@@ -37,8 +37,6 @@ void ARGBToRGBA(uint8_t* texels, int32_t width, int32_t height);
 // covered texels are copied; an uncovered one becomes the coverage-weighted mean of its covered
 // 3 x 3 neighbours (only those of its own chart when chart ids are given), or stays as it was
 // when too few are covered. False (target untouched) when the work memory is refused.
-bool DilateOnce(const uint8_t* source, uint8_t* target, int32_t width, int32_t height, const int32_t* chartIds,
-                GIInputWorkBuffers& work);
 bool DilateOnce(const uint8_t* source, uint8_t* target, int32_t width, int32_t height, const int32_t* chartIds);
 
 // In place: each output texel is the floor of the mean of its 2 x 2 source block; rows are
