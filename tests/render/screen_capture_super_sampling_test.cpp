@@ -35,12 +35,14 @@ protected:
         CameraTest::SetUp();
         device->answers.readPixelsPattern = true;
         savedDrawDisplay = GetRenderFrameSlots().DrawDisplay;
+        Texture::GetAnisotropicLimits(savedAnisoMinimum, savedAnisoMaximum);
         current = this;
         GetRenderFrameSlots().DrawDisplay = &RecordTile;
     }
     void TearDown() override
     {
         GetRenderFrameSlots().DrawDisplay = savedDrawDisplay;
+        Texture::SetAnisotropicLimits(savedAnisoMinimum, savedAnisoMaximum);
         current = nullptr;
         CameraTest::TearDown();
     }
@@ -87,6 +89,8 @@ protected:
 
     static inline ScreenCaptureSuperSamplingTest* current = nullptr;
     void (*savedDrawDisplay)(int32_t) = nullptr;
+    int32_t savedAnisoMinimum = 0;
+    int32_t savedAnisoMaximum = 0;
     Camera* perspective = nullptr;
     Camera* orthographic = nullptr;
     Texture2D* trilinear = nullptr;
@@ -124,9 +128,6 @@ TEST_F(ScreenCaptureSuperSamplingTest, TheRendersSeeTheOffsetsLimitsAndBiasesAnd
     trilinear = MakeTexture(TextureSettings::FilterTrilinear, true);
     bilinear = MakeTexture(TextureSettings::FilterBilinear, true);
     Texture2D* flat = MakeTexture(TextureSettings::FilterTrilinear, false);
-    int32_t savedMinimum = 0;
-    int32_t savedMaximum = 0;
-    Texture::GetAnisotropicLimits(savedMinimum, savedMaximum);
     Texture::SetAnisotropicLimits(2, 8);
     const Rectf viewport = perspective->GetNormalizedViewportRect();
     const Matrix4x4f perspectiveBefore = perspective->GetProjectionMatrix();
@@ -166,7 +167,6 @@ TEST_F(ScreenCaptureSuperSamplingTest, TheRendersSeeTheOffsetsLimitsAndBiasesAnd
     EXPECT_EQ(std::memcmp(&perspective->GetProjectionMatrix(), &perspectiveBefore, sizeof(Matrix4x4f)), 0);
     EXPECT_EQ(std::memcmp(&orthographic->GetProjectionMatrix(), &orthographicBefore, sizeof(Matrix4x4f)), 0);
     EXPECT_EQ(std::memcmp(&empty->GetProjectionMatrix(), &emptyBefore, sizeof(Matrix4x4f)), 0);
-    Texture::SetAnisotropicLimits(savedMinimum, savedMaximum);
 }
 
 // Every texture is set again with the limits put back: those that were there all along, and one
@@ -180,9 +180,6 @@ TEST_F(ScreenCaptureSuperSamplingTest, TheRestoredLimitsReachEveryTextureThoseMa
     // Level 12 stays 12 under the capture's maximum of 16 and is held to 8 by the limits put back.
     trilinear->SetAnisoLevel(12);
     bilinear->SetAnisoLevel(12);
-    int32_t savedMinimum = 0;
-    int32_t savedMaximum = 0;
-    Texture::GetAnisotropicLimits(savedMinimum, savedMaximum);
     Texture::SetAnisotropicLimits(2, 8);
     for (const bool makeOne : {false, true}) {
         SCOPED_TRACE(makeOne ? "a texture made during the renders" : "no object made");
@@ -194,7 +191,6 @@ TEST_F(ScreenCaptureSuperSamplingTest, TheRestoredLimitsReachEveryTextureThoseMa
     }
     ASSERT_NE(madeDuringTheRenders, nullptr);
     EXPECT_EQ(LastAppliedAniso(*madeDuringTheRenders), 8) << "made under the capture's maximum of 16";
-    Texture::SetAnisotropicLimits(savedMinimum, savedMaximum);
 }
 
 }  // namespace
