@@ -15,6 +15,7 @@
 #include "graphics/texture/texture2d.h"
 #include "render/screen_capture.h"
 #include "runtime/frame_service_slots.h"
+#include "tests/graphics/texture/texture_test_support.h"
 #include "tests/render/camera/camera_test_support.h"
 
 namespace {
@@ -64,10 +65,9 @@ protected:
     // The anisotropy level of the texture's last settings on the device (0 without any).
     int32_t LastAppliedAniso(const Texture& texture) const
     {
-        constexpr int32_t SetTextureParamsSlot = 229;
         const std::string id = std::to_string(texture.GetTextureId()) + ", ";
         for (auto call = device->calls.rbegin(); call != device->calls.rend(); ++call) {
-            if (call->slot != SetTextureParamsSlot || call->arguments.rfind(id, 0) != 0)
+            if (call->slot != TextureTest::SlotSetTextureParams || call->arguments.rfind(id, 0) != 0)
                 continue;
             // textureId, dimension, filterMode, wrapMode, anisoLevel, ...
             size_t start = 0;

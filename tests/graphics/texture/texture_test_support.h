@@ -192,6 +192,8 @@ protected:
         return out;
     }
 
+public:
+    // Recorded slot numbers of the texture calls; other fixtures that watch textures read them too.
     static constexpr int32_t SlotUploadTexture = 53;
     static constexpr int32_t SlotFreeTextureId = 113;
     static constexpr int32_t SlotDeleteTexture = 120;
@@ -199,6 +201,7 @@ protected:
     static constexpr int32_t SlotSetTextureParams = 229;
     static constexpr int32_t SlotNoteUploadedPixels = 230;
 
+protected:
     EngineTestStartup startup;
     RecordingGraphicsDevice* device = nullptr;
 };
