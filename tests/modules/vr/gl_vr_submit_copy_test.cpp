@@ -23,6 +23,19 @@ namespace {
 constexpr int32_t EyeWidth = 48;
 constexpr int32_t EyeHeight = 32;
 
+// Puts a device capability back to the value it had when the guard was made.
+class CapRestore {
+public:
+    explicit CapRestore(uint8_t& cap) : cap(cap), saved(cap) {}
+    ~CapRestore() { cap = saved; }
+    CapRestore(const CapRestore&) = delete;
+    CapRestore& operator=(const CapRestore&) = delete;
+
+private:
+    uint8_t& cap;
+    uint8_t saved;
+};
+
 class GLVRSubmitCopyTest : public GLCameraFrameTest {
 protected:
     void SetUp() override
@@ -147,10 +160,12 @@ TEST_F(GLVRSubmitCopyTest, ARawCopyOfTheHalvesDrawsNothingAndEqualsTheirBlit)
     EXPECT_EQ(PrimitivesDrawnBy([&] { textures.CopyForSubmit(); }), 0u);
     // The blit of the same halves, into textures of their own, with the device's copies taken away.
     RenderTexture* blitted[2] = {MakeTexture(EyeWidth, EyeHeight), MakeTexture(EyeWidth, EyeHeight)};
-    GetGraphicsCaps().copiesTextureRegions = 0;
-    EXPECT_FALSE(VREyeTextures::CopiesHalfRaw(wide, *blitted[0]));
-    EXPECT_GT(PrimitivesDrawnBy([&] { VREyeTextures::CopyHalves(wide, blitted[0], blitted[1]); }), 0u);
-    GetGraphicsCaps().copiesTextureRegions = 1;
+    {
+        const CapRestore restoreCopies(GetGraphicsCaps().copiesTextureRegions);
+        GetGraphicsCaps().copiesTextureRegions = 0;
+        EXPECT_FALSE(VREyeTextures::CopiesHalfRaw(wide, *blitted[0]));
+        EXPECT_GT(PrimitivesDrawnBy([&] { VREyeTextures::CopyHalves(wide, blitted[0], blitted[1]); }), 0u);
+    }
 
     const RenderTexture* copied[2] = {submit.left, submit.right};
     for (int32_t eye = 0; eye < 2; ++eye) {
@@ -202,11 +217,11 @@ TEST_F(GLVRSubmitCopyTest, AHalfThatMustChangeOnItsWayIsBlitted)
     // A flipped picture must be turned upright. Render textures here are never flipped; on a
     // device whose render textures are, the half is not copied as it is.
     RenderTexture* eye = MakeTexture(EyeWidth, EyeHeight);
+    const CapRestore restoreFlip(GetGraphicsCaps().renderTextures.needsFlip);
     GetGraphicsCaps().renderTextures.needsFlip = 1;
     wide->SetTexelHeightSign(false);
     EXPECT_FALSE(VREyeTextures::CopiesHalfRaw(*wide, *eye)) << "a flipped source";
     wide->SetTexelHeightSign(true);
-    GetGraphicsCaps().renderTextures.needsFlip = 0;
 }
 
 }  // namespace
