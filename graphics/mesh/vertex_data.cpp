@@ -20,8 +20,9 @@ constexpr uint32_t StreamAlignment = 16;
 
 uint64_t AlignUp(uint64_t value, uint64_t alignment) { return (value + alignment - 1) & ~(alignment - 1); }
 
-uint8_t* AllocateBlock(uint64_t dataSize, bool zeroVertices = true)
+uint8_t* AllocateBlock(uint64_t dataSize, VertexData::NewVertices fill = VertexData::NewVertices::Zeroed)
 {
+    const bool zeroVertices = fill == VertexData::NewVertices::Zeroed;
     const uint64_t bytes = dataSize + VertexBlockSlack;
     if (bytes > UINT32_MAX)
         return nullptr;
@@ -350,7 +351,7 @@ bool VertexData::Resize(uint32_t newVertexCount, uint32_t addMask, uint32_t remo
         return true;
     }
     // Only a first block may be left unwritten: kept vertices are copied into it.
-    data = AllocateBlock(dataSize, fill == NewVertices::Zeroed || oldData != nullptr);
+    data = AllocateBlock(dataSize, oldData != nullptr ? NewVertices::Zeroed : fill);
     wrapsExternal = 0;
     if (oldData != nullptr && data != nullptr)
         CopyVertexChannels(std::min(oldVertexCount, newVertexCount), oldMask & channelMask, oldStreams,
