@@ -179,14 +179,14 @@ bool BuildSheetAndBounds(PropertySheet& sheet, const Matrix4x4f* matrices, uint3
 {
     static const bool wide = __builtin_cpu_supports("avx");
     CopyInstancedSheetExtras(sheet, extra);
-    if (sheet.Find(PropertyKind::Matrix, InstanceWorldMatricesId()) < 0) {
-        void* room = sheet.InsertArrayToFill(InstanceWorldMatricesId(), PropertyKind::Matrix, count);
-        if (room == nullptr)
-            return false;
+    if (void* room = sheet.ReserveArray(InstanceWorldMatricesId(), PropertyKind::Matrix, count)) {
         const CopyInstancesFunction copy = wide ? &CopyInstancesWide : &CopyInstances;
         bounds = copy(box, matrices, count, static_cast<float*>(room));
         return true;
     }
+    // Not added: either the extras hold the array already, or the sheet refused the entry.
+    if (sheet.Find(PropertyKind::Matrix, InstanceWorldMatricesId()) < 0)
+        return false;
     if (!sheet.SetArray(PropertyKind::Matrix, InstanceWorldMatricesId(), matrices->data, count))
         return false;
     uint32_t copied = 0;

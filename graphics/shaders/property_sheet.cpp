@@ -329,22 +329,14 @@ bool PropertySheet::SetArray(int32_t kind, ShaderPropertyId id, const float* dat
     return InsertArray(id, kind, data, ElementSizes[kind], count) >= 0;
 }
 
-void PropertySheet::ReserveArray(ShaderPropertyId id, int32_t kind, uint32_t count)
+void* PropertySheet::ReserveArray(ShaderPropertyId id, int32_t kind, uint32_t count)
 {
     if (count == 0 || kind < PropertyKind::Float || kind > PropertyKind::Matrix || Find(kind, id) >= 0)
-        return;
+        return nullptr;
     if (count > MaxArrayCount) {
         WarnArrayCount(id, count, MaxArrayCount, __FILE__, __LINE__);
         count = MaxArrayCount;
     }
-    InsertEntry(id, kind, ElementSizes[kind] * count, count, 0);
-}
-
-void* PropertySheet::InsertArrayToFill(ShaderPropertyId id, int32_t kind, uint32_t count)
-{
-    if (count == 0 || count > MaxArrayCount || kind < PropertyKind::Float || kind > PropertyKind::Matrix ||
-        Find(kind, id) >= 0)
-        return nullptr;
     const int32_t position = InsertEntry(id, kind, ElementSizes[kind] * count, count, 0);
     return position < 0 ? nullptr : ValueAt(position);
 }

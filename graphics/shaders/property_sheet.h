@@ -181,14 +181,12 @@ public:
     int32_t InsertArray(ShaderPropertyId id, int32_t kind, const void* data, uint32_t elementSize, uint32_t count);
     // The former name of InsertArray for float data; true when stored.
     bool SetArray(int32_t kind, ShaderPropertyId id, const float* data, uint32_t count);
-    // When absent, adds an array entry of count elements without writing them (1024 or more:
-    // 1023, warned). Count 0 does nothing.
-    void ReserveArray(ShaderPropertyId id, int32_t kind, uint32_t count);
-    // Adds an absent array entry of count elements (1 to MaxArrayCount) of kind 0 to 2 and
-    // answers its bytes, for the caller to write every element before the sheet is read: a copy
-    // that also reads what it copies passes over the values once. Null, adding nothing, when the
-    // entry is present, the count or kind is out of range or the entry cannot be added.
-    void* InsertArrayToFill(ShaderPropertyId id, int32_t kind, uint32_t count);
+    // When absent, adds an array entry of count elements of kind 0 to 2 without writing them
+    // (1024 or more: 1023, warned) and answers its bytes, for the caller to write every element
+    // before the sheet is read: a copy that also reads what it copies passes over the values once.
+    // Null, adding nothing, when the entry is present, the count is 0, the kind is out of range or
+    // the entry cannot be added.
+    void* ReserveArray(ShaderPropertyId id, int32_t kind, uint32_t count);
 
     // The position of the id within the kind's range, or -1.
     int32_t Find(int32_t kind, ShaderPropertyId id) const;
