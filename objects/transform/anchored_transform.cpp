@@ -146,12 +146,8 @@ AnchoredRect AnchoredTransform::ComputeAnchorRect()
     static constexpr AnchoredRect withoutAnchoredParent{};
     const AnchoredRect* parentRect = &withoutAnchoredParent;
     Transform* parent = GetParent();
-    if (IsAnchored(parent)) {
-        AnchoredTransform* anchoredParent = static_cast<AnchoredTransform*>(parent);
-        if (anchoredParent->rectDirty != 0)
-            anchoredParent->UpdateRect(false);
-        parentRect = &anchoredParent->localRect;
-    }
+    if (IsAnchored(parent))
+        parentRect = &static_cast<AnchoredTransform*>(parent)->CurrentRect();
     const float ax0 = parentRect->x + parentRect->width * lowerAnchor.x;
     const float ay0 = parentRect->y + parentRect->height * lowerAnchor.y;
     const float ax1 = parentRect->x + parentRect->width * upperAnchor.x;
@@ -216,9 +212,7 @@ void AnchoredTransform::UpdateRect(bool notify, const AnchoredRect* newRect)
 
 AnchoredRect AnchoredTransform::GetRect()
 {
-    if (rectDirty != 0)
-        UpdateRect(false);
-    return localRect;
+    return CurrentRect();
 }
 
 // ======== Setters ========

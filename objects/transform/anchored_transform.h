@@ -107,6 +107,13 @@ public:
     void UpdateRect(bool notify, const AnchoredRect* newRect = nullptr);
     // localRect, updated first (without notices) when rectDirty is set.
     AnchoredRect GetRect();
+    // The same rectangle read where it is stored.
+    const AnchoredRect& CurrentRect()
+    {
+        if (rectDirty != 0)
+            UpdateRect(false);
+        return localRect;
+    }
 
     // ---- Setters ----------------------------------------------------------------------------------
     // Nothing when both components lie within SetterUlps units in the last place of the current
