@@ -701,26 +701,6 @@ void DetailPatchMesh::BuildMesh(Mesh& mesh, const DetailDatabase& database, cons
     mesh.SetBounds(bounds);
 }
 
-void DetailPatchMesh::TransformPositions(const Matrix4x4f& matrix, const Vector3f* source, const StridedView& destination,
-                                         uint32_t first, uint32_t count)
-{
-    matrix.TransformPointsStrided(source, sizeof(Vector3f), destination.At<Vector3f>(first), destination.stride, count);
-}
-
-void DetailPatchMesh::RotateNormals(const Quaternionf& rotation, const Vector3f* source, const StridedView& destination,
-                                    uint32_t first, uint32_t count)
-{
-    for (uint32_t i = 0; i < count; ++i)
-        *destination.At<Vector3f>(first + i) = Quaternionf::RotateVector(rotation, source[i]);
-}
-
-void DetailPatchMesh::WriteCornerOffsets(const Vector2f (&corners)[4], const StridedView& tangents, uint32_t first,
-                                         uint32_t count)
-{
-    for (uint32_t k = 0; k < count; ++k)
-        *tangents.At<Vector4f>(first + k) = Vector4f(corners[k & 3].x, corners[k & 3].y, 0.0f, 0.0f);
-}
-
 void DetailPatchMesh::TintColors(const ColorRGBA32* source, ColorRGBA32* destination, ColorRGBA32 tint, uint32_t first,
                                  uint32_t count)
 {

@@ -62,15 +62,6 @@ Mesh* CreatePatchMesh(const DetailDatabase& database, const Heightmap& heightmap
 void BuildMesh(Mesh& mesh, const DetailDatabase& database, const Heightmap& heightmap, int32_t px, int32_t pz,
                const Vector3f& terrainSize, DetailRenderMode mode, float densityFactor, DetailPatchGeometry capacity);
 
-// Vertex first + i of destination = matrix applied to source[i] as a point.
-void TransformPositions(const Matrix4x4f& matrix, const Vector3f* source, const StridedView& destination,
-                        uint32_t first, uint32_t count);
-// Vertex first + i of destination = source[i] turned by rotation, not renormalised.
-void RotateNormals(const Quaternionf& rotation, const Vector3f* source, const StridedView& destination,
-                   uint32_t first, uint32_t count);
-// Tangent first + k = (corner k, 0, 0). A quad has four vertices; any further vertex of a
-// mesh drawn as a quad takes corner k mod 4 rather than reading past the four.
-void WriteCornerOffsets(const Vector2f (&corners)[4], const StridedView& tangents, uint32_t first, uint32_t count);
 // Per byte: (source * (tint + 1)) >> 8, the tint's bytes in the order the mesh stores.
 void TintColors(const ColorRGBA32* source, ColorRGBA32* destination, ColorRGBA32 tint, uint32_t first,
                 uint32_t count);

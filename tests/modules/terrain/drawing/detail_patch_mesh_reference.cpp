@@ -21,13 +21,6 @@ using namespace DetailPatchMesh;
 
 namespace {
 
-// The 8 x 8 ordered-dither (Bayer) matrix; a threshold is its entry / 63.
-constexpr uint8_t BayerMatrix[8][8] = {
-    {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26}, {12, 44, 4, 36, 14, 46, 6, 38},
-    {60, 28, 52, 20, 62, 30, 54, 22}, {3, 35, 11, 43, 1, 33, 9, 41},   {51, 19, 59, 27, 49, 17, 57, 25},
-    {15, 47, 7, 39, 13, 45, 5, 37},  {63, 31, 55, 23, 61, 29, 53, 21}};
-constexpr float BayerScale = 1.0f / 63.0f;
-
 // One layer of a patch as the generator reads it: its prototype, the prototype's instance mesh
 // and the layer's block of densities.
 struct LayerSource {
@@ -85,13 +78,6 @@ ColorRGBA32 InstanceColor(const DetailPrototype& prototype, float t, bool swappe
     return color;
 }
 
-// Per byte: (source * (tint + 1)) >> 8.
-ColorRGBA32 TintColor(ColorRGBA32 in, ColorRGBA32 tint)
-{
-    auto scale = [](uint8_t value, uint8_t by) { return uint8_t((uint32_t(value) * (uint32_t(by) + 1u)) >> 8); };
-    return ColorRGBA32(scale(in.r, tint.r), scale(in.g, tint.g), scale(in.b, tint.b), scale(in.a, tint.a));
-}
-
 // True when the prototype's triangles name every one of its vertices.
 bool IndexesEveryVertex(const DetailPrototypeMesh& mesh)
 {
@@ -114,16 +100,6 @@ struct MeshTargets {
     StridedView uv1;
     StridedView tangents;
 };
-
-// The instances of one cell, held to 0..budget.
-int32_t CellCount(int32_t c, int32_t r, int32_t budget, float factor)
-{
-    const float threshold = float(BayerMatrix[c & 7][r & 7]) * BayerScale;
-    const float wanted = std::trunc((threshold - 0.5f) * DitherScale + float(budget) * factor);
-    if (!(wanted > 0.0f))
-        return 0;
-    return wanted >= float(budget) ? budget : int32_t(wanted);
-}
 
 }  // namespace
 
@@ -186,7 +162,7 @@ void DetailPatchMeshReference::BuildMesh(Mesh& mesh, const DetailDatabase& datab
                 const float cu = float(c) / cellsAcross + float(px) / float(patchCount);
                 const float cv = float(r) / cellsAcross + float(pz) / float(patchCount);
                 const int32_t budget = std::min(density, int32_t((MaxVertices - vertices) / n));
-                int32_t count = CellCount(c, r, budget, densityFactor);
+                int32_t count = CellInstanceCount(c, r, budget, densityFactor);
                 // Never past what counting sized, whatever the earlier layers left unused.
                 count = std::min(count, int32_t((capacity.vertices - vertices) / n));
                 if (source.indices != 0)
@@ -202,7 +178,7 @@ void DetailPatchMeshReference::BuildMesh(Mesh& mesh, const DetailDatabase& datab
                     for (uint32_t k = 0; k < n; ++k) {
                         *target.uv0.At<Vector2f>(vertices + k) = prototypeUvs[k];
                         *target.uv1.At<Vector2f>(vertices + k) = rootUv;
-                        *target.colors.At<ColorRGBA32>(vertices + k) = TintColor(prototypeColors[k], tint);
+                        TintColors(&prototypeColors[k], target.colors.At<ColorRGBA32>(vertices + k), tint, 0, 1);
                     }
                     if (quads) {
                         const float halfWidth = (prototype.minWidth + (prototype.maxWidth - prototype.minWidth) * t) / 2.0f;
