@@ -276,13 +276,7 @@ void ParticleCollision::TestCached(DynamicArray<ParticleCollisionRecord>& record
             const CellResult* hit = params.cache->Find(keys[lane]);
             if (hit == nullptr)
                 continue;
-            records.PushBack(ParticleCollisionRecord{i,
-                                                     {start[0][lane], start[1][lane], start[2][lane]},
-                                                     {move[0][lane], move[1][lane], move[2][lane]},
-                                                     ToRecord(hit->vectorA),
-                                                     ToRecord(hit->vectorB),
-                                                     int32_t(hit->wordA),
-                                                     int32_t(hit->wordB)});
+            records.PushBack(CachedRecord(i, start[0], move[0], 4, lane, *hit));
         }
     }
 }
