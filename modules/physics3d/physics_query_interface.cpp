@@ -334,6 +334,14 @@ PhysicsSdk::Pose At(const Vector3f& p)
     return pose;
 }
 
+bool BoundsFinite(const PhysicsSdk::Vec3& low, const PhysicsSdk::Vec3& high)
+{
+    for (const float v : {low.x, low.y, low.z, high.x, high.y, high.z})
+        if (!std::isfinite(v))
+            return false;
+    return true;
+}
+
 Vector3f FromSdk(const PhysicsSdk::Vec3& v) { return Vector3f{v.x, v.y, v.z}; }
 ParticleVector3 ToParticle(const Vector3f& v) { return ParticleVector3{v.x, v.y, v.z}; }
 
@@ -472,8 +480,7 @@ private:
         {
             // The broadphase meets exactly the leaves whose bounds meet a walk's box only while
             // every leaf's bounds are numbers.
-            for (const float v : {low.x, low.y, low.z, high.x, high.y, high.z})
-                finite = finite && std::isfinite(v);
+            finite = finite && BoundsFinite(low, high);
             // The collecting filter's tests, less the room and the body's switch.
             if ((PhysicsSdk::GetFlags(shape) & PhysicsSdk::ShapeTrigger) != 0 && !cache.hitsTriggers)
                 return;
@@ -533,9 +540,7 @@ void PhysicsQueryInterface::CollideParticlesWithWorld(const ParticleQueryBlock* 
 
     PhysicsSdk::Vec3 walkLow, walkHigh;
     PhysicsSdk::GetOverlapWalkBounds(box, At(bounds.center), walkLow, walkHigh);
-    bool walkFinite = true;
-    for (const float v : {walkLow.x, walkLow.y, walkLow.z, walkHigh.x, walkHigh.y, walkHigh.z})
-        walkFinite = walkFinite && std::isfinite(v);
+    const bool walkFinite = BoundsFinite(walkLow, walkHigh);
     CandidateCache& cache = *candidateCache;
     const bool hitsTriggers = PhysicsQuery::HitsTriggers(triggerMode);
     if (scene != nullptr && walkFinite && cache.Ready(scene, layerMask, hitsTriggers, includeDynamic)) {
