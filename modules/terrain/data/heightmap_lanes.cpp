@@ -5,21 +5,13 @@
 #include <immintrin.h>
 
 #include "modules/terrain/data/heightmap.h"
+#include "modules/terrain/data/heightmap_cell_lanes.h"
 
 namespace {
 
-#define HEIGHTMAP_WIDE __attribute__((target("avx2")))
+using HeightmapLanes::CellOfWide;
 
-// CellOf's split in lanes: held to 0..count - 1 (NaN to 0), then the index and the fraction.
-HEIGHTMAP_WIDE inline void CellOfWide(__m256 t, int32_t count, __m256i& index, __m256& fraction)
-{
-    const __m256 last = _mm256_set1_ps(float(count - 1));
-    __m256 f = _mm256_mul_ps(t, last);
-    f = _mm256_and_ps(f, _mm256_cmp_ps(f, _mm256_setzero_ps(), _CMP_GE_OQ));
-    f = _mm256_blendv_ps(f, last, _mm256_cmp_ps(f, last, _CMP_GT_OQ));
-    index = _mm256_cvttps_epi32(f);
-    fraction = _mm256_sub_ps(f, _mm256_cvtepi32_ps(index));
-}
+#define HEIGHTMAP_WIDE __attribute__((target("avx2")))
 
 // A sample's world height: float(sample) * scale.y / SampleNormaliser.
 HEIGHTMAP_WIDE inline __m256 WorldHeight(__m256i sample, __m256 heightScale)

@@ -7,9 +7,12 @@
 #include <immintrin.h>
 
 #include "modules/terrain/data/heightmap.h"
+#include "modules/terrain/data/heightmap_cell_lanes.h"
 #include "modules/terrain/data/sample_normal_cache.h"
 
 namespace {
+
+using HeightmapLanes::CellOfWide;
 
 #define NORMALS_WIDE __attribute__((target("avx2")))
 
@@ -60,17 +63,6 @@ NORMALS_WIDE void InteriorNormals(const int16_t* samples, int32_t height, int32_
     _mm256_store_ps(zs, n.z);
     for (int k = 0; k < 8; ++k)
         out[k] = Vector3f(xs[k], ys[k], zs[k]);
-}
-
-// CellOf's split in lanes (Heightmap::GetCell).
-NORMALS_WIDE inline void CellOfWide(__m256 t, int32_t count, __m256i& index, __m256& fraction)
-{
-    const __m256 last = _mm256_set1_ps(float(count - 1));
-    __m256 f = _mm256_mul_ps(t, last);
-    f = _mm256_and_ps(f, _mm256_cmp_ps(f, _mm256_setzero_ps(), _CMP_GE_OQ));
-    f = _mm256_blendv_ps(f, last, _mm256_cmp_ps(f, last, _CMP_GT_OQ));
-    index = _mm256_cvttps_epi32(f);
-    fraction = _mm256_sub_ps(f, _mm256_cvtepi32_ps(index));
 }
 
 NORMALS_WIDE inline WideNormal Gather(const float* normals, __m256i at)
