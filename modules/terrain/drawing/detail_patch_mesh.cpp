@@ -14,6 +14,7 @@
 #include "graphics/mesh/mesh.h"
 #include "graphics/mesh/mesh_vertex_utilities.h"
 #include "math/aabb.h"
+#include "math/matrix3x3.h"
 #include "math/perlin_noise.h"
 #include "math/sin_cos_lanes.h"
 #include "math/random.h"
@@ -295,20 +296,6 @@ inline __m128i TintFactors(uint32_t color)
     return _mm_add_epi16(_mm_unpacklo_epi8(_mm_set1_epi32(packed), _mm_setzero_si128()), _mm_set1_epi16(1));
 }
 
-// The rotation (0, sine, 0, cosine) as Matrix3x3::FromQuaternion works it out, its terms in
-// its order with the zero terms too, so that signs of zero come out as there.
-inline void RotationAboutY(float sine, float cosine, float (&m)[9])
-{
-    const float x = 0.0f, y = sine, z = 0.0f, w = cosine;
-    const float x2 = x * 2.0f, y2 = y * 2.0f, z2 = z * 2.0f;
-    const float xx = x * x2, yy = y * y2, zz = z * z2;
-    const float xy = x * y2, xz = x * z2, yz = y * z2;
-    const float wx = w * x2, wy = w * y2, wz = w * z2;
-    const float terms[9] = {1.0f - (yy + zz), xy + wz, xz - wy, xy - wz, 1.0f - (xx + zz),
-                            yz + wx,          xz + wy, yz - wx, 1.0f - (xx + yy)};
-    std::copy(std::begin(terms), std::end(terms), m);
-}
-
 // One instance: its colour and sizes, and for meshes SetTRS's columns of (root, rotation,
 // (width, height, width)).
 void PrepareOne(InstanceChunk& chunk, const DetailPrototype& prototype, bool quads, bool swapped, uint32_t i)
@@ -325,11 +312,10 @@ void PrepareOne(InstanceChunk& chunk, const DetailPrototype& prototype, bool qua
     const float height = prototype.minHeight * (1.0f - t) + prototype.maxHeight * t;
     chunk.width[i] = width;
     chunk.height[i] = height;
-    float m[9];
-    RotationAboutY(chunk.sine[i], chunk.cosine[i], m);
+    const Matrix3x3 m = Matrix3x3::FromQuaternion(Quaternionf(0.0f, chunk.sine[i], 0.0f, chunk.cosine[i]));
     for (int k = 0; k < 9; ++k) {
-        chunk.rotation[k][i] = m[k];
-        chunk.placement[k][i] = m[k] * (k / 3 == 1 ? height : width);
+        chunk.rotation[k][i] = m.data[k];
+        chunk.placement[k][i] = m.data[k] * (k / 3 == 1 ? height : width);
     }
 }
 
