@@ -80,24 +80,28 @@ ColorRGBA32 TintColor(ColorRGBA32 in, ColorRGBA32 tint)
     return ColorRGBA32(scale(in.r, tint.r), scale(in.g, tint.g), scale(in.b, tint.b), scale(in.a, tint.a));
 }
 
-// True when every one of the prototype's triangles names one of its vertices.
-bool IndexesOnlyItsVertices(const DetailPrototypeMesh& mesh)
+// What a prototype's triangles name of its vertices, found in one walk of them.
+struct VertexIndexing {
+    bool every = false;  // every one of its vertices is named
+    bool only = true;    // every index names one of its vertices
+};
+
+VertexIndexing ExamineIndexing(const DetailPrototypeMesh& mesh)
 {
     const size_t count = mesh.vertices.size();
-    return std::all_of(mesh.triangles.begin(), mesh.triangles.end(), [&](uint16_t index) { return index < count; });
-}
-
-// True when the prototype's triangles name every one of its vertices.
-bool IndexesEveryVertex(const DetailPrototypeMesh& mesh)
-{
     DynamicArray<uint8_t> named(LabelTempThread);
-    if (!named.Resize(uint32_t(mesh.vertices.size())))
-        return false;
-    std::fill(named.begin(), named.end(), uint8_t(0));
-    for (const uint16_t index : mesh.triangles)
-        if (index < named.Size())
+    const bool marking = named.Resize(uint32_t(count));
+    if (marking)
+        std::fill(named.begin(), named.end(), uint8_t(0));
+    VertexIndexing indexing;
+    for (const uint16_t index : mesh.triangles) {
+        if (index >= count)
+            indexing.only = false;
+        else if (marking && index < named.Size())
             named[index] = 1;
-    return std::find(named.begin(), named.end(), uint8_t(0)) == named.end();
+    }
+    indexing.every = marking && std::find(named.begin(), named.end(), uint8_t(0)) == named.end();
+    return indexing;
 }
 
 // The mesh channels a build writes, in the mesh's own interleaved block.
@@ -624,8 +628,9 @@ void DetailPatchMesh::BuildMesh(Mesh& mesh, const DetailDatabase& database, cons
         LayerSource source;
         if (!GetLayerSource(database, patch, layer, mode, source))
             continue;
-        everyVertexIndexed = everyVertexIndexed && IndexesEveryVertex(*source.mesh);
-        onlyPlacedVerticesIndexed = onlyPlacedVerticesIndexed && IndexesOnlyItsVertices(*source.mesh);
+        const VertexIndexing indexing = ExamineIndexing(*source.mesh);
+        everyVertexIndexed = everyVertexIndexed && indexing.every;
+        onlyPlacedVerticesIndexed = onlyPlacedVerticesIndexed && indexing.only;
         if (!writer.StartLayer(source))
             break;
         const uint32_t n = source.vertices;
