@@ -108,40 +108,34 @@ bool AnyBoxOverlap4(const Box (&swept)[4], const Candidate* candidates, int32_t 
     return false;
 }
 
-// Collects the shapes the pre-filter accepts and answers no hit, so the overlap records
-// nothing. Height fields gather in a list of their own, each list up to the capacity, and
-// Finish puts them at the end of the candidates, where a full list of other shapes cannot
-// push them out: terrain under the particles is never dropped for lack of room.
-class CollectingQueryFilter final : public PhysicsSdk::QueryFilterCallback {
+// A shape the world query may take: not a trigger unless triggers are hit, and on a layer of
+// the mask.
+bool AdmitsShape(const PhysicsSdk::Shape* shape, bool hitsTriggers, uint32_t layerMask)
+{
+    if ((PhysicsSdk::GetFlags(shape) & PhysicsSdk::ShapeTrigger) != 0 && !hitsTriggers)
+        return false;
+    const uint32_t layer = PhysicsSdk::GetQueryFilterData(shape).word0 & 0xFFu;
+    return layer < 32 && (layerMask & (1u << layer)) != 0;
+}
+
+// The candidates of one world query as they are found. Height fields gather in a list of their
+// own, each list up to the room, and Finish puts them at the end of the candidates, where a
+// full list of other shapes cannot push them out: terrain under the particles is never dropped
+// for lack of room.
+class CandidateList {
 public:
-    CollectingQueryFilter(uint32_t mask, int32_t triggerMode, Candidate* out, int32_t capacity)
-        : layerMask(mask), hitsTriggers(PhysicsQuery::HitsTriggers(triggerMode)), candidates(out), room(capacity)
+    CandidateList(Candidate* out, int32_t capacity) : candidates(out), room(capacity) {}
+    void Reserve() { heightFields.Reserve(static_cast<uint32_t>(room)); }
+    bool HasRoom(bool heightField) const
     {
-        heightFields.Reserve(static_cast<uint32_t>(capacity));
+        return (heightField ? static_cast<int32_t>(heightFields.Size()) : others) < room;
     }
-    PhysicsSdk::QueryHitType PreFilter(const PhysicsSdk::QueryFilterData&, const PhysicsSdk::Shape* shape,
-                                       const PhysicsSdk::Actor* actor) override
+    void Append(const PhysicsSdk::Shape* shape, bool heightField)
     {
-        const bool heightField = PhysicsSdk::GetGeometryKind(shape) == PhysicsSdk::GeometryKind::HeightField;
-        if ((heightField ? static_cast<int32_t>(heightFields.Size()) : others) >= room)
-            return PhysicsSdk::QueryHitType::None;
-        if ((PhysicsSdk::GetFlags(shape) & PhysicsSdk::ShapeTrigger) != 0 && !hitsTriggers)
-            return PhysicsSdk::QueryHitType::None;
-        if (const RigidBody3D* body = static_cast<const RigidBody3D*>(PhysicsSdk::GetActorUserData(actor)))
-            if (!body->GetDetectCollisions())
-                return PhysicsSdk::QueryHitType::None;
-        const uint32_t layer = PhysicsSdk::GetQueryFilterData(shape).word0 & 0xFFu;
-        if (layer >= 32 || (layerMask & (1u << layer)) == 0)
-            return PhysicsSdk::QueryHitType::None;
         if (heightField)
             heightFields.PushBack(shape);
         else
             candidates[others++].shape = shape;
-        return PhysicsSdk::QueryHitType::None;
-    }
-    PhysicsSdk::QueryHitType PostFilter(const PhysicsSdk::QueryFilterData&, const PhysicsSdk::QueryHit&) override
-    {
-        return PhysicsSdk::QueryHitType::None;
     }
     // How many candidates there are; the height fields fill the last slots backwards, in the
     // order found.
@@ -155,12 +149,44 @@ public:
     }
 
 private:
-    uint32_t layerMask;
-    bool hitsTriggers;
     Candidate* candidates;
     int32_t room;
     int32_t others = 0;
     DynamicArray<const PhysicsSdk::Shape*> heightFields{LabelTempThread};
+};
+
+// Collects the shapes the pre-filter accepts and answers no hit, so the overlap records
+// nothing.
+class CollectingQueryFilter final : public PhysicsSdk::QueryFilterCallback {
+public:
+    CollectingQueryFilter(uint32_t mask, int32_t triggerMode, Candidate* out, int32_t capacity)
+        : layerMask(mask), hitsTriggers(PhysicsQuery::HitsTriggers(triggerMode)), found(out, capacity)
+    {
+        found.Reserve();
+    }
+    PhysicsSdk::QueryHitType PreFilter(const PhysicsSdk::QueryFilterData&, const PhysicsSdk::Shape* shape,
+                                       const PhysicsSdk::Actor* actor) override
+    {
+        const bool heightField = PhysicsSdk::GetGeometryKind(shape) == PhysicsSdk::GeometryKind::HeightField;
+        if (!found.HasRoom(heightField))
+            return PhysicsSdk::QueryHitType::None;
+        if (const RigidBody3D* body = static_cast<const RigidBody3D*>(PhysicsSdk::GetActorUserData(actor)))
+            if (!body->GetDetectCollisions())
+                return PhysicsSdk::QueryHitType::None;
+        if (AdmitsShape(shape, hitsTriggers, layerMask))
+            found.Append(shape, heightField);
+        return PhysicsSdk::QueryHitType::None;
+    }
+    PhysicsSdk::QueryHitType PostFilter(const PhysicsSdk::QueryFilterData&, const PhysicsSdk::QueryHit&) override
+    {
+        return PhysicsSdk::QueryHitType::None;
+    }
+    int32_t Finish() { return found.Finish(); }
+
+private:
+    uint32_t layerMask;
+    bool hitsTriggers;
+    CandidateList found;
 };
 
 // The candidates bucketed in a uniform grid over their bounds, so that a particle's swept box
@@ -482,10 +508,7 @@ private:
             // every leaf's bounds are numbers.
             finite = finite && BoundsFinite(low, high);
             // The collecting filter's tests, less the room and the body's switch.
-            if ((PhysicsSdk::GetFlags(shape) & PhysicsSdk::ShapeTrigger) != 0 && !cache.hitsTriggers)
-                return;
-            const uint32_t layer = PhysicsSdk::GetQueryFilterData(shape).word0 & 0xFFu;
-            if (layer >= 32 || (cache.layerMask & (1u << layer)) == 0)
+            if (!AdmitsShape(shape, cache.hitsTriggers, cache.layerMask))
                 return;
             Entry entry;
             entry.shape = shape;
@@ -545,25 +568,18 @@ void PhysicsQueryInterface::CollideParticlesWithWorld(const ParticleQueryBlock* 
     const bool hitsTriggers = PhysicsQuery::HitsTriggers(triggerMode);
     if (scene != nullptr && walkFinite && cache.Ready(scene, layerMask, hitsTriggers, includeDynamic)) {
         // The collecting filter's choices replayed over the entries the walk's box meets.
-        DynamicArray<const PhysicsSdk::Shape*> heightFields(LabelTempThread);
-        int32_t others = 0;
+        CandidateList found(candidates.Data(), maxCandidates);
         for (uint32_t e = 0; e < cache.entries.Size(); ++e) {
             const CandidateCache::Entry& entry = cache.entries[e];
             if (!PhysicsSdk::BroadphaseBoundsMeet(entry.objectMinimum, entry.objectMaximum, walkLow, walkHigh))
                 continue;
-            if ((entry.heightField ? static_cast<int32_t>(heightFields.Size()) : others) >= maxCandidates)
+            if (!found.HasRoom(entry.heightField))
                 continue;
             if (entry.body != nullptr && !entry.body->GetDetectCollisions())
                 continue;
-            if (entry.heightField)
-                heightFields.PushBack(entry.shape);
-            else
-                candidates[static_cast<uint32_t>(others++)].shape = entry.shape;
+            found.Append(entry.shape, entry.heightField);
         }
-        const int32_t fields = static_cast<int32_t>(heightFields.Size());
-        count = std::min(fields + others, maxCandidates);
-        for (int32_t i = 0; i < fields; ++i)
-            candidates[static_cast<uint32_t>(count - 1 - i)].shape = heightFields[static_cast<uint32_t>(i)];
+        count = found.Finish();
         if (count == 0)
             return;
         if (static_cast<uint32_t>(count) == cache.entries.Size()) {
