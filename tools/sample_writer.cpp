@@ -96,6 +96,7 @@
 #include "modules/terrain/data/terrain_data.h"
 #include "modules/terrain/drawing/terrain_component.h"
 #include "modules/text/font.h"
+#include "modules/vr/vr_settings.h"
 #include "graphics/shaders/builtin_shaders.h"
 #include "runtime/builtin_resources.h"
 #include "shell/application_shell.h"
@@ -1646,8 +1647,6 @@ constexpr int64_t Camera = 16;
 constexpr int64_t RigEntity = 17;
 constexpr int64_t RigTransform = 18;
 }  // namespace VRSceneId
-// The separation VRSettings::FixedStereoSeparation gives a device without tracking, in metres.
-constexpr float VRSceneStereoSeparation = 0.064f;
 
 bool WriteVRScene(const std::string& folder, const char* deviceName)
 {
@@ -1704,9 +1703,9 @@ bool WriteVRScene(const std::string& folder, const char* deviceName)
     eye->SetName("camera");
     Transform::SetParent(eye->GetTransform(), rig->GetTransform(), 0);
     auto* camera = static_cast<Camera*>(scene.Make(Camera::typeRecord, VRSceneId::Camera));
-    camera->SetClearFlags(1);
+    camera->SetClearFlags(CameraDefaults::ClearWithSky);
     camera->SetTargetEye(CameraDefaults::BothEyes);
-    camera->SetStereoSeparation(VRSceneStereoSeparation);
+    camera->SetStereoSeparation(VRSettings::FixedStereoSeparation);
     eye->AddComponentInternal(camera);
     eye->Activate();
 

@@ -49,7 +49,7 @@ constexpr int32_t MeasuredFrames = 3;
 // Frames a splash or a scene load may take before the test gives up on them.
 constexpr int32_t MaximumLoadFrames = 30;
 // The separation the scene's camera stores, which the fake runtime's eyes are set apart by too.
-constexpr float Separation = 0.064f;
+constexpr float Separation = VRSettings::FixedStereoSeparation;
 // The cube (half-size 0.5, turned 30 degrees) stands at the origin, 3 units before the eyes: its
 // visible surface lies between these depths, so the disparity of its silhouette's centre does
 // too.
