@@ -28,8 +28,7 @@ constexpr const char* BehaviourClass = "GUIWindowMenu";
 constexpr int32_t FrameWidth = 320;
 constexpr int32_t FrameHeight = 240;
 
-// The camera's path (the forward path) and clear colour.
-constexpr int32_t ForwardRenderingPath = 1;
+// The camera's clear colour and the light's colour and turn.
 inline const ColorRGBAf Background{0.10f, 0.12f, 0.16f, 1.0f};
 inline const ColorRGBAf LightColor{1.0f, 1.0f, 1.0f, 1.0f};
 inline Quaternionf LightRotation() { return LitScene::AxisAngle(Vector3f(0, 1, 0), -70.0f); }

@@ -80,6 +80,7 @@
 #include "render/lighting/light_probe_data.h"
 #include "render/lighting/lighting_settings.h"
 #include "render/render_settings.h"
+#include "render/pipeline/render_pass_dispatcher.h"
 #include "render/renderers/mesh_holder.h"
 #include "render/renderers/mesh_renderer.h"
 #include "render/renderers/skinned_mesh_renderer.h"
@@ -1582,7 +1583,7 @@ bool WriteGUIWindowScene(const std::string& folder)
     auto* camera = static_cast<Camera*>(scene.Make(Camera::typeRecord, GUIWindowSceneId::Camera));
     camera->SetClearFlags(CameraDefaults::ClearWithSolidColour);
     camera->SetBackgroundColor(Background);
-    camera->SetRenderingPath(ForwardRenderingPath);
+    camera->SetRenderingPath(RenderingPathValue::Forward);
     const float width = float(FrameWidth) / float(HeadlessScreenManager::Width);
     const float height = float(FrameHeight) / float(HeadlessScreenManager::Height);
     camera->SetNormalizedViewportRect(Rectf(0.0f, 1.0f - height, width, height));
