@@ -138,9 +138,21 @@ TEST_F(GUIControlBindingsTest, TheIconSizeReplacesAnImagesSizeOnlyWithBothSidesS
 // report until the table is built again.
 TEST_F(GUIControlBindingsTest, TheBuiltinObjectIsTheSameScriptObjectOnEveryCallAndOnlyIndexZeroNamesIt)
 {
-    ObjectStore* ownStore = ObjectStore::Get() == nullptr ? ObjectStore::Create() : nullptr;
+    // Undoes the set-up below on every way out, an assertion's early return among them.
+    struct Restore {
+        bool ownStore;
+        bool madeResources = false;
+        ~Restore()
+        {
+            if (madeResources)
+                BuiltinResources::DestroyInstance();
+            if (ownStore)
+                ObjectStore::Destroy();
+        }
+    } restore{ObjectStore::Get() == nullptr ? ObjectStore::Create() != nullptr : false};
     ASSERT_EQ(GetBuiltinResourceManager(), nullptr);
     BuiltinResources::CreateInstance();
+    restore.madeResources = true;
     InitializeBuiltinResources();
     const int32_t rowId = ObjectStore::Get()->InstanceIdOf(BuiltinResources::FilePath, 11100);
     ASSERT_NE(rowId, 0);
@@ -167,10 +179,6 @@ TEST_F(GUIControlBindingsTest, TheBuiltinObjectIsTheSameScriptObjectOnEveryCallA
         Call<ScriptObjectPtr>(Name("GetBuiltinObjectAt").c_str(), index);
         EXPECT_EQ(RaisedKind(), "IndexOutOfRangeException") << index;
     }
-
-    BuiltinResources::DestroyInstance();
-    if (ownStore != nullptr)
-        ObjectStore::Destroy();
 }
 
 }  // namespace
