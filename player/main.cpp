@@ -75,6 +75,10 @@ namespace {
 constexpr const char* FramesOption = "frames";
 constexpr const char* CaptureOption = "capture";
 constexpr const char* ClickOption = "queue-click";
+// The most digits the options' numbers take: 18 always fit 64 bits; a click's frame and place
+// are kept to 9.
+constexpr int32_t FrameCountDigits = 18;
+constexpr int32_t ClickNumberDigits = 9;
 constexpr const char* UsageText =
     "usage: player [DATA_FOLDER] [-frames N [-capture FILE]] [-queue-click K:X,Y] [engine options]\n"
     "       (N: a whole number of at least 1; FILE: the PNG the last frame is written to;\n"
@@ -113,6 +117,20 @@ void Say(const std::string& line)
     std::fflush(stdout);
 }
 
+// The whole number at the start of text, of at most maxDigits digits; the text after it. Null
+// when there is none or it is longer.
+const char* ParseWholeNumber(const char* text, int32_t maxDigits, int64_t& value)
+{
+    value = 0;
+    const char* start = text;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        if (text - start == maxDigits)
+            return nullptr;
+        value = value * 10 + (*text - '0');
+    }
+    return text != start ? text : nullptr;
+}
+
 // The frame count of -frames: a whole number of at least 1; 0 when the option is absent, -1
 // when its value is not such a number.
 int64_t ParseFrameCount()
@@ -120,32 +138,15 @@ int64_t ParseFrameCount()
     if (!CommandLine::HasOption(FramesOption))
         return 0;
     const CoreString text = CommandLine::GetOptionValue(FramesOption);
-    if (text.empty() || text.size() > 18)
-        return -1;
     int64_t count = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return -1;
-        count = count * 10 + (c - '0');
-    }
+    const char* end = ParseWholeNumber(text.c_str(), FrameCountDigits, count);
+    if (end != text.c_str() + text.size())
+        return -1;
     return count >= 1 ? count : -1;
 }
 
-// The whole number at the start of text, of at most 9 digits; the text after it. Null when there
-// is none.
-const char* ParseWholeNumber(const char* text, int64_t& value)
-{
-    value = 0;
-    const char* start = text;
-    for (; *text >= '0' && *text <= '9'; ++text) {
-        if (text - start == 9)
-            return nullptr;
-        value = value * 10 + (*text - '0');
-    }
-    return text != start ? text : nullptr;
-}
-
-// The click of -queue-click: the frame before which it is queued (at least 1) and where.
+// The click of -queue-click: the frame before which it is queued (at least 1; 0 when there is no
+// click) and where.
 struct QueuedClick {
     int64_t frame = 0;
     int64_t x = 0;
@@ -157,9 +158,9 @@ bool ParseClick(QueuedClick& click)
     if (!CommandLine::HasOption(ClickOption))
         return true;
     const CoreString text = CommandLine::GetOptionValue(ClickOption);
-    const char* at = ParseWholeNumber(text.c_str(), click.frame);
-    if (at == nullptr || *at != ':' || (at = ParseWholeNumber(at + 1, click.x)) == nullptr || *at != ',' ||
-        (at = ParseWholeNumber(at + 1, click.y)) == nullptr || *at != '\0')
+    const char* at = ParseWholeNumber(text.c_str(), ClickNumberDigits, click.frame);
+    if (at == nullptr || *at != ':' || (at = ParseWholeNumber(at + 1, ClickNumberDigits, click.x)) == nullptr ||
+        *at != ',' || (at = ParseWholeNumber(at + 1, ClickNumberDigits, click.y)) == nullptr || *at != '\0')
         return false;
     return click.frame >= 1;
 }
@@ -302,7 +303,6 @@ int main(int argc, char** argv)
     const bool capture = CommandLine::HasOption(CaptureOption);
     const std::string capturePath = CommandLine::GetOptionValue(CaptureOption).c_str();
     QueuedClick click;
-    const bool clickQueued = CommandLine::HasOption(ClickOption);
     // The last frame is known only with a frame count.
     if (frameCount < 0 || (capture && (capturePath.empty() || frameCount == 0)) || !ParseClick(click)) {
         std::fputs(UsageText, stderr);
@@ -400,7 +400,7 @@ int main(int argc, char** argv)
         // Asked for before the last frame: the frame's capture slot reads it back.
         if (captureReadable && framesRun == frameCount - 1)
             ScreenCapture::Request(capturePath.c_str(), 1);
-        if (clickQueued && framesRun == click.frame - 1)
+        if (framesRun == click.frame - 1)
             QueueClick(click);
         FrameLoop::RunFrame();
         ++framesRun;
