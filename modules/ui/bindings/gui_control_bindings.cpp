@@ -136,12 +136,12 @@ ScriptObjectPtr GetTextureMaterial() { return Binding::WrapperOf(GUIStyleMateria
 ScriptObjectPtr GetScriptTextureMaterial() { return Binding::WrapperOf(GUIStyleMaterials::ScriptTexture()); }
 void EnsureClipTexture() { GUIClipTexture::Ensure(); }
 // The same script object on every call; null while the built-in resource is missing.
-ScriptObjectPtr GetBuiltinObject() { return Binding::WrapperOf(GUIBuiltinObject::Get(0)); }
+ScriptObjectPtr GetBuiltinObject() { return Binding::WrapperOf(GUIBuiltinObject::Get()); }
 ScriptObjectPtr GetBuiltinObjectAt(int32_t index)
 {
     if (index < 0 || index >= GUIBuiltinObject::Count)
         ScriptException::ThrowA("The built-in GUI object index %d is outside 0..%d", index, GUIBuiltinObject::Count - 1);
-    return Binding::WrapperOf(GUIBuiltinObject::Get(index));
+    return Binding::WrapperOf(GUIBuiltinObject::Get());
 }
 
 #define DRAW_ENTRY(name, function) BindNativeCall<&function>("Engine.GUI.GUIDraw::" name)

@@ -1,7 +1,5 @@
 #include "modules/ui/gui/gui_builtin_object.h"
 
-#include <string_view>
-
 #include "objects/native_object.h"
 #include "objects/object_ref.h"
 #include "objects/script_class_slots.h"
@@ -12,27 +10,21 @@ namespace GUIBuiltinObject {
 
 namespace {
 
-// The name is a fixed text of 25 characters.
-static_assert(std::string_view(ResourceName).size() == 25);
-
 int32_t kept = 0;
-bool lookedUp = false;
+// Table generations start at 1, so the first call always searches.
 uint32_t lookupGeneration = 0;
 
 }  // namespace
 
-NativeObject* Get(int32_t index)
+NativeObject* Get()
 {
-    if (index < 0 || index >= Count)
-        return nullptr;
     const BuiltinResources* resources = GetBuiltinResourceManager();
     if (resources == nullptr)
         return nullptr;
     // What the last lookup found holds for the table it searched only: a later table's ids
     // may name other objects.
-    if (lookedUp && resources->TableGeneration() == lookupGeneration)
+    if (resources->TableGeneration() == lookupGeneration)
         return kept != 0 ? ObjectRef::Dereference(kept) : nullptr;
-    lookedUp = true;
     lookupGeneration = resources->TableGeneration();
     const TypeRecord* type = TypeRegistry::FindByPersistentID(ScriptBehaviourClassId);
     NativeObject* object = type != nullptr ? resources->GetByName(type, ResourceName) : nullptr;

@@ -14,7 +14,8 @@ namespace GUIBuiltinObject {
 constexpr const char* ResourceName = "EngineGUI/DefaultSkin.gui";
 constexpr int32_t Count = 1;
 
-// The object of the index; null for an index outside 0..Count-1 and while the resource is missing.
-NativeObject* Get(int32_t index);
+// The object of index 0, the one entry (callers check an index against Count); null while the
+// resource is missing.
+NativeObject* Get();
 
 }  // namespace GUIBuiltinObject
