@@ -950,6 +950,29 @@ Entity* MakeLitCube(SampleFile& scene, const LitCubeIds& ids, Shader* litShader)
     return cube;
 }
 
+// The local ids of a directional light's objects in one scene file.
+struct SunIds {
+    int64_t entity;
+    int64_t transform;
+    int64_t light;
+};
+
+// The active directional light "sun" at the given turn and colour, of intensity 1 and without
+// shadows; its light component.
+Light* MakeSun(SampleFile& scene, const SunIds& ids, const Quaternionf& rotation, const ColorRGBAf& colour)
+{
+    Entity* sun = MakeEntityWithTransform(scene, ids.entity, ids.transform);
+    sun->SetName("sun");
+    sun->GetTransform()->SetLocalRotation(rotation);
+    auto* light = static_cast<Light*>(scene.Make(Light::typeRecord, ids.light));
+    light->SetType(int32_t(LightType::Directional));
+    light->SetColor(colour);
+    light->SetIntensity(1.0f);
+    sun->AddComponentInternal(light);
+    sun->Activate();
+    return light;
+}
+
 bool MakeDefaultFont(SampleFile& file)
 {
     std::ifstream face(DefaultFontFacePath, std::ios::binary);
@@ -1144,15 +1167,8 @@ bool WriteGIFixture(const std::string& folder)
     eye->AddComponentInternal(camera);
     eye->Activate();
 
-    Entity* sun = MakeEntityWithTransform(scene, GIFixtureId::SunEntity, GIFixtureId::SunTransform);
-    sun->SetName("sun");
-    sun->GetTransform()->SetLocalRotation(LitScene::SunRotation());
-    auto* light = static_cast<Light*>(scene.Make(Light::typeRecord, GIFixtureId::Sun));
-    light->SetType(int32_t(LightType::Directional));
-    light->SetColor(LitScene::SunColor);
-    light->SetIntensity(1.0f);
-    sun->AddComponentInternal(light);
-    sun->Activate();
+    const SunIds sunIds{GIFixtureId::SunEntity, GIFixtureId::SunTransform, GIFixtureId::Sun};
+    Light* light = MakeSun(scene, sunIds, LitScene::SunRotation(), LitScene::SunColor);
 
     auto* render = static_cast<RenderSettings*>(scene.Make(RenderSettings::typeRecord, GIFixtureId::RenderSettings));
     render->ambientMode = RenderSettings::AmbientFlat;
@@ -1261,15 +1277,8 @@ bool WriteScriptBuiltScene(const std::string& folder)
     eye->AddComponentInternal(camera);
     eye->Activate();
 
-    Entity* sun = MakeEntityWithTransform(scene, ScriptBuiltId::SunEntity, ScriptBuiltId::SunTransform);
-    sun->SetName("sun");
-    sun->GetTransform()->SetLocalRotation(LitScene::SunRotation());
-    auto* light = static_cast<Light*>(scene.Make(Light::typeRecord, ScriptBuiltId::Sun));
-    light->SetType(int32_t(LightType::Directional));
-    light->SetColor(LitScene::SunColor);
-    light->SetIntensity(1.0f);
-    sun->AddComponentInternal(light);
-    sun->Activate();
+    const SunIds sunIds{ScriptBuiltId::SunEntity, ScriptBuiltId::SunTransform, ScriptBuiltId::Sun};
+    Light* light = MakeSun(scene, sunIds, LitScene::SunRotation(), LitScene::SunColor);
 
     auto* settings =
         static_cast<RenderSettings*>(scene.Make(RenderSettings::typeRecord, ScriptBuiltId::RenderSettings));
@@ -1319,6 +1328,19 @@ constexpr TextureFormatCode AlphamapFormat = 5;
 // A quality level that draws as a frame without quality settings does: every texture filtered
 // by its own anisotropy, no multisampling, every mip level.
 constexpr int32_t PerTextureAnisotropy = 1;
+
+// Sets the stored managers' quality level to the one above; false when there is none.
+bool ConfigureUnsampledQuality()
+{
+    auto* quality = static_cast<QualitySettings*>(ObjectRef::Dereference(
+        ObjectStore::Get()->InstanceIdOf(DataFolderNames::GlobalManagersFile, QualitySettings::Slot + 1)));
+    if (quality == nullptr)
+        return false;
+    quality->SetAnisotropicMode(PerTextureAnisotropy);
+    quality->SetMsaaSamples(0);
+    quality->SetTextureMipLimit(0);
+    return true;
+}
 
 struct TerrainShaderRow {
     ShaderDescription description;
@@ -1443,13 +1465,8 @@ bool WriteTerrainScene(const std::string& folder)
         return false;
     auto* names = static_cast<ShaderNameRegistry*>(ObjectRef::Dereference(
         ObjectStore::Get()->InstanceIdOf(DataFolderNames::GlobalManagersFile, ShaderNameRegistry::Slot + 1)));
-    auto* quality = static_cast<QualitySettings*>(ObjectRef::Dereference(
-        ObjectStore::Get()->InstanceIdOf(DataFolderNames::GlobalManagersFile, QualitySettings::Slot + 1)));
-    if (names == nullptr || quality == nullptr)
+    if (names == nullptr || !ConfigureUnsampledQuality())
         return false;
-    quality->SetAnisotropicMode(PerTextureAnisotropy);
-    quality->SetMsaaSamples(0);
-    quality->SetTextureMipLimit(0);
     bool written = true;
     int64_t shaderId = TerrainSceneId::FirstShader;
     for (TerrainShaderRow& row : TerrainShaderRows()) {
@@ -1546,13 +1563,8 @@ bool WriteGUIWindowScene(const std::string& folder)
     ProjectSettings* project = nullptr;
     if (!MakeSampleManagers(managers, true, GUIWindowAssemblyNames, project))
         return false;
-    auto* quality = static_cast<QualitySettings*>(ObjectRef::Dereference(
-        ObjectStore::Get()->InstanceIdOf(DataFolderNames::GlobalManagersFile, QualitySettings::Slot + 1)));
-    if (quality == nullptr)
+    if (!ConfigureUnsampledQuality())
         return false;
-    quality->SetAnisotropicMode(PerTextureAnisotropy);
-    quality->SetMsaaSamples(0);
-    quality->SetTextureMipLimit(0);
 
     SampleFile startup(DataFolderNames::SecondStartupFile);
     startup.Make(PreloadData::typeRecord, PreloadLocalId);
@@ -1567,15 +1579,8 @@ bool WriteGUIWindowScene(const std::string& folder)
     if (MakeLitCube(scene, cubeIds, litShader) == nullptr)
         return false;
 
-    Entity* sun = MakeEntityWithTransform(scene, GUIWindowSceneId::LightEntity, GUIWindowSceneId::LightTransform);
-    sun->SetName("sun");
-    sun->GetTransform()->SetLocalRotation(LightRotation());
-    auto* light = static_cast<Light*>(scene.Make(Light::typeRecord, GUIWindowSceneId::Light));
-    light->SetType(int32_t(LightType::Directional));
-    light->SetColor(LightColor);
-    light->SetIntensity(1.0f);
-    sun->AddComponentInternal(light);
-    sun->Activate();
+    const SunIds sunIds{GUIWindowSceneId::LightEntity, GUIWindowSceneId::LightTransform, GUIWindowSceneId::Light};
+    MakeSun(scene, sunIds, LightRotation(), LightColor);
 
     Entity* eye = MakeEntityWithTransform(scene, GUIWindowSceneId::CameraEntity, GUIWindowSceneId::CameraTransform);
     eye->SetName("camera");
@@ -1684,15 +1689,8 @@ bool WriteVRScene(const std::string& folder, const char* deviceName)
     if (MakeLitCube(scene, cubeIds, litShader) == nullptr)
         return false;
 
-    Entity* sun = MakeEntityWithTransform(scene, VRSceneId::LightEntity, VRSceneId::LightTransform);
-    sun->SetName("sun");
-    sun->GetTransform()->SetLocalRotation(LitScene::SunRotation());
-    auto* light = static_cast<Light*>(scene.Make(Light::typeRecord, VRSceneId::Light));
-    light->SetType(int32_t(LightType::Directional));
-    light->SetColor(LitScene::SunColor);
-    light->SetIntensity(1.0f);
-    sun->AddComponentInternal(light);
-    sun->Activate();
+    const SunIds sunIds{VRSceneId::LightEntity, VRSceneId::LightTransform, VRSceneId::Light};
+    Light* light = MakeSun(scene, sunIds, LitScene::SunRotation(), LitScene::SunColor);
 
     // A tracked camera takes the head's pose as its local one: the rig stands where the first lit
     // frame's camera does, the head at its origin.
