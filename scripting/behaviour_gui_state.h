@@ -37,24 +37,23 @@ struct BehaviourGUIState {
 
     // The start of a GUI call: the walk begins again; the entries stay.
     void Reset();
-    // The index of the entry that answers the hint from the cursor on, the entry appended
-    // with a new id from nextId (incremented) when none does. The cursor moves past it.
     // The id of the entry at the cursor when it answers the hint, the cursor moved past it; 0
     // (nothing moved) when it does not.
-    int32_t TakeIdAtCursor(int32_t hint)
-    {
-        if (cursor < entries.Size() && entries[cursor].hint == hint && entries[cursor].id != 0)
-            return entries[cursor++].id;
-        return 0;
-    }
+    int32_t TakeIdAtCursor(int32_t hint) { return AnswersAtCursor(hint) ? entries[cursor++].id : 0; }
+    // The index of the entry that answers the hint from the cursor on, the entry appended
+    // with a new id from nextId (incremented) when none does. The cursor moves past it.
     uint32_t FindOrAddEntry(int32_t hint, bool focusable, int32_t& nextId)
     {
         // Stable GUI methods ask for the hint at the cursor: answered here without a call.
-        if (cursor < entries.Size() && entries[cursor].hint == hint && entries[cursor].id != 0)
+        if (AnswersAtCursor(hint))
             return cursor++;
         return SearchOrAddEntry(hint, focusable, nextId);
     }
 
 private:
+    bool AnswersAtCursor(int32_t hint) const
+    {
+        return cursor < entries.Size() && entries[cursor].hint == hint && entries[cursor].id != 0;
+    }
     uint32_t SearchOrAddEntry(int32_t hint, bool focusable, int32_t& nextId);
 };
