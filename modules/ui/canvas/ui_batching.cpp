@@ -385,22 +385,7 @@ void RangeRecordBuilder::Build(int32_t submeshIndex, const UIRenderInstruction& 
                                bool requireArea)
 {
     FillRecord(submeshIndex, instruction, record, requireArea, [this](int32_t material) { return IsLive(material); });
-    SharedMeshData* mesh = record.meshData;
-    if (mesh == nullptr)
-        return;
-    if (mesh != pendingMesh) {
-        Finish();
-        pendingMesh = mesh;
-    }
-    ++pendingReferences;
-}
-
-void RangeRecordBuilder::Finish()
-{
-    if (pendingMesh != nullptr && pendingReferences > 0)
-        pendingMesh->RetainReferences(pendingReferences);
-    pendingMesh = nullptr;
-    pendingReferences = 0;
+    references.Add(record.meshData);
 }
 
 int32_t ComputeCellSize(int32_t recordCount, const MinMaxAABB& bounds, float sortingGridSize, int32_t minimumCellSize)

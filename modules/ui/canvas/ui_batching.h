@@ -18,6 +18,7 @@
 #include "graphics/shaders/shader_property_id.h"
 #include "modules/ui/canvas/ui_batch_data.h"
 #include "modules/ui/canvas/ui_batch_record.h"
+#include "modules/ui/canvas/mesh_reference_run.h"
 
 namespace UIBatching {
 
@@ -61,13 +62,12 @@ public:
         : query(isLive), context(liveContext)
     {
     }
-    ~RangeRecordBuilder() { Finish(); }
     RangeRecordBuilder(const RangeRecordBuilder&) = delete;
     RangeRecordBuilder& operator=(const RangeRecordBuilder&) = delete;
 
     void Build(int32_t submeshIndex, const UIRenderInstruction& instruction, UIBatchRecord& record, bool requireArea);
     // Takes the references of the records built so far.
-    void Finish();
+    void Finish() { references.Finish(); }
 
 private:
     bool IsLive(int32_t materialId);
@@ -80,8 +80,7 @@ private:
     int32_t nextReplaced = 0;
     MaterialLiveQuery query;
     void* context;
-    SharedMeshData* pendingMesh = nullptr;
-    int32_t pendingReferences = 0;
+    MeshReferenceRun<MeshReferenceChange::Retain> references;
 };
 
 // The cell size of a run: DefaultCellSize without records or bounds, else

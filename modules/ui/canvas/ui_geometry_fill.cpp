@@ -7,6 +7,7 @@
 
 #include "math/color.h"
 #include "math/color_space.h"
+#include "modules/ui/canvas/mesh_reference_run.h"
 
 namespace UIBatching {
 
@@ -497,40 +498,16 @@ void CopyShiftedIndices(const uint8_t* source, uint8_t* target, uint32_t count, 
     }
 }
 
-// Lets go of the references of consecutive entries of one mesh together, with one atomic change
-// on the mesh's count.
-class ReleaseRun {
-public:
-    ReleaseRun() = default;
-    ReleaseRun(const ReleaseRun&) = delete;
-    ReleaseRun& operator=(const ReleaseRun&) = delete;
-    ~ReleaseRun() { Finish(); }
-
-    // Takes over the entry's reference (an active entry's; an inactive one holds none).
-    void Add(UIMeshVertexJobEntry& entry)
-    {
-        SharedMeshData* mesh = entry.active != 0 ? entry.meshData : nullptr;
-        if (mesh == nullptr)
-            return;
-        if (mesh != held) {
-            Finish();
-            held = mesh;
-        }
-        ++heldCount;
-        entry.meshData = nullptr;
-    }
-    void Finish()
-    {
-        if (held != nullptr)
-            held->ReleaseReferences(heldCount);
-        held = nullptr;
-        heldCount = 0;
-    }
-
-private:
-    SharedMeshData* held = nullptr;
-    int32_t heldCount = 0;
-};
+// Hands an entry's reference (an active entry's; an inactive one holds none) to the run that lets
+// go of it.
+void ReleaseEntryReference(MeshReferenceRun<MeshReferenceChange::Release>& releases, UIMeshVertexJobEntry& entry)
+{
+    SharedMeshData* mesh = entry.active != 0 ? entry.meshData : nullptr;
+    if (mesh == nullptr)
+        return;
+    releases.Add(mesh);
+    entry.meshData = nullptr;
+}
 
 }  // namespace
 
@@ -553,10 +530,10 @@ FillTotals FillEntries(UIMeshVertexJobEntry* entries, int32_t count, void* verte
                        const FillSettings& settings)
 {
     FillTotals totals;
-    ReleaseRun releases;
+    MeshReferenceRun<MeshReferenceChange::Release> releases;
     if (vertexPointer == nullptr || indexPointer == nullptr) {
         for (int32_t e = 0; e < count; ++e)
-            releases.Add(entries[e]);
+            ReleaseEntryReference(releases, entries[e]);
         return totals;
     }
     UIMeshVertex* vertices = static_cast<UIMeshVertex*>(vertexPointer);
@@ -587,7 +564,7 @@ FillTotals FillEntries(UIMeshVertexJobEntry* entries, int32_t count, void* verte
         totals.vertices += entry.vertexCount;
         totals.indices += entry.indexCount;
         // Released as the fill goes, while the entry is at hand.
-        releases.Add(entry);
+        ReleaseEntryReference(releases, entry);
     }
     return totals;
 }
