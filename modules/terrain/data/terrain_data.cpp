@@ -51,6 +51,7 @@ TerrainData::~TerrainData()
     splatMaps.DestroyBaseMaps();
     detailDatabase.DestroyAtlas();
     splatMaps.FreeArrays();
+    treeDatabase.DestroyPrototypeMaterials();
 }
 
 // ---- users

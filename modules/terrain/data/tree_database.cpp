@@ -37,8 +37,6 @@ void TreeDatabase::SetPrototypes(const TreeSpecies* species, uint32_t count)
     RefreshPrototypes();
 }
 
-void TreeDatabase::RefreshPrototypes() { Notify(TerrainChangeFlags::AllChanged); }
-
 void TreeDatabase::ValidateInstances()
 {
     const int32_t prototypeCount = int32_t(prototypes.Size());

@@ -3,13 +3,18 @@
 // instances placed on one terrain, a plain part of the terrain data asset. Its two vectors are
 // stored inside the asset's detail node, the instances first.
 //
-// The derivation of per-prototype render data from the templates comes with the tree renderer;
-// until then a refresh only tells the users that the prototypes changed. Main thread only.
+// From each prototype's template a refresh derives the record the tree renderers read
+// (TreeSpeciesData, modules/terrain/trees/tree_prototype.h). The records' material copies
+// belong to the database: a refresh destroys the previous ones before it builds new ones, and
+// DestroyPrototypeMaterials (called when the asset goes) destroys the last. Main thread only.
 
 #include <cstdint>
+#include <vector>
 
 #include "core/containers/dynamic_array.h"
+#include "core/memory/stl_allocator.h"
 #include "core/services/terrain_tree_records.h"
+#include "modules/terrain/trees/tree_prototype.h"
 #include "objects/object_ref.h"
 
 class Heightmap;
@@ -29,6 +34,8 @@ struct TreeSpecies {
     }
 };
 
+using TreeSpeciesDataList = std::vector<TreeSpeciesData, StlAllocator<TreeSpeciesData, Label62>>;
+
 class TreeDatabase {
 public:
     TreeDatabase(TerrainDataOwner* owner, const Heightmap* heightmap) : owner(owner), heightmap(heightmap) {}
@@ -40,8 +47,22 @@ public:
     // The templates' instance ids, one per prototype, for the read-only tree view.
     const DynamicArray<int32_t>& PrototypeTemplateIds();
 
+    // One record per prototype, as the last refresh built them.
+    const TreeSpeciesDataList& PrototypeData() const { return prototypeData; }
+
     void SetPrototypes(const TreeSpecies* species, uint32_t count);
+    // Destroys the previous records' material copies, builds one record per prototype (an
+    // error for each template that does not resolve, whose record stays unusable) and tells
+    // the users that the prototypes changed.
     void RefreshPrototypes();
+    // Fills data from prototype's template (which the caller resolved); one warning naming
+    // the template when it is neither a usable LOD-group tree nor a mesh with a renderer, and
+    // data stays unusable.
+    static void BuildPrototype(TreeSpeciesData& data, const TreeSpecies& prototype, bool ignoreTemplateScale);
+    void DestroyPrototypeMaterials();
+    // Whether the trees were read from data that ignored the templates' scale while some
+    // template root's world scale is not (1, 1, 1).
+    bool HasIgnoredTemplateScale() const;
     // Clamps every position into [0, 1] (NaN to 0) and removes the instances whose prototype
     // index is out of range, with one error per distinct index.
     void ValidateInstances();
@@ -66,4 +87,5 @@ private:
     DynamicArray<TreeSpecies> prototypes{Label68};
     DynamicArray<TreePlacement> instances{Label68};
     DynamicArray<int32_t> templateIds{Label68};
+    TreeSpeciesDataList prototypeData;
 };
