@@ -123,6 +123,8 @@ MessageDescriptor CanvasHierarchyChangedMessage{"OnCanvasHierarchyChanged", null
 MessageDescriptor Collider2DEventMessage{"OnCollider2DEvent", nullptr, Unnumbered, Collider2DRecordPayload, 0};
 MessageDescriptor MeshChangedMessage{"OnMeshChanged", nullptr, Unnumbered, NoPayload, Default};
 MessageDescriptor CanvasSettingsChangedMessage{"OnCanvasSettingsChanged", nullptr, Unnumbered, NoPayload, Default};
+MessageDescriptor WindResetMessage{"OnWindReset", nullptr, Unnumbered, NoPayload, 0};
+MessageDescriptor WindUpdateMessage{"OnWindUpdate", nullptr, Unnumbered, NoPayload, 0};
 
 namespace {
 
@@ -199,6 +201,8 @@ MessageDescriptor* const catalogue[MessageCatalogueCount] = {
     &Collider2DEventMessage,
     &MeshChangedMessage,
     &CanvasSettingsChangedMessage,
+    &WindResetMessage,
+    &WindUpdateMessage,
 };
 
 bool registered = false;

@@ -1,5 +1,5 @@
 #pragma once
-// The message catalogue: the 71 messages of the engine core and of the modules it serves,
+// The message catalogue: the 74 messages of the engine core and of the modules it serves,
 // and RegisterMessageDescriptors, which enters them into MessageDescriptorList in this
 // order (the order of the list, not the ids: ids follow the names).
 //
@@ -21,7 +21,7 @@ inline TypeRecord Mesh{};        // class 43
 }  // namespace MessagePayloadClass
 
 // Number of descriptors RegisterMessageDescriptors appends.
-constexpr uint32_t MessageCatalogueCount = 72;
+constexpr uint32_t MessageCatalogueCount = 74;
 
 // Appends the catalogue to MessageDescriptorList, in catalogue order; runs once, from the
 // catalogue's static initialiser (a second call does nothing).
@@ -112,3 +112,6 @@ extern MessageDescriptor Collider2DEventMessage;          // 69 the 2D collider 
 extern MessageDescriptor MeshChangedMessage;              // 70
 // A canvas's scale, pixel snapping or camera changed; sent to its subtree.
 extern MessageDescriptor CanvasSettingsChangedMessage;    // 71
+// Vegetation wind, sent to a tree's entity: restart its phases, then upload its wind.
+extern MessageDescriptor WindResetMessage;                // 72
+extern MessageDescriptor WindUpdateMessage;               // 73

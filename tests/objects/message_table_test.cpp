@@ -65,19 +65,19 @@ void Renumber()
 
 }  // namespace
 
-TEST(MessageDescriptorList, HoldsTheSeventyTwoMessagesOfTheCatalogueUnderDistinctNames)
+TEST(MessageDescriptorList, HoldsTheSeventyFourMessagesOfTheCatalogueUnderDistinctNames)
 {
-    static_assert(MessageCatalogueCount == 72);
-    ASSERT_GE(GetMessageDescriptorList().Count(), 72u);
+    static_assert(MessageCatalogueCount == 74);
+    ASSERT_GE(GetMessageDescriptorList().Count(), 74u);
     const std::vector<const MessageDescriptor*> catalogue = Catalogue();
-    ASSERT_EQ(catalogue.size(), 72u);
+    ASSERT_EQ(catalogue.size(), 74u);
     std::set<std::string> names;
     for (const MessageDescriptor* descriptor : catalogue) {
         ASSERT_NE(descriptor->name, nullptr);
         EXPECT_NE(descriptor->name[0], '\0');
         names.insert(descriptor->name);
     }
-    EXPECT_EQ(names.size(), 72u);
+    EXPECT_EQ(names.size(), 74u);
 }
 
 TEST(MessageDescriptorList, NamedMessagesStandAtTheirOrdinals)
@@ -106,6 +106,8 @@ TEST(MessageDescriptorList, NamedMessagesStandAtTheirOrdinals)
         {65, &AnchoredRectChangedMessage},
         {70, &MeshChangedMessage},
         {71, &CanvasSettingsChangedMessage},
+        {72, &WindResetMessage},
+        {73, &WindUpdateMessage},
     };
     for (const auto& c : cases)
         EXPECT_EQ(catalogue[c.ordinal], c.descriptor)
