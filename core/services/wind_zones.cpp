@@ -10,6 +10,16 @@ void WindZoneRecord::Link()
     sentinel.previous = this;
 }
 
+void WindZoneRecord::LinkAtFront()
+{
+    Unlink();
+    WindZoneRecord& sentinel = WindZoneList::Get();
+    previous = &sentinel;
+    next = sentinel.next;
+    sentinel.next->previous = this;
+    sentinel.next = this;
+}
+
 void WindZoneRecord::Unlink()
 {
     previous->next = next;
@@ -30,4 +40,11 @@ uint32_t WindZoneList::Count()
     for (const WindZoneRecord* zone = sentinel.next; zone != &sentinel; zone = zone->next)
         ++count;
     return count;
+}
+
+void WindZoneList::Destroy()
+{
+    WindZoneRecord& sentinel = Get();
+    while (sentinel.next != &sentinel)
+        sentinel.next->Unlink();
 }

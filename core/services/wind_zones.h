@@ -2,7 +2,9 @@
 // The scene's wind zones as the modules that are pushed by wind read them: one record per
 // zone, linked by the module that owns the zone components into one global circular list
 // with a sentinel. A record names the zone's transform (read by its reader for the zone's
-// world position and forward axis), its mode, radius, main strength and pulse.
+// world position and forward axis), its mode, radius, main and turbulence strengths and pulse.
+// The vegetation wind links its zones at the front (LinkAtFront); the order carries no meaning
+// for the particle readers.
 //
 // Threads: main thread only; readers take what they need before their jobs run.
 
@@ -20,6 +22,8 @@ struct WindZoneRecord {
 
     // Appends the record to the global list (a linked record is moved to its end).
     void Link();
+    // Prepends the record (a linked record is moved to the front).
+    void LinkAtFront();
     void Unlink();
     bool IsLinked() const { return next != this; }
 
@@ -27,6 +31,7 @@ struct WindZoneRecord {
     int32_t mode = Directional;
     float radius = 20.0f;
     float mainStrength = 1.0f;
+    float turbulence = 1.0f;
     float pulseMagnitude = 0.5f;
     float pulseFrequency = 0.01f;
 
@@ -38,4 +43,6 @@ namespace WindZoneList {
 // The sentinel: iteration follows next from it until it comes back.
 WindZoneRecord& Get();
 uint32_t Count();
+// Unlinks every record still in the list: each is left unlinked (linked to itself).
+void Destroy();
 }  // namespace WindZoneList

@@ -208,6 +208,10 @@ public:
     ShaderPropertyId IdAt(int32_t position) const { return ids[static_cast<uint32_t>(position)]; }
     uint32_t DescriptorAt(int32_t position) const { return descriptors[static_cast<uint32_t>(position)]; }
     const uint8_t* Values() const { return values.Data(); }
+    // The value bytes for a writer that rewrites values in place and leaves the layout as it
+    // is (then RehashValues); null when the values could not be taken into storage of the
+    // sheet's own.
+    uint8_t* ValuesForRewrite() { return EnsureOwned() ? values.Data() : nullptr; }
     uint32_t ValueByteCount() const { return values.Size(); }
     uint32_t EntryCount() const { return ids.Size(); }
     uint8_t GetFlag() const { return flag; }
@@ -216,6 +220,9 @@ public:
     // answers the full hash; 0 for an empty sheet.
     uint32_t ComputeHash();
     uint32_t GetFullHash() const { return fullHash; }
+    // ComputeHash for a writer that changed values only: the kept layout hash chained into the
+    // values. Equals ComputeHash while the layout hash is current.
+    uint32_t RehashValues();
     // The hash of the ids and descriptors, kept current by every change of the layout.
     uint32_t GetLayoutHash() const { return layoutHash; }
 

@@ -35,6 +35,14 @@ uint32_t PropertySheet::ComputeHash()
     return fullHash;
 }
 
+uint32_t PropertySheet::RehashValues()
+{
+    if (ids.Size() == 0)
+        return ComputeHash();
+    fullHash = MurmurHash2A(values.Data(), values.Size(), layoutHash);
+    return fullHash;
+}
+
 void PropertySheet::Lerp(const PropertySheet& a, const PropertySheet& b, float t)
 {
     const bool linear = ColorSpace::GetActive() == ColorSpace::Linear;

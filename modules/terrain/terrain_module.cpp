@@ -8,6 +8,9 @@
 #include "modules/terrain/drawing/terrain_component.h"
 #include "modules/terrain/drawing/terrain_patch_node.h"
 #include "modules/terrain/manager/terrain_manager.h"
+#include "modules/terrain/wind/wind_data.h"
+#include "modules/terrain/wind/wind_manager.h"
+#include "modules/terrain/wind/wind_zone.h"
 #include "runtime/frame_service_slots.h"
 
 namespace TerrainModule {
@@ -33,6 +36,8 @@ void RegisterClasses()
 {
     TerrainData::RegisterClass();
     Terrain::RegisterClass();
+    WindZone::RegisterClass();
+    WindData::RegisterClass();
 }
 
 // The terrain script bindings register here once they exist.
@@ -42,6 +47,9 @@ void Initialise()
 {
     TerrainData::RegisterTransfers();
     Terrain::RegisterTransfers();
+    WindZone::RegisterTransfers();
+    WindData::RegisterTransfers();
+    WindManager::Initialise();
     Terrain::InstallHooks();
     TerrainPatchNode::CreatePool();
     if (manager == nullptr)
@@ -61,6 +69,8 @@ void Shutdown()
         SetTerrainManagerSlot(nullptr);
     DeleteLabelled(manager, Label62);
     manager = nullptr;
+    WindManager::Shutdown();
+    WindZoneList::Destroy();
 }
 
 }  // namespace TerrainModule
