@@ -3,6 +3,8 @@
 #include "core/services/module_interface_slots.h"
 #include "core/services/particles_interface.h"
 #include "core/startup/module_callbacks.h"
+#include "modules/particles/legacy/legacy_ellipsoid_emitter.h"
+#include "modules/particles/legacy/legacy_particle_emitter.h"
 #include "modules/particles/particle_allocation.h"
 #include "modules/particles/particle_manager.h"
 #include "modules/particles/particle_system.h"
@@ -27,12 +29,15 @@ void RegisterClasses()
 {
     ParticleSystem::RegisterClass();
     ParticleRenderer::RegisterClass();
+    LegacyParticleEmitter::RegisterClass();
+    LegacyEllipsoidEmitter::RegisterClass();
 }
 
 void RegisterTransfers()
 {
     ParticleSystem::RegisterTransfers();
     ParticleRenderer::RegisterTransfers();
+    LegacyEllipsoidEmitter::RegisterTransfers();
 }
 
 void StaticInit()

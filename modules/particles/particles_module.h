@@ -1,6 +1,7 @@
 #pragma once
 // The particle module's static initialiser and its module callbacks: the particle system and
-// particle renderer classes, their transfers and the module interface in its slot.
+// particle renderer classes, the legacy ellipsoid emitter, their transfers and the module
+// interface in its slot.
 
 namespace ParticlesModule {
 
