@@ -8,6 +8,7 @@
 #include "modules/terrain/drawing/terrain_component.h"
 #include "modules/terrain/drawing/terrain_patch_node.h"
 #include "modules/terrain/manager/terrain_manager.h"
+#include "modules/terrain/trees/tree_component.h"
 #include "modules/terrain/wind/wind_data.h"
 #include "modules/terrain/wind/wind_manager.h"
 #include "modules/terrain/wind/wind_zone.h"
@@ -38,6 +39,7 @@ void RegisterClasses()
     Terrain::RegisterClass();
     WindZone::RegisterClass();
     WindData::RegisterClass();
+    TreeComponent::Register();
 }
 
 // The terrain script bindings register here once they exist.
@@ -49,6 +51,7 @@ void Initialise()
     Terrain::RegisterTransfers();
     WindZone::RegisterTransfers();
     WindData::RegisterTransfers();
+    TreeComponent::RegisterTransfers();
     WindManager::Initialise();
     Terrain::InstallHooks();
     TerrainPatchNode::CreatePool();

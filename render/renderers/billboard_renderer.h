@@ -75,6 +75,8 @@ public:
     float GetScaleY() const { return scaleY; }
     float GetYaw() const { return yaw; }
     float GetExtra() const { return extra; }
+    // The terrain trees' wind value.
+    void SetExtra(float value) { extra = value; }
 
     template <class Visitor>
     void Fields(Visitor& visitor)

@@ -1,7 +1,7 @@
 #pragma once
 // A small world for the terrain's drawing side: the engine started with the runtime, graphics
 // and render classes (the render library's registers the graphics classes too) and the
-// terrain module's two classes, a recording device, the shader
+// terrain module's classes (with the wind data and the tree component), a recording device, the shader
 // tables, a shader name registry in its slot, shaders made in code (the splat properties
 // declared, or a chosen few), terrain data with layers, and a time manager whose frame count a
 // test sets.
@@ -32,6 +32,8 @@
 #include "modules/terrain/drawing/terrain_material_properties.h"
 #include "modules/terrain/drawing/terrain_shader_names.h"
 #include "modules/terrain/manager/terrain_manager.h"
+#include "modules/terrain/trees/tree_component.h"
+#include "modules/terrain/wind/wind_data.h"
 #include "objects/entity.h"
 #include "objects/global_manager_table.h"
 #include "objects/transform/transform.h"
@@ -49,10 +51,14 @@ protected:
         terrain.registerClasses = [] {
             TerrainData::RegisterClass();
             Terrain::RegisterClass();
+            WindData::RegisterClass();
+            TreeComponent::Register();
         };
         terrain.registerTransfers = [] {
             TerrainData::RegisterTransfers();
             Terrain::RegisterTransfers();
+            WindData::RegisterTransfers();
+            TreeComponent::RegisterTransfers();
         };
         options.libraries = {SerializeTestLibrary(), RuntimeTestLibrary(), RenderTestLibrary(), terrain};
         startup.Start(startStage, std::move(options));

@@ -1,0 +1,254 @@
+#pragma once
+// TreeInstanceRenderers: the renderers that put one tree renderer's instances into the render
+// pipeline, so that culling, lighting, LOD selection and batching treat trees like any other
+// renderer. A mesh-tree instance gets one TreeMeshRenderer (drawn near the camera; the tree
+// renderer fills its fade and wind values each frame); an LOD-group instance gets one
+// TreeLodRenderer per distinct mesh renderer of the template's LOD group and, when the last
+// level holds a billboard renderer with an asset, one TreeBillboardRenderer, all registered
+// as one group in the set's own LOD registry.
+//
+// Each instance's renderers sit in a run of slots (mesh slots or LOD slots) starting at
+// instanceSlot[k] (-1: none), with their world boxes at the same index beside them. LOD-group
+// instances whose template has wind data get a wind record, whose state is computed lazily,
+// once per frame, by the first visible renderer that asks (GetWindSheet).
+//
+// The renderers live in a block list allocator and are destroyed together by Reset; an LOD
+// part is placed at the instance matrix times the part's local matrix both when it is made
+// and when its instance is edited. Main thread only.
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+#include <vector>
+
+#include "core/containers/dynamic_array.h"
+#include "core/memory/block_list_allocator.h"
+#include "core/memory/stl_allocator.h"
+#include "math/aabb.h"
+#include "math/matrix4x4.h"
+#include "math/vector3.h"
+#include "modules/terrain/trees/tree_prototype.h"
+#include "modules/terrain/wind/wind_manager.h"
+#include "render/renderers/lod_group_manager.h"
+#include "render/renderers/renderer.h"
+
+class BillboardAsset;
+class LodGroup;
+class Mesh;
+class MeshRenderer;
+class PropertySheet;
+class TreeDatabase;
+class TreeInstanceRenderers;
+class WindData;
+struct TreePlacement;
+
+// The base of the three tree renderers: a renderer of no entity (instance id 0) that knows the
+// instance it draws. Its layer is the owner's current one.
+class TreeInstanceRenderer : public Renderer {
+public:
+    enum class Kind : int32_t { MeshTree = 0, LodPart = 1, Billboard = 2 };
+    // Drawn like the engine's immediate mesh draws: through PrepareRenderNode.
+    static constexpr uint32_t RendererKind = 4;
+
+    static inline TypeRecord typeRecord{&Renderer::typeRecord, nullptr, "TreeInstanceRenderer", ""};
+    const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
+
+    TreeInstanceRenderer(TreeInstanceRenderers& owner, int32_t instanceIndex, Kind kind);
+
+    TreeInstanceRenderers& GetOwner() const { return *owner; }
+    int32_t GetInstanceIndex() const { return instanceIndex; }
+    Kind GetKind() const { return kind; }
+    int32_t GetTreeLayer() const;
+    uint32_t GetTreeLayerMask() const { return 1u << uint32_t(GetTreeLayer()); }
+
+    // Placement: the world matrix, the local box and the world box it gives.
+    void Place(const Matrix4x4f& matrix, const AABB& localBox);
+    void SetLocalBox(const AABB& localBox);
+
+private:
+    TreeInstanceRenderers* owner;
+    int32_t instanceIndex;
+    Kind kind;
+};
+
+class TreeMeshRenderer final : public TreeInstanceRenderer {
+public:
+    // The materials are the prototype data's copies, by instance id.
+    TreeMeshRenderer(TreeInstanceRenderers& owner, int32_t instanceIndex, Mesh* mesh,
+                     const DynamicArray<Material*>& materials);
+    // Nothing without a mesh; else the mesh's buffers brought up to date and its node.
+    int32_t PrepareRenderNode(RenderNodeQueue& queue, const RenderNodeBuildContext& context) override;
+
+    Mesh* mesh;
+};
+
+class TreeLodRenderer final : public TreeInstanceRenderer {
+public:
+    // The template renderer's materials and mesh.
+    TreeLodRenderer(TreeInstanceRenderers& owner, int32_t instanceIndex, const MeshRenderer& part, int32_t windIndex);
+    int32_t PrepareRenderNode(RenderNodeQueue& queue, const RenderNodeBuildContext& context) override;
+
+    Mesh* mesh;
+    // The template renderer's placement inside the template; the instance matrix times it
+    // places the part.
+    Matrix4x4f localMatrix;
+    int32_t windIndex;
+    uint8_t hasWind = 0;
+    uint8_t windDisabled = 1;
+};
+
+class TreeBillboardRenderer final : public TreeInstanceRenderer {
+public:
+    TreeBillboardRenderer(TreeInstanceRenderers& owner, int32_t instanceIndex, int32_t windIndex);
+    // Nothing without an asset or its material; else the asset's billboard node at the
+    // instance's width, height and rotation with the wind value.
+    int32_t PrepareRenderNode(RenderNodeQueue& queue, const RenderNodeBuildContext& context) override;
+
+    BillboardAsset* billboardData = nullptr;
+    int32_t windIndex;
+    float width = 1.0f;
+    float height = 1.0f;
+    float rotation = 0.0f;
+    float windValue = 0.0f;
+    uint8_t windDisabled = 1;
+};
+
+// One renderer of the set as culling sees it.
+struct TreeRendererSlot {
+    TreeInstanceRenderer* renderer = nullptr;
+    int32_t layer = 0;
+    int32_t pipelineIndex = -1;
+    uint16_t lodRegistryId = 0;
+    uint16_t lodIndex = 0;
+    uint32_t lodMask = 0;
+    uint8_t flags = 0;
+
+    // The instance has a zero width or height scale (or, for a billboard, no material).
+    static constexpr uint8_t HiddenFlag = 1u << 2;
+};
+static_assert(alignof(TreeRendererSlot) == alignof(void*), "a slot holds its renderer's address");
+
+// The wind of one LOD-group instance whose template has wind data.
+struct TreeWindInstance {
+    // updatedNow and updatedBefore: bit 0 the state was computed (this frame, last frame),
+    // bit 1 the computation gave a state.
+    static constexpr uint8_t ComputedBit = 1;
+    static constexpr uint8_t HasStateBit = 2;
+
+    uint8_t updatedNow = 0;
+    uint8_t updatedBefore = 0;
+    uint16_t prototypeIndex = 0;
+    AABB bounds;
+    WindData* windData = nullptr;
+    WindInstance* windHandle = nullptr;
+    WindPhaseRecord windState{};
+    PropertySheet* meshSheet = nullptr;
+    PropertySheet* billboardSheet = nullptr;
+
+    // Each sheet that holds no values yet takes its empty wind layout (full for the mesh
+    // sheet, simple for the billboard sheet).
+    void InitSheets();
+};
+static_assert(alignof(TreeWindInstance) == alignof(void*), "a wind record holds its sheets' addresses");
+
+// What a renderer draws its wind with.
+struct TreeWindSheet {
+    PropertySheet* sheet = nullptr;
+    bool hasWind = false;
+    float value = 0.0f;
+};
+
+using TreeRendererPrototypeList = std::vector<TreeRendererPrototype, StlAllocator<TreeRendererPrototype, Label62>>;
+using TreeWindInstanceList = std::vector<TreeWindInstance, StlAllocator<TreeWindInstance, Label62>>;
+
+// Translation to the world position, the instance's rotation about the vertical axis for
+// LOD-group trees, and the scale (scale.x * width, scale.y * height, scale.z * width).
+Matrix4x4f TreePlacementMatrix(const TreeSpeciesData& data, const TreePlacement& instance, const Vector3f& position);
+// The same without rotation.
+Matrix4x4f TreeUprightPlacementMatrix(const TreeSpeciesData& data, const TreePlacement& instance,
+                                      const Vector3f& position);
+// The wind data of the first TreeComponent on the LOD group's renderers (level by level; a
+// component without wind data ends its level's search), or 0.
+int32_t FindTreeWindData(const TreeSpeciesData& data);
+
+class TreeInstanceRenderers {
+public:
+    static constexpr uint32_t BlockBytes = 8192;
+    // A material's wind float equal to this leaves its renderer without wind.
+    static constexpr float WindOffValue = 0.0f;
+
+    TreeInstanceRenderers(const TreeDatabase& database, const Vector3f& terrainPosition, const Vector3f& terrainSize);
+    ~TreeInstanceRenderers();
+    TreeInstanceRenderers(const TreeInstanceRenderers&) = delete;
+    TreeInstanceRenderers& operator=(const TreeInstanceRenderers&) = delete;
+
+    // The layer the tree renderer draws with; the renderers report it as theirs.
+    int32_t GetLayer() const { return layer; }
+    // Writes it into every LOD slot when it changed.
+    void SetLayer(int32_t value);
+
+    // Rebuilds the per-prototype states from the database's prototype data.
+    void RebuildPrototypes();
+    // Prototypes, then every instance's renderers (slot -1 for instances of unusable
+    // prototypes), then the wind sheets' layouts.
+    void RebuildInstances();
+    // The renderers of the database's last instance; true when it is a mesh tree, which the
+    // tree renderer's cells must take.
+    bool AddInstance();
+    // Instance k changed its scales, rotation or colours.
+    void UpdateInstance(int32_t k);
+    // The terrain's baked light probes: instance k uses probe base + k while k < count.
+    void SetLightingIndexRange(int32_t base, int32_t count);
+    // The mesh slots of meshList's instances, then every LOD slot, with their boxes; every
+    // wind record's frame marks move on.
+    void CollectRenderers(const DynamicArray<int32_t>& meshList, DynamicArray<TreeRendererSlot>& slots,
+                          DynamicArray<AABB>& boxes);
+    // The visible LOD-group renderers not yet visited take their wind sheets.
+    void RefreshWindMaterials(const int32_t* visibleSlots, uint32_t visibleCount, const TreeRendererSlot* slots,
+                              uint8_t* visited);
+    TreeWindSheet GetWindSheet(int32_t windIndex, bool forBillboard);
+    // The objects the prototypes reference, resolved again; a change reaches the renderers
+    // and wind records of that prototype.
+    void RefreshPrototypeObjects();
+    // Destroys every renderer, wind state and sheet; empties the slots and the registry.
+    void Reset();
+
+    const DynamicArray<int32_t>& InstanceSlots() const { return instanceSlot; }
+    DynamicArray<TreeRendererSlot>& MeshSlots() { return meshSlots; }
+    const DynamicArray<AABB>& MeshSlotBounds() const { return meshSlotBounds; }
+    DynamicArray<TreeRendererSlot>& LodSlots() { return lodSlots; }
+    const DynamicArray<AABB>& LodSlotBounds() const { return lodSlotBounds; }
+    const TreeRendererPrototypeList& Prototypes() const { return prototypes; }
+    TreeWindInstanceList& WindInstances() { return windInstances; }
+    LodGroupManager& LodRegistry() { return lodRegistry; }
+
+    // World position and scaled world-space extents of instance k.
+    Vector3f InstancePosition(const TreePlacement& instance) const;
+    AABB ScaledBounds(const TreeSpeciesData& data, const TreePlacement& instance) const;
+
+private:
+    void CreateMeshRenderer(int32_t k);
+    void CreateLodRenderers(int32_t k);
+    void CreateRenderersOf(int32_t k);
+    void ApplyLightingIndex(TreeInstanceRenderer& renderer) const;
+    template <class T, class... Arguments>
+    T* Construct(Arguments&&... arguments);
+    void DestroyRenderers(DynamicArray<TreeRendererSlot>& slots);
+    float LodWorldSize(const LodGroup& group, const TreeSpeciesData& data, const TreePlacement& instance) const;
+
+    const TreeDatabase& database;
+    Vector3f terrainPosition;
+    Vector3f terrainSize;
+    int32_t layer = -1;
+    BlockListAllocator rendererBlocks;
+    DynamicArray<int32_t> instanceSlot{Label62};
+    DynamicArray<TreeRendererSlot> meshSlots{Label62};
+    DynamicArray<AABB> meshSlotBounds{Label62};
+    DynamicArray<TreeRendererSlot> lodSlots{Label62};
+    DynamicArray<AABB> lodSlotBounds{Label62};
+    int32_t lightingIndexBase = -1;
+    int32_t lightingIndexCount = 0;
+    LodGroupManager lodRegistry{Label62};
+    TreeRendererPrototypeList prototypes;
+    TreeWindInstanceList windInstances;
+};
