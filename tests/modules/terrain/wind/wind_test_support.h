@@ -1,12 +1,13 @@
 #pragma once
-// A small world for vegetation wind: the engine started with the runtime and render classes
-// and the two wind classes (zone and asset), the wind manager (unless the module's start-up
+// A small world for vegetation wind: the engine started with the runtime and render classes,
+// the two wind classes (zone and asset) and the tree component that reads them, the wind manager (unless the module's start-up
 // made one), a time manager whose time a test sets, and helpers that place zones and make
 // assets. The wind-zone list is emptied on both sides of a test.
 
 #include <gtest/gtest.h>
 
 #include "core/services/wind_zones.h"
+#include "modules/terrain/trees/tree_component.h"
 #include "modules/terrain/wind/wind_data.h"
 #include "modules/terrain/wind/wind_manager.h"
 #include "modules/terrain/wind/wind_zone.h"
@@ -25,10 +26,12 @@ protected:
         wind.registerClasses = [] {
             WindZone::RegisterClass();
             WindData::RegisterClass();
+            TreeComponent::Register();
         };
         wind.registerTransfers = [] {
             WindZone::RegisterTransfers();
             WindData::RegisterTransfers();
+            TreeComponent::RegisterTransfers();
         };
         options.libraries = {SerializeTestLibrary(), RuntimeTestLibrary(), RenderTestLibrary(), wind};
         startup.Start(EngineTestStage::MessageMatrix, std::move(options));
