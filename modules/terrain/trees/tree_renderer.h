@@ -1,0 +1,135 @@
+#pragma once
+// TreeRenderer: the trees of one terrain drawn for one camera. Mesh-tree instances sit in a
+// cell tree (tree_cell_tree.h); each frame Render culls it by squared horizontal distance:
+// trees within the cross-fade end are mesh trees (meshList, with their fade values in
+// meshTreeDraws for the per-instance renderers), trees beyond it up to the tree distance are
+// billboards, a whole far cell as one kept mesh and the far trees of partly near cells in
+// batch meshes refilled every frame, far to near. The billboard pictures come from the
+// renderer's atlas (tree_billboard_atlas.h).
+//
+// Owns: the cell tree and its meshes, the batch meshes, the billboard material and its sheet,
+// and the atlas. The database belongs to the terrain data; the renderer copies what it reads
+// of each prototype record (TreeDrawPrototype) when it is made or rebuilds its cells. A
+// renderer made from a database without a usable prototype stays inert (every call returns).
+//
+// Main thread, inside the terrain's per-camera render.
+
+#include <cstdint>
+
+#include "core/containers/dynamic_array.h"
+#include "graphics/shaders/property_sheet.h"
+#include "math/vector3.h"
+#include "math/vector4.h"
+#include "modules/terrain/trees/tree_billboards.h"
+#include "modules/terrain/trees/tree_cell_tree.h"
+#include "modules/terrain/trees/tree_draw_prototype.h"
+#include "objects/object_ref.h"
+
+class Camera;
+class Light;
+class Material;
+class TreeBillboardAtlas;
+class TreeDatabase;
+
+namespace TreeRendererNames {
+constexpr const char* BillboardShader = "Hidden/TerrainEngine/BillboardTree";
+constexpr const char* FallbackShader = "Diffuse";
+constexpr const char* BillboardTexture = "_MainTex";
+constexpr const char* LightDirections = "_TerrainTreeLightDirections";
+constexpr const char* LightColors = "_TerrainTreeLightColors";
+// The five per-camera billboard values.
+constexpr const char* AtlasAxisA = "_TreeBillboardCameraRight";
+constexpr const char* AtlasAxisB = "_TreeBillboardCameraUp";
+constexpr const char* AtlasAxisC = "_TreeBillboardCameraFront";
+constexpr const char* CameraPosition = "_TreeBillboardCameraPos";
+constexpr const char* Distances = "_TreeBillboardDistances";
+constexpr const char* BillboardMeshName = "TreeBillboardCell";
+constexpr const char* BatchMeshName = "TreeBillboardBatch";
+}  // namespace TreeRendererNames
+
+// What one near mesh tree is drawn with this frame.
+struct TreeMeshTreeDraw {
+    int32_t instance;
+    // Smoothstep of the position within the cross-fade (1 nearest), and the shader's fade value.
+    float c;
+    float fadeValue;
+    // c >= 1: the tree casts and receives shadows.
+    bool opaque;
+    Vector4f color;
+    Vector4f scale;
+    Vector4f facing;
+};
+
+class TreeRenderer {
+public:
+    static constexpr int32_t LeafSize = 500;
+    static constexpr int32_t MaxLights = 4;
+    // The fade value of a tree at the far end of the cross-fade.
+    static constexpr float MinimumFade = 0.0f;
+    // A cross-fade shorter than this counts as none.
+    static constexpr float ZeroFadeTolerance = 1e-5f;
+
+    TreeRenderer(TreeDatabase* database, const Vector3f& terrainSize, const Vector3f& terrainPosition);
+    ~TreeRenderer();
+    TreeRenderer(const TreeRenderer&) = delete;
+    TreeRenderer& operator=(const TreeRenderer&) = delete;
+
+    // The per-frame entry. lights: the layer's directional lights (the first MaxLights used).
+    // The distances are in world units.
+    void Render(Camera& camera, Light* const* lights, uint32_t lightCount, float treeDistance,
+                float billboardDistance, float crossFadeLength, int32_t layer);
+    // The cells built again from the database with leafSize, every billboard mesh dropped.
+    void RebuildCells(int32_t leafSize);
+    // Every visible cell's mesh and the batch meshes destroyed, visibleCells emptied.
+    void DropBillboardMeshes();
+
+    bool IsInert() const { return database == nullptr; }
+    const TreeCell* GetRootCell() const { return rootCell; }
+    const DynamicArray<int32_t>& GetMeshList() const { return meshList; }
+    const DynamicArray<TreeCell*>& GetVisibleCells() const { return visibleCells; }
+    const DynamicArray<TreeMeshTreeDraw>& GetMeshTreeDraws() const { return meshTreeDraws; }
+    // The batch meshes drawn last frame, far first (null for one destroyed meanwhile).
+    uint32_t GetBatchCount() const { return batchesDrawn; }
+    Mesh* GetBatchMesh(uint32_t index) const;
+    TreeBillboardAtlas* GetAtlas() const { return atlas; }
+    Material* GetBillboardMaterial() const;
+    const PropertySheet& GetBillboardProperties() const { return billboardProperties; }
+    const TreeDrawSource& GetSource() const { return source; }
+    int32_t GetColorSpace() const { return colorSpace; }
+
+    // The billboard order of a far-away-first sort: by scratch distance, largest first.
+    static void SortFarToNear(const TreePlacement* instances, int32_t* indices, uint32_t count);
+
+private:
+    // The prototype copies and the source refreshed from the database.
+    void RefreshSource();
+    void Traverse(TreeCell& node, const Vector3f& cam, float maxSq, float billboardSq, const struct Plane* planes,
+                  DynamicArray<int32_t>& billboards);
+    void UseCellBillboards(TreeCell& cell);
+    void FillBillboards(Mesh& mesh, const int32_t* indices, uint32_t count, bool withIndices);
+    void OrderCell(TreeCell& cell, int32_t region);
+    void SetLights(Light* const* lights, uint32_t lightCount);
+    void SetBillboardProperties(Camera& camera, float treeDistanceSq);
+    void DrawBillboardMesh(Camera& camera, Mesh& mesh, int32_t layer);
+    void DrawBatches(Camera& camera, const DynamicArray<int32_t>& billboards, int32_t layer);
+    void ComputeMeshTreeDraws(const Vector3f& forward, float fadeEnd, float fade);
+
+    TreeDatabase* database = nullptr;
+    ObjectRef billboardMaterial;
+    PropertySheet billboardProperties{Label62};
+    Vector3f terrainSize{0.0f, 0.0f, 0.0f};
+    int32_t layer = -1;
+    Vector3f terrainPosition{0.0f, 0.0f, 0.0f};
+    TreeCell* rootCell = nullptr;
+    // Split at TreeBillboards::MaxQuadsPerMesh quads: one mesh per 16384 far trees.
+    DynamicArray<ObjectRef> batchMeshes{Label62};
+    uint32_t batchesDrawn = 0;
+    DynamicArray<int32_t> meshList{Label62};
+    DynamicArray<TreeCell*> visibleCells{Label62};
+    DynamicArray<TreeMeshTreeDraw> meshTreeDraws{Label62};
+    TreeBillboardAtlas* atlas = nullptr;
+    int32_t colorSpace = 0;
+    float lodBiasFactor = 1.0f;
+    DynamicArray<TreeDrawPrototype> prototypes{Label62};
+    TreeDrawSource source;
+};

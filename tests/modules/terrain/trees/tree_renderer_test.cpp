@@ -1,0 +1,312 @@
+// The tree renderer for one camera: the cross-fade distances (a billboard distance beyond the
+// tree distance, a negative cross-fade, a tree exactly at the fade end), far cells kept between
+// frames and dropped when near, the batch of far trees of near cells split at 16384 quads and
+// drawn far to near, the lights, the colour-space rebuild, and the billboard atlas's layout and
+// re-render rule with the pipeline's current camera restored.
+
+#include "modules/terrain/trees/tree_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "graphics/mesh/mesh.h"
+#include "graphics/shaders/global_shader_properties.h"
+#include "graphics/texture/render_texture.h"
+#include "math/color_space.h"
+#include "math/math_constants.h"
+#include "math/quaternion.h"
+#include "render/lighting/light.h"
+#include "modules/terrain/trees/tree_billboard_atlas.h"
+#include "render/camera/camera_registry.h"
+#include "render/pipeline/one_frame_renderer_list.h"
+#include "tests/modules/terrain/drawing/detail_drawing_fixture.h"
+
+namespace {
+
+class TreeRendererTest : public DetailDrawingTest {
+protected:
+    void SetUp() override
+    {
+        DetailDrawingTest::SetUp();
+        InitShaderPropertyIds();
+        savedSpace = ColorSpace::GetActive();
+        ColorSpace::SetActive(ColorSpace::Gamma);
+        ownsGlobals = GlobalShaderProperties::Get() == nullptr;
+        if (ownsGlobals)
+            GlobalShaderProperties::Create();
+        // One mesh-tree prototype: a unit cube template.
+        Entity* entity = MakeEntity(SevenVertexMesh());
+        MeshRenderer* renderer = AddRenderer(entity);
+        renderer->SetMaterialCount(1);
+        Material* material = Produce<Material>();
+        material->Reset();
+        renderer->SetMaterialRefAt(material->GetInstanceId(), 0);
+        TreeSpecies species;
+        species.templateObject.instanceId = entity->GetInstanceId();
+        trees().SetPrototypes(&species, 1);
+    }
+    void TearDown() override
+    {
+        renderer.reset();
+        trees().DestroyPrototypeMaterials();
+        if (ownsGlobals)
+            GlobalShaderProperties::Destroy();
+        ColorSpace::SetActive(savedSpace);
+        DetailDrawingTest::TearDown();
+    }
+    TreeDatabase& trees() { return data->treeDatabase; }
+    // A tree at world (x, z) on the 64 x 64 terrain.
+    void AddTree(float x, float z)
+    {
+        TreePlacement tree;
+        tree.position[0] = x / SizeX;
+        tree.position[2] = z / SizeZ;
+        tree.widthScale = 1.0f;
+        tree.heightScale = 1.0f;
+        tree.color[0] = tree.color[1] = tree.color[2] = tree.color[3] = 255;
+        tree.lightmapColor[0] = tree.lightmapColor[1] = tree.lightmapColor[2] = tree.lightmapColor[3] = 255;
+        trees().Instances().PushBack(tree);
+    }
+    TreeRenderer& Make()
+    {
+        renderer = std::make_unique<TreeRenderer>(&trees(), data->heightmap.GetSize(), Vector3f(0, 0, 0));
+        return *renderer;
+    }
+    // A camera at (x, 1, z) looking along +z, seeing the whole terrain ahead.
+    Camera* CameraAt(float x, float z, const Vector3f& direction = Vector3f(0, 0, 1))
+    {
+        Camera* camera = MakeCameraLooking(Vector3f(x, 1.0f, z), direction);
+        camera->SetFarClipPlane(1000.0f);
+        camera->SetFieldOfView(170.0f);
+        return camera;
+    }
+    static std::vector<int32_t> Sorted(const DynamicArray<int32_t>& list)
+    {
+        std::vector<int32_t> out(list.begin(), list.end());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    std::unique_ptr<TreeRenderer> renderer;
+    bool ownsGlobals = false;
+    int32_t savedSpace = 0;
+};
+
+TEST_F(TreeRendererTest, CrossFadeDistances)
+{
+    // Trees along z at distances 5, 10, 15, 20 and 30 from a camera at the origin's row.
+    for (float z : {5.0f, 10.0f, 15.0f, 20.0f, 30.0f})
+        AddTree(32.0f, z);
+    TreeRenderer& trees = Make();
+    Camera* camera = CameraAt(32.0f, 0.0f);
+    struct Case {
+        float treeDistance, billboardDistance, crossFade;
+        std::vector<int32_t> meshTrees;
+        std::vector<float> c;
+        uint32_t billboards;
+    };
+    const Case cases[] = {
+        // A billboard distance beyond the tree distance: no fade, every tree within 25 is a mesh.
+        {25.0f, 40.0f, 5.0f, {0, 1, 2, 3}, {1, 1, 1, 1}, 0},
+        // A negative cross-fade counts as 0: mesh trees up to 12, opaque.
+        {25.0f, 12.0f, -3.0f, {0, 1}, {1, 1}, 2},
+        // Fade from 10 to 20: the tree at exactly 20 is a billboard; t = (20 - d) / 10.
+        {25.0f, 10.0f, 10.0f, {0, 1, 2}, {1, 1, 0.5f}, 1},
+    };
+    for (const Case& c : cases) {
+        trees.Render(*camera, nullptr, 0, c.treeDistance, c.billboardDistance, c.crossFade, 0);
+        EXPECT_EQ(Sorted(trees.GetMeshList()), c.meshTrees) << c.billboardDistance;
+        ASSERT_EQ(trees.GetMeshTreeDraws().Size(), c.c.size());
+        for (const TreeMeshTreeDraw& draw : trees.GetMeshTreeDraws()) {
+            const float expected = c.c[size_t(draw.instance)];
+            EXPECT_NEAR(draw.c, expected, 1e-5f) << draw.instance;
+            EXPECT_EQ(draw.opaque, expected >= 1.0f);
+        }
+        // The leaf is near: its far trees go to the batch.
+        EXPECT_TRUE(trees.GetVisibleCells().Empty());
+        const Mesh* batch = c.billboards != 0 ? trees.GetBatchMesh(0) : nullptr;
+        EXPECT_EQ(batch != nullptr ? batch->GetVertexCount() : 0u, 4 * c.billboards);
+    }
+}
+
+TEST_F(TreeRendererTest, FarCellsKeepTheirMeshAndLoseItWhenNear)
+{
+    for (int32_t i = 0; i < 10; ++i)
+        AddTree(30.0f + float(i) * 0.2f, 50.0f);
+    TreeRenderer& trees = Make();
+    Camera* far = CameraAt(31.0f, 0.0f);
+    trees.Render(*far, nullptr, 0, 100.0f, 10.0f, 0.0f, 0);
+    ASSERT_EQ(trees.GetVisibleCells().Size(), 1u);
+    const TreeCell* cell = trees.GetVisibleCells()[0];
+    Mesh* mesh = cell->GetBillboardMesh();
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->GetVertexCount(), 40u);
+    EXPECT_EQ(cell->storedRegion, 7);
+    EXPECT_EQ(trees.GetBatchCount(), 0u);
+    // The same region next frame: the same mesh.
+    trees.Render(*far, nullptr, 0, 100.0f, 10.0f, 0.0f, 0);
+    EXPECT_EQ(cell->GetBillboardMesh(), mesh);
+    const int32_t meshId = mesh->GetInstanceId();
+    // Near: the cell is no longer far, its mesh goes.
+    Camera* nearCamera = CameraAt(31.0f, 48.0f);
+    trees.Render(*nearCamera, nullptr, 0, 100.0f, 10.0f, 0.0f, 0);
+    EXPECT_TRUE(trees.GetVisibleCells().Empty());
+    EXPECT_EQ(ObjectRef{meshId}.Dereference(), nullptr);
+    EXPECT_EQ(cell->inUse, 0);
+    EXPECT_EQ(trees.GetMeshList().Size(), 10u);
+}
+
+TEST_F(TreeRendererTest, AFarBatchOverSixteenThousandQuadsIsSplitAndDrawnFarToNear)
+{
+    // 16500 trees in one leaf at the camera's corner: all but the nearest few beyond the fade
+    // end, so the leaf is near and its far trees go to the batch.
+    for (int32_t i = 0; i < 16500; ++i)
+        AddTree(20.0f + float(i % 100) * 0.3f, 20.0f + float(i / 100) * 0.2f);
+    TreeRenderer& trees = Make();
+    trees.RebuildCells(20000);
+    Camera* camera = CameraAt(19.9f, 19.9f, Vector3f(1, 0, 1));
+    trees.Render(*camera, nullptr, 0, 500.0f, 1.0f, 0.0f, 0);
+    ASSERT_TRUE(trees.GetVisibleCells().Empty());
+    ASSERT_EQ(trees.GetBatchCount(), 2u);
+    const uint32_t farTrees = 16500u - trees.GetMeshList().Size();
+    const Mesh* first = trees.GetBatchMesh(0);
+    const Mesh* second = trees.GetBatchMesh(1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->GetVertexCount(), 4u * 16384u);
+    EXPECT_EQ(second->GetVertexCount(), 4u * (farTrees - 16384u));
+    // The second batch's quads count from its own first vertex.
+    EXPECT_EQ(second->GetSubMesh(0).indexCount, 6u * (farTrees - 16384u));
+    EXPECT_EQ(second->GetSubMeshIndexData(0)[0], 0u);
+    // The first batch's last quad is no nearer than the second's first.
+    const Vector3f cam(19.9f, 1.0f, 19.9f);
+    auto quadDistance = [&](const Mesh* mesh, uint32_t quad) {
+        const StridedView view = mesh->GetPositionView();
+        const float* p = reinterpret_cast<const float*>(view.data + size_t(4 * quad) * view.stride);
+        return (p[0] - cam.x) * (p[0] - cam.x) + (p[2] - cam.z) * (p[2] - cam.z);
+    };
+    EXPECT_GE(quadDistance(first, 0), quadDistance(first, 16383));
+    EXPECT_GE(quadDistance(first, 16383), quadDistance(second, 0));
+    EXPECT_GE(quadDistance(second, 0), quadDistance(second, farTrees - 16384u - 1u));
+    // Both drawn for the camera.
+    EXPECT_EQ(camera->GetOneFrameRenderers().Count(), 2u);
+}
+
+TEST_F(TreeRendererTest, LightsFillFourSlotsAndNoneGiveZeros)
+{
+    AddTree(32.0f, 10.0f);
+    TreeRenderer& trees = Make();
+    Camera* camera = CameraAt(32.0f, 0.0f);
+    const StaticShaderPropertyId colors(TreeRendererNames::LightColors);
+    const PropertySheet& sheet = GlobalShaderProperties::Get()->sheet;
+    auto colorValues = [&]() {
+        uint32_t count = 0;
+        const auto* values = static_cast<const float*>(sheet.GetArrayValues(PropertyKind::Vector, colors, &count));
+        return std::vector<float>(values, values + 4 * count);
+    };
+    trees.Render(*camera, nullptr, 0, 100.0f, 50.0f, 0.0f, 0);
+    EXPECT_EQ(colorValues(), std::vector<float>(16, 0.0f));
+
+    std::vector<Light*> lights;
+    for (int32_t i = 0; i < 5; ++i) {
+        Entity* entity = MakeEntity(nullptr, false);
+        Light* light = static_cast<Light*>(Add(entity, "Light"));
+        light->Reset();
+        light->SetColor(ColorRGBAf{float(i + 1) / 10.0f, 0.0f, 0.0f, 1.0f});
+        lights.push_back(light);
+    }
+    trees.Render(*camera, lights.data(), 5, 100.0f, 50.0f, 0.0f, 0);
+    const std::vector<float> values = colorValues();
+    ASSERT_EQ(values.size(), 16u);
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ(values[size_t(4 * i)], float(i + 1) / 10.0f) << i;
+}
+
+TEST_F(TreeRendererTest, AColourSpaceChangeRebuildsTheBillboardMeshes)
+{
+    AddTree(32.0f, 50.0f);
+    TreeRenderer& trees = Make();
+    Camera* camera = CameraAt(32.0f, 0.0f);
+    trees.Render(*camera, nullptr, 0, 100.0f, 10.0f, 0.0f, 0);
+    ASSERT_EQ(trees.GetVisibleCells().Size(), 1u);
+    const Mesh* gamma = trees.GetVisibleCells()[0]->GetBillboardMesh();
+    ASSERT_NE(gamma, nullptr);
+    const int32_t gammaId = gamma->GetInstanceId();
+    ColorSpace::SetActive(ColorSpace::Linear);
+    trees.Render(*camera, nullptr, 0, 100.0f, 10.0f, 0.0f, 0);
+    EXPECT_EQ(trees.GetColorSpace(), ColorSpace::Linear);
+    EXPECT_EQ(ObjectRef{gammaId}.Dereference(), nullptr);
+    ASSERT_EQ(trees.GetVisibleCells().Size(), 1u);
+    EXPECT_NE(trees.GetVisibleCells()[0]->GetBillboardMesh(), nullptr);
+}
+
+TEST_F(TreeRendererTest, AtlasLayout)
+{
+    TreeDrawPrototype prototypes[3];
+    const float aspects[3] = {0.5f, 1.0f, 2.0f};
+    for (int32_t i = 0; i < 3; ++i)
+        prototypes[i].billboardAspect = aspects[i];
+    DynamicArray<TreeBillboards::AtlasRect> rects(LabelTempThread);
+    EXPECT_EQ(TreeBillboardAtlas::LayOut(prototypes, 3, rects), 512);
+    const float texel = 1.0f / 512.0f;
+    const float shares[3] = {128.0f / 643.0f, 256.0f / 643.0f, 256.0f / 643.0f};
+    float p = 0.0f;
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(rects[uint32_t(i)].x, p + texel, 1e-6f) << i;
+        EXPECT_NEAR(rects[uint32_t(i)].width, shares[i] - 2.0f * texel, 1e-6f) << i;
+        EXPECT_EQ(rects[uint32_t(i)].y, 0.0f);
+        EXPECT_EQ(rects[uint32_t(i)].height, 1.0f);
+        p += shares[i];
+    }
+    // Three full cells of 257 less 3: 768 exactly, halfway between 512 and 1024.
+    TreeDrawPrototype exact[3];
+    exact[2].billboardAspect = 253.0f / 256.0f;
+    EXPECT_EQ(TreeBillboardAtlas::LayOut(exact, 3, rects), 1024);
+    // A prototype without height is laid out as aspect 1, not as an infinite cell.
+    TreeDrawPrototype flat[1];
+    flat[0].billboardHeight = 0.0f;
+    flat[0].billboardAspect = std::numeric_limits<float>::infinity();
+    EXPECT_EQ(TreeBillboardAtlas::LayOut(flat, 1, rects), 256);
+    EXPECT_NEAR(rects[0].width, 256.0f / 257.0f - 2.0f / 256.0f, 1e-6f);
+}
+
+TEST_F(TreeRendererTest, TheAtlasRendersAgainOnlyPastTheThresholdAndRestoresTheCurrentCamera)
+{
+    AddTree(32.0f, 50.0f);
+    TreeRenderer& trees = Make();
+    TreeBillboardAtlas* atlas = trees.GetAtlas();
+    ASSERT_NE(atlas, nullptr);
+    Camera* viewing = CameraAt(32.0f, 0.0f);
+    GetCameraRegistry()->SetCurrentCamera(viewing);
+    trees.Render(*viewing, nullptr, 0, 100.0f, 10.0f, 0.0f, 0);
+    ASSERT_EQ(atlas->GetRenderCount(), 1);
+    EXPECT_EQ(GetCameraRegistry()->GetCurrentCamera(), viewing);
+    // The texture never reaches a null device: a lost texture renders again every frame, so
+    // the rule is seen on a created texture.
+    if (!atlas->GetTexture()->IsCreated())
+        atlas->GetTexture()->Create();
+    const int32_t before = atlas->GetRenderCount();
+    Transform* transform = GetTransformOfObject(viewing);
+    auto turnTo = [&](float yawDegrees) {
+        Quaternionf rotation;
+        Quaternionf::FromEulerOrdered(Vector3f(0.0f, yawDegrees * Maths::DegreesToRadians, 0.0f), RotationOrder::ZXY,
+                                      rotation);
+        transform->SetRotation(rotation);
+        trees.Render(*viewing, nullptr, 0, 100.0f, 10.0f, 0.0f, 0);
+    };
+    turnTo(0.0f);
+    const int32_t settled = atlas->GetRenderCount();
+    turnTo(TreeBillboardAtlas::ThresholdDegrees * 0.5f);
+    EXPECT_EQ(atlas->GetRenderCount(), settled);
+    turnTo(TreeBillboardAtlas::ThresholdDegrees * 1.5f);
+    EXPECT_EQ(atlas->GetRenderCount(), settled + 1);
+    EXPECT_EQ(GetCameraRegistry()->GetCurrentCamera(), viewing);
+    EXPECT_GE(settled, before);
+}
+
+}  // namespace
