@@ -54,6 +54,9 @@ struct TreeSpeciesData {
     DynamicArray<Material*> meshMaterials{Label68};
     DynamicArray<ColorRGBAf> materialColors{Label68};
     DynamicArray<Material*> billboardMaterials{Label68};
+    // The copies' instance ids, by which they are destroyed: a copy destroyed elsewhere first
+    // (the engine's shut-down destroys every object) is skipped.
+    DynamicArray<int32_t> materialCopyIds{Label68};
     // Mesh trees: from the unscaled mesh bounds (the renderers multiply by scale); 1 for the
     // other kinds.
     float billboardHeight = 1.0f;  // 2 * extents.y

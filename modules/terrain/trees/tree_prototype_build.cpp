@@ -12,6 +12,7 @@
 #include "modules/terrain/data/terrain_change_flags.h"
 #include "modules/terrain/data/tree_database.h"
 #include "modules/terrain/trees/tree_object_lookup.h"
+#include "objects/instance_id_map.h"
 #include "objects/transform/transform.h"
 #include "render/renderers/billboard_renderer.h"
 #include "render/renderers/lod_group.h"
@@ -52,10 +53,25 @@ bool ValidateMaterials(const Renderer& renderer, const Entity& templateEntity)
     return true;
 }
 
-Material* CopyMaterial(Material& source, Material*& slot)
+void DestroyCopy(int32_t instanceId)
 {
-    NativeObject::Destroy(slot);
+    const InstanceIdMap* objects = InstanceIdMap::Get();
+    if (instanceId != 0 && objects != nullptr)
+        NativeObject::Destroy(objects->Find(instanceId));
+}
+
+Material* CopyMaterial(TreeSpeciesData& data, Material& source, Material*& slot)
+{
+    if (slot != nullptr) {
+        const int32_t id = slot->GetInstanceId();
+        for (int32_t& copyId : data.materialCopyIds)
+            if (copyId == id)
+                copyId = 0;
+        DestroyCopy(id);
+    }
     slot = Material::CreateCopy(source, NativeObject::EngineMadeHideFlags);
+    if (slot != nullptr)
+        data.materialCopyIds.PushBack(slot->GetInstanceId());
     return slot;
 }
 
@@ -76,8 +92,8 @@ bool SetUpMaterial(TreeSpeciesData& data, uint32_t index, Material& material)
     if (material.HasProperty(billboardScale))
         data.billboardScales[index] = 0.5f / material.GetFloat(billboardScale);
 
-    Material* meshCopy = CopyMaterial(material, data.meshMaterials[index]);
-    Material* billboardCopy = CopyMaterial(material, data.billboardMaterials[index]);
+    Material* meshCopy = CopyMaterial(data, material, data.meshMaterials[index]);
+    Material* billboardCopy = CopyMaterial(data, material, data.billboardMaterials[index]);
     if (meshCopy == nullptr || billboardCopy == nullptr)
         return false;
     Shader* shader = billboardCopy->GetShader();
@@ -176,14 +192,13 @@ Vector3f TemplateWorldScale(const Entity& templateEntity)
 
 void DestroyMaterials(TreeSpeciesData& data)
 {
-    for (Material*& material : data.meshMaterials) {
-        NativeObject::Destroy(material);
+    for (int32_t id : data.materialCopyIds)
+        DestroyCopy(id);
+    data.materialCopyIds.Resize(0);
+    for (Material*& material : data.meshMaterials)
         material = nullptr;
-    }
-    for (Material*& material : data.billboardMaterials) {
-        NativeObject::Destroy(material);
+    for (Material*& material : data.billboardMaterials)
         material = nullptr;
-    }
 }
 
 }  // namespace
