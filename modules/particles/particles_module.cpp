@@ -9,6 +9,7 @@
 #include "modules/particles/particle_manager.h"
 #include "modules/particles/particle_system.h"
 #include "modules/particles/render/particle_renderer.h"
+#include "modules/particles/scripting/particle_binding_table.h"
 
 namespace {
 class ParticleModuleInterface final : public ParticlesInterface {
@@ -46,9 +47,12 @@ void StaticInit()
     ModuleCallbacks* callbacks = ModuleCallbacks::Get();
     if (callbacks == nullptr)
         return;
+    callbacks->Register<ModuleList::NativeBindingRegistration>(&RegisterBindings);
     callbacks->Register<ModuleList::ModuleInitialise>(&OnInitialise);
     callbacks->Register<ModuleList::ModuleShutdown>(&OnShutdown);
 }
+
+void RegisterBindings() { ParticleBindingTable::RegisterAll(); }
 
 void OnInitialise()
 {

@@ -1,7 +1,7 @@
 #pragma once
 // The particle module's static initialiser and its module callbacks: the particle system and
-// particle renderer classes, the legacy ellipsoid emitter, their transfers and the module
-// interface in its slot.
+// particle renderer classes, the legacy ellipsoid emitter, their transfers, the module
+// interface in its slot and the script calls (registered when the script runtime starts).
 
 namespace ParticlesModule {
 
@@ -9,6 +9,8 @@ namespace ParticlesModule {
 void StaticInit();
 void RegisterClasses();
 void RegisterTransfers();
+// The native-binding registration: every particle script call (ParticleBindingTable).
+void RegisterBindings();
 // Module initialise: the class transfers, then the module interface in its slot (null when
 // it could not be allocated).
 void OnInitialise();

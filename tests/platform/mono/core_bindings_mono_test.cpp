@@ -32,6 +32,7 @@
 #include "modules/animation/animation_module.h"
 #include "modules/audio/audio_module.h"
 #include "modules/navigation/navigation_module.h"
+#include "modules/particles/particles_module.h"
 #include "modules/network/bindings/cluster_sync_bindings.h"
 #include "modules/network/bindings/multiplayer_bindings.h"
 #include "modules/network/bindings/peripheral_bindings.h"
@@ -118,6 +119,11 @@ protected:
         SetModuleStaticInitialiser(ModuleStaticInitialiser::Audio, [] {
             if (ModuleCallbacks* callbacks = ModuleCallbacks::Get())
                 callbacks->Register<ModuleList::NativeBindingRegistration>(&AudioModule::RegisterBindings);
+        });
+        // And the particle module's calls, without its classes.
+        SetModuleStaticInitialiser(ModuleStaticInitialiser::Particles, [] {
+            if (ModuleCallbacks* callbacks = ModuleCallbacks::Get())
+                callbacks->Register<ModuleList::NativeBindingRegistration>(&ParticlesModule::RegisterBindings);
         });
         // And the 2D physics module, for its calls.
         SetModuleStaticInitialiser(ModuleStaticInitialiser::Physics2D, &Physics2D::ModuleInit);

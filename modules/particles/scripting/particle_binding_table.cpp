@@ -1,0 +1,29 @@
+#include "modules/particles/scripting/particle_binding_table.h"
+
+#include <vector>
+
+#include "modules/particles/scripting/particle_curve_bindings.h"
+#include "modules/particles/scripting/particle_script_classes.h"
+
+namespace ParticleBindingTable {
+
+std::span<const Table> All()
+{
+    // One group per line. The module property groups add their own here, each a
+    // `std::span<const NativeCallBinding> XxxModuleBindings::Calls()` declared in its
+    // xxx_module_bindings.h (RegisterXxxModuleBindings in the plan): the order is free, a name
+    // must appear in one group only.
+    static const std::vector<Table> tables = {
+        ParticleCurveBindings::Calls(),
+    };
+    return tables;
+}
+
+void RegisterAll()
+{
+    ParticleScriptClasses::RegisterWithBridge();
+    for (const Table& table : All())
+        RegisterNativeCallTable(table);
+}
+
+}  // namespace ParticleBindingTable
