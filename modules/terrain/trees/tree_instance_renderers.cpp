@@ -9,6 +9,7 @@
 #include "graphics/materials/material.h"
 #include "graphics/mesh/mesh.h"
 #include "graphics/shaders/property_sheet.h"
+#include "graphics/shaders/shader_property_id.h"
 #include "math/aabb_transform.h"
 #include "math/quaternion.h"
 #include "modules/terrain/data/tree_database.h"
@@ -684,6 +685,43 @@ void TreeInstanceRenderers::RefreshPrototypeObjects()
                 if (prototypeOf(*slot.renderer) == j)
                     static_cast<TreeMeshRenderer*>(slot.renderer)->mesh = mesh;
         }
+    }
+}
+
+void TreeInstanceRenderers::SetMeshTreeValues(int32_t k, const TreeMeshTreeValues& values)
+{
+    if (k < 0 || uint32_t(k) >= instanceSlot.Size())
+        return;
+    const int32_t index = instanceSlot[uint32_t(k)];
+    if (index < 0 || uint32_t(index) >= meshSlots.Size())
+        return;
+    TreeRendererSlot& slot = meshSlots[uint32_t(index)];
+    TreeInstanceRenderer& renderer = *slot.renderer;
+    if (PropertySheet* sheet = renderer.GetPropertyBlockForWrite()) {
+        sheet->Reserve(6);
+        sheet->SetMatrix(ShaderPropertyNameToID(TreeMeshTreeProperties::BendMatrix), values.bend.data);
+        const float color[4] = {values.color.x, values.color.y, values.color.z, values.color.w};
+        sheet->SetVector(ShaderPropertyNameToID(TreeMeshTreeProperties::InstanceColor), color);
+        const float scale[4] = {values.scale.x, values.scale.y, values.scale.z, values.scale.w};
+        sheet->SetVector(ShaderPropertyNameToID(TreeMeshTreeProperties::InstanceScale), scale);
+        const float facing[4] = {values.facing.x, values.facing.y, values.facing.z, values.facing.w};
+        sheet->SetVector(ShaderPropertyNameToID(TreeMeshTreeProperties::BillboardFacing), facing);
+        sheet->SetFloat(ShaderPropertyNameToID(TreeMeshTreeProperties::Fade), values.fade);
+        const float wind[4] = {values.wind.x, values.wind.y, values.wind.z, values.wind.w};
+        sheet->SetVector(ShaderPropertyNameToID(TreeMeshTreeProperties::Wind), wind);
+        sheet->ComputeHash();
+    }
+    renderer.SetShadowCastingMode(values.opaque ? 1 : 0);
+    renderer.SetReceiveShadows(values.opaque);
+    slot.layer = layer;
+}
+
+void TreeInstanceRenderers::ApplyLodSettings(float lodBiasFactor)
+{
+    if (LodGroupManager* global = LodGroupManager::Get()) {
+        lodRegistry.SetLodBias(lodBiasFactor * global->GetLodBias());
+        lodRegistry.SetMaximumLodLevel(global->GetMaximumLodLevel());
+        lodRegistry.SetCrossFadeDuration(global->GetCrossFadeDuration());
     }
 }
 

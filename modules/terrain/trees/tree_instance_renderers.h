@@ -27,6 +27,7 @@
 #include "math/aabb.h"
 #include "math/matrix4x4.h"
 #include "math/vector3.h"
+#include "math/vector4.h"
 #include "modules/terrain/trees/tree_prototype.h"
 #include "modules/terrain/wind/wind_manager.h"
 #include "render/renderers/lod_group_manager.h"
@@ -158,6 +159,29 @@ struct TreeWindSheet {
     float value = 0.0f;
 };
 
+// The names of the values a near mesh tree's renderer draws with, set by the tree renderer
+// each frame on the renderer's own block.
+namespace TreeMeshTreeProperties {
+inline constexpr const char* BendMatrix = "_TreeBendMatrix";
+inline constexpr const char* InstanceColor = "_TreeInstanceColor";
+inline constexpr const char* InstanceScale = "_TreeInstanceScale";
+inline constexpr const char* BillboardFacing = "_TreeBillboardFacing";
+inline constexpr const char* Fade = "_TreeCrossFade";
+inline constexpr const char* Wind = "_TreeWind";
+}  // namespace TreeMeshTreeProperties
+
+// What one near mesh tree draws with this frame.
+struct TreeMeshTreeValues {
+    Matrix4x4f bend;
+    Vector4f color;
+    Vector4f scale;
+    Vector4f facing;
+    Vector4f wind;
+    float fade = 1.0f;
+    // A tree still fading neither casts nor receives shadows.
+    bool opaque = true;
+};
+
 using TreeRendererPrototypeList = std::vector<TreeRendererPrototype, StlAllocator<TreeRendererPrototype, Label62>>;
 using TreeWindInstanceList = std::vector<TreeWindInstance, StlAllocator<TreeWindInstance, Label62>>;
 
@@ -210,6 +234,12 @@ public:
     // The objects the prototypes reference, resolved again; a change reaches the renderers
     // and wind records of that prototype.
     void RefreshPrototypeObjects();
+    // The frame's values on instance k's mesh-tree renderer (nothing without one), its
+    // shadows, and the current layer in its slot.
+    void SetMeshTreeValues(int32_t k, const TreeMeshTreeValues& values);
+    // The set's LOD registry follows the engine's: bias times factor, the maximum level and
+    // the cross-fade duration.
+    void ApplyLodSettings(float lodBiasFactor);
     // Destroys every renderer, wind state and sheet; empties the slots and the registry.
     void Reset();
 

@@ -19,6 +19,8 @@
 #include "math/quaternion.h"
 #include "modules/terrain/data/tree_database.h"
 #include "modules/terrain/trees/tree_billboard_atlas.h"
+#include "modules/terrain/trees/tree_instance_renderers.h"
+#include "modules/terrain/wind/wind_zone.h"
 #include "objects/entity.h"
 #include "objects/transform/transform.h"
 #include "render/camera/camera.h"
@@ -117,6 +119,8 @@ TreeRenderer::TreeRenderer(TreeDatabase* trees, const Vector3f& size, const Vect
         material->SetTexture(BillboardTextureProperty, atlas->GetTexture());
     if (!database->Prototypes().Empty())
         rootCell = TreeCell::BuildTree(source, LeafSize);
+    instanceRenderers = NewLabelled<TreeInstanceRenderers>(Label62, *database, terrainPosition, terrainSize);
+    instanceRenderers->RebuildInstances();
 }
 
 TreeRenderer::~TreeRenderer()
@@ -125,6 +129,7 @@ TreeRenderer::~TreeRenderer()
     NativeObject::Destroy(GetBillboardMaterial());
     TreeCell::Destroy(rootCell);
     DeleteLabelled(atlas, Label62);
+    DeleteLabelled(instanceRenderers, Label62);
 }
 
 void TreeRenderer::RefreshSource()
@@ -161,6 +166,28 @@ void TreeRenderer::RebuildCells(int32_t leafSize)
     rootCell = TreeCell::BuildTree(source, leafSize);
     visibleCells.ClearAndFree();
     meshList.ClearAndFree();
+    rebuildPending = true;
+}
+
+void TreeRenderer::AddInstance()
+{
+    if (database == nullptr)
+        return;
+    RefreshSource();
+    if (!instanceRenderers->AddInstance())
+        return;
+    if (rootCell != nullptr && TreeCell::InsertLast(*rootCell, source, LeafSize))
+        return;
+    // No cells yet, or the leaf is full: the cells are built again with the new instance.
+    DropBillboardMeshes();
+    TreeCell::Destroy(rootCell);
+    rootCell = TreeCell::BuildTree(source, LeafSize);
+}
+
+void TreeRenderer::UpdateInstance(int32_t k)
+{
+    if (database != nullptr)
+        instanceRenderers->UpdateInstance(k);
 }
 
 void TreeRenderer::DropBillboardMeshes()
@@ -193,6 +220,15 @@ void TreeRenderer::Render(Camera& camera, Light* const* lights, uint32_t lightCo
     // The database's arrays may have moved since the last frame.
     source.instances = database->Instances().Data();
     source.instanceCount = database->Instances().Size();
+    if (rebuildPending) {
+        instanceRenderers->Reset();
+        instanceRenderers->RebuildInstances();
+        rebuildPending = false;
+    } else {
+        instanceRenderers->RefreshPrototypeObjects();
+    }
+    instanceRenderers->ApplyLodSettings(lodBiasFactor);
+    instanceRenderers->SetLayer(drawLayer);
     layer = drawLayer;
     Plane planes[6];
     ExtractFrustumPlanes(camera.GetWorldToClipMatrix(), planes);
@@ -252,12 +288,28 @@ void TreeRenderer::Render(Camera& camera, Light* const* lights, uint32_t lightCo
     DrawBatches(camera, billboards, drawLayer);
 
     // Only trees inside the cross-fade end stay mesh trees.
+    // Only trees inside the cross-fade end that have a renderer stay mesh trees.
+    const DynamicArray<int32_t>& slots = instanceRenderers->InstanceSlots();
     uint32_t kept = 0;
     for (int32_t index : meshList)
-        if (source.instances[index].scratchDistance < billboardSq)
+        if (source.instances[index].scratchDistance < billboardSq && uint32_t(index) < slots.Size() &&
+            slots[uint32_t(index)] >= 0)
             meshList[kept++] = index;
     meshList.Resize(kept);
     ComputeMeshTreeDraws(forward, fadeEnd, fade);
+    for (const TreeMeshTreeDraw& draw : meshTreeDraws) {
+        TreeMeshTreeValues values;
+        values.color = draw.color;
+        values.scale = draw.scale;
+        values.facing = draw.facing;
+        values.fade = draw.fadeValue;
+        values.opaque = draw.opaque;
+        const TreePlacement& instance = source.instances[draw.instance];
+        const Vector3f position = instanceRenderers->InstancePosition(instance);
+        const Vector4f wind = WindZoneList::SumForces(AABB(position, Vector3f(draw.scale.x, draw.scale.y, draw.scale.z)));
+        values.wind = wind;
+        instanceRenderers->SetMeshTreeValues(draw.instance, values);
+    }
 }
 
 void TreeRenderer::Traverse(TreeCell& node, const Vector3f& cam, float maxSq, float billboardSq, const Plane* planes,

@@ -30,6 +30,7 @@ class Light;
 class Material;
 class TreeBillboardAtlas;
 class TreeDatabase;
+class TreeInstanceRenderers;
 
 namespace TreeRendererNames {
 constexpr const char* BillboardShader = "Hidden/TerrainEngine/BillboardTree";
@@ -82,6 +83,15 @@ public:
     void RebuildCells(int32_t leafSize);
     // Every visible cell's mesh and the batch meshes destroyed, visibleCells emptied.
     void DropBillboardMeshes();
+    // The database's new last instance: its renderers, and a mesh tree joins the cells (which
+    // are built again, every billboard mesh dropped, when its leaf is full).
+    void AddInstance();
+    // Instance k's scales, rotation or colours changed.
+    void UpdateInstance(int32_t k);
+    void SetLodBiasFactor(float factor) { lodBiasFactor = factor; }
+    float GetLodBiasFactor() const { return lodBiasFactor; }
+    // The renderers that stand for the instances in the render pipeline (null while inert).
+    TreeInstanceRenderers* GetInstanceRenderers() const { return instanceRenderers; }
 
     bool IsInert() const { return database == nullptr; }
     const TreeCell* GetRootCell() const { return rootCell; }
@@ -130,6 +140,9 @@ private:
     TreeBillboardAtlas* atlas = nullptr;
     int32_t colorSpace = 0;
     float lodBiasFactor = 1.0f;
+    TreeInstanceRenderers* instanceRenderers = nullptr;
+    // Set by RebuildCells: the instance renderers are made again before the next frame.
+    bool rebuildPending = false;
     DynamicArray<TreeDrawPrototype> prototypes{Label62};
     TreeDrawSource source;
 };

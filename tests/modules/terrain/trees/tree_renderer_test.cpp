@@ -22,6 +22,7 @@
 #include "math/quaternion.h"
 #include "render/lighting/light.h"
 #include "modules/terrain/trees/tree_billboard_atlas.h"
+#include "modules/terrain/trees/tree_instance_renderers.h"
 #include "render/camera/camera_registry.h"
 #include "render/pipeline/one_frame_renderer_list.h"
 #include "tests/modules/terrain/drawing/detail_drawing_fixture.h"
@@ -132,6 +133,34 @@ TEST_F(TreeRendererTest, CrossFadeDistances)
         const Mesh* batch = c.billboards != 0 ? trees.GetBatchMesh(0) : nullptr;
         EXPECT_EQ(batch != nullptr ? batch->GetVertexCount() : 0u, 4 * c.billboards);
     }
+}
+
+TEST_F(TreeRendererTest, NearMeshTreesTakeTheirFrameValuesAndFadingOnesCastNoShadows)
+{
+    for (float z : {5.0f, 15.0f, 30.0f})
+        AddTree(32.0f, z);
+    TreeRenderer& trees = Make();
+    TreeInstanceRenderers* instances = trees.GetInstanceRenderers();
+    ASSERT_NE(instances, nullptr);
+    ASSERT_EQ(instances->MeshSlots().Size(), 3u);
+    trees.Render(*CameraAt(32.0f, 0.0f), nullptr, 0, 25.0f, 10.0f, 10.0f, 3);
+    auto rendererOf = [&](int32_t instance) {
+        return instances->MeshSlots()[uint32_t(instances->InstanceSlots()[uint32_t(instance)])].renderer;
+    };
+    auto fadeOf = [&](int32_t instance) {
+        const PropertySheet* sheet = rendererOf(instance)->propertyBlock;
+        const int32_t at = sheet != nullptr ? sheet->Find(PropertyKind::Float, ShaderPropertyNameToID(TreeMeshTreeProperties::Fade)) : -1;
+        return at >= 0 ? sheet->GetFloatAt(at) : -1.0f;
+    };
+    EXPECT_EQ(fadeOf(0), 1.0f);
+    EXPECT_EQ(rendererOf(0)->GetShadowCastingMode(), 1u);
+    EXPECT_TRUE(rendererOf(0)->GetReceiveShadows());
+    EXPECT_NEAR(fadeOf(1), 0.5f, 1e-5f);
+    EXPECT_EQ(rendererOf(1)->GetShadowCastingMode(), 0u);
+    EXPECT_FALSE(rendererOf(1)->GetReceiveShadows());
+    EXPECT_EQ(instances->MeshSlots()[uint32_t(instances->InstanceSlots()[1])].layer, 3);
+    // The billboard tree keeps the values it had.
+    EXPECT_EQ(fadeOf(2), -1.0f);
 }
 
 TEST_F(TreeRendererTest, FarCellsKeepTheirMeshAndLoseItWhenNear)
