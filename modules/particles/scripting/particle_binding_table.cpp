@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "modules/particles/scripting/particle_curve_bindings.h"
+#include "modules/particles/scripting/particle_module_bindings.h"
 #include "modules/particles/scripting/particle_script_classes.h"
 
 namespace ParticleBindingTable {
@@ -15,6 +16,11 @@ std::span<const Table> All()
     // must appear in one group only.
     static const std::vector<Table> tables = {
         ParticleCurveBindings::Calls(),
+        ParticleModuleBindings::MainAndInitial(),
+        ParticleModuleBindings::Emission(),
+        ParticleModuleBindings::Shape(),
+        ParticleModuleBindings::Motion(),
+        ParticleModuleBindings::ColorSizeRotation(),
     };
     return tables;
 }
