@@ -15,6 +15,7 @@
 #include "modules/terrain/drawing/terrain_shader_names.h"
 #include "modules/terrain/manager/terrain_manager.h"
 #include "modules/terrain/quadtree/terrain_quad_tree.h"
+#include "modules/terrain/trees/tree_renderer.h"
 #include "objects/entity.h"
 #include "objects/instance_id_map.h"
 #include "objects/native_class_registration.h"
@@ -183,6 +184,8 @@ void Terrain::UpdateRenderers()
     for (TerrainRendererSet& set : rendererSets) {
         if ((mask & TerrainChangeFlags::DelayedHeightsChanged) != 0)
             set.quadTree->RefreshErrors();
+        if ((mask & (TerrainChangeFlags::HeightsChanged | TerrainChangeFlags::TreesChanged)) != 0)
+            set.treeRenderer->RebuildCells(TreeRenderer::LeafSize);
         if ((mask & TerrainChangeFlags::HeightsChanged) != 0) {
             set.detailRenderer->ReleaseAllPatches();
             set.quadTree->Rebuild();
@@ -195,8 +198,8 @@ void Terrain::UpdateRenderers()
 
 void Terrain::UpdateTreeInstance(int32_t instanceIndex)
 {
-    // Reaches every set's tree renderer once tree renderers exist.
-    (void)instanceIndex;
+    for (TerrainRendererSet& set : rendererSets)
+        set.treeRenderer->UpdateInstance(instanceIndex);
 }
 
 // ======== Settings
@@ -332,8 +335,9 @@ void Terrain::SetDetailDensity(float value)
 
 void Terrain::SetTreeRendererFactor(float value)
 {
-    // Reaches every set's tree renderer once tree renderers exist.
     treeRendererFactor = value;
+    for (TerrainRendererSet& set : rendererSets)
+        set.treeRenderer->SetLodBiasFactor(value);
 }
 
 void Terrain::SetNeighbours(Terrain* left, Terrain* top, Terrain* right, Terrain* bottom)
@@ -400,6 +404,7 @@ TerrainRendererSet* Terrain::GetRendererSet(Camera& camera, bool create)
     set.quadTree->lightmapSlots[1] = lightmapSlots[1];
     set.quadTree->lightmapTransforms[0] = lightmapTransform;
     set.quadTree->lightmapTransforms[1] = RealtimeLightmapTransformForRenderers();
+    set.treeRenderer = MakeTreeRenderer();
     set.detailRenderer = NewLabelled<DetailRenderer>(Label62, terrainData, GetPosition());
     set.detailRenderer->lightmapIndices[0] = lightmapSlots[0];
     set.detailRenderer->lightmapIndices[1] = lightmapSlots[1];
@@ -410,8 +415,20 @@ TerrainRendererSet* Terrain::GetRendererSet(Camera& camera, bool create)
     return &rendererSets[rendererSets.Size() - 1];
 }
 
+TreeRenderer* Terrain::MakeTreeRenderer()
+{
+    TerrainData* data = GetTerrainData();
+    auto* trees = NewLabelled<TreeRenderer>(Label62, data != nullptr ? &data->treeDatabase : nullptr,
+                                            data != nullptr ? data->heightmap.GetSize() : Vector3f(),
+                                            GetPosition());
+    trees->SetLodBiasFactor(treeRendererFactor);
+    return trees;
+}
+
 void Terrain::DestroyRendererSet(TerrainRendererSet& set)
 {
+    DeleteLabelled(set.treeRenderer, Label62);
+    set.treeRenderer = nullptr;
     DeleteLabelled(set.quadTree, Label62);
     set.quadTree = nullptr;
     DeleteLabelled(set.detailRenderer, Label62);
@@ -494,13 +511,31 @@ void Terrain::ApplyDelayedHeightmapModification()
 bool Terrain::AddTreeInstance(const TreePlacement& instance)
 {
     TerrainData* data = GetTerrainData();
-    return data != nullptr && data->treeDatabase.AddInstance(instance);
+    if (data == nullptr)
+        return false;
+    const bool hadInstances = !data->treeDatabase.Instances().Empty();
+    if (!data->treeDatabase.AddInstance(instance))
+        return false;
+    for (TerrainRendererSet& set : rendererSets) {
+        if (hadInstances) {
+            set.treeRenderer->AddInstance();
+            continue;
+        }
+        // The first instance: a renderer made from the database as it now stands.
+        DeleteLabelled(set.treeRenderer, Label62);
+        set.treeRenderer = MakeTreeRenderer();
+    }
+    return true;
 }
 
 bool Terrain::RemoveTrees(float x, float z, float radius, int32_t prototype)
 {
     TerrainData* data = GetTerrainData();
-    return data != nullptr && data->treeDatabase.RemoveInstances(x, z, radius, prototype) > 0;
+    if (data == nullptr || data->treeDatabase.RemoveInstances(x, z, radius, prototype) == 0)
+        return false;
+    for (TerrainRendererSet& set : rendererSets)
+        set.treeRenderer->RebuildCells(TreeRenderer::LeafSize);
+    return true;
 }
 
 Mesh* Terrain::GetQuadMesh()

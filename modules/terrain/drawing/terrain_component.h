@@ -7,8 +7,9 @@
 // with a TerrainChangeFlags mask (HandleTerrainDataChange), applied at the next
 // UpdateRenderers.
 //
-// The tree renderer of a set stays null until tree renderers exist in this module; the tree
-// operations then edit the database and reach no renderer.
+// The tree operations edit the terrain data's tree database and then every set's tree
+// renderer: an added instance joins it (or, the first instance, a new renderer is made), a
+// removal or a change of heights or trees rebuilds its cells, an edit updates that instance.
 //
 // Stored form, version 3, one list for every context (rows in stream order; the lightmap
 // rows carry meta flag 0x800001). Reads set the terrain data and the custom material through
@@ -186,6 +187,8 @@ public:
 
 private:
     void DestroyRendererSet(TerrainRendererSet& set);
+    // A tree renderer of the terrain data's database at the terrain, with the LOD bias factor.
+    TreeRenderer* MakeTreeRenderer();
     void PushLightmapSlots();
     void PushLightmapTransforms();
     void RefreshMaterialTemplate();

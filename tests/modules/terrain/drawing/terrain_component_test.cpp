@@ -16,6 +16,7 @@
 #include "modules/terrain/drawing/detail_renderer.h"
 #include "modules/terrain/drawing/terrain_material.h"
 #include "modules/terrain/quadtree/terrain_quad_tree.h"
+#include "modules/terrain/trees/tree_renderer.h"
 #include "objects/object_destruction.h"
 #include "serialize/field_tree.h"
 #include "serialize/remap_transfer.h"
@@ -70,7 +71,9 @@ TEST_F(TerrainComponentTest, RendererSetsFollowTheCameraLayerAndAreCollectedAfte
     ASSERT_NE(set, nullptr);
     EXPECT_EQ(set->lastUsedFrame, 10);
     ASSERT_NE(set->quadTree, nullptr);
-    EXPECT_EQ(set->treeRenderer, nullptr);
+    // Terrain data without a usable tree prototype gets an inert tree renderer.
+    ASSERT_NE(set->treeRenderer, nullptr);
+    EXPECT_TRUE(set->treeRenderer->IsInert());
     ASSERT_NE(terrain->GetRendererSet(*idle, true), nullptr);
     EXPECT_EQ(terrain->GetRendererSet(*kept, true), &terrain->RendererSets()[0]) << "one set per camera";
 
