@@ -14,7 +14,9 @@
 #include "graphics/shaders/shader_property_id.h"
 #include "graphics/texture/render_texture.h"
 #include "math/color_space.h"
+#include "math/math_constants.h"
 #include "math/plane.h"
+#include "math/perlin_noise.h"
 #include "math/plane_culling.h"
 #include "math/quaternion.h"
 #include "modules/terrain/data/tree_database.h"
@@ -28,6 +30,7 @@
 #include "render/lighting/light.h"
 #include "render/lighting/light_shared_data.h"
 #include "render/renderers/mesh_draw_node.h"
+#include "runtime/time_manager.h"
 #include "serialize/object_ref_transfer.h"
 
 namespace {
@@ -42,6 +45,20 @@ const StaticShaderPropertyId CameraPositionProperty(TreeRendererNames::CameraPos
 const StaticShaderPropertyId DistancesProperty(TreeRendererNames::Distances);
 
 constexpr uint32_t CastShadows = 1;
+
+// The sway of ComputeWind: noise along each axis at NoiseScale per unit, drifting by NoiseDrift*
+// per second, remapped as (noise + NoiseOffset) / NoiseRange; the lean about the wind's
+// horizontal perpendicular is BendRadians per unit of horizontal wind.
+constexpr float NoiseScale = 0.1f;
+constexpr float NoiseSecondScale = 0.37f;
+constexpr float NoiseDriftZ = 0.73f;
+constexpr float NoiseDriftX = 0.61f;
+constexpr float NoiseOffset = 1.0f;
+constexpr float NoiseRange = 2.0f;
+constexpr float BendPerStrength = 1.0f;
+constexpr float SwayDegrees = 4.0f;
+constexpr float BendRadians = 0.15f;
+constexpr float HorizontalWindEpsilon = 1e-5f;
 
 float HorizontalDistanceSq(const Vector3f& a, const Vector3f& b)
 {
@@ -190,6 +207,18 @@ void TreeRenderer::UpdateInstance(int32_t k)
         instanceRenderers->UpdateInstance(k);
 }
 
+void TreeRenderer::SetLightingIndexRange(int32_t base, int32_t count)
+{
+    if (database != nullptr)
+        instanceRenderers->SetLightingIndexRange(base, count);
+}
+
+void TreeRenderer::CollectRenderers(DynamicArray<TreeRendererSlot>& slots, DynamicArray<AABB>& boxes)
+{
+    if (database != nullptr)
+        instanceRenderers->CollectRenderers(meshList, slots, boxes);
+}
+
 void TreeRenderer::DropBillboardMeshes()
 {
     for (TreeCell* cell : visibleCells) {
@@ -299,15 +328,13 @@ void TreeRenderer::Render(Camera& camera, Light* const* lights, uint32_t lightCo
     ComputeMeshTreeDraws(forward, fadeEnd, fade);
     for (const TreeMeshTreeDraw& draw : meshTreeDraws) {
         TreeMeshTreeValues values;
+        values.bend = draw.bend;
         values.color = draw.color;
         values.scale = draw.scale;
         values.facing = draw.facing;
+        values.wind = draw.wind;
         values.fade = draw.fadeValue;
         values.opaque = draw.opaque;
-        const TreePlacement& instance = source.instances[draw.instance];
-        const Vector3f position = instanceRenderers->InstancePosition(instance);
-        const Vector4f wind = WindZoneList::SumForces(AABB(position, Vector3f(draw.scale.x, draw.scale.y, draw.scale.z)));
-        values.wind = wind;
         instanceRenderers->SetMeshTreeValues(draw.instance, values);
     }
 }
@@ -479,6 +506,8 @@ void TreeRenderer::ComputeMeshTreeDraws(const Vector3f& forward, float fadeEnd, 
     float secondTerm = 0.0f, firstTerm = 0.0f;
     if (atlas != nullptr)
         atlas->GetPitchTerms(firstTerm, secondTerm);
+    const TimeManager* clock = TimeManager::Get();
+    const float time = clock != nullptr ? float(clock->GetActiveTime()) : 0.0f;
     meshTreeDraws.Resize(0);
     meshTreeDraws.Reserve(meshList.Size());
     for (int32_t index : meshList) {
@@ -505,6 +534,35 @@ void TreeRenderer::ComputeMeshTreeDraws(const Vector3f& forward, float fadeEnd, 
                               prototype->scale.z * instance.widthScale, 1.0f);
         draw.facing = Vector4f(forward.x, forward.y, forward.z,
                                prototype->billboardWidth * instance.widthScale * 0.5f * secondTerm);
+        const AABB box(source.WorldPosition(index),
+                       Vector3f(prototype->extents.x * instance.widthScale, prototype->extents.y * instance.heightScale,
+                                prototype->extents.z * instance.widthScale));
+        ComputeWind(box, prototype->bendFactor * c, time, draw.bend, draw.wind);
         meshTreeDraws.PushBack(draw);
     }
+}
+
+void TreeRenderer::ComputeWind(const AABB& box, float bend, float time, Matrix4x4f& bendMatrix, Vector4f& wind)
+{
+    wind = WindZoneList::SumForces(box);
+    const Vector3f across(wind.z, 0.0f, -wind.x);
+    float h = Magnitude(across);
+    Vector3f axis(wind.z, 0.0f, 1.0f);
+    if (h > HorizontalWindEpsilon)
+        axis = across / h;
+    else
+        h = 0.0f;
+    const Vector3f& centre = box.center;
+    const auto remapped = [](float noise) { return (noise + NoiseOffset) / NoiseRange; };
+    const float noiseZ =
+        remapped(PerlinNoise::Noise2(centre.z * NoiseScale - time * NoiseDriftZ, centre.z * NoiseSecondScale));
+    const float noiseX =
+        remapped(PerlinNoise::Noise2(centre.x * NoiseScale - time * NoiseDriftX, centre.x * NoiseSecondScale));
+    const float s = bend * BendPerStrength * wind.w;
+    const Vector3f euler(s * noiseX * SwayDegrees, 0.0f, s * noiseZ * 0.5f);
+    Quaternionf sway;
+    Quaternionf::FromEulerOrdered(euler * Maths::DegreesToRadians, RotationOrder::ZXY, sway);
+    const float half = bend * BendRadians * BendPerStrength * h / 2.0f;
+    const Quaternionf lean(axis.x * std::sin(half), axis.y * std::sin(half), axis.z * std::sin(half), std::cos(half));
+    bendMatrix = Matrix4x4f::FromQuaternion(lean * sway);
 }

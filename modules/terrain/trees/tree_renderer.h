@@ -8,9 +8,11 @@
 // renderer's atlas (tree_billboard_atlas.h).
 //
 // Owns: the cell tree and its meshes, the batch meshes, the billboard material and its sheet,
-// and the atlas. The database belongs to the terrain data; the renderer copies what it reads
-// of each prototype record (TreeDrawPrototype) when it is made or rebuilds its cells. A
-// renderer made from a database without a usable prototype stays inert (every call returns).
+// the atlas, and the per-instance renderers (tree_instance_renderers.h), which Render
+// refreshes and whose mesh trees it hands their fade, colour, scale, facing and wind. The
+// database belongs to the terrain data; the renderer copies what it reads of each prototype
+// record (TreeDrawPrototype) when it is made or rebuilds its cells. A renderer made from a
+// database without a usable prototype stays inert (every call returns).
 //
 // Main thread, inside the terrain's per-camera render.
 
@@ -18,6 +20,7 @@
 
 #include "core/containers/dynamic_array.h"
 #include "graphics/shaders/property_sheet.h"
+#include "math/matrix4x4.h"
 #include "math/vector3.h"
 #include "math/vector4.h"
 #include "modules/terrain/trees/tree_billboards.h"
@@ -31,6 +34,7 @@ class Material;
 class TreeBillboardAtlas;
 class TreeDatabase;
 class TreeInstanceRenderers;
+struct TreeRendererSlot;
 
 namespace TreeRendererNames {
 constexpr const char* BillboardShader = "Hidden/TerrainEngine/BillboardTree";
@@ -59,6 +63,8 @@ struct TreeMeshTreeDraw {
     Vector4f color;
     Vector4f scale;
     Vector4f facing;
+    Vector4f wind;
+    Matrix4x4f bend;
 };
 
 class TreeRenderer {
@@ -88,6 +94,13 @@ public:
     void AddInstance();
     // Instance k's scales, rotation or colours changed.
     void UpdateInstance(int32_t k);
+    // The terrain's baked light probes for the instance renderers.
+    void SetLightingIndexRange(int32_t base, int32_t count);
+    // The renderers of this frame's mesh trees and every LOD-group renderer, with their boxes.
+    void CollectRenderers(DynamicArray<TreeRendererSlot>& slots, DynamicArray<AABB>& boxes);
+    // The bend matrix and the wind vector of a mesh tree at box: the zones' wind at the box
+    // (x, y, z, strength) leans it by bend (0: the identity), swaying with time.
+    static void ComputeWind(const AABB& box, float bend, float time, Matrix4x4f& bendMatrix, Vector4f& wind);
     void SetLodBiasFactor(float factor) { lodBiasFactor = factor; }
     float GetLodBiasFactor() const { return lodBiasFactor; }
     // The renderers that stand for the instances in the render pipeline (null while inert).

@@ -14,16 +14,17 @@
 #include <memory>
 #include <vector>
 
+#include "core/services/wind_zones.h"
 #include "graphics/mesh/mesh.h"
 #include "graphics/shaders/global_shader_properties.h"
 #include "graphics/texture/render_texture.h"
 #include "math/color_space.h"
 #include "math/math_constants.h"
 #include "math/quaternion.h"
-#include "render/lighting/light.h"
 #include "modules/terrain/trees/tree_billboard_atlas.h"
 #include "modules/terrain/trees/tree_instance_renderers.h"
 #include "render/camera/camera_registry.h"
+#include "render/lighting/light.h"
 #include "render/pipeline/one_frame_renderer_list.h"
 #include "tests/modules/terrain/drawing/detail_drawing_fixture.h"
 
@@ -161,6 +162,59 @@ TEST_F(TreeRendererTest, NearMeshTreesTakeTheirFrameValuesAndFadingOnesCastNoSha
     EXPECT_EQ(instances->MeshSlots()[uint32_t(instances->InstanceSlots()[1])].layer, 3);
     // The billboard tree keeps the values it had.
     EXPECT_EQ(fadeOf(2), -1.0f);
+}
+
+TEST_F(TreeRendererTest, WindBendsOnlyWithABendAndAZone)
+{
+    const AABB box(Vector3f(10.0f, 2.0f, 30.0f), Vector3f(1.0f, 2.0f, 1.0f));
+    Matrix4x4f bend;
+    Vector4f wind;
+    TreeRenderer::ComputeWind(box, 1.0f, 3.0f, bend, wind);
+    EXPECT_TRUE(bend.IsIdentity(1e-6f));
+    EXPECT_EQ(wind.w, 0.0f);
+
+    Entity* entity = MakeEntity(nullptr, false);
+    Transform* transform = entity->GetTransform();
+    ASSERT_NE(transform, nullptr);
+    Quaternionf alongX;
+    ASSERT_TRUE(Quaternionf::LookRotation(Vector3f(1, 0, 0), Vector3f(0, 1, 0), alongX));
+    transform->SetRotation(alongX);
+    WindZoneRecord zone;
+    zone.transform = transform;
+    zone.LinkAtFront();
+    TreeRenderer::ComputeWind(box, 0.0f, 3.0f, bend, wind);
+    EXPECT_TRUE(bend.IsIdentity(1e-6f)) << "no bend, no sway";
+    EXPECT_GT(wind.x, 0.0f);
+    TreeRenderer::ComputeWind(box, 1.0f, 3.0f, bend, wind);
+    EXPECT_FALSE(bend.IsIdentity(1e-4f));
+    // The tree leans away from the wind: its up axis tips towards +x.
+    EXPECT_GT(bend.Get(0, 1), 0.0f);
+    zone.Unlink();
+}
+
+TEST_F(TreeRendererTest, AnInsertIntoAFullLeafRebuildsTheCellsAndEmptiesTheVisibleCells)
+{
+    for (int32_t i = 0; i < 1000; ++i)
+        AddTree(32.0f, 50.0f);
+    TreeRenderer& trees = Make();
+    Camera* camera = CameraAt(32.0f, 0.0f);
+    trees.RebuildCells(TreeRenderer::LeafSize);
+    trees.Render(*camera, nullptr, 0, 100.0f, 10.0f, 0.0f, 0);
+    ASSERT_EQ(trees.GetVisibleCells().Size(), 1u);
+    const TreeCell* before = trees.GetRootCell();
+    ASSERT_EQ(before->instances.Size(), 1000u);
+    AddTree(32.0f, 50.0f);
+    trees.AddInstance();
+    EXPECT_TRUE(trees.GetVisibleCells().Empty());
+    ASSERT_NE(trees.GetRootCell(), nullptr);
+    EXPECT_EQ(trees.GetRootCell()->instances.Size(), 1001u);
+    // The new tree has its renderer.
+    EXPECT_GE(trees.GetInstanceRenderers()->InstanceSlots()[1000], 0);
+    // Below the limit the tree joins its leaf.
+    AddTree(32.0f, 50.0f);
+    trees.RebuildCells(TreeRenderer::LeafSize);
+    trees.Render(*camera, nullptr, 0, 100.0f, 10.0f, 0.0f, 0);
+    EXPECT_EQ(trees.GetInstanceRenderers()->InstanceSlots().Size(), 1002u);
 }
 
 TEST_F(TreeRendererTest, FarCellsKeepTheirMeshAndLoseItWhenNear)
