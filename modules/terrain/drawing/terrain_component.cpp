@@ -415,6 +415,10 @@ TerrainRendererSet* Terrain::GetRendererSet(Camera& camera, bool create)
     return &rendererSets[rendererSets.Size() - 1];
 }
 
+// The renderer's storage comes from its own size; nothing relies on the 376 bytes the
+// renderer once took.
+static_assert(sizeof(TreeRenderer) != 376, "the tree renderer's size is taken from sizeof");
+
 TreeRenderer* Terrain::MakeTreeRenderer()
 {
     TerrainData* data = GetTerrainData();
