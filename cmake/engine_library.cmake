@@ -25,15 +25,19 @@ function(engine_library name)
 endfunction()
 
 # An executable of every .cpp below the current folder (FLAT: of the folder itself only, when
-# its subfolders are executables of their own), linked with the given libraries; sets
-# ${name}_BUILT in the caller when there were sources.
+# its subfolders are executables of their own; EXCLUDE: without the named subfolders, each an
+# executable of its own), linked with the given libraries; sets ${name}_BUILT in the caller
+# when there were sources.
 function(engine_folder_executable name)
-  cmake_parse_arguments(ARG "FLAT" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "FLAT" "" "DEPENDS;EXCLUDE" ${ARGN})
   if(ARG_FLAT)
     file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   else()
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   endif()
+  foreach(excluded IN LISTS ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${excluded}/")
+  endforeach()
   if(NOT sources)
     set(${name}_BUILT FALSE PARENT_SCOPE)
     return()
@@ -79,12 +83,12 @@ list(APPEND ENGINE_TEST_ENVIRONMENT "MESA_SHADER_CACHE_DISABLE=true")
 # One GoogleTest executable per library; every test case runs as its own CTest test so
 # process-wide engine state starts fresh in each.
 function(engine_tests name)
-  cmake_parse_arguments(ARG "FLAT" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "FLAT" "" "DEPENDS;EXCLUDE" ${ARGN})
   set(flat)
   if(ARG_FLAT)
     set(flat FLAT)
   endif()
-  engine_folder_executable(${name} ${flat} DEPENDS ${ARG_DEPENDS} GTest::gmock GTest::gtest_main)
+  engine_folder_executable(${name} ${flat} EXCLUDE ${ARG_EXCLUDE} DEPENDS ${ARG_DEPENDS} GTest::gmock GTest::gtest_main)
   if(NOT ${name}_BUILT)
     return()
   endif()

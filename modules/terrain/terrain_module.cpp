@@ -4,6 +4,7 @@
 #include "core/services/module_interface_slots.h"
 #include "core/startup/module_callbacks.h"
 #include "core/startup/module_static_initialisers.h"
+#include "modules/terrain/bindings/terrain_bindings.h"
 #include "modules/terrain/data/terrain_data.h"
 #include "modules/terrain/drawing/terrain_component.h"
 #include "modules/terrain/drawing/terrain_patch_node.h"
@@ -42,8 +43,7 @@ void RegisterClasses()
     TreeComponent::Register();
 }
 
-// The terrain script bindings register here once they exist.
-void RegisterBindings() {}
+void RegisterBindings() { TerrainBindings::RegisterAll(); }
 
 void Initialise()
 {

@@ -103,7 +103,7 @@ void Terrain::Reset()
     lightmapSlots[0] = NoLightmap;
     lightmapSlots[1] = NoLightmap;
     treeProbeLighting = 1;
-    treeRendererFactor = 1.0f;
+    treeRendererFactor = DefaultTreeLodBias;
     detailRenderFlag = 1;
     drawFlags = DrawAll;
     std::fill(std::begin(neighbours), std::end(neighbours), 0);

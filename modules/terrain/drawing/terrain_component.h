@@ -69,6 +69,7 @@ public:
     static constexpr int32_t DefaultMeshTreeLimit = 50;
     static constexpr float DefaultDetailDrawDistance = 80.0f;
     static constexpr float DefaultLegacyShininess = 0.078125f;
+    static constexpr float DefaultTreeLodBias = 1.0f;
 
     enum DrawFlag : int32_t { DrawHeightmap = 1, DrawTrees = 2, DrawDetails = 4, DrawAll = 7 };
 
@@ -210,7 +211,7 @@ private:
     uint16_t lightmapSlots[2] = {NoLightmap, NoLightmap};
     // By instance id: the object teardown may destroy the mesh first.
     ObjectRef quadMesh;
-    float treeRendererFactor = 1.0f;
+    float treeRendererFactor = DefaultTreeLodBias;
     int32_t neighbours[4] = {};
     uint32_t pendingChanges = 0;
     DynamicArray<TerrainRendererSet> rendererSets{Label68};

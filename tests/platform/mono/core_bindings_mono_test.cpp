@@ -42,6 +42,7 @@
 #include "modules/vr/bindings/vr_bindings.h"
 #include "modules/physics2d/physics2d_module.h"
 #include "modules/physics3d/bindings/physics3d_bindings.h"
+#include "modules/terrain/terrain_module.h"
 #include "modules/text/text_bindings.h"
 #include "modules/ui/canvas/ui_canvas_module.h"
 #include "modules/web/analytics/analytics_session.h"
@@ -131,6 +132,11 @@ protected:
         SetModuleStaticInitialiser(ModuleStaticInitialiser::Physics3D, [] {
             if (ModuleCallbacks* callbacks = ModuleCallbacks::Get())
                 callbacks->Register<ModuleList::NativeBindingRegistration>(&Physics3DBindings::RegisterAll);
+        });
+        // And the terrain module's calls, without its classes' start-up.
+        SetModuleStaticInitialiser(ModuleStaticInitialiser::Terrain, [] {
+            if (ModuleCallbacks* callbacks = ModuleCallbacks::Get())
+                callbacks->Register<ModuleList::NativeBindingRegistration>(&TerrainModule::RegisterBindings);
         });
         // The terrain and wheel colliders' and the cloth's calls come with their own modules.
         SetModuleStaticInitialiser(ModuleStaticInitialiser::TerrainCollider, [] {
