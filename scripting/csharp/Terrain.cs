@@ -1,6 +1,7 @@
 // The terrain component as scripts see it: its data, its drawing settings, its lightmaps and
-// material, height queries and tree edits, and the static queries of the active terrains. A
-// terrain whose native object is gone raises NullReferenceException from every call.
+// material, height queries and tree edits, and the static queries of the active terrains; and
+// the tree component of a tree model. A component whose native object is gone raises
+// NullReferenceException from every call.
 using System.Collections.Generic;
 using System.Runtime.CompilerServices;
 
@@ -138,5 +139,14 @@ namespace Engine.Core
         [MethodImpl(MethodImplOptions.InternalCall)] extern void RemoveTreesAt(ref Vector2f position, float radius, int prototypeIndex);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetSplatPropertyBlock(MaterialPropertyBlock properties);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void GetSplatPropertyBlock(MaterialPropertyBlock dest);
+    }
+
+    // The component beside a tree model's renderers that feeds them the wind.
+    public sealed class Tree : Component
+    {
+        // Whether the tree names wind data that is loaded.
+        public bool hasWindData { get { return HasWindData(); } }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool HasWindData();
     }
 }

@@ -2,7 +2,7 @@
 // The terrain module's native calls for scripts, in two tables registered in this order: the
 // terrain data asset's (Engine.Core.TerrainData), kept in three lists (the heightmap, the
 // details and splat layers, the trees), then the terrain component's with the static queries
-// of the active terrains (Engine.Core.Terrain).
+// of the active terrains (Engine.Core.Terrain) and the tree component's (Engine.Core.Tree).
 // Each entry is a thin thunk: it checks its plain arguments, then its receiver (the
 // null-reference exception without a message for a null wrapper or a destroyed object), then
 // the arguments against the object, and only then converts and calls one native operation.

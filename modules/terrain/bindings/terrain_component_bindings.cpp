@@ -1,6 +1,6 @@
 // Engine.Core.Terrain: the terrain component's settings, lightmaps, material, height queries and
 // tree edits, and the static queries of the active terrains through the terrain manager (in
-// the terrain slot; without it there are none).
+// the terrain slot; without it there are none); and Engine.Core.Tree, the tree component.
 
 #include <cstdint>
 
@@ -17,6 +17,7 @@
 #include "modules/terrain/data/terrain_data.h"
 #include "modules/terrain/drawing/terrain_component.h"
 #include "modules/terrain/manager/terrain_manager.h"
+#include "modules/terrain/trees/tree_component.h"
 #include "objects/entity.h"
 #include "scripting/bindings/binding_glue.h"
 #include "scripting/script_api.h"
@@ -206,6 +207,13 @@ void GetSplatPropertyBlock(ScriptObjectPtr self, ScriptObjectPtr block)
     terrain.GetSplatPropertyBlock(*sheet);
 }
 
+// ---- Tree component -----------------------------------------------------------------------
+
+bool HasWindData(ScriptObjectPtr self)
+{
+    return Binding::ThisOrThrow<TreeComponent>(self).windData.Dereference() != nullptr;
+}
+
 #define TERRAIN_CALL(function) BindNativeCall<&function>("Engine.Core.Terrain::" #function)
 
 const NativeCallBinding TerrainCalls[] = {
@@ -272,6 +280,7 @@ const NativeCallBinding TerrainCalls[] = {
     TERRAIN_CALL(RemoveTreesAt),
     TERRAIN_CALL(SetSplatPropertyBlock),
     TERRAIN_CALL(GetSplatPropertyBlock),
+    BindNativeCall<&HasWindData>("Engine.Core.Tree::HasWindData"),
     NativeCallBinding::EndMark(),
 };
 

@@ -22,6 +22,8 @@
 #include "modules/terrain/data/terrain_data.h"
 #include "modules/terrain/drawing/terrain_component.h"
 #include "modules/terrain/terrain_module.h"
+#include "modules/terrain/trees/tree_component.h"
+#include "modules/terrain/wind/wind_data.h"
 #include "objects/entity.h"
 #include "platform/script_runtime/script_runtime_api.h"
 #include "render/bindings/render_bindings.h"
@@ -168,7 +170,8 @@ TEST_F(TerrainBindingsMonoTest, BothTablesRegisterEveryDeclaredCallOnce)
     // The terrain classes' names: the start registers the core classes' calls too.
     std::map<std::string, int> registered;
     for (const std::string& name : registeredNames)
-        if (name.rfind("Engine.Core.Terrain::", 0) == 0 || name.rfind("Engine.Core.TerrainData::", 0) == 0)
+        if (name.rfind("Engine.Core.Terrain::", 0) == 0 || name.rfind("Engine.Core.TerrainData::", 0) == 0 ||
+            name.rfind("Engine.Core.Tree::", 0) == 0)
             ++registered[name];
     std::set<std::string> declared;
     std::istringstream lines(RunText("DeclaredCalls"));
@@ -355,6 +358,22 @@ TEST_F(TerrainBindingsMonoTest, CallsOnDestroyedObjectsRaiseNullReference)
     for (int i = 0; i < 12; ++i)
         expected += "NullReferenceException ";
     EXPECT_EQ(RunText("CallsOnDestroyed", {dataWrapper, terrainWrapper}), expected);
+}
+
+TEST_F(TerrainBindingsMonoTest, ATreeHasWindDataWhileItsWindDataIsLoaded)
+{
+    auto* tree = static_cast<TreeComponent*>(ProduceObject(&TreeComponent::typeRecord, 0, Label50, CreateMode::Normal));
+    NativeObject* wind = ProduceObject(&WindData::typeRecord, 0, Label50, CreateMode::Normal);
+    made.push_back(tree);
+    ScriptObjectPtr wrapper = ScriptObject::GetOrCreateWrapper(tree);
+    EXPECT_EQ(RunText("WindData", {wrapper}), "False");
+    tree->windData.instanceId = wind->GetInstanceId();
+    EXPECT_EQ(RunText("WindData", {wrapper}), "True");
+    NativeObject::Destroy(wind);
+    EXPECT_EQ(RunText("WindData", {wrapper}), "False");
+    NativeObject::Destroy(tree);
+    made.clear();
+    EXPECT_EQ(RunText("WindData", {wrapper}), "NullReferenceException");
 }
 
 TEST_F(TerrainBindingsMonoTest, TheClassCacheIsBuiltAgainAfterTheAssembliesReload)

@@ -33,12 +33,12 @@ namespace EngineTests.Terrain
             return exception.GetType().Name + ": " + exception.Message;
         }
 
-        // The native calls the two classes declare, one "Namespace.Class::Method" a line.
+        // The native calls the three classes declare, one "Namespace.Class::Method" a line.
         public static string DeclaredCalls()
         {
             StringBuilder text = new StringBuilder();
             BindingFlags all = NativeEntry | BindingFlags.DeclaredOnly;
-            foreach (Type type in new Type[] { typeof(TerrainData), typeof(Engine.Core.Terrain) }) {
+            foreach (Type type in new Type[] { typeof(TerrainData), typeof(Engine.Core.Terrain), typeof(Engine.Core.Tree) }) {
                 foreach (MethodInfo method in type.GetMethods(all)) {
                     if ((method.GetMethodImplementationFlags() & MethodImplAttributes.InternalCall) != 0)
                         text.Append(type.FullName).Append("::").Append(method.Name).Append('\n');
@@ -348,6 +348,15 @@ namespace EngineTests.Terrain
         }
 
         static void Keep(object value) { }
+
+        public static string WindData(Engine.Core.Tree tree)
+        {
+            try {
+                return tree.hasWindData.ToString();
+            } catch (Exception exception) {
+                return exception.GetType().Name;
+            }
+        }
 
         // Calls on a terrain data and a terrain whose native objects are gone.
         public static string CallsOnDestroyed(TerrainData gone, Engine.Core.Terrain goneTerrain)
