@@ -81,22 +81,25 @@ void Fill(PropertySheet& sheet, bool simple, const WindState* state, const WindP
     uint8_t* bytes = sheet.ValuesForRewrite();
     if (bytes == nullptr || sheet.ValueByteCount() != FloatCount(simple) * sizeof(float))
         return;
-    float d[FullFloatCount];
+    // Value float k sits at byte 4 k: the float first, then vector v's components from 1 + 4 v.
+    const auto put = [bytes](uint32_t index, const void* from, uint32_t floats) {
+        std::memcpy(bytes + index * sizeof(float), from, floats * sizeof(float));
+    };
     if (state == nullptr) {
-        std::memset(d, 0, sizeof(d));
+        std::memset(bytes, 0, FloatCount(simple) * sizeof(float));
     } else if (!simple) {
-        d[0] = LiveStateMarker;
-        std::memcpy(d + 1, state->outputs, sizeof(state->outputs));
+        put(0, &LiveStateMarker, 1);
+        put(1, state->outputs, WindState::OutputCount);
         for (int32_t oscillator = 0; oscillator < WindState::OscillatorCount; ++oscillator)
-            d[1 + WindState::PhaseOutputs[oscillator]] = record.phases[oscillator];
+            put(1 + uint32_t(WindState::PhaseOutputs[oscillator]), &record.phases[oscillator], 1);
     } else {
-        d[0] = LiveStateMarker;
-        std::memcpy(d + 1, state->Vector(0), 4 * sizeof(float));
-        std::memcpy(d + 5, state->Vector(1), 4 * sizeof(float));
-        d[5] = 0.0f;
-        std::memcpy(d + 9, state->Vector(6), 4 * sizeof(float));
+        constexpr float zero = 0.0f;
+        put(0, &LiveStateMarker, 1);
+        put(1, state->Vector(0), 4);
+        put(5, &zero, 1);
+        put(6, state->Vector(1) + 1, 3);
+        put(9, state->Vector(6), 4);
     }
-    std::memcpy(bytes, d, FloatCount(simple) * sizeof(float));
     sheet.RehashValues();
 }
 
