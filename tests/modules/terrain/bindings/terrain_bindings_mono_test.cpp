@@ -323,6 +323,29 @@ TEST_F(TerrainBindingsMonoTest, ANullRecordElementRaisesWithItsIndexAndKeepsTheP
               "ArgumentException: The SplatPrototype at index 2 is null; counts 0 2 2");
 }
 
+TEST_F(TerrainBindingsMonoTest, EverySettingReachesItsOwnFieldOfTheComponent)
+{
+    Terrain* terrain = MakeTerrain();
+    EXPECT_EQ(RunText("Settings", {ScriptObject::GetOrCreateWrapper(terrain)}),
+              "101 102 103 104 105 1 106 3 107 lightmaps 5 -1 5 6 flags False False False 2 BuiltInLegacySpecular "
+              "False Trees specular 1 0.5019608 0 1 0.25 statics True 0 True");
+    EXPECT_EQ(terrain->treeDrawDistance, 101.0f);
+    EXPECT_EQ(terrain->billboardDistance, 102.0f);
+    EXPECT_EQ(terrain->crossFadeLength, 103.0f);
+    EXPECT_EQ(terrain->meshTreeLimit, 104);
+    EXPECT_EQ(terrain->detailDrawDistance, 105.0f);
+    EXPECT_EQ(terrain->screenErrorTolerance, 106.0f);
+    EXPECT_EQ(terrain->lodLevelLimit, 3);
+    EXPECT_EQ(terrain->baseMapDistance, 107.0f);
+    EXPECT_EQ(terrain->GetLightmapSlots(), 5u | (uint32_t(Terrain::NoLightmap) << 16));
+    EXPECT_EQ(terrain->GetLightmapTransform(1).x, 6.0f);
+    EXPECT_EQ(terrain->probeMode, 2);
+    EXPECT_EQ(terrain->GetMaterialKind(), 2);
+    EXPECT_EQ(terrain->GetLegacySpecularColor(), ColorRGBA32(255, 128, 0, 255));
+    EXPECT_EQ(terrain->detailRenderFlag, 0);
+    EXPECT_EQ(terrain->drawFlags, int32_t(Terrain::DrawTrees));
+}
+
 TEST_F(TerrainBindingsMonoTest, ATreeLodBiasOfZeroOrLessWarnsAndStoresTheDefault)
 {
     Terrain* terrain = MakeTerrain();

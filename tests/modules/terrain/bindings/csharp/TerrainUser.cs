@@ -349,6 +349,52 @@ namespace EngineTests.Terrain
 
         static void Keep(object value) { }
 
+        // Every setting set to a value of its own, then all read back; and the static queries,
+        // which answer null without a terrain manager.
+        public static string Settings(Engine.Core.Terrain terrain)
+        {
+            terrain.treeDistance = 101.0f;
+            terrain.treeBillboardDistance = 102.0f;
+            terrain.treeCrossFadeLength = 103.0f;
+            terrain.treeMaximumFullLODCount = 104;
+            terrain.detailObjectDistance = 105.0f;
+            terrain.detailObjectDensity = 1.5f;
+            terrain.heightmapPixelError = 106.0f;
+            terrain.heightmapMaximumLOD = 3;
+            terrain.basemapDistance = 107.0f;
+            terrain.lightmapIndex = 5;
+            terrain.realtimeLightmapIndex = -1;
+            terrain.lightmapScaleOffset = new Vector4f(2, 3, 4, 5);
+            terrain.realtimeLightmapScaleOffset = new Vector4f(6, 7, 8, 9);
+            terrain.castShadows = false;
+            terrain.drawHeightmap = false;
+            terrain.drawTreesAndFoliage = false;
+            terrain.reflectionProbeUsage = 2;
+            terrain.materialType = TerrainMaterialType.BuiltInLegacySpecular;
+            terrain.legacySpecular = new ColorRGBAf(1.0f, 0.5f, 0.0f, 2.0f);
+            terrain.legacyShininess = 0.25f;
+            terrain.collectDetailPatches = false;
+            terrain.renderFlags = TerrainRenderFlags.Trees;
+            StringBuilder text = new StringBuilder();
+            text.Append(F(terrain.treeDistance)).Append(' ').Append(F(terrain.treeBillboardDistance)).Append(' ')
+                .Append(F(terrain.treeCrossFadeLength)).Append(' ').Append(terrain.treeMaximumFullLODCount).Append(' ')
+                .Append(F(terrain.detailObjectDistance)).Append(' ').Append(F(terrain.detailObjectDensity)).Append(' ')
+                .Append(F(terrain.heightmapPixelError)).Append(' ').Append(terrain.heightmapMaximumLOD).Append(' ')
+                .Append(F(terrain.basemapDistance)).Append(" lightmaps ").Append(terrain.lightmapIndex).Append(' ')
+                .Append(terrain.realtimeLightmapIndex).Append(' ').Append(F(terrain.lightmapScaleOffset.w)).Append(' ')
+                .Append(F(terrain.realtimeLightmapScaleOffset.x)).Append(" flags ").Append(terrain.castShadows)
+                .Append(' ').Append(terrain.drawHeightmap).Append(' ').Append(terrain.drawTreesAndFoliage).Append(' ')
+                .Append(terrain.reflectionProbeUsage).Append(' ').Append(terrain.materialType).Append(' ')
+                .Append(terrain.collectDetailPatches).Append(' ').Append(terrain.renderFlags);
+            ColorRGBAf specular = terrain.legacySpecular;
+            text.Append(" specular ").Append(F(specular.r)).Append(' ').Append(F(specular.g)).Append(' ')
+                .Append(F(specular.b)).Append(' ').Append(F(specular.a)).Append(' ').Append(F(terrain.legacyShininess));
+            text.Append(" statics ").Append(Engine.Core.Terrain.activeTerrain == null).Append(' ')
+                .Append(Engine.Core.Terrain.activeTerrains.Length).Append(' ')
+                .Append(Engine.Core.Terrain.CreateTerrainEntity(null) == null);
+            return text.ToString();
+        }
+
         public static string WindData(Engine.Core.Tree tree)
         {
             try {
