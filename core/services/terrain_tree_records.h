@@ -5,6 +5,7 @@
 //
 // Stored form: the first eight fields, 36 bytes, in this order; scratchDistance is memory only.
 
+#include <cstddef>
 #include <cstdint>
 
 struct TreePlacement {
@@ -19,3 +20,5 @@ struct TreePlacement {
 };
 
 constexpr uint32_t TreePlacementStoredBytes = 36;
+static_assert(offsetof(TreePlacement, scratchDistance) == TreePlacementStoredBytes,
+              "the stored fields are nine 32-bit units ahead of the scratch distance");

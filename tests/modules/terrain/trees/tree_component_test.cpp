@@ -136,4 +136,16 @@ TEST_F(TreeComponentTest, WithoutWindDataTheZoneVectorIsStoredAndTheUploadFails)
     EXPECT_EQ(renderer->externalPropertiesFlag, 0);
 }
 
+TEST_F(TreeComponentTest, DeactivatingDropsTheWindBlockAndGivesTheInstanceBack)
+{
+    MeshRenderer* renderer = MakeTree("swaying", wind, windy);
+    TreeComponent* tree = TreeOf(*renderer);
+    ASSERT_TRUE(tree->OnWindUpdate());
+    ASSERT_NE(renderer->propertyBlock, nullptr);
+    tree->Deactivate(DeactivateMode::EntityDeactivated);
+    EXPECT_EQ(renderer->propertyBlock, nullptr);
+    EXPECT_EQ(renderer->externalPropertiesFlag, 0);
+    EXPECT_EQ(tree->windHandle, nullptr);
+}
+
 }  // namespace

@@ -254,4 +254,52 @@ TEST_F(TreeInstanceRenderersTest, AWindRecordNobodyAskedForDuringAFrameRestarts)
     EXPECT_EQ(record.windState.phases[0], wind->GetState().phases[0]);
 }
 
+TEST_F(TreeInstanceRenderersTest, CullingGetsTheFramesMeshTreesThenEveryLodSlotAndVisibleOnesTakeTheirWind)
+{
+    auto* wind = static_cast<WindData*>(ProduceObject(&WindData::typeRecord, 0, Label50, CreateMode::Normal));
+    WindManager::Get()->AddState(wind->GetState());
+    wind->GetState().targetStrength = 1.0f;
+    MakePrototypes(true, wind);
+    TreeInstanceRenderers& set = Build({Tree(0.1f, 0.1f, 0), Tree(0.2f, 0.2f, 1), Tree(0.3f, 0.3f, 0)});
+    DynamicArray<TreeRendererSlot> slots(LabelCoreRecords);
+    DynamicArray<AABB> boxes(LabelCoreRecords);
+    DynamicArray<int32_t> meshList(LabelCoreRecords);
+    meshList.PushBack(2);
+    set.CollectRenderers(meshList, slots, boxes);
+    ASSERT_EQ(slots.Size(), 3u);
+    ASSERT_EQ(boxes.Size(), 3u);
+    EXPECT_EQ(slots[0].renderer->GetInstanceIndex(), 2);
+    EXPECT_EQ(slots[1].renderer->GetKind(), TreeInstanceRenderer::Kind::LodPart);
+    EXPECT_EQ(slots[2].renderer->GetKind(), TreeInstanceRenderer::Kind::Billboard);
+    EXPECT_EQ(boxes[1].center.x, slots[1].renderer->GetNode().worldAABB.center.x);
+
+    // The part's material asks for wind: it draws with the record's full sheet; the billboard
+    // takes the simple sheet and the wind value. Each slot is visited once.
+    const int32_t visible[] = {1, 2, 1};
+    uint8_t visited[3] = {0, 0, 0};
+    set.RefreshWindMaterials(visible, 3, slots.Data(), visited);
+    auto* part = static_cast<TreeLodRenderer*>(slots[1].renderer);
+    EXPECT_EQ(part->windDisabled, 0);
+    EXPECT_EQ(part->hasWind, 1);
+    ASSERT_NE(part->propertyBlock, nullptr);
+    EXPECT_EQ(part->propertyBlock->GetFullHash(), set.WindInstances()[0].meshSheet->GetFullHash());
+    auto* billboard = static_cast<TreeBillboardRenderer*>(slots[2].renderer);
+    ASSERT_NE(billboard->propertyBlock, nullptr);
+    EXPECT_EQ(billboard->propertyBlock->GetFullHash(), set.WindInstances()[0].billboardSheet->GetFullHash());
+    EXPECT_EQ(visited[1], 1);
+    EXPECT_EQ(visited[0], 0);
+}
+
+TEST_F(TreeInstanceRenderersTest, AMeshThatGoesAwayLeavesItsMeshTreesWithNothingToDraw)
+{
+    MakePrototypes();
+    TreeInstanceRenderers& set = Build({Tree(0.1f, 0.1f, 0)});
+    auto* renderer = static_cast<TreeMeshRenderer*>(set.MeshSlots()[0].renderer);
+    ASSERT_NE(renderer->mesh, nullptr);
+    NativeObject::Destroy(renderer->mesh);
+    set.RefreshPrototypeObjects();
+    EXPECT_EQ(renderer->mesh, nullptr);
+    EXPECT_EQ(set.Prototypes()[0].mesh, nullptr);
+}
+
 }  // namespace
