@@ -164,8 +164,9 @@ void ParticleSystem::ComputeMatrices()
     }
     state->emissionMatrix = matrix;
     state->localToWorld = matrix;
-    if (main->simulationSpace == MainModule::CustomSpace && main->customSpace != nullptr) {
-        const Matrix4x4f custom = main->customSpace->GetLocalToWorldMatrix();
+    Transform* customSpace = main->simulationSpace == MainModule::CustomSpace ? main->CustomSpaceTransform() : nullptr;
+    if (customSpace != nullptr) {
+        const Matrix4x4f custom = customSpace->GetLocalToWorldMatrix();
         Matrix4x4f inverse;
         Matrix4x4f::InvertFull(custom, inverse);
         Matrix4x4f::Multiply(inverse, matrix, state->emissionMatrix);

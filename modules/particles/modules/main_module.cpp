@@ -27,3 +27,9 @@ void MainModule::AfterTransfer()
         startDelay.SetScalar(0.0f);
     }
 }
+
+Transform* MainModule::CustomSpaceTransform() const
+{
+    NativeObject* object = customSpace.Dereference();
+    return object != nullptr && object->IsDerivedFrom(Transform::typeRecord) ? static_cast<Transform*>(object) : nullptr;
+}

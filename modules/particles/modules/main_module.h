@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "modules/particles/min_max_curve.h"
+#include "objects/object_ref.h"
 #include "objects/transform/transform.h"
 
 struct MainModule {
@@ -41,9 +42,13 @@ struct MainModule {
     uint8_t playOnLoad = 1;
     int32_t simulationSpace = LocalSpace;
     int32_t scalingMode = LocalScaling;
-    Transform* customSpace = nullptr;
+    // The custom space's transform by instance id, never by address: a transform destroyed
+    // after it was set (by a script, or after a load) is then none.
+    ObjectRef customSpace;
 
     bool IsWorldSpace() const { return simulationSpace == WorldSpace; }
+    // The transform customSpace refers to; null for none, a destroyed object or another class.
+    Transform* CustomSpaceTransform() const;
 
     // The fields in their stored order, inside the component's list.
     template <class Visitor>

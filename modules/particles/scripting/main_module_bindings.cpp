@@ -58,15 +58,16 @@ void SetPlayOnStart(ScriptObjectPtr self, int32_t value)
         self, [flag](ParticleSystem& system) { SetPlayOnStartDownFrom(*system.FindRootSystem(), flag); }, Unsynchronised);
 }
 
-// The transform is taken between the two unwraps of the system, as every object-reference
-// write takes its argument: a null or destroyed transform stores none.
+// The transform's instance id is taken between the two unwraps of the system, as every
+// object-reference write takes its argument: a null or destroyed transform stores none.
 void SetCustomSimulationSpace(ScriptObjectPtr self, ScriptObjectPtr space)
 {
     ParticleFrame::SystemOrRaise(self, ParticleBindingMessages::NullSystem);
     Transform* transform = Binding::ObjectOrNull<Transform>(space);
+    const int32_t instanceId = transform != nullptr ? transform->GetInstanceId() : 0;
     ParticleFrame::Write(
-        self, [transform](ParticleSystem& system) { system.GetMain().customSpace = transform; }, Unsynchronised,
-        nullptr);
+        self, [instanceId](ParticleSystem& system) { system.GetMain().customSpace.instanceId = instanceId; },
+        Unsynchronised, nullptr);
 }
 
 // ---- Start values -----------------------------------------------------------------------------

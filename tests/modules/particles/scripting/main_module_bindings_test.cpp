@@ -154,21 +154,36 @@ TEST_F(MainModuleBindingsTest, PlainSettingsAreStoredAsGivenAndReadBack)
     EXPECT_EQ(Raised(), "");
 }
 
-TEST_F(MainModuleBindingsTest, TheCustomSimulationSpaceIsTheTransformOfItsWrapperOrNone)
+TEST_F(MainModuleBindingsTest, TheCustomSimulationSpaceIsTheTransformOfItsWrapperUntilThatIsDestroyed)
 {
     ParticleSystem* system = MakeSystem();
     ScriptObjectPtr self = Wrapper(system);
+    MainModule& main = system->GetMain();
     Entity* other = Entity::CreateWithComponents("space", {"Transform"});
-    entities.push_back(other);
-    Property<void>("SetMainCustomSimulationSpace", self, WrapperOf(other->GetTransform()));
-    EXPECT_EQ(system->GetMain().customSpace, other->GetTransform());
+    Transform* space = other->GetTransform();
+    space->SetPosition(Vector3f(4.0f, 0.0f, 0.0f));
+    Property<void>("SetMainCustomSimulationSpace", self, WrapperOf(space));
+    EXPECT_EQ(main.customSpace.instanceId, space->GetInstanceId());
+    EXPECT_EQ(main.CustomSpaceTransform(), space);
     // A wrapper of something else, or a destroyed one, stores none.
     Property<void>("SetMainCustomSimulationSpace", self, WrapperOf(system));
-    EXPECT_EQ(system->GetMain().customSpace, nullptr);
-    Property<void>("SetMainCustomSimulationSpace", self, WrapperOf(other->GetTransform()));
+    EXPECT_EQ(main.customSpace.instanceId, 0);
+    Property<void>("SetMainCustomSimulationSpace", self, WrapperOf(space));
     Property<void>("SetMainCustomSimulationSpace", self, DeadWrapper(transformClass));
-    EXPECT_EQ(system->GetMain().customSpace, nullptr);
+    EXPECT_EQ(main.customSpace.instanceId, 0);
     EXPECT_EQ(Raised(), "");
+
+    // The system simulates in the space while it lives, and in its own once it is destroyed
+    // (the address was once kept, and read after the transform was freed).
+    Property<void>("SetMainCustomSimulationSpace", self, WrapperOf(space));
+    Property<void>("SetMainSimulationSpace", self, int32_t(MainModule::CustomSpace));
+    system->ComputeMatrices();
+    EXPECT_EQ(system->GetState().localToWorld.Get(0, 3), 4.0f);
+    DestroyEntityHierarchy(other);
+    EXPECT_EQ(main.CustomSpaceTransform(), nullptr);
+    system->ComputeMatrices();
+    EXPECT_EQ(system->GetState().localToWorld.Get(0, 3), 0.0f);
 }
 
 }  // namespace
+
