@@ -2,8 +2,11 @@
 
 #include <vector>
 
+#include "modules/particles/scripting/particle_component_bindings.h"
 #include "modules/particles/scripting/particle_curve_bindings.h"
 #include "modules/particles/scripting/particle_module_bindings.h"
+#include "modules/particles/scripting/particle_reference_bindings.h"
+#include "modules/particles/scripting/particle_renderer_bindings.h"
 #include "modules/particles/scripting/particle_script_classes.h"
 
 namespace ParticleBindingTable {
@@ -15,7 +18,10 @@ std::span<const Table> All()
     // xxx_module_bindings.h (RegisterXxxModuleBindings in the plan): the order is free, a name
     // must appear in one group only.
     static const std::vector<Table> tables = {
+        ParticleComponentBindings::Calls(),
+        ParticleRendererBindings::Calls(),
         ParticleCurveBindings::Calls(),
+        ParticleReferenceBindings::Calls(),
         ParticleModuleBindings::MainAndInitial(),
         ParticleModuleBindings::Emission(),
         ParticleModuleBindings::Shape(),

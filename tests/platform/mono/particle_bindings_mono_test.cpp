@@ -137,4 +137,21 @@ TEST_F(ParticleBindingsMonoTest, WholeCurvesRoundTripThroughTheComponent)
     EXPECT_EQ(Run("NullComponent"), "NullReferenceException: The particle system is null or has been destroyed");
 }
 
+TEST_F(ParticleBindingsMonoTest, ScriptsGetAtMostTheMaximumCountAndArraysAndListsByTheirRealLength)
+{
+    ParticleSystem* system = MakeSystem();
+    ScriptObjectPtr wrapper = ScriptObject::GetOrCreateWrapper(system);
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(Run("EmitTheLargestCount", wrapper), "30 30");
+    system->Clear();
+    EXPECT_EQ(Run("ParticlesArraysAndLists", wrapper),
+              "4 4 2 1 5"
+              " | 4 4 4 0"
+              " | IndexOutOfRangeException: Index 2 is out of range: the highest allowed index is 1"
+              " | NullReferenceException: The list is null"
+              " | 0 0 0"
+              " | NullReferenceException: The list is null"
+              " | IndexOutOfRangeException: Index -1 is out of range: the highest allowed index is 0");
+}
+
 }  // namespace

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "modules/particles/particle_manager.h"
 #include "modules/particles/particle_system.h"
@@ -17,9 +19,12 @@
 #include "modules/particles/scripting/particle_binding_table.h"
 #include "modules/particles/scripting/particle_script_classes.h"
 #include "modules/particles/scripting/particle_script_structs.h"
+#include "graphics/materials/material.h"
+#include "graphics/mesh/mesh.h"
 #include "objects/entity.h"
 #include "objects/object_destruction.h"
 #include "runtime/time_manager.h"
+#include "scripting/script_list.h"
 #include "tests/modules/particles/particle_system_test_support.h"
 #include "tests/scripting/bindings/binding_fixture.h"
 #include "tests/scripting/native_backed_value_classes_fixture.h"
@@ -46,6 +51,8 @@ protected:
         systemClass = EngineClass("ParticleSystem", component);
         rendererBaseClass = EngineClass("Renderer", component);
         rendererClass = EngineClass("ParticleRenderer", rendererBaseClass);
+        meshClass = EngineClass("Mesh", engineObject);
+        materialClass = EngineClass("Material", engineObject);
         DeclareStructs();
         core->RebuildNativeClassIndex();
         // A cache built against an earlier test's classes goes: the next use builds it from these.
@@ -94,6 +101,57 @@ protected:
         fake.AddFieldAt(emit, "shapeAppliedToPosition", i32, offsetof(ParticleEmitParameters, shapeAppliedToPosition));
     }
 
+    // A list class of the core library over the element class: the version, the items and the count.
+    ScriptClassPtr ListClassOf(ScriptClassPtr element)
+    {
+        const ScriptTypePtr i32 = ScriptFakeRuntime::TypeOf(fake.CoreClass("Int32"));
+        ScriptClassPtr list = fake.AddClass(fake.CoreImage(), "System.Collections.Generic", ScriptClass::CoreListClassName,
+                                            nullptr);
+        fake.AddField(list, ScriptList::VersionFieldName, i32, 1);
+        fake.AddField(list, "_items", ScriptFakeRuntime::TypeOf(ScriptArray::ClassOf(element, 1)), 1);
+        fake.AddField(list, ScriptList::CountFieldName, i32, 1);
+        return list;
+    }
+    // A list of the class holding the array (null for none) with the count.
+    ScriptObjectPtr NewList(ScriptClassPtr listClass, ScriptArrayPtr items, int32_t count)
+    {
+        ScriptObjectPtr list = fake.NewObject(listClass);
+        SetListWord(list, "_items", items);
+        SetListWord(list, ScriptList::CountFieldName, count);
+        return list;
+    }
+    template <class Word>
+    void SetListWord(ScriptObjectPtr list, const char* field, Word word)
+    {
+        const ScriptFieldPtr found = ScriptClass::FieldByName(ScriptObject::Class(list), field);
+        std::memcpy(reinterpret_cast<char*>(list) + ScriptField::Offset(found), &word, sizeof(word));
+    }
+    template <class Word>
+    static Word ListWord(ScriptObjectPtr list, const char* field)
+    {
+        Word word{};
+        const ScriptFieldPtr found = ScriptClass::FieldByName(ScriptObject::Class(list), field);
+        std::memcpy(&word, reinterpret_cast<char*>(list) + ScriptField::Offset(found), sizeof(word));
+        return word;
+    }
+    static int32_t ListCount(ScriptObjectPtr list) { return ListWord<int32_t>(list, ScriptList::CountFieldName); }
+    static ScriptArrayPtr ListItems(ScriptObjectPtr list) { return ListWord<ScriptArrayPtr>(list, "_items"); }
+    template <class Record>
+    static Record Element(ScriptArrayPtr array, uint32_t index)
+    {
+        Record record;
+        std::memcpy(&record, ScriptArray::ElementAddress(array, index, sizeof(Record)), sizeof(Record));
+        return record;
+    }
+    template <class Record>
+    static ScriptArrayPtr ArrayOf(ScriptClassPtr element, const std::vector<Record>& records)
+    {
+        ScriptArrayPtr array = ScriptArray::New(element, sizeof(Record), records.size());
+        if (!records.empty())
+            std::memcpy(ScriptArray::ElementAddress(array, 0, sizeof(Record)), records.data(), records.size() * sizeof(Record));
+        return array;
+    }
+
     // An active entity with a transform, a particle system and its renderer, made while the
     // engine does not play.
     static ParticleSystem* MakeSystem(const char* name = "particles")
@@ -125,6 +183,8 @@ protected:
     ScriptClassPtr systemClass = nullptr;
     ScriptClassPtr rendererBaseClass = nullptr;
     ScriptClassPtr rendererClass = nullptr;
+    ScriptClassPtr meshClass = nullptr;
+    ScriptClassPtr materialClass = nullptr;
     ScriptClassPtr curveStruct = nullptr;
     ScriptClassPtr gradientStruct = nullptr;
     ScriptClassPtr collisionEventStruct = nullptr;

@@ -1,6 +1,7 @@
 // The particle calls as a script reaches them: the internal calls the core assembly declares,
 // and whole curves written and read back through the component's curve calls.
 using System;
+using System.Collections.Generic;
 using System.Globalization;
 using System.Reflection;
 using System.Text;
@@ -78,6 +79,58 @@ namespace EngineTests.Particles
             } catch (TargetInvocationException wrapped) {
                 return wrapped.InnerException.GetType().Name + ": " + wrapped.InnerException.Message;
             }
+        }
+    
+        static string Raise(Action action)
+        {
+            try {
+                action();
+                return "none";
+            } catch (Exception exception) {
+                return exception.GetType().Name + ": " + exception.Message;
+            }
+        }
+
+        // The largest count a script can ask for is cut to the maximum particle count.
+        public static string EmitTheLargestCount(ParticleSystem system)
+        {
+            system.maxParticles = 30;
+            ParticleEmitParams parameters = new ParticleEmitParams();
+            parameters.startLifetime = 5;
+            parameters.startSize = 0.5f;
+            system.Emit(parameters, int.MaxValue);
+            int afterLargest = system.particleCount;
+            system.Emit(parameters, 0);
+            system.Emit(parameters, -7);
+            return afterLargest + " " + system.particleCount;
+        }
+
+        // Particles into arrays of their own length, custom data through lists the engine grows,
+        // and the refusals of a stream outside 0 and 1 and of a null list.
+        public static string ParticlesArraysAndLists(ParticleSystem system)
+        {
+            Particle[] particles = new Particle[10];
+            for (int i = 0; i < 4; ++i) {
+                particles[i].position = new Vector3f(i, 0, 0);
+                particles[i].startLifetime = 5;
+                particles[i].remainingLifetime = 9;
+                particles[i].startSize = 1;
+            }
+            system.SetParticles(particles, 4);
+            Particle[] two = new Particle[2];
+            string text = system.particleCount + " " + system.GetParticles(new Particle[10]) + " " + system.GetParticles(two) +
+                          " " + Text(two[1].position.x) + " " + Text(two[1].remainingLifetime);
+            List<Vector4f> data = new List<Vector4f> { new Vector4f(1, 2, 3, 4) };
+            system.SetCustomParticleData(data, 1);
+            List<Vector4f> read = new List<Vector4f>();
+            text += " | " + system.GetCustomParticleData(read, 1) + " " + read.Count + " " + Text(read[0].w) + " " + Text(read[3].x);
+            text += " | " + Raise(() => system.GetCustomParticleData(read, 2));
+            text += " | " + Raise(() => system.GetCustomParticleData(null, 0));
+            List<ParticleCollisionEvent> events = new List<ParticleCollisionEvent> { new ParticleCollisionEvent() };
+            text += " | " + system.GetCollisionEvents(system, events) + " " + events.Count + " " + system.collisionEventCount;
+            text += " | " + Raise(() => system.GetCollisionEvents(system, (List<ParticleCollisionEvent>)null));
+            text += " | " + Raise(() => system.SetTriggerParticles(ParticleSystem.TriggerEventType.Enter, new List<Particle>(), -1, 1));
+            return text;
         }
     }
 }
