@@ -287,6 +287,12 @@ float TreeInstanceRenderers::LodWorldSize(const LodGroup& group, const TreeSpeci
                                       instance.widthScale * std::max(data.scale.x, data.scale.z));
 }
 
+bool TreeInstanceRenderers::HasPrototype(const TreePlacement& instance) const
+{
+    return instance.prototypeIndex >= 0 && size_t(instance.prototypeIndex) < database.PrototypeData().size() &&
+           size_t(instance.prototypeIndex) < prototypes.size();
+}
+
 void TreeInstanceRenderers::RebuildPrototypes()
 {
     const TreeSpeciesDataList& data = database.PrototypeData();
@@ -331,6 +337,10 @@ void TreeInstanceRenderers::RebuildPrototypes()
 void TreeInstanceRenderers::CreateRenderersOf(int32_t k)
 {
     const TreePlacement& instance = database.Instances()[uint32_t(k)];
+    if (!HasPrototype(instance)) {
+        instanceSlot[uint32_t(k)] = -1;
+        return;
+    }
     const TreeSpeciesData& species = database.PrototypeData()[size_t(instance.prototypeIndex)];
     const TreeRendererPrototype& state = prototypes[size_t(instance.prototypeIndex)];
     if (species.kind == TreePrototypeKind::LodGroupTree && ResolveTreeObject<LodGroup>(species.lodGroup) != nullptr)
@@ -368,6 +378,8 @@ bool TreeInstanceRenderers::AddInstance()
     while (instanceSlot.Size() < count)
         instanceSlot.PushBack(-1);
     const TreePlacement& instance = database.Instances()[uint32_t(k)];
+    if (!HasPrototype(instance))
+        return false;
     const TreeSpeciesData& species = database.PrototypeData()[size_t(instance.prototypeIndex)];
     const TreeRendererPrototype& state = prototypes[size_t(instance.prototypeIndex)];
     if (species.kind == TreePrototypeKind::LodGroupTree && ResolveTreeObject<LodGroup>(species.lodGroup) != nullptr) {
@@ -488,9 +500,9 @@ void TreeInstanceRenderers::UpdateInstance(int32_t k)
     if (k < 0 || uint32_t(k) >= instanceSlot.Size() || uint32_t(k) >= database.Instances().Size())
         return;
     const int32_t first = instanceSlot[uint32_t(k)];
-    if (first < 0)
-        return;
     const TreePlacement& instance = database.Instances()[uint32_t(k)];
+    if (first < 0 || !HasPrototype(instance))
+        return;
     const TreeSpeciesData& species = database.PrototypeData()[size_t(instance.prototypeIndex)];
     const Vector3f position = InstancePosition(instance);
     const AABB scaled = ScaledBounds(species, instance);

@@ -257,6 +257,9 @@ public:
     AABB ScaledBounds(const TreeSpeciesData& data, const TreePlacement& instance) const;
 
 private:
+    // The instance's prototype has a record and a state (the database validates its
+    // instances, but an edit may come before the next refresh).
+    bool HasPrototype(const TreePlacement& instance) const;
     void CreateMeshRenderer(int32_t k);
     void CreateLodRenderers(int32_t k);
     void CreateRenderersOf(int32_t k);

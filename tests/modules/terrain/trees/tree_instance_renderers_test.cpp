@@ -198,6 +198,13 @@ TEST_F(TreeInstanceRenderersTest, AddingTellsWhetherTheNewInstanceIsAMeshTree)
     EXPECT_TRUE(set.AddInstance());
     EXPECT_EQ(set.InstanceSlots()[2], 1);
     EXPECT_EQ(set.MeshSlots().Size(), 2u);
+    // An instance whose prototype has no record (written past the database's validation)
+    // gets no renderer and edits of it change nothing.
+    data->treeDatabase.Instances().PushBack(Tree(0.3f, 0.3f, 9));
+    EXPECT_FALSE(set.AddInstance());
+    EXPECT_EQ(set.InstanceSlots()[3], -1);
+    set.UpdateInstance(3);
+    EXPECT_EQ(set.MeshSlots().Size(), 2u);
 }
 
 TEST_F(TreeInstanceRenderersTest, ATemplateWithoutATreeComponentHasNoWind)
