@@ -18,7 +18,7 @@ ScriptObjectPtr WrapperOf(const ObjectRef& reference) { return Binding::WrapperO
 ScriptObjectPtr GetCustomSimulationSpace(ScriptObjectPtr self)
 {
     return ReferenceRead(self, WhenMissing::ReturnNull,
-                         [](ParticleSystem& system) { return Binding::WrapperOf(system.GetMain().customSpace); });
+                         [](ParticleSystem& system) { return Binding::WrapperOf(system.GetMain().CustomSpaceTransform()); });
 }
 ScriptObjectPtr GetShapeMesh(ScriptObjectPtr self)
 {
