@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/startup/global_run_flag.h"
 #include "graphics/shaders/property_sheet.h"
 #include "graphics/shaders/shader_property_id.h"
 #include "math/quaternion.h"
@@ -134,6 +135,20 @@ TEST_F(TreeComponentTest, WithoutWindDataTheZoneVectorIsStoredAndTheUploadFails)
         EXPECT_EQ(component, 0.0f);
     EXPECT_EQ(renderer->propertyBlock->EntryCount(), 1u);
     EXPECT_EQ(renderer->externalPropertiesFlag, 0);
+}
+
+TEST_F(TreeComponentTest, TheResetMessageRestartsTheWindOnlyWhileTheEngineRuns)
+{
+    MeshRenderer* renderer = MakeTree("swaying", wind, windy);
+    TreeComponent* tree = TreeOf(*renderer);
+    const bool wasRunning = GetGlobalFlag();
+    for (const bool running : {false, true}) {
+        SetGlobalFlag(running);
+        tree->windState.resynchronise = 0;
+        renderer->GetEntity()->SendMessage(WindResetMessage, nullptr);
+        EXPECT_EQ(tree->windState.resynchronise, running ? 1 : 0) << running;
+    }
+    SetGlobalFlag(wasRunning);
 }
 
 TEST_F(TreeComponentTest, DeactivatingDropsTheWindBlockAndGivesTheInstanceBack)
