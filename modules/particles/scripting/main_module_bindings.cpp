@@ -6,7 +6,6 @@
 #include "modules/particles/scripting/particle_binding_frame.h"
 #include "modules/particles/scripting/particle_curve_bindings.h"
 #include "modules/particles/scripting/particle_module_bindings.h"
-#include "modules/particles/scripting/particle_module_property_kinds.h"
 #include "objects/entity.h"
 #include "objects/transform/transform.h"
 #include "scripting/bindings/binding_glue.h"

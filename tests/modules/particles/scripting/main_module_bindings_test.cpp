@@ -145,6 +145,12 @@ TEST_F(MainModuleBindingsTest, PlainSettingsAreStoredAsGivenAndReadBack)
         EXPECT_EQ(system->initial->sizePerAxis, test.stored) << test.word;
     }
     EXPECT_EQ(main.looping, 0);
+    // The next load's checks take prewarm off a system that does not loop.
+    Property<void>("SetMainPrewarm", self, int32_t(1));
+    ParticleSystem* loaded = MakeSystem("loaded");
+    ASSERT_TRUE(ReadStream(*loaded, Write(*system)));
+    EXPECT_EQ(loaded->GetMain().prewarm, 0);
+    EXPECT_EQ(main.prewarm, 1);
 
     // The duration keeps the stored form's bounds: 0 would divide the cycle times by zero.
     Property<void>("SetMainDuration", self, 0.0f);
