@@ -13,13 +13,18 @@
 
 #include "core/containers/dynamic_array.h"
 #include "core/services/terrain_interface.h"
+#include "modules/terrain/trees/tree_instance_renderers.h"
 #include "math/aabb.h"
 
 class Entity;
+class LodGroupManager;
 class Mesh;
 class SharedMeshData;
 class Terrain;
 class TerrainData;
+class TreeRenderer;
+struct RenderableList;
+struct VisibleIndexList;
 
 class TerrainManager : public TerrainInterface {
 public:
@@ -59,6 +64,25 @@ public:
     // The camera's culling runs the pass.
     void CullForCamera(Camera* camera, CullingParameters& parameters) override;
 
+    // ---- Trees in the render pipeline
+    // The tree renderers of every terrain that draws trees and has a set for the camera (none
+    // is made here): this frame's near mesh trees and every LOD-group renderer, one scene entry
+    // and one box each, in order; the visited marks cleared, one per entry.
+    void FillRenderableList(Camera* camera, DynamicArray<RendererSceneEntry>& entries,
+                            DynamicArray<AABB>& bounds) override;
+    // Each such terrain's tree LOD registry at its id in the list (ids outside it are skipped).
+    void FillLodManagers(const Camera* camera, LodGroupManager** list, uint32_t count) const override;
+    // The camera's visible terrain entries take their wind sheets, each renderer once
+    // (GlobalCallbacks list 35, registered while the manager lives).
+    static void PrepareTreeNodes(const VisibleIndexList* visibleLists, const RenderableList* renderableLists);
+    const DynamicArray<TreeRendererSlot>& GetCollectedTreeSlots() const { return treeSlots; }
+    const DynamicArray<uint8_t>& GetTreeRendererVisited() const { return treeRendererVisited; }
+
+    TerrainManager();
+    ~TerrainManager() override;
+    TerrainManager(const TerrainManager&) = delete;
+    TerrainManager& operator=(const TerrainManager&) = delete;
+
     // ---- Lightmap indices
     // Every active terrain's baked index at or above bakedFrom, and its realtime index at or
     // above realtimeFrom, grows by the delta (16-bit wrap); 0xFFFE and 0xFFFF stay.
@@ -80,5 +104,11 @@ public:
     Entity* CreateTerrainObject(NativeObject* terrainData) const;
 
 private:
+    // The per-camera tree step of RenderAll: light-probe range, directional lights, draw.
+    void RenderTrees(Terrain& terrain, TreeRenderer& trees, Camera& camera);
+
     DynamicArray<Terrain*> terrains{Label62};
+    // The last FillRenderableList's slots, parallel to its entries, and their visited marks.
+    DynamicArray<TreeRendererSlot> treeSlots{Label62};
+    DynamicArray<uint8_t> treeRendererVisited{Label62};
 };

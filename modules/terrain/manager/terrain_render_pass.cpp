@@ -20,6 +20,7 @@ struct CollectedTerrain {
     Terrain* terrain;
     TerrainQuadTree* quadTree;
     DetailRenderer* detailRenderer;
+    TreeRenderer* treeRenderer;
     // The level choice's base-map distance, and the neighbours' trees (left, top, right,
     // bottom) of a terrain that draws its heightmap.
     float baseMapDistance;
@@ -132,7 +133,7 @@ void TerrainManager::RenderAll(Camera& camera, uint32_t cullingMask)
         // Heightmap only: every patch counts as near and takes the splat materials.
         const float baseMapDistance = terrain->drawFlags == Terrain::DrawHeightmap ? std::numeric_limits<float>::max()
                                                                                    : terrain->baseMapDistance;
-        collected.PushBack({terrain, set->quadTree, set->detailRenderer, baseMapDistance, {}});
+        collected.PushBack({terrain, set->quadTree, set->detailRenderer, set->treeRenderer, baseMapDistance, {}});
         data->splatMaps.UpdateBaseMapsIfDirty();
     }
     // Every tree's neighbours, once every set of this camera exists; a pass whose every tree
@@ -177,5 +178,7 @@ void TerrainManager::RenderAll(Camera& camera, uint32_t cullingMask)
             entry.detailRenderer->Render(camera, terrain.detailDrawDistance, LayerOf(terrain), terrain.GetDetailDensity(),
                                          terrain.detailRenderFlag != 0);
         }
+        if (entry.treeRenderer != nullptr)
+            RenderTrees(*entry.terrain, *entry.treeRenderer, camera);
     }
 }
