@@ -58,6 +58,8 @@ WindData::~WindData()
 void WindData::OnLoaded(LoadMode mode)
 {
     NamedObject::OnLoaded(mode);
+    // Nothing else switches gusts on: an asset with a chance of them has them.
+    state.gustEnabled = state.parameters.p[WindParameters::GustChance] > 0.0f;
     if (WindManager* manager = WindManager::Get())
         manager->AddState(state);
 }

@@ -116,7 +116,8 @@ public:
     WindData(MemoryLabel label, CreateMode mode);
     ~WindData() override;
 
-    // Registers the state with the wind manager (when there is one).
+    // Switches the state's gusts on when the gust chance p[326] is above 0, and registers the
+    // state with the wind manager (when there is one).
     void OnLoaded(LoadMode mode) override;
     // Unregisters it before destruction.
     void WillDestroy() override;

@@ -242,6 +242,7 @@ const WindState* WindManager::GetRendererWind(const AABB& box, WindInstance*& sl
             instance->state = *assetWind;
         } else if (asset != nullptr) {
             instance->state.CopyParameters(asset->GetState());
+            instance->state.gustEnabled = asset->GetState().gustEnabled;
             instance->state.Update(true, time);
         } else {
             instance->state.Update(true, time);

@@ -161,6 +161,13 @@ TEST_F(WindDataTest, LoadingRegistersTheStateOnceAndDestructionUnregistersIt)
 
     NativeObject::Destroy(asset);
     EXPECT_EQ(Manager().StateCount(), before);
+
+    // Gusts come with a gust chance.
+    EXPECT_FALSE(MakeAsset()->GetState().gustEnabled);
+    WindData* gusty = MakeAsset();
+    gusty->GetParameters().p[WindParameters::GustChance] = 0.25f;
+    gusty->OnLoaded(LoadMode::AfterRead);
+    EXPECT_TRUE(gusty->GetState().gustEnabled);
 }
 
 }  // namespace
