@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "graphics/shaders/property_sheet.h"
+#include "runtime/frame_hook_table.h"
 #include "modules/terrain/wind/wind_shader_properties.h"
 #include "tests/modules/terrain/wind/wind_test_support.h"
 
@@ -236,6 +237,28 @@ TEST_F(WindManagerTest, SheetsHoldTheStateInTheirLayoutsWithTheRecordsPhases)
     WindShaderProperties::Fill(full, true, nullptr, record);
     EXPECT_EQ(full.ValueByteCount(), WindShaderProperties::SimpleFloatCount * sizeof(float));
     EXPECT_EQ(full.GetFullHash(), WindManager::ZeroSheetHash(true));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindManagerTest, TheManagerStepsFromFrameHook50WhileItLives)
+{
+    ASSERT_TRUE(ownsManager) << "this fixture starts the manager itself";
+    FrameHookTable& hooks = FrameHookTable::Get();
+    EXPECT_EQ(hooks.GetHook(FrameHookSlot::Wind), &WindManager::FrameHook);
+    Manager().Update(5.0f);
+    hooks.Call(FrameHookSlot::Wind);
+    EXPECT_EQ(Manager().GetTime(), float(time->GetActiveTime()));
+    EXPECT_NE(WindManager::ZeroSheetHash(false), WindManager::ZeroSheetHash(true));
+
+    WindManager::Shutdown();
+    EXPECT_EQ(WindManager::Get(), nullptr);
+    EXPECT_EQ(hooks.GetHook(FrameHookSlot::Wind), nullptr);
+    hooks.Call(FrameHookSlot::Wind);
+    WindManager::Initialise();
+    ASSERT_NE(WindManager::Get(), nullptr);
 }
 
 }  // namespace
