@@ -203,10 +203,10 @@ namespace Engine.Core
         [MethodImpl(MethodImplOptions.InternalCall)] static extern int GetTriggerParticles(ParticleSystem system, int kind, List<Particle> particles);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetTriggerParticles(ParticleSystem system, int kind, List<Particle> particles, int offset, int count);
 
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern EngineObject GetCustomSimulationSpace(ParticleSystem system);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern EngineObject GetShapeMesh(ParticleSystem system);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern EngineObject GetShapeMeshRenderer(ParticleSystem system);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern EngineObject GetShapeSkinnedMeshRenderer(ParticleSystem system);
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern EngineObject GetCustomSimulationSpace(ParticleSystem system);
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern EngineObject GetShapeMesh(ParticleSystem system);
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern EngineObject GetShapeMeshRenderer(ParticleSystem system);
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern EngineObject GetShapeSkinnedMeshRenderer(ParticleSystem system);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern EngineObject GetLightsTemplate(ParticleSystem system);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern EngineObject GetCollisionPlane(ParticleSystem system, int index);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern EngineObject GetTriggerCollider(ParticleSystem system, int index);

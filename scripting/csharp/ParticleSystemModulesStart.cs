@@ -148,7 +148,11 @@ namespace Engine.Core
         public int simulationSpace { get { return ParticleSystem.GetMainSimulationSpace(system); } set { ParticleSystem.SetMainSimulationSpace(system, value); } }
         // 0 hierarchy, 1 local, 2 shape only.
         public int scalingMode { get { return ParticleSystem.GetMainScalingMode(system); } set { ParticleSystem.SetMainScalingMode(system, value); } }
-        public Transform customSimulationSpace { set { ParticleSystem.SetMainCustomSimulationSpace(system, value); } }
+        public Transform customSimulationSpace
+        {
+            get { return ParticleSystem.GetCustomSimulationSpace(system) as Transform; }
+            set { ParticleSystem.SetMainCustomSimulationSpace(system, value); }
+        }
     }
 
     public partial struct ParticleInitialModule
@@ -276,9 +280,21 @@ namespace Engine.Core
         public float arc { get { return ParticleSystem.GetShapeArc(system); } set { ParticleSystem.SetShapeArc(system, value); } }
         // 0 vertices, 1 edges, 2 triangles.
         public int meshMode { get { return ParticleSystem.GetShapeMeshMode(system); } set { ParticleSystem.SetShapeMeshMode(system, value); } }
-        public Mesh mesh { set { ParticleSystem.SetShapeMesh(system, value); } }
-        public MeshRenderer meshRenderer { set { ParticleSystem.SetShapeMeshRenderer(system, value); } }
-        public SkinnedMeshRenderer skinnedMeshRenderer { set { ParticleSystem.SetShapeSkinnedMeshRenderer(system, value); } }
+        public Mesh mesh
+        {
+            get { return ParticleSystem.GetShapeMesh(system) as Mesh; }
+            set { ParticleSystem.SetShapeMesh(system, value); }
+        }
+        public MeshRenderer meshRenderer
+        {
+            get { return ParticleSystem.GetShapeMeshRenderer(system) as MeshRenderer; }
+            set { ParticleSystem.SetShapeMeshRenderer(system, value); }
+        }
+        public SkinnedMeshRenderer skinnedMeshRenderer
+        {
+            get { return ParticleSystem.GetShapeSkinnedMeshRenderer(system) as SkinnedMeshRenderer; }
+            set { ParticleSystem.SetShapeSkinnedMeshRenderer(system, value); }
+        }
         public int submeshIndex { get { return ParticleSystem.GetShapeSubmeshIndex(system); } set { ParticleSystem.SetShapeSubmeshIndex(system, value); } }
         public float normalOffset { get { return ParticleSystem.GetShapeNormalOffset(system); } set { ParticleSystem.SetShapeNormalOffset(system, value); } }
         public float meshScale { get { return ParticleSystem.GetShapeMeshScale(system); } set { ParticleSystem.SetShapeMeshScale(system, value); } }

@@ -1,8 +1,8 @@
 // The particle system's module structs on the installed Mono: settings written by a script and
-// read back through the structs (whole curves beside their scalars, a colour, the box size),
-// the bursts through managed arrays, values the modules do not know stored as given, and the
-// answers of a destroyed system. The cases live in EngineTestParticles.dll. Mono starts once
-// per process: every case runs in its own process.
+// read back through the structs (whole curves beside their scalars, a colour, the box size,
+// object references), the bursts through managed arrays, values the modules do not know stored
+// as given, and the answers of a destroyed system. The cases live in EngineTestParticles.dll.
+// Mono starts once per process: every case runs in its own process.
 
 #include <gtest/gtest.h>
 
@@ -77,7 +77,7 @@ protected:
 
 TEST_F(ParticleModuleBindingsMonoTest, StartSettingsAndTheShapeRoundTripThroughTheModuleStructs)
 {
-    EXPECT_EQ(Run("StartSettings", wrapper), "3 -1 False 7 | 4 3 1.5 3 | 1 0.5019608 | 99 1 3");
+    EXPECT_EQ(Run("StartSettings", wrapper), "3 -1 False 7 | 4 3 1.5 3 | 1 0.5019608 | 99 1 3 | True True True");
     EXPECT_EQ(system->shape.type, 99);
     EXPECT_EQ(system->initial->lifetime.scalar, 3.0f);
     EXPECT_TRUE(system->GetState().proceduralSuspended);

@@ -44,6 +44,14 @@ namespace EngineTests.Particles
             shape.boxSize = new Vector3f(1, 2, 3);
             Vector3f box = shape.boxSize;
             text.Append(" | ").Append(shape.type).Append(' ').Append(Text(box.x)).Append(' ').Append(Text(box.z));
+
+            // References read back as the objects written; none reads as null.
+            Transform space = system.entity.transform;
+            main.customSimulationSpace = space;
+            text.Append(" | ").Append(main.customSimulationSpace == space);
+            main.customSimulationSpace = null;
+            shape.mesh = null;
+            text.Append(' ').Append(main.customSimulationSpace == null).Append(' ').Append(shape.mesh == null);
             return text.ToString();
         }
 
