@@ -31,6 +31,14 @@
 
 namespace {
 
+// Looked up once: the frame values are set on every near mesh tree each frame.
+const StaticShaderPropertyId BendMatrixProperty(TreeMeshTreeProperties::BendMatrix);
+const StaticShaderPropertyId InstanceColorProperty(TreeMeshTreeProperties::InstanceColor);
+const StaticShaderPropertyId InstanceScaleProperty(TreeMeshTreeProperties::InstanceScale);
+const StaticShaderPropertyId BillboardFacingProperty(TreeMeshTreeProperties::BillboardFacing);
+const StaticShaderPropertyId FadeProperty(TreeMeshTreeProperties::Fade);
+const StaticShaderPropertyId WindProperty(TreeMeshTreeProperties::Wind);
+
 constexpr MemoryLabel SheetLabel = Label20;
 
 // Set unless the material resolves and holds the wind float with a value other than the off
@@ -711,16 +719,16 @@ void TreeInstanceRenderers::SetMeshTreeValues(int32_t k, const TreeMeshTreeValue
     TreeInstanceRenderer& renderer = *slot.renderer;
     if (PropertySheet* sheet = renderer.GetPropertyBlockForWrite()) {
         sheet->Reserve(6);
-        sheet->SetMatrix(ShaderPropertyNameToID(TreeMeshTreeProperties::BendMatrix), values.bend.data);
+        sheet->SetMatrix(BendMatrixProperty, values.bend.data);
         const float color[4] = {values.color.x, values.color.y, values.color.z, values.color.w};
-        sheet->SetVector(ShaderPropertyNameToID(TreeMeshTreeProperties::InstanceColor), color);
+        sheet->SetVector(InstanceColorProperty, color);
         const float scale[4] = {values.scale.x, values.scale.y, values.scale.z, values.scale.w};
-        sheet->SetVector(ShaderPropertyNameToID(TreeMeshTreeProperties::InstanceScale), scale);
+        sheet->SetVector(InstanceScaleProperty, scale);
         const float facing[4] = {values.facing.x, values.facing.y, values.facing.z, values.facing.w};
-        sheet->SetVector(ShaderPropertyNameToID(TreeMeshTreeProperties::BillboardFacing), facing);
-        sheet->SetFloat(ShaderPropertyNameToID(TreeMeshTreeProperties::Fade), values.fade);
+        sheet->SetVector(BillboardFacingProperty, facing);
+        sheet->SetFloat(FadeProperty, values.fade);
         const float wind[4] = {values.wind.x, values.wind.y, values.wind.z, values.wind.w};
-        sheet->SetVector(ShaderPropertyNameToID(TreeMeshTreeProperties::Wind), wind);
+        sheet->SetVector(WindProperty, wind);
         sheet->ComputeHash();
     }
     renderer.SetShadowCastingMode(values.opaque ? 1 : 0);

@@ -1,6 +1,7 @@
 #include "modules/terrain/trees/tree_renderer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "core/log/report.h"
@@ -317,13 +318,20 @@ void TreeRenderer::Render(Camera& camera, Light* const* lights, uint32_t lightCo
     DrawBatches(camera, billboards, drawLayer);
 
     // Only trees inside the cross-fade end stay mesh trees.
-    // Only trees inside the cross-fade end that have a renderer stay mesh trees.
+    // Only trees inside the cross-fade end that have a renderer stay mesh trees. They are kept
+    // in instance order, the order their renderers and blocks were made in: walking thousands
+    // of them in cell order waits on memory for each renderer and its block.
     const DynamicArray<int32_t>& slots = instanceRenderers->InstanceSlots();
-    uint32_t kept = 0;
+    meshTreeMarks.ResizeZeroFilled((source.instanceCount + 63) / 64, Label62);
+    std::fill(meshTreeMarks.begin(), meshTreeMarks.end(), uint64_t(0));
     for (int32_t index : meshList)
         if (source.instances[index].scratchDistance < billboardSq && uint32_t(index) < slots.Size() &&
             slots[uint32_t(index)] >= 0)
-            meshList[kept++] = index;
+            meshTreeMarks[uint32_t(index) / 64] |= uint64_t(1) << (uint32_t(index) % 64);
+    uint32_t kept = 0;
+    for (uint32_t word = 0; word < meshTreeMarks.Size(); ++word)
+        for (uint64_t bits = meshTreeMarks[word]; bits != 0; bits &= bits - 1)
+            meshList[kept++] = int32_t(word * 64 + uint32_t(std::countr_zero(bits)));
     meshList.Resize(kept);
     ComputeMeshTreeDraws(forward, fadeEnd, fade);
     for (const TreeMeshTreeDraw& draw : meshTreeDraws) {
@@ -552,6 +560,11 @@ void TreeRenderer::ComputeWind(const AABB& box, float bend, float time, Matrix4x
         axis = across / h;
     else
         h = 0.0f;
+    // Neither sway nor lean: the identity, without the noise.
+    if (!(bend * wind.w != 0.0f) && !(bend * h != 0.0f)) {
+        bendMatrix.SetIdentity();
+        return;
+    }
     const Vector3f& centre = box.center;
     const auto remapped = [](float noise) { return (noise + NoiseOffset) / NoiseRange; };
     const float noiseZ =

@@ -150,6 +150,8 @@ private:
     DynamicArray<int32_t> meshList{Label62};
     DynamicArray<TreeCell*> visibleCells{Label62};
     DynamicArray<TreeMeshTreeDraw> meshTreeDraws{Label62};
+    // One bit per instance: this frame's mesh trees, to list them in instance order.
+    DynamicArray<uint64_t> meshTreeMarks{Label62};
     TreeBillboardAtlas* atlas = nullptr;
     int32_t colorSpace = 0;
     float lodBiasFactor = 1.0f;
