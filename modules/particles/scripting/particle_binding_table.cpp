@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "modules/particles/scripting/collision_and_output_module_bindings.h"
 #include "modules/particles/scripting/particle_component_bindings.h"
 #include "modules/particles/scripting/particle_curve_bindings.h"
 #include "modules/particles/scripting/particle_module_bindings.h"
@@ -27,6 +28,11 @@ std::span<const Table> All()
         ParticleModuleBindings::Shape(),
         ParticleModuleBindings::Motion(),
         ParticleModuleBindings::ColorSizeRotation(),
+        CollisionAndOutputModuleBindings::CollisionAndTrigger(),
+        CollisionAndOutputModuleBindings::SubEmitters(),
+        CollisionAndOutputModuleBindings::TextureSheet(),
+        CollisionAndOutputModuleBindings::Lights(),
+        CollisionAndOutputModuleBindings::Trails(),
     };
     return tables;
 }
