@@ -1,38 +1,21 @@
 #include "modules/particles/scripting/particle_binding_frame.h"
 
 #include "modules/particles/render/particle_renderer.h"
-#include "scripting/script_wrapper.h"
 
 namespace ParticleFrame {
 
-namespace {
-template <class T>
-T* NativeOf(ScriptObjectPtr wrapper)
+ParticleRenderer* RendererOf(ScriptObjectPtr wrapper)
 {
-    NativeObject* native = ScriptWrapper::NativeObjectOf(wrapper);
-    return native != nullptr && native->IsDerivedFrom(T::typeRecord) ? static_cast<T*>(native) : nullptr;
-}
-}  // namespace
-
-ParticleSystem* SystemOf(ScriptObjectPtr wrapper) { return NativeOf<ParticleSystem>(wrapper); }
-
-ParticleRenderer* RendererOf(ScriptObjectPtr wrapper) { return NativeOf<ParticleRenderer>(wrapper); }
-
-void SyncJobs()
-{
-    if (ParticleManager* manager = ParticleManager::Get())
-        manager->SyncBeforeAccess(true);
+    NativeObject* native = NativeOf(wrapper);
+    return native != nullptr && native->IsDerivedFrom(ParticleRenderer::typeRecord) ? static_cast<ParticleRenderer*>(native)
+                                                                                      : nullptr;
 }
 
-ParticleSystem& SystemOrRaise(ScriptObjectPtr wrapper, const char* message)
+void RaiseMissing(const char* message)
 {
-    ParticleSystem* system = SystemOf(wrapper);
-    if (system == nullptr) {
-        if (message == nullptr)
-            ScriptException::ThrowNullReferenceNoMessage();
-        ScriptException::ThrowNullReference("%s", message);
-    }
-    return *system;
+    if (message == nullptr)
+        ScriptException::ThrowNullReferenceNoMessage();
+    ScriptException::ThrowNullReference("%s", message);
 }
 
 }  // namespace ParticleFrame

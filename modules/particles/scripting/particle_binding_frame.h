@@ -67,6 +67,8 @@
 
 #include "modules/particles/particle_manager.h"
 #include "modules/particles/particle_system.h"
+#include "platform/script_runtime/script_object_layout.h"
+#include "platform/script_runtime/script_runtime_api.h"
 #include "platform/script_runtime/script_runtime_handles.h"
 #include "scripting/core_binding_registration.h"
 #include "scripting/script_exception.h"
@@ -88,17 +90,45 @@ constexpr const char* IndexOutOfRange = "Index %d is out of range: the highest a
 
 namespace ParticleFrame {
 
+// The native object the wrapper is bound to, read in place; null for a null or unbound wrapper.
+// Every call unwraps at least once, so this stays inline.
+inline NativeObject* NativeOf(ScriptObjectPtr wrapper)
+{
+    if (wrapper == nullptr)
+        return nullptr;
+    return static_cast<NativeObject*>(ScriptLayoutWrapperNativePointer(GetScriptObjectLayout(), wrapper));
+}
+
 // The system or renderer the wrapper stands for; null for a null wrapper, a destroyed object or
 // a wrapper of another class.
-ParticleSystem* SystemOf(ScriptObjectPtr wrapper);
+inline ParticleSystem* SystemOf(ScriptObjectPtr wrapper)
+{
+    NativeObject* native = NativeOf(wrapper);
+    return native != nullptr && native->IsDerivedFrom(ParticleSystem::typeRecord) ? static_cast<ParticleSystem*>(native)
+                                                                                    : nullptr;
+}
 ParticleRenderer* RendererOf(ScriptObjectPtr wrapper);
 
 // Completes the pending particle jobs (ParticleManager::SyncBeforeAccess with 1); nothing
-// without a manager.
-void SyncJobs();
+// without a manager, and no call while nothing is pending.
+inline void SyncJobs()
+{
+    ParticleManager* manager = ParticleManager::Get();
+    if (manager != nullptr && (manager->IsDirty() || manager->GetHeldObject() != 0))
+        manager->SyncBeforeAccess(true);
+}
+
+// The null-reference exception with the message (null: without message).
+[[noreturn]] void RaiseMissing(const char* message);
 
 // The system, or the null-reference exception with the message (null: without message).
-ParticleSystem& SystemOrRaise(ScriptObjectPtr wrapper, const char* message);
+inline ParticleSystem& SystemOrRaise(ScriptObjectPtr wrapper, const char* message)
+{
+    ParticleSystem* system = SystemOf(wrapper);
+    if (system == nullptr)
+        RaiseMissing(message);
+    return *system;
+}
 
 // Property write: the fixed-message raise, the sync (unless synchronise is false), the write,
 // the second unwrap (gone: the raise without message) and settingsChanged set.
@@ -110,8 +140,10 @@ void Write(ScriptObjectPtr self, Operation&& write, bool synchronise = true,
     if (synchronise)
         SyncJobs();
     write(system);
-    ParticleSystem& after = SystemOrRaise(self, nullptr);
-    after.GetState().proceduralSuspended = true;
+    // A wrapper is bound once: after the write it still names the same system, or none.
+    if (NativeOf(self) == nullptr)
+        ScriptException::ThrowNullReferenceNoMessage();
+    system.GetState().proceduralSuspended = true;
 }
 
 // Plain read: the value-initialised Result without a system.
@@ -137,10 +169,12 @@ void StructRead(ScriptObjectPtr self, Operation&& read, const char* message = Pa
 template <class Operation>
 decltype(auto) ComponentCall(ScriptObjectPtr self, Operation&& call, bool synchronise = true)
 {
-    SystemOrRaise(self, nullptr);
+    ParticleSystem& system = SystemOrRaise(self, nullptr);
     if (synchronise)
         SyncJobs();
-    return call(SystemOrRaise(self, nullptr));
+    if (NativeOf(self) == nullptr)
+        ScriptException::ThrowNullReferenceNoMessage();
+    return call(system);
 }
 
 // Renderer call: the raise without message, no sync.

@@ -8,14 +8,45 @@
 #include <string>
 #include <vector>
 
+#include "objects/native_class_registration.h"
 #include "tests/modules/particles/scripting/particle_binding_fixture.h"
 
 namespace {
+
+// Stand-ins of the physics modules' collider bases, known to the particle calls by name only.
+class TestCollider : public Component {
+public:
+    static constexpr int32_t PersistentId = 56;
+    static inline TypeRecord typeRecord{};
+    const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
+    TestCollider(MemoryLabel label, CreateMode mode) : Component(label, mode) {}
+};
+class TestBoxCollider final : public TestCollider {
+public:
+    static constexpr int32_t PersistentId = 65;
+    static inline TypeRecord typeRecord{};
+    const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
+    TestBoxCollider(MemoryLabel label, CreateMode mode) : TestCollider(label, mode) {}
+};
+class TestCollider2D final : public Component {
+public:
+    static constexpr int32_t PersistentId = 53;
+    static inline TypeRecord typeRecord{};
+    const TypeRecord* GetTypeRecord() const override { return &typeRecord; }
+    TestCollider2D(MemoryLabel label, CreateMode mode) : Component(label, mode) {}
+};
 
 constexpr const char* WithoutMessage = "NullReferenceException: ";
 
 class ParticleRendererReferenceBindingsTest : public ParticleBindingTest {
 protected:
+    void RegisterMoreClasses() override
+    {
+        ParticleBindingTest::RegisterMoreClasses();
+        RegisterNativeClass<TestCollider, Component>("Collider");
+        RegisterNativeClass<TestBoxCollider, TestCollider>("BoxCollider");
+        RegisterNativeClass<TestCollider2D, Component>("Collider2D");
+    }
     void SetUp() override
     {
         ParticleBindingTest::SetUp();
@@ -179,6 +210,20 @@ TEST_F(ParticleRendererReferenceBindingsTest, TheLookupsByInstanceIdGiveTheObjec
     EXPECT_EQ(Call<ScriptObjectPtr>(Name("GetObjectOfInstanceId").c_str(), transform->GetInstanceId()), WrapperOf(transform));
     EXPECT_EQ(Call<ScriptObjectPtr>(Name("GetColliderOfInstanceId").c_str(), transform->GetInstanceId()), nullptr);
     EXPECT_EQ(Call<ScriptObjectPtr>(Name("GetObjectOfInstanceId").c_str(), int32_t(0)), nullptr);
+
+    EngineClass("Collider", component);
+    EngineClass("BoxCollider", ScriptCore::FindClass(ScriptCore::CoreAssemblyName, "Engine.Core", "Collider"));
+    EngineClass("Collider2D", component);
+    core->RebuildNativeClassIndex();
+    Entity* wall = Entity::CreateWithComponents("wall", {"Transform", "BoxCollider"});
+    Entity* floor = Entity::CreateWithComponents("floor", {"Transform", "Collider2D"});
+    NativeObject* box = wall->QueryComponentByTypeRange(TestBoxCollider::typeRecord);
+    NativeObject* flat = floor->QueryComponentByTypeRange(TestCollider2D::typeRecord);
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(flat, nullptr);
+    EXPECT_EQ(Call<ScriptObjectPtr>(Name("GetColliderOfInstanceId").c_str(), box->GetInstanceId()), WrapperOf(box));
+    EXPECT_EQ(Call<ScriptObjectPtr>(Name("GetColliderOfInstanceId").c_str(), flat->GetInstanceId()), nullptr);
+    EXPECT_EQ(Call<ScriptObjectPtr>(Name("GetObjectOfInstanceId").c_str(), flat->GetInstanceId()), WrapperOf(flat));
 }
 
 }  // namespace
