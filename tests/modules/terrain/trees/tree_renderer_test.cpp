@@ -12,6 +12,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/services/wind_zones.h"
@@ -356,6 +357,41 @@ TEST_F(TreeRendererTest, AtlasLayout)
     flat[0].billboardAspect = std::numeric_limits<float>::infinity();
     EXPECT_EQ(TreeBillboardAtlas::LayOut(flat, 1, rects), 256);
     EXPECT_NEAR(rects[0].width, 256.0f / 257.0f - 2.0f / 256.0f, 1e-6f);
+}
+
+TEST_F(TreeRendererTest, AnAtlasRenderClearsToTheGreyOnceAndVisitsOnlyTheStripsWithAMesh)
+{
+    AddTree(32.0f, 50.0f);
+    TreeRenderer& trees = Make();
+    Camera* viewing = CameraAt(32.0f, 0.0f);
+    GetCameraRegistry()->SetCurrentCamera(viewing);
+    // The second prototype's mesh is missing: its strip keeps the background.
+    TreeDrawPrototype prototypes[2] = {trees.GetSource().prototypes[0], TreeDrawPrototype{}};
+    const size_t start = device->calls.size();
+    TreeBillboardAtlas atlas(prototypes, 2);
+    ASSERT_TRUE(atlas.Update(*viewing, prototypes, 2));
+    const std::string trace = device->Trace(start);
+    auto count = [&](const std::string& text) {
+        size_t n = 0;
+        for (size_t at = trace.find(text); at != std::string::npos; at = trace.find(text, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count(" Clear("), 1u) << trace;
+    EXPECT_EQ(count("Clear(7, (0.5 0.5 0.5 0)"), 1u) << trace;
+    // The strips in pixels: only the first one is set up for drawing.
+    const int32_t width = atlas.GetWidth();
+    auto viewportOf = [&](const TreeBillboards::AtlasRect& rect) {
+        return "SetViewport({" + std::to_string(int32_t(std::lround(rect.x * float(width)))) + " 0 " +
+               std::to_string(int32_t(std::lround(rect.width * float(width)))) + " 256})";
+    };
+    EXPECT_EQ(count(viewportOf(atlas.GetRects()[0])), 1u) << trace;
+    EXPECT_EQ(count(viewportOf(atlas.GetRects()[1])), 0u) << trace;
+    EXPECT_EQ(GetCameraRegistry()->GetCurrentCamera(), viewing);
+    // An unchanged view draws nothing.
+    const size_t settled = device->calls.size();
+    EXPECT_FALSE(atlas.Update(*viewing, prototypes, 2));
+    EXPECT_EQ(device->calls.size(), settled) << device->Trace(settled);
 }
 
 TEST_F(TreeRendererTest, TheAtlasRendersAgainOnlyPastTheThresholdAndRestoresTheCurrentCamera)
