@@ -18,6 +18,7 @@
 #include "modules/particles/modules/texture_sheet_module.h"
 #include "modules/particles/modules/trails_module.h"
 #include "modules/particles/modules/trigger_module.h"
+#include "modules/particles/particle_manager.h"
 #include "modules/particles/scripting/collision_and_output_module_bindings.h"
 #include "modules/particles/scripting/particle_binding_frame.h"
 #include "modules/particles/scripting/particle_script_structs.h"
@@ -208,6 +209,46 @@ TEST_F(CollisionAndOutputModuleBindingsTest, ACurveScalarWriteRescalesTheTwoCons
     EXPECT_EQ(bounce.minCurve.keys[0].value * bounce.scalar, 1.5f);
     EXPECT_EQ(bounce.maxCurve.keys[0].value * bounce.scalar, 3.0f);
     EXPECT_EQ(bounce.isOptimized, bounce.RebuildOptimized()) << "the cache follows the new scalar";
+}
+
+// The held geometry object stands for pending particle work: only a job sync hands it back.
+TEST_F(CollisionAndOutputModuleBindingsTest, EveryWriterCompletesTheJobsFirstAndNoReaderDoes)
+{
+    ParticleSystem* child = MakeSystem("child");
+    const ScriptObjectPtr childWrapper = WrapperOf(child);
+    CallParticle<void>("SubEmittersAdd", self, childWrapper, 0, 0);
+    ScriptMinMaxGradient gradient{};
+    struct Case {
+        const char* call;
+        std::function<void()> run;
+        bool syncs;
+    };
+    const Case cases[] = {
+        {"plane", [&] { CallParticle<void>("SetCollisionPlane", self, 1, childWrapper); }, true},
+        {"collider", [&] { CallParticle<void>("SetTriggerCollider", self, 1, childWrapper); }, true},
+        {"light", [&] { CallParticle<void>("SetLightsLight", self, childWrapper); }, true},
+        {"cycle count", [&] { CallParticle<void>("SetTextureSheetCycleCount", self, 2); }, true},
+        {"texture mode", [&] { CallParticle<void>("SetTrailsTextureMode", self, 1.0f); }, true},
+        {"gradient set", [&] { CallParticle<void>("SetTrailsColorOverTrailGradient", self, &gradient); }, true},
+        {"birth emitter", [&] { CallParticle<void>("SetSubEmittersBirthEmitter", self, 0, childWrapper); }, true},
+        {"add", [&] { CallParticle<void>("SubEmittersAdd", self, childWrapper, 2, 0); }, true},
+        {"entry kind", [&] { CallParticle<void>("SetSubEmittersEntryKind", self, 0, 1); }, true},
+        {"entry emitter", [&] { CallParticle<void>("SetSubEmittersEntryEmitter", self, 0, childWrapper); }, true},
+        {"remove", [&] { CallParticle<void>("SubEmittersRemove", self, 1); }, true},
+        {"count", [&] { CallParticle<int32_t>("GetSubEmittersCount", self); }, false},
+        {"entry kind read", [&] { CallParticle<int32_t>("GetSubEmittersEntryKind", self, 0); }, false},
+        {"entry inherit read", [&] { CallParticle<int32_t>("GetSubEmittersEntryInherit", self, 0); }, false},
+        {"cycle count read", [&] { CallParticle<int32_t>("GetTextureSheetCycleCount", self); }, false},
+        {"gradient read", [&] { CallParticle<void>("GetTrailsColorOverTrailGradient", self, &gradient); }, false},
+    };
+    ParticleManager& manager = *ParticleManager::Get();
+    for (const Case& entry : cases) {
+        manager.SetHeldObject(7);
+        entry.run();
+        EXPECT_EQ(Raised(), "") << entry.call;
+        EXPECT_EQ(manager.GetHeldObject(), entry.syncs ? 0u : 7u) << entry.call;
+    }
+    manager.SetHeldObject(0);
 }
 
 // ---- Indexed slots -----------------------------------------------------------------------
