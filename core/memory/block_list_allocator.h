@@ -2,12 +2,13 @@
 // BlockListAllocator: storage for many small objects that are let go all at once. Each
 // request is taken from the last block of a list (16-byte aligned); a request that does not
 // fit starts a new block of at least the block size. Nothing is freed one by one: Rewind keeps
-// the first block, empty, and frees the others. Not locked: one thread at a time.
+// the first block, empty, and frees the others. The blocks are linked through list nodes of
+// their own (the list label), so that the allocator needs nothing above the memory layer. Not
+// locked: one thread at a time.
 
 #include <cstddef>
 #include <cstdint>
 
-#include "core/containers/dynamic_array.h"
 #include "core/memory/memory_label.h"
 
 class BlockListAllocator {
@@ -24,16 +25,20 @@ public:
     // The first block kept and emptied, the others freed.
     void Rewind();
     void FreeAll();
-    uint32_t BlockCount() const { return blocks.Size(); }
+    uint32_t BlockCount() const { return blockCount; }
 
 private:
     struct Block {
+        Block* next;
         uint8_t* data;
         size_t capacity;
     };
 
     uint32_t blockSize;
     MemoryLabel blockLabel;
-    DynamicArray<Block> blocks;
+    MemoryLabel listLabel;
+    Block* first = nullptr;
+    Block* last = nullptr;
+    uint32_t blockCount = 0;
     size_t usedInLast = 0;
 };
