@@ -134,3 +134,81 @@ namespace EngineTests.Particles
         }
     }
 }
+
+namespace EngineTests.Particles
+{
+    // A script that builds a particle scene on its first update (a cone shape, a colour gradient,
+    // a collision plane with events, a burst, play and 50 particles emitted with values) and on
+    // its 31st reads what 30 frames made of it into journal: the particle count, the bits of the
+    // sum of the heights, the plane's events and all events, and the first particle's colour.
+    public class ParticleSceneDriver : ScriptBehaviour
+    {
+        static string journal = "";
+        static ParticleSystem target;
+        static Transform plane;
+        int frame;
+
+        public static void SetTarget(ParticleSystem system, Transform collisionPlane)
+        {
+            target = system;
+            plane = collisionPlane;
+        }
+
+        public static string Journal() { return journal; }
+
+        void Update()
+        {
+            ++frame;
+            if (frame == 1)
+                Build(target);
+            else if (frame == 31)
+                journal = Read(target);
+        }
+
+        static void Build(ParticleSystem system)
+        {
+            system.randomSeed = 1234;
+            system.maxParticles = 200;
+            system.startLifetime = 10;
+            system.startSpeed = 3;
+            system.gravityModifier = 1;
+            ParticleShapeModule shape = system.shape;
+            shape.enabled = true;
+            shape.type = 4;
+            shape.angle = 25;
+            shape.radius = 0.5f;
+            Gradient gradient = new Gradient();
+            gradient.SetKeys(new[] { new GradientColorKey(new ColorRGBAf(1, 0, 0, 1), 0), new GradientColorKey(new ColorRGBAf(0, 0, 1, 1), 1) },
+                             new[] { new GradientAlphaKey(1, 0), new GradientAlphaKey(0.5f, 1) });
+            ParticleColorOverLifetimeModule colour = system.colorOverLifetime;
+            colour.enabled = true;
+            colour.color = new MinMaxGradient(gradient);
+            ParticleCollisionModule collision = system.collision;
+            collision.enabled = true;
+            collision.type = 0;
+            collision.SetPlane(0, plane);
+            collision.sendCollisionEvents = true;
+            system.emission.SetBursts(new[] { new ParticleBurst(0, 5) });
+            system.Play();
+            ParticleEmitParams parameters = new ParticleEmitParams();
+            parameters.startSize = 0.25f;
+            parameters.startLifetime = 8;
+            system.Emit(parameters, 50);
+        }
+
+        static string Read(ParticleSystem system)
+        {
+            Particle[] particles = new Particle[system.particleCount];
+            int count = system.GetParticles(particles);
+            float heights = 0;
+            for (int i = 0; i < count; ++i)
+                heights += particles[i].position.y;
+            List<ParticleCollisionEvent> events = new List<ParticleCollisionEvent>();
+            int onPlane = system.GetCollisionEvents(plane, events);
+            ColorRGBA32 colour = count > 0 ? system.GetCurrentColor(ref particles[0]) : new ColorRGBA32();
+            return count + " " + BitConverter.ToInt32(BitConverter.GetBytes(heights), 0) + " " + onPlane + " " + events.Count +
+                   " " + colour.r + "," + colour.g + "," + colour.b + "," + colour.a;
+        }
+    }
+}
+
