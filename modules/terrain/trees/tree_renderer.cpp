@@ -137,6 +137,7 @@ TreeRenderer::TreeRenderer(TreeDatabase* trees, const Vector3f& size, const Vect
         material->SetTexture(BillboardTextureProperty, atlas->GetTexture());
     if (!database->Prototypes().Empty())
         rootCell = TreeCell::BuildTree(source, LeafSize);
+    cellInstanceCount = source.instanceCount;
     instanceRenderers = NewLabelled<TreeInstanceRenderers>(Label62, *database, terrainPosition, terrainSize);
     instanceRenderers->RebuildInstances();
 }
@@ -182,6 +183,7 @@ void TreeRenderer::RebuildCells(int32_t leafSize)
     TreeCell::Destroy(rootCell);
     RefreshSource();
     rootCell = TreeCell::BuildTree(source, leafSize);
+    cellInstanceCount = source.instanceCount;
     visibleCells.ClearAndFree();
     meshList.ClearAndFree();
     rebuildPending = true;
@@ -192,6 +194,7 @@ void TreeRenderer::AddInstance()
     if (database == nullptr)
         return;
     RefreshSource();
+    cellInstanceCount = source.instanceCount;
     if (!instanceRenderers->AddInstance())
         return;
     if (rootCell != nullptr && TreeCell::InsertLast(*rootCell, source, LeafSize))
@@ -250,6 +253,10 @@ void TreeRenderer::Render(Camera& camera, Light* const* lights, uint32_t lightCo
     // The database's arrays may have moved since the last frame.
     source.instances = database->Instances().Data();
     source.instanceCount = database->Instances().Size();
+    // Instances went or came without the renderer being told: the cells and the instance
+    // renderers would name instances that are gone, so both are built again.
+    if (source.instanceCount != cellInstanceCount)
+        RebuildCells(LeafSize);
     if (rebuildPending) {
         instanceRenderers->Reset();
         instanceRenderers->RebuildInstances();

@@ -144,6 +144,8 @@ private:
     int32_t layer = -1;
     Vector3f terrainPosition{0.0f, 0.0f, 0.0f};
     TreeCell* rootCell = nullptr;
+    // The instance count the cells were built or last extended for.
+    uint32_t cellInstanceCount = 0;
     // Split at TreeBillboards::MaxQuadsPerMesh quads: one mesh per 16384 far trees.
     DynamicArray<ObjectRef> batchMeshes{Label62};
     uint32_t batchesDrawn = 0;

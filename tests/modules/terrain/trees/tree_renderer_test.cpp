@@ -218,6 +218,23 @@ TEST_F(TreeRendererTest, AnInsertIntoAFullLeafRebuildsTheCellsAndEmptiesTheVisib
     EXPECT_EQ(trees.GetInstanceRenderers()->InstanceSlots().Size(), 1002u);
 }
 
+TEST_F(TreeRendererTest, InstancesGoneWithoutNoticeRebuildTheCellsBeforeTheyAreRead)
+{
+    for (float z : {5.0f, 10.0f, 15.0f, 40.0f})
+        AddTree(32.0f, z);
+    TreeRenderer& trees = Make();
+    Camera* camera = CameraAt(32.0f, 0.0f);
+    trees.Render(*camera, nullptr, 0, 100.0f, 12.0f, 0.0f, 0);
+    ASSERT_EQ(trees.GetMeshList().Size(), 2u);
+    // The database loses two trees behind the renderer's back.
+    this->trees().Instances().Resize(2);
+    trees.Render(*camera, nullptr, 0, 100.0f, 12.0f, 0.0f, 0);
+    EXPECT_EQ(Sorted(trees.GetMeshList()), (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(trees.GetInstanceRenderers()->InstanceSlots().Size(), 2u);
+    ASSERT_NE(trees.GetRootCell(), nullptr);
+    EXPECT_EQ(trees.GetRootCell()->instances.Size(), 2u);
+}
+
 TEST_F(TreeRendererTest, FarCellsKeepTheirMeshAndLoseItWhenNear)
 {
     for (int32_t i = 0; i < 10; ++i)
