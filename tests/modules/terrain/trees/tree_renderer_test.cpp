@@ -326,6 +326,48 @@ TEST_F(TreeRendererTest, LightsFillFourSlotsAndNoneGiveZeros)
     ASSERT_EQ(values.size(), 16u);
     for (int32_t i = 0; i < 4; ++i)
         EXPECT_FLOAT_EQ(values[size_t(4 * i)], float(i + 1) / 10.0f) << i;
+    // A light facing +z shines along it: the direction towards it is -z, w 0.
+    const StaticShaderPropertyId directionsId(TreeRendererNames::LightDirections);
+    uint32_t count = 0;
+    const auto* directions =
+        static_cast<const float*>(sheet.GetArrayValues(PropertyKind::Vector, directionsId, &count));
+    ASSERT_EQ(count, 4u);
+    EXPECT_EQ(std::vector<float>(directions, directions + 4), (std::vector<float>{-0.0f, -0.0f, -1.0f, 0.0f}));
+}
+
+TEST_F(TreeRendererTest, PitchTermsAndBillboardValuesFollowTheLastAtlasRender)
+{
+    AddTree(32.0f, 50.0f);
+    TreeRenderer& trees = Make();
+    struct Case {
+        float pitchDegrees;
+        float first, second;
+    };
+    // first = 1 - cos(pitch); second = smoothstep of |pitch| from 10 to 60 degrees.
+    const Case cases[] = {{30.0f, 1.0f - std::cos(30.0f * Maths::DegreesToRadians), 0.352f},
+                          {-30.0f, 1.0f - std::cos(30.0f * Maths::DegreesToRadians), 0.352f},
+                          {5.0f, 1.0f - std::cos(5.0f * Maths::DegreesToRadians), TreeBillboardAtlas::PitchDefault},
+                          {75.0f, 1.0f - std::cos(75.0f * Maths::DegreesToRadians), 1.0f}};
+    for (const Case& c : cases) {
+        Camera* camera = CameraAt(32.0f, 0.0f);
+        Quaternionf rotation;
+        Quaternionf::FromEulerOrdered(Vector3f(c.pitchDegrees * Maths::DegreesToRadians, 0.0f, 0.0f),
+                                      RotationOrder::ZXY, rotation);
+        GetTransformOfObject(camera)->SetRotation(rotation);
+        trees.Render(*camera, nullptr, 0, 100.0f, 10.0f, 0.0f, 0);
+        float first = 0.0f, second = 0.0f;
+        trees.GetAtlas()->GetPitchTerms(first, second);
+        EXPECT_NEAR(first, c.first, 1e-4f) << c.pitchDegrees;
+        EXPECT_NEAR(second, c.second, 1e-3f) << c.pitchDegrees;
+        // The camera's position carries the first term, the distances the squared tree distance.
+        const PropertySheet& values = trees.GetBillboardProperties();
+        float position[4], distances[4];
+        values.GetVectorAt(values.FindVector(StaticShaderPropertyId(TreeRendererNames::CameraPosition)), position);
+        values.GetVectorAt(values.FindVector(StaticShaderPropertyId(TreeRendererNames::Distances)), distances);
+        EXPECT_FLOAT_EQ(position[0], 32.0f);
+        EXPECT_NEAR(position[3], c.first, 1e-4f);
+        EXPECT_FLOAT_EQ(distances[0], 100.0f * 100.0f);
+    }
 }
 
 TEST_F(TreeRendererTest, AColourSpaceChangeRebuildsTheBillboardMeshes)
