@@ -554,10 +554,17 @@ ScriptObjectPtr Behaviour::ConvertNumber(ScriptObjectPtr boxed, int32_t typeCode
 ScriptObjectPtr Behaviour::CallWithArgument(ScriptMethodHandle method, ScriptObjectPtr argument,
                                             ScriptObjectPtr* exception)
 {
+    if (method.IsEmpty() || Instance() == nullptr)
+        return nullptr;
+    return CallWithArgument(method, ScriptMethod::ParameterCount(method.method), argument, exception);
+}
+
+ScriptObjectPtr Behaviour::CallWithArgument(ScriptMethodHandle method, uint32_t parameterCount, ScriptObjectPtr argument,
+                                            ScriptObjectPtr* exception)
+{
     const ScriptObjectPtr instance = Instance();
     if (method.IsEmpty() || instance == nullptr)
         return nullptr;
-    const uint32_t parameterCount = ScriptMethod::ParameterCount(method.method);
     if (parameterCount == 0)
         return ScriptInvocation::InvokeWithoutArguments(method, instance, GetInstanceId(), exception,
                                                         ScriptInvocation::LeaveExceptionUnlogged);
@@ -623,6 +630,11 @@ ScriptObjectPtr Behaviour::CallWithArgument(ScriptMethodHandle method, ScriptObj
 void Behaviour::CallAndStartCoroutine(ScriptMethodHandle method, ScriptObjectPtr argument)
 {
     CallAndStartCoroutineRecord(method, argument);
+}
+
+void Behaviour::CallAndStartCoroutine(ScriptMethodHandle method, uint32_t parameterCount, ScriptObjectPtr argument)
+{
+    CallAndStartCoroutineRecord(method, parameterCount, argument);
 }
 
 // ===== Life ==============================================================================

@@ -169,9 +169,13 @@ public:
     // parameter's type; exceptions are not logged but stored in *exception. The result, or
     // null.
     ScriptObjectPtr CallWithArgument(ScriptMethodHandle method, ScriptObjectPtr argument, ScriptObjectPtr* exception);
+    // The same with the method's parameter count known to the caller (ScriptMethod::ParameterCount).
+    ScriptObjectPtr CallWithArgument(ScriptMethodHandle method, uint32_t parameterCount, ScriptObjectPtr argument,
+                                     ScriptObjectPtr* exception);
     // CallWithArgument with the exception logged under the behaviour's instance id; a result
     // of a method that returns an enumerator runs as a coroutine.
     void CallAndStartCoroutine(ScriptMethodHandle method, ScriptObjectPtr argument);
+    void CallAndStartCoroutine(ScriptMethodHandle method, uint32_t parameterCount, ScriptObjectPtr argument);
     // The boxed number as a new boxed 32-bit integer (code 8), 32-bit float (12) or 64-bit
     // float (13); the same object for equal codes; null for any other code or source.
     static ScriptObjectPtr ConvertNumber(ScriptObjectPtr boxed, int32_t typeCode);
@@ -202,6 +206,8 @@ public:
     // ---- Coroutines (scripting/script_coroutine.cpp) --------------------------------------------
     // As CallAndStartCoroutine; the coroutine's record while it runs, else null.
     ScriptCoroutine* CallAndStartCoroutineRecord(ScriptMethodHandle method, ScriptObjectPtr argument);
+    ScriptCoroutine* CallAndStartCoroutineRecord(ScriptMethodHandle method, uint32_t parameterCount,
+                                                 ScriptObjectPtr argument);
     // Each start needs the entity active and an instance method of the name in the script class
     // or its bases; else one error and null.
     ScriptCoroutine* StartCoroutineByName(const char* methodName, ScriptObjectPtr argument);

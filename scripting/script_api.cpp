@@ -250,8 +250,14 @@ ScriptClassPtr ScriptMethod::Class(ScriptMethodPtr method)
 
 uint32_t ScriptMethod::ParameterCount(ScriptMethodPtr method)
 {
+    const int32_t count = LoadedParameterCount(method);
+    return count >= 0 ? static_cast<uint32_t>(count) : 0;
+}
+
+int32_t ScriptMethod::LoadedParameterCount(ScriptMethodPtr method)
+{
     ScriptSignaturePtr signature = Api().MethodSignature(method);
-    return signature != nullptr ? Api().SignatureParameterCount(signature) : 0;
+    return signature != nullptr ? static_cast<int32_t>(Api().SignatureParameterCount(signature)) : -1;
 }
 
 ScriptTypePtr ScriptMethod::ReturnType(ScriptMethodPtr method)

@@ -12,10 +12,18 @@
 
 ScriptCoroutine* Behaviour::CallAndStartCoroutineRecord(ScriptMethodHandle method, ScriptObjectPtr argument)
 {
+    if (method.IsEmpty() || Instance() == nullptr)
+        return nullptr;
+    return CallAndStartCoroutineRecord(method, ScriptMethod::ParameterCount(method.method), argument);
+}
+
+ScriptCoroutine* Behaviour::CallAndStartCoroutineRecord(ScriptMethodHandle method, uint32_t parameterCount,
+                                                        ScriptObjectPtr argument)
+{
     const ScriptObjectPtr instance = Instance();
     const int32_t instanceId = GetInstanceId();
     ScriptObjectPtr exception = nullptr;
-    ScriptObjectPtr result = CallWithArgument(method, argument, &exception);
+    ScriptObjectPtr result = CallWithArgument(method, parameterCount, argument, &exception);
     if (exception != nullptr) {
         ScriptException::Log(static_cast<ScriptExceptionPtr>(exception), instanceId, nullptr);
         return nullptr;

@@ -57,10 +57,10 @@ bool SendTo(Entity* entity, const char* methodName, ScriptObjectPtr argument, bo
         Behaviour* behaviour = Behaviour::Cast(entity->GetComponentAtIndex(index));
         if (behaviour == nullptr || behaviour->Instance() == nullptr)
             continue;
-        const ScriptMethodHandle method = ScriptMethodCache::FindWithNameHash(behaviour->ScriptClass(), methodName, nameHash);
-        if (method.IsEmpty())
+        const ScriptMethodToCall method = ScriptMethodCache::FindToCall(behaviour->ScriptClass(), methodName, nameHash);
+        if (method.method.IsEmpty())
             continue;
-        behaviour->CallAndStartCoroutine(method, argument);
+        behaviour->CallAndStartCoroutine(method.method, method.parameterCount, argument);
         called = true;
         if (!liveness.StillExists()) {
             survived = false;

@@ -95,21 +95,29 @@ ScriptMethodHandle ScriptMethodCache::Find(ScriptClassPtr klass, const char* nam
         return {};
     if (instance == nullptr)
         return ScriptClass::FindMethodInHierarchy(klass, name, ScriptMethodFilter::InstanceOnly);
-    return instance->Lookup(klass, name, NameHash(name));
+    return instance->Lookup(klass, name, NameHash(name)).method;
 }
 
-ScriptMethodHandle ScriptMethodCache::FindWithNameHash(ScriptClassPtr klass, const char* name, uint32_t nameHash)
+ScriptMethodToCall ScriptMethodCache::FindToCall(ScriptClassPtr klass, const char* name, uint32_t nameHash)
 {
     if (klass == nullptr || name == nullptr)
         return {};
-    if (instance == nullptr)
-        return ScriptClass::FindMethodInHierarchy(klass, name, ScriptMethodFilter::InstanceOnly);
-    return instance->Lookup(klass, name, nameHash);
+    if (instance == nullptr) {
+        const ScriptMethodHandle method = ScriptClass::FindMethodInHierarchy(klass, name, ScriptMethodFilter::InstanceOnly);
+        return {method, method.IsEmpty() ? 0u : ScriptMethod::ParameterCount(method.method)};
+    }
+    ScriptMethodCacheEntry& entry = instance->Lookup(klass, name, nameHash);
+    if (entry.method.IsEmpty())
+        return {};
+    // An unloadable signature is asked again each time, as an uncached count would be.
+    if (entry.parameterCount < 0)
+        entry.parameterCount = ScriptMethod::LoadedParameterCount(entry.method.method);
+    return {entry.method, entry.parameterCount >= 0 ? static_cast<uint32_t>(entry.parameterCount) : 0u};
 }
 
 ScriptMethodHandle ScriptMethodCache::FindForward(ScriptClassPtr klass, const char* name) { return Find(klass, name); }
 
-ScriptMethodHandle ScriptMethodCache::Lookup(ScriptClassPtr klass, const char* name, uint32_t nameHash)
+ScriptMethodCacheEntry& ScriptMethodCache::Lookup(ScriptClassPtr klass, const char* name, uint32_t nameHash)
 {
     const Key probe{klass, nameHash, name};
     if (const auto found = map.find(probe); found != map.end())
@@ -118,6 +126,5 @@ ScriptMethodHandle ScriptMethodCache::Lookup(ScriptClassPtr klass, const char* n
     const size_t length = std::strlen(name);
     char* copy = static_cast<char*>(MemAlloc(length + 1, 1, Label89, 0));
     std::memcpy(copy, name, length + 1);
-    map.insert({Key{klass, probe.nameHash, copy}, method});
-    return method;
+    return map.insert({Key{klass, probe.nameHash, copy}, ScriptMethodCacheEntry{method}}).first->second;
 }

@@ -27,6 +27,19 @@ struct ScriptMethodCacheKey {
     const char* name = nullptr;      // the entry's copy; the caller's text while looking up
 };
 
+// An entry's method and, once a caller that calls it has asked, its parameter count.
+struct ScriptMethodCacheEntry {
+    ScriptMethodHandle method;
+    int32_t parameterCount = -1;  // -1: not asked yet, or the signature did not load
+};
+
+// A method found to be called at once, with its parameter count (0 for the empty handle and
+// for a method whose signature does not load).
+struct ScriptMethodToCall {
+    ScriptMethodHandle method;
+    uint32_t parameterCount = 0;
+};
+
 class ScriptMethodCache {
 public:
     static constexpr uint32_t NameHashSeed = 0xd00dd00du;
@@ -39,7 +52,7 @@ public:
     struct KeyEqual {
         bool operator()(const Key& left, const Key& right) const;
     };
-    using Map = DenseHashMap<Key, ScriptMethodHandle, KeyHash, Label89, KeyEqual>;
+    using Map = DenseHashMap<Key, ScriptMethodCacheEntry, KeyHash, Label89, KeyEqual>;
 
     // A second Create while one exists does nothing.
     static void Create();
@@ -54,8 +67,11 @@ public:
     // name gives the empty handle and caches nothing.
     static ScriptMethodHandle Find(ScriptClassPtr klass, const char* name);
     static ScriptMethodHandle FindForward(ScriptClassPtr klass, const char* name);
-    // Find with the name's NameHash taken by the caller, for one name asked of many classes.
-    static ScriptMethodHandle FindWithNameHash(ScriptClassPtr klass, const char* name, uint32_t nameHash);
+    // Find with the name's NameHash taken by the caller, for one name asked of many classes,
+    // and the method's parameter count. The count is asked of the runtime the first time, in
+    // the calls ScriptMethod::ParameterCount makes, and kept once the signature has loaded, so
+    // that a repeated message asks nothing of the method but the call itself.
+    static ScriptMethodToCall FindToCall(ScriptClassPtr klass, const char* name, uint32_t nameHash);
 
     static uint32_t NameHash(const char* name);
 
@@ -68,7 +84,8 @@ public:
     ScriptMethodCache& operator=(const ScriptMethodCache&) = delete;
 
 private:
-    ScriptMethodHandle Lookup(ScriptClassPtr klass, const char* name, uint32_t nameHash);
+    // The entry of the pair, searched and entered on a miss; valid until the next insertion.
+    ScriptMethodCacheEntry& Lookup(ScriptClassPtr klass, const char* name, uint32_t nameHash);
     void FreeNames();
     static void ResetKeys(Map& map);
 

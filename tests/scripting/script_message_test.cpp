@@ -184,3 +184,46 @@ TEST_F(ScriptMessageTest, TheArgumentReachesAHandlerThatTakesOne)
     EXPECT_TRUE(ScriptMessage::Send(entity, "OnValue", value));
     EXPECT_EQ(received, value);
 }
+
+TEST_F(ScriptMessageTest, EachHandlerKeepsItsOwnParameterCountAcrossRepeatedSendsAndAReload)
+{
+    // One name, two classes: the first handler takes nothing, the second one object.
+    ScriptClassPtr bare = ScriptClassNamed("Bare");
+    CountingMethod(bare, "OnValue");
+    ScriptClassPtr taker = ScriptClassNamed("Taker");
+    std::vector<ScriptObjectPtr> received;
+    AddMethod(taker, "OnValue", {root}, nullptr, false,
+              [&received](void*, void** arguments, ScriptObjectPtr*) -> ScriptObjectPtr {
+                  received.push_back(static_cast<ScriptObjectPtr>(arguments[0]));
+                  return nullptr;
+              });
+    Entity* entity = MakeEntity("Both");
+    AddBehaviour(entity, bare);
+    AddBehaviour(entity, taker);
+    const ScriptObjectPtr value = fake.NewObject(root);
+
+    const auto sendBoth = [&](const char* when) {
+        calls.clear();
+        received.clear();
+        reports.Clear();
+        EXPECT_TRUE(ScriptMessage::Send(entity, "OnValue", value)) << when;
+        EXPECT_EQ(calls, std::vector<std::string>{"Bare.OnValue"}) << when;
+        EXPECT_EQ(received, std::vector<ScriptObjectPtr>{value}) << when;
+        // Without an argument the one-parameter handler is refused, every time.
+        EXPECT_TRUE(ScriptMessage::Send(entity, "OnValue", nullptr)) << when;
+        EXPECT_EQ(calls, (std::vector<std::string>{"Bare.OnValue", "Bare.OnValue"})) << when;
+        EXPECT_EQ(received.size(), 1u) << when;
+        EXPECT_EQ(ReportsOfMode(ReportMode::Error), 1u) << when;
+    };
+    sendBoth("first sends");
+
+    // The counts are kept: the only signature asked is the parameter type that converts the
+    // value for the one-parameter handler.
+    fake.ClearCalls();
+    sendBoth("repeated sends");
+    EXPECT_EQ(fake.Calls(ScriptRuntimeEntry::MethodSignature), 1u);
+    EXPECT_EQ(fake.Calls(ScriptRuntimeEntry::SignatureParameterCount), 0u);
+
+    ScriptMethodCache::Clear();
+    sendBoth("after the cache was emptied");
+}
