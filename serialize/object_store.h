@@ -53,13 +53,15 @@ class ObjectFile;
 struct WholeFileBuffer;
 struct TypeRecord;
 
-// An object produced or read and not yet integrated.
-struct LoadedEntry {
-    int32_t instanceId;   // the key again, so that collecting passes read ids from values
+// An object produced or read and not yet integrated. Packed to 4-byte alignment, so that a
+// table bucket with its 4-byte key takes 16 bytes: a batch reaches the table's buckets at
+// random, and a smaller table takes fewer pages (and page-table misses) for as many entries.
+struct __attribute__((packed, aligned(4))) LoadedEntry {
     NativeObject* object; // owned by the object system, not by the entry
     uint8_t complete;     // 1 once its data was read (MarkLoadComplete)
     uint8_t requested;    // 1 when a caller asked for it to be read; 0 when only produced
 };
+static_assert(sizeof(std::pair<const int32_t, LoadedEntry>) == 16);
 
 // Keyed by instance id; empty key -1, deleted key -2, at least 32 buckets.
 using LoadedObjectTable = DenseHashMap<int32_t, LoadedEntry, IntegerHash, Label65>;

@@ -123,7 +123,7 @@ LoadedEntry* ObjectStore::GetOrCreateEntryLocked(ObjectFile& file, int32_t fileI
     NativeObject* object = ProduceFromFile(file, fileIndex, localId, instanceId, CreateMode::ForLoading);
     if (object == nullptr)
         return nullptr;
-    const auto inserted = loaded.insert({instanceId, LoadedEntry{instanceId, object, 0, uint8_t(requested ? 1 : 0)}});
+    const auto inserted = loaded.insert({instanceId, LoadedEntry{object, 0, uint8_t(requested ? 1 : 0)}});
     if (!requested)
         unrequestedEntriesMayExist = true;
     return &inserted.first->second;
