@@ -137,6 +137,17 @@ TEST_F(ParticleBindingsMonoTest, WholeCurvesRoundTripThroughTheComponent)
     EXPECT_EQ(Run("NullComponent"), "NullReferenceException: The particle system is null or has been destroyed");
 }
 
+TEST_F(ParticleBindingsMonoTest, WholeGradientsRoundTripThroughTheComponent)
+{
+    ParticleSystem* system = MakeSystem();
+    ScriptObjectPtr wrapper = ScriptObject::GetOrCreateWrapper(system);
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(Run("GradientRoundTrips", wrapper),
+              "2 0,0.2,1,1 0,0.5019608,1,1 True"
+              " | 1 True 3 0,1,0,0.5019608");
+    EXPECT_EQ(system->colorOverLifetime->gradient.minColor, (ColorRGBA32{0, 51, 255, 255}));
+}
+
 TEST_F(ParticleBindingsMonoTest, ScriptsGetAtMostTheMaximumCountAndArraysAndListsByTheirRealLength)
 {
     ParticleSystem* system = MakeSystem();

@@ -70,6 +70,31 @@ namespace EngineTests.Particles
             return text;
         }
 
+        static string Describe(ColorRGBAf colour)
+        {
+            return Text(colour.r) + "," + Text(colour.g) + "," + Text(colour.b) + "," + Text(colour.a);
+        }
+
+        // Two colours (one out of range each way) and then a gradient written into the colour
+        // over lifetime and read back: the colours clamped to bytes, the gradient a new object
+        // with the keys written, the colours read with it left as the caller had them.
+        public static string GradientRoundTrips(ParticleSystem system)
+        {
+            ParticleColorOverLifetimeModule colour = system.colorOverLifetime;
+            colour.color = new MinMaxGradient(new ColorRGBAf(-0.5f, 0.2f, 1, 7), new ColorRGBAf(0, 0.5f, 1, 1));
+            MinMaxGradient read = colour.color;
+            string text = read.mode + " " + Describe(read.minColor) + " " + Describe(read.maxColor) + " " + (read.maxGradient == null);
+            Gradient gradient = new Gradient();
+            gradient.SetKeys(new[] { new GradientColorKey(new ColorRGBAf(1, 0, 0, 1), 0), new GradientColorKey(new ColorRGBAf(0, 1, 0, 1), 0.5f),
+                                     new GradientColorKey(new ColorRGBAf(0, 0, 1, 1), 1) },
+                             new[] { new GradientAlphaKey(1, 0), new GradientAlphaKey(0, 1) });
+            colour.color = new MinMaxGradient(gradient);
+            read = colour.color;
+            text += " | " + read.mode + " " + (read.maxGradient != gradient) + " " + read.maxGradient.colorKeys.Length + " " +
+                    Describe(read.maxGradient.Evaluate(0.5f));
+            return text;
+        }
+
         // A null component: the curve calls raise the null-reference exception with the message.
         public static string NullComponent()
         {
