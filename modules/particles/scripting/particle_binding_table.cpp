@@ -14,10 +14,8 @@ namespace ParticleBindingTable {
 
 std::span<const Table> All()
 {
-    // One group per line. The module property groups add their own here, each a
-    // `std::span<const NativeCallBinding> XxxModuleBindings::Calls()` declared in its
-    // xxx_module_bindings.h (RegisterXxxModuleBindings in the plan): the order is free, a name
-    // must appear in one group only.
+    // One group per line, each a table of its own file; the order is free, a name must appear
+    // in one group only.
     static const std::vector<Table> tables = {
         ParticleComponentBindings::Calls(),
         ParticleRendererBindings::Calls(),
