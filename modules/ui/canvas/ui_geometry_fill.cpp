@@ -178,20 +178,29 @@ struct EntryFrame {
 constexpr float DefaultNormal[3] = {0.0f, 0.0f, DefaultNormalZ};
 constexpr float DefaultTangent[4] = {1.0f, 0.0f, 0.0f, DefaultNormalZ};
 
-// Answers whether the frame changed. The linear parts are compared bit for bit.
+// Whether the matrix has the frame's linear part, bit for bit.
+inline bool SameLinearPart(const EntryFrame& frame, const __m128i (&columns)[3])
+{
+    const __m128i same = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(columns[0], frame.columns[0]),
+                                                     _mm_cmpeq_epi32(columns[1], frame.columns[1])),
+                                       _mm_cmpeq_epi32(columns[2], frame.columns[2]));
+    return (_mm_movemask_ps(_mm_castsi128_ps(same)) & 0x7) == 0x7;
+}
+
+inline void LoadLinearColumns(const Matrix4x4f& matrix, __m128i (&columns)[3])
+{
+    for (int32_t c = 0; c < 3; ++c)
+        columns[c] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(matrix.data + 4 * c));
+}
+
+// Answers whether the frame changed.
 bool UpdateFrame(EntryFrame& frame, const Matrix4x4f& matrix)
 {
     const float* m = matrix.data;
-    const __m128i columns[3] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(m)),
-                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + 4)),
-                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + 8))};
-    if (frame.valid) {
-        const __m128i same = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(columns[0], frame.columns[0]),
-                                                         _mm_cmpeq_epi32(columns[1], frame.columns[1])),
-                                           _mm_cmpeq_epi32(columns[2], frame.columns[2]));
-        if ((_mm_movemask_ps(_mm_castsi128_ps(same)) & 0x7) == 0x7)
-            return false;
-    }
+    __m128i columns[3];
+    LoadLinearColumns(matrix, columns);
+    if (frame.valid && SameLinearPart(frame, columns))
+        return false;
     for (int32_t c = 0; c < 3; ++c)
         frame.columns[c] = columns[c];
     const float linear[9] = {m[0], m[1], m[2], m[4], m[5], m[6], m[8], m[9], m[10]};
@@ -412,7 +421,26 @@ class RunState {
 public:
     explicit RunState(const FillSettings& fillSettings) : settings(fillSettings) {}
 
-    void FillEntry(const UIMeshVertexJobEntry& entry, UIMeshVertex* out)
+    // An entry that goes on with the run (its mesh, tint and linear part) over vertices whose
+    // pieces are kept only adds its translation: this check and the stores are most of a
+    // canvas's entries, so they stay in the caller's loop. Answers false, having written nothing,
+    // for any other entry.
+    [[gnu::always_inline]] bool FillKept(const UIMeshVertexJobEntry& entry, UIMeshVertex* out)
+    {
+        if (entry.meshData != mesh || makePieces == nullptr || entry.firstVertex < piecesFirst ||
+            entry.firstVertex + entry.vertexCount > piecesEnd || !SameTint(tint, entry.colour))
+            return false;
+        __m128i columns[3];
+        LoadLinearColumns(entry.matrix, columns);
+        if (!SameLinearPart(frame, columns))
+            return false;
+        StorePieces(pieces + (entry.firstVertex - piecesFirst), entry.vertexCount,
+                    _mm_loadu_ps(entry.matrix.data + 12), tail, out);
+        return true;
+    }
+
+    // Any entry; out of line, so that the loop around FillKept stays small.
+    [[gnu::noinline]] void FillEntry(const UIMeshVertexJobEntry& entry, UIMeshVertex* out)
     {
         bool changed = false;
         if (entry.meshData != mesh) {
@@ -522,10 +550,6 @@ void FillVertices(const UIMeshVertexJobEntry& entry, uint32_t firstOutputVertex,
     RunState(settings).FillEntry(entry, out);
 }
 
-// How far ahead of the vertex being written the fill asks for output lines.
-constexpr size_t OutputPrefetchBytes = 2048;
-constexpr size_t IndexPrefetchBytes = 512;
-
 FillTotals FillEntries(UIMeshVertexJobEntry* entries, int32_t count, void* vertexPointer, void* indexPointer,
                        const FillSettings& settings)
 {
@@ -547,14 +571,8 @@ FillTotals FillEntries(UIMeshVertexJobEntry* entries, int32_t count, void* verte
         UIMeshVertex* out = vertices + totals.vertices;
         uint8_t* target = indices + size_t(totals.indices) * 2;
         if (readable) {
-            // The output is only written: asking for its lines ahead of the stores keeps them from
-            // waiting on each line's first write.
-            _mm_prefetch(reinterpret_cast<const char*>(out) + OutputPrefetchBytes, _MM_HINT_T0);
-            _mm_prefetch(reinterpret_cast<const char*>(out) + OutputPrefetchBytes + 64, _MM_HINT_T0);
-            _mm_prefetch(reinterpret_cast<const char*>(out) + OutputPrefetchBytes + 128, _MM_HINT_T0);
-            _mm_prefetch(reinterpret_cast<const char*>(out) + OutputPrefetchBytes + 192, _MM_HINT_T0);
-            _mm_prefetch(reinterpret_cast<const char*>(target) + IndexPrefetchBytes, _MM_HINT_T0);
-            run.FillEntry(entry, out);
+            if (!run.FillKept(entry, out))
+                run.FillEntry(entry, out);
             const uint16_t shift = uint16_t(totals.vertices - uint32_t(entry.batchBaseVertex) - entry.firstVertex);
             CopyShiftedIndices(entry.meshData->indexBytes.Data() + entry.firstIndexByte, target, entry.indexCount, shift);
         } else {
