@@ -9,6 +9,7 @@
 #include "modules/particles/modules/main_module.h"
 #include "modules/particles/particle_data.h"
 #include "modules/particles/particle_system_state.h"
+#include "objects/entity.h"
 #include "objects/transform/transform.h"
 #include "runtime/time_manager.h"
 
@@ -29,9 +30,11 @@ void WindZoneModule::CollectZones(ParticleSystemState& state)
     const float time = timeManager != nullptr ? float(timeManager->GetTimeSinceSceneLoad()) : 0.0f;
     state.windTime = time;
     for (const WindZoneRecord* zone = sentinel.next; zone != &sentinel; zone = zone->next) {
-        if (zone->transform == nullptr)
+        // The entity's current transform: it may have been swapped since the zone was linked.
+        Transform* transform = zone->owner != nullptr ? GetTransformOfObject(zone->owner) : nullptr;
+        if (transform == nullptr)
             continue;
-        const Matrix4x4f world = zone->transform->GetLocalToWorldMatrix();
+        const Matrix4x4f world = transform->GetLocalToWorldMatrix();
         WindZoneSnapshot snapshot;
         for (int axis = 0; axis < 3; ++axis) {
             snapshot.zonePosition[axis] = world.Get(axis, 3);

@@ -17,15 +17,7 @@ void WindZone::RegisterTransfers()
     ClassTransferTable::Register(typeRecord, ClassTransferRoutines<WindZone>::routines);
 }
 
-WindZone::WindZone(MemoryLabel label, CreateMode mode) : EnabledComponent(label, mode)
-{
-    record.mode = WindZoneRecord::Directional;
-    record.radius = DefaultRadius;
-    record.mainStrength = 1.0f;
-    record.turbulence = 1.0f;
-    record.pulseMagnitude = DefaultPulseMagnitude;
-    record.pulseFrequency = DefaultPulseFrequency;
-}
+WindZone::WindZone(MemoryLabel label, CreateMode mode) : EnabledComponent(label, mode) { record.owner = this; }
 
 // The record unlinks itself as it goes.
 WindZone::~WindZone() = default;
@@ -33,20 +25,10 @@ WindZone::~WindZone() = default;
 void WindZone::Reset()
 {
     EnabledComponent::Reset();
-    record.mode = WindZoneRecord::Directional;
-    record.radius = DefaultRadius;
-    record.mainStrength = 1.0f;
-    record.turbulence = 1.0f;
-    record.pulseMagnitude = DefaultPulseMagnitude;
-    record.pulseFrequency = DefaultPulseFrequency;
+    static_cast<WindZoneSettings&>(record) = WindZoneSettings{};
 }
 
-void WindZone::AddToManager()
-{
-    Entity* entity = GetEntity();
-    record.transform = entity != nullptr ? entity->GetTransform() : nullptr;
-    record.LinkAtFront();
-}
+void WindZone::AddToManager() { record.LinkAtFront(); }
 
 void WindZone::RemoveFromManager() { record.Unlink(); }
 
@@ -73,6 +55,11 @@ Vector3f NormaliseOrZero(const Vector3f& v)
 
 }  // namespace
 
+Transform* WindZone::TransformOf(const WindZoneRecord& zone)
+{
+    return zone.owner != nullptr ? GetTransformOfObject(zone.owner) : nullptr;
+}
+
 Vector3f WindZone::SamplePoint(const AABB& box)
 {
     return Vector3f(box.center.x, box.center.y + 2.0f * box.extents.y * SamplePointHeight, box.center.z);
@@ -81,15 +68,16 @@ Vector3f WindZone::SamplePoint(const AABB& box)
 bool WindZone::ComputeDirectionAndMain(const WindZoneRecord& zone, const AABB& box, Vector3f& direction,
                                        float& strength)
 {
-    if (zone.transform == nullptr)
+    Transform* transform = TransformOf(zone);
+    if (transform == nullptr)
         return false;
     if (zone.mode != WindZoneRecord::Directional) {
-        const Vector3f position = zone.transform->GetPosition();
+        const Vector3f position = transform->GetPosition();
         if (!(SphericalFalloff(zone, position, box) > 0.0f))
             return false;
         direction = NormaliseOrZero(SamplePoint(box) - position);
     } else {
-        direction = NormaliseOrZero(zone.transform->TransformDirection(Vector3f(0.0f, 0.0f, 1.0f)));
+        direction = NormaliseOrZero(transform->TransformDirection(Vector3f(0.0f, 0.0f, 1.0f)));
     }
     strength = zone.mainStrength;
     return true;
@@ -97,7 +85,8 @@ bool WindZone::ComputeDirectionAndMain(const WindZoneRecord& zone, const AABB& b
 
 Vector4f WindZone::ComputeForce(const WindZoneRecord& zone, const AABB& box, float t)
 {
-    if (zone.transform == nullptr)
+    Transform* transform = TransformOf(zone);
+    if (transform == nullptr)
         return Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
     const Vector3f p = SamplePoint(box);
     const float h = std::numbers::pi_v<float> * zone.pulseFrequency * t + PulseSpatialFactor * (p.x + p.z);
@@ -108,14 +97,14 @@ Vector4f WindZone::ComputeForce(const WindZoneRecord& zone, const AABB& box, flo
                            (std::cos(h) + std::cos(PulseHarmonic1 * h) + std::cos(PulseHarmonic2 * h));
     Vector3f direction;
     if (zone.mode != WindZoneRecord::Directional) {
-        const Vector3f position = zone.transform->GetPosition();
+        const Vector3f position = transform->GetPosition();
         const float falloff = SphericalFalloff(zone, position, box);
         if (!(falloff > 0.0f))
             return Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
         direction = NormaliseOrZero(p - position);
         pulse *= falloff;
     } else {
-        direction = NormaliseOrZero(zone.transform->TransformDirection(Vector3f(0.0f, 0.0f, 1.0f)));
+        direction = NormaliseOrZero(transform->TransformDirection(Vector3f(0.0f, 0.0f, 1.0f)));
     }
     const float main = zone.mainStrength * pulse;
     return Vector4f(direction.x * main, direction.y * main, direction.z * main, zone.turbulence * pulse);

@@ -21,14 +21,13 @@
 #include "math/vector4.h"
 #include "objects/enabled_component.h"
 
+class Transform;
+
 class WindZone : public EnabledComponent {
 public:
     static constexpr int32_t PersistentId = 182;
     static constexpr uint32_t FieldMetaFlags = 4;
 
-    static constexpr float DefaultRadius = 20.0f;
-    static constexpr float DefaultPulseMagnitude = 0.5f;
-    static constexpr float DefaultPulseFrequency = 0.01f;
     // K: the sample point's height above the box centre, as a fraction of the box height.
     static constexpr float SamplePointHeight = 0.25f;
     // G, U, K1 and K2 of the pulse: h = pi f t + G (P.x + P.z), pulse = 1 + m U (cos h +
@@ -64,6 +63,8 @@ public:
     Vector4f ComputeForce(const AABB& box, float t) const { return ComputeForce(record, box, t); }
     // P for a box.
     static Vector3f SamplePoint(const AABB& box);
+    // The current transform of the entity that places the zone, null when there is none.
+    static Transform* TransformOf(const WindZoneRecord& zone);
 
     const WindZoneRecord& GetRecord() const { return record; }
     int32_t GetMode() const { return record.mode; }

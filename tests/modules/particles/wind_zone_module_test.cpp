@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "core/services/wind_zones.h"
+#include "core/containers/core_string.h"
 #include "modules/particles/modules/animated_property_list.h"
+#include "objects/component_adding.h"
 #include "tests/modules/particles/particle_system_test_support.h"
 
 namespace {
@@ -31,7 +33,7 @@ protected:
     {
         Entity* entity = Entity::CreateWithComponents("zone", {"Transform"});
         entity->GetTransform()->SetPosition(position);
-        zone.transform = entity->GetTransform();
+        zone.owner = entity->GetTransform();
         zone.mode = mode;
         zone.mainStrength = strength;
         zone.pulseMagnitude = 0.0f;
@@ -163,6 +165,28 @@ TEST_F(WindZoneTest, TheFrameStepTakesTheSnapshotBeforeTheUpdateAndFreesItAfter)
     system->Update(0.1f, 0, 0);
     system->PostUpdate();
     EXPECT_TRUE(std::isnan(Velocity(*system, 0).z));
+}
+
+TEST_F(WindZoneTest, AZoneIsReadAtItsEntitysCurrentTransformAfterTheTransformIsSwapped)
+{
+    // The record's owner stands in for the zone component: it stays while an anchored
+    // transform added at run time replaces and destroys the entity's plain one.
+    Entity* entity = Entity::CreateWithComponents("zone", {"Transform", "ParticleSystem"});
+    WindZoneRecord zone;
+    zone.owner = static_cast<Component*>(entity->QueryComponentByTypeRange(ParticleSystem::typeRecord));
+    zone.mode = WindZoneRecord::Spherical;
+    zone.Link();
+    CoreString error;
+    ASSERT_NE(AddComponentByName(entity, "AnchoredTransform", &error), nullptr) << error.c_str();
+    entity->GetTransform()->SetPosition(Vector3f(4, 5, 6));
+
+    ParticleSystemState& state = SystemWith({Vector3f(0, 0, 0)})->GetState();
+    WindZoneModule::CollectZones(state);
+    ASSERT_EQ(state.windZones.Size(), 1u);
+    EXPECT_EQ(state.windZones[0].zonePosition[0], 4.0f);
+    EXPECT_EQ(state.windZones[0].zonePosition[1], 5.0f);
+    EXPECT_EQ(state.windZones[0].zonePosition[2], 6.0f);
+    WindZoneModule::ReleaseZones(state);
 }
 
 }  // namespace

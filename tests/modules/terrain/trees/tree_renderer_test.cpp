@@ -181,7 +181,7 @@ TEST_F(TreeRendererTest, WindBendsOnlyWithABendAndAZone)
     ASSERT_TRUE(Quaternionf::LookRotation(Vector3f(1, 0, 0), Vector3f(0, 1, 0), alongX));
     transform->SetRotation(alongX);
     WindZoneRecord zone;
-    zone.transform = transform;
+    zone.owner = transform;
     zone.LinkAtFront();
     TreeRenderer::ComputeWind(box, 0.0f, 3.0f, bend, wind);
     EXPECT_TRUE(bend.IsIdentity(1e-6f)) << "no bend, no sway";

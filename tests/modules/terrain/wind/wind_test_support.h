@@ -57,7 +57,7 @@ protected:
 
     // A zone on an active entity of its own at position, facing forward (+z turned by the
     // entity's rotation, identity here).
-    WindZone* PlaceZone(const Vector3f& position, int32_t mode, float main, float radius = WindZone::DefaultRadius)
+    WindZone* PlaceZone(const Vector3f& position, int32_t mode, float main, float radius = WindZoneSettings::DefaultRadius)
     {
         Entity* entity = Entity::CreateWithComponents("zone", {"Transform", "WindZone"});
         entity->GetTransform()->SetPosition(position);

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "core/containers/core_string.h"
+#include "math/quaternion.h"
+#include "objects/component_adding.h"
 #include "objects/object_destruction.h"
 #include "serialize/field_tree.h"
 #include "tests/modules/terrain/wind/wind_test_support.h"
@@ -122,6 +125,36 @@ TEST_F(WindZoneTest, ZonesOfOtherModesBlowLikeSphericalOnesButCountInNeitherVege
     }
 }
 
+TEST_F(WindZoneTest, AZoneBlowsFromItsEntitysCurrentTransformAfterTheTransformIsSwapped)
+{
+    WindZone* spherical = PlaceZone(Vector3f(0.0f, 0.0f, 0.0f), WindZoneRecord::Spherical, 2.0f, 10.0f);
+    spherical->SetWindPulseMagnitude(0.0f);
+    WindZone* directional = PlaceZone(Vector3f(0.0f, 0.0f, 0.0f), WindZoneRecord::Directional, 1.0f);
+    directional->SetWindPulseMagnitude(0.0f);
+    // An anchored transform added at run time replaces and destroys the plain one while the
+    // zones stay active and linked.
+    for (WindZone* zone : {spherical, directional}) {
+        CoreString error;
+        ASSERT_NE(AddComponentByName(zone->GetEntity(), "AnchoredTransform", &error), nullptr) << error.c_str();
+        ASSERT_TRUE(zone->GetRecord().IsLinked());
+    }
+    spherical->GetEntity()->GetTransform()->SetPosition(Vector3f(30.0f, 0.0f, 0.0f));
+    Quaternionf alongX;
+    ASSERT_TRUE(Quaternionf::LookRotation(Vector3f(1.0f, 0.0f, 0.0f), Vector3f(0.0f, 1.0f, 0.0f), alongX));
+    directional->GetEntity()->GetTransform()->SetRotation(alongX);
+
+    // The spherical zone now reaches boxes around (30, 0, 0) and not the origin any more.
+    EXPECT_EQ(Manager().SumZoneWind(WindZoneRecord::Spherical, Box(Vector3f(0.0f, 0.0f, 0.0f))).x, 0.0f);
+    const Vector3f local = Manager().SumZoneWind(WindZoneRecord::Spherical, Box(Vector3f(35.0f, 0.0f, 0.0f)));
+    EXPECT_NEAR(local.x, 2.0f, 1e-2f) << "main strength along P - Z, without falloff";
+    const Vector3f global = Manager().SumZoneWind(WindZoneRecord::Directional, Box(Vector3f()));
+    EXPECT_NEAR(global.x, 1.0f, 1e-6f);
+    EXPECT_NEAR(global.z, 0.0f, 1e-6f);
+    const Vector4f force = WindZoneList::SumForces(Box(Vector3f(35.0f, 0.0f, 0.0f)));
+    // The directional 1 along x, plus 2 x falloff (1 - 4.5^2 / 10^2) along P - Z.
+    EXPECT_NEAR(force.x, 1.0f + 2.0f * 0.7975f, 1e-2f);
+}
+
 TEST_F(WindZoneTest, ActiveZonesJoinTheListAtTheFrontAndTheListLetsGoOfThemAll)
 {
     WindZone* first = PlaceZone(Vector3f(), WindZoneRecord::Directional, 1.0f);
@@ -196,9 +229,9 @@ TEST_F(WindZoneTest, TheStoredFormListsTheSixFieldsAndRoundTrips)
 
     source->Reset();
     EXPECT_EQ(source->GetMode(), WindZoneRecord::Directional);
-    EXPECT_EQ(source->GetRadius(), WindZone::DefaultRadius);
+    EXPECT_EQ(source->GetRadius(), WindZoneSettings::DefaultRadius);
     EXPECT_EQ(source->GetWindMain(), 1.0f);
-    EXPECT_EQ(source->GetWindPulseMagnitude(), WindZone::DefaultPulseMagnitude);
+    EXPECT_EQ(source->GetWindPulseMagnitude(), WindZoneSettings::DefaultPulseMagnitude);
 }
 
 }  // namespace
