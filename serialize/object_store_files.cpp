@@ -24,26 +24,27 @@ uint32_t OpenFlagsFor(const CoreString& storePath)
     return builtin ? FlagBits(TransferFlags::UncheckedFileGroup) : 0;
 }
 
-// Whether a local id the file lists (its class registered with a factory) is one the store
-// lists: not deleted, and its class instantiable (abstract classes have a factory that
-// yields nothing).
-bool IsListed(const FileSlot& slot, int64_t localId)
-{
-    const TypeRecord* record = slot.file->TypeRecordOf(localId);
-    return record != nullptr && record->isAbstract == 0 && !slot.IsDeleted(localId);
-}
-
-// Appends the local ids of an open slot's file that the store lists.
+// Appends the local ids of an open slot's file that the store lists, in one pass over the
+// file's sorted table: those ListLocalIds gives (the entry's class registered with a factory)
+// whose class as TypeRecordOf answers it (the first entry of the id) is instantiable (abstract
+// classes have a factory that yields nothing), less the ids the slot lists as deleted.
 void AppendListedLocalIds(const FileSlot& slot, DynamicArray<int64_t>& outLocalIds)
 {
-    const uint32_t first = outLocalIds.Size();
-    slot.file->ListLocalIds(outLocalIds);
-    uint32_t kept = first;
-    for (uint32_t index = first; index < outLocalIds.Size(); ++index) {
-        if (IsListed(slot, outLocalIds[index]))
-            outLocalIds[kept++] = outLocalIds[index];
+    const DynamicArray<ObjectEntry>& objects = slot.file->Objects();
+    const DynamicArray<TypeEntry>& types = slot.file->Types();
+    const bool deletions = slot.HasDeletions();
+    outLocalIds.Reserve(outLocalIds.Size() + objects.Size());
+    const TypeRecord* firstOfId = nullptr;
+    for (uint32_t index = 0; index < objects.Size(); ++index) {
+        const ObjectEntry& entry = objects[index];
+        const TypeRecord* record = types[entry.typeIndex].record;
+        if (index == 0 || objects[index - 1].localId != entry.localId)
+            firstOfId = record;
+        const bool produced = record != nullptr && record->factory != nullptr;
+        const bool instantiable = firstOfId != nullptr && firstOfId->isAbstract == 0;
+        if (produced && instantiable && !(deletions && slot.IsDeleted(entry.localId)))
+            outLocalIds.PushBack(entry.localId);
     }
-    outLocalIds.Resize(kept);
 }
 
 }  // namespace
