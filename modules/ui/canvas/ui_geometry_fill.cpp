@@ -567,22 +567,27 @@ FillTotals FillEntries(UIMeshVertexJobEntry* entries, int32_t count, void* verte
         UIMeshVertexJobEntry& entry = entries[e];
         if (entry.active == 0)
             continue;
-        const bool readable = entry.meshData != nullptr && EntryInsideMesh(entry);
+        // The entry's fields and its index source are read before the vertex stores, which may
+        // alias them as far as the compiler knows; read after, each load waits behind the stores.
+        SharedMeshData* const mesh = entry.meshData;
+        const uint32_t vertexCount = entry.vertexCount;
+        const uint32_t indexCount = entry.indexCount;
         UIMeshVertex* out = vertices + totals.vertices;
         uint8_t* target = indices + size_t(totals.indices) * 2;
-        if (readable) {
+        if (mesh != nullptr && EntryInsideMesh(entry)) {
+            const uint16_t shift = uint16_t(totals.vertices - uint32_t(entry.batchBaseVertex) - entry.firstVertex);
+            CopyShiftedIndices(mesh->indexBytes.Data() + entry.firstIndexByte, target, indexCount, shift);
             if (!run.FillKept(entry, out))
                 run.FillEntry(entry, out);
-            const uint16_t shift = uint16_t(totals.vertices - uint32_t(entry.batchBaseVertex) - entry.firstVertex);
-            CopyShiftedIndices(entry.meshData->indexBytes.Data() + entry.firstIndexByte, target, entry.indexCount, shift);
         } else {
-            std::memset(static_cast<void*>(out), 0, size_t(entry.vertexCount) * sizeof(UIMeshVertex));
-            std::memset(target, 0, size_t(entry.indexCount) * 2);
+            std::memset(static_cast<void*>(out), 0, size_t(vertexCount) * sizeof(UIMeshVertex));
+            std::memset(target, 0, size_t(indexCount) * 2);
         }
-        totals.vertices += entry.vertexCount;
-        totals.indices += entry.indexCount;
+        totals.vertices += vertexCount;
+        totals.indices += indexCount;
         // Released as the fill goes, while the entry is at hand.
-        ReleaseEntryReference(releases, entry);
+        releases.Add(mesh);
+        entry.meshData = nullptr;
     }
     return totals;
 }
