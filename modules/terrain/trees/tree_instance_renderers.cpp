@@ -5,7 +5,9 @@
 #include <new>
 #include <utility>
 
+#include "core/log/report.h"
 #include "core/services/terrain_tree_records.h"
+#include "core/text/format_string.h"
 #include "graphics/materials/material.h"
 #include "graphics/mesh/mesh.h"
 #include "graphics/shaders/property_sheet.h"
@@ -315,6 +317,7 @@ void TreeInstanceRenderers::RebuildPrototypes()
             state.mesh = species.kind == TreePrototypeKind::MeshTree ? ResolveTreeObject<Mesh>(species.mesh) : nullptr;
             continue;
         }
+        state.lodGroup = group;
         for (uint32_t level = 0; level < group->GetLodCount(); ++level) {
             for (const LodRendererRef& entry : group->GetLod(level).renderers) {
                 MeshRenderer* renderer = ResolveTreeObject<MeshRenderer>(entry.renderer);
@@ -325,7 +328,8 @@ void TreeInstanceRenderers::RebuildPrototypes()
                     if (existing.rendererId == renderer->GetInstanceId())
                         part = &existing;
                 if (part == nullptr) {
-                    state.parts.PushBack(TreeLodPart{renderer->GetInstanceId(), LocalMatrixOf(*renderer), 0});
+                    state.parts.PushBack(
+                        TreeLodPart{renderer->GetInstanceId(), LocalMatrixOf(*renderer), 0, HolderMeshOf(*renderer)});
                     part = &state.parts[state.parts.Size() - 1];
                 }
                 part->lodMask |= 1u << level;
@@ -333,7 +337,6 @@ void TreeInstanceRenderers::RebuildPrototypes()
         }
         state.windDataRef = FindTreeWindData(species);
         state.windData = ResolveTreeObject<WindData>(ObjectRef{state.windDataRef});
-        state.built = 1;
         BillboardRenderer* billboard = ResolveTreeObject<BillboardRenderer>(species.billboardRenderer);
         state.billboardDataRef = billboard != nullptr ? billboard->GetAsset().instanceId : 0;
         state.billboardData = billboard != nullptr ? ResolveTreeObject<BillboardAsset>(billboard->GetAsset()) : nullptr;
@@ -434,6 +437,16 @@ void TreeInstanceRenderers::CreateLodRenderers(int32_t k)
     LodGroup& group = *ResolveTreeObject<LodGroup>(species.lodGroup);
     BillboardRenderer* billboardTemplate = ResolveTreeObject<BillboardRenderer>(species.billboardRenderer);
 
+    if (lodRegistry.GetRecordCount() > MaxLodIndex) {
+        if (!lodLimitReported)
+            ReportAt(FormatString("more than %u LOD-group trees: tree %d and those after it are not drawn", MaxLodIndex,
+                                  k)
+                         .c_str(),
+                     ReportMode::Error);
+        lodLimitReported = true;
+        instanceSlot[uint32_t(k)] = -1;
+        return;
+    }
     instanceSlot[uint32_t(k)] = int32_t(lodSlots.Size());
     const Vector3f position = InstancePosition(instance);
     const AABB scaled = ScaledBounds(species, instance);
@@ -459,7 +472,8 @@ void TreeInstanceRenderers::CreateLodRenderers(int32_t k)
     const uint16_t registryId = uint16_t(lodRegistry.GetId());
     const Matrix4x4f placement = TreePlacementMatrix(species, instance, position);
 
-    for (const TreeLodPart& part : state.parts) {
+    for (uint32_t partIndex = 0; partIndex < state.parts.Size(); ++partIndex) {
+        const TreeLodPart& part = state.parts[partIndex];
         MeshRenderer* source = ResolveTreeObject<MeshRenderer>(ObjectRef{part.rendererId});
         if (source == nullptr)
             continue;
@@ -467,6 +481,7 @@ void TreeInstanceRenderers::CreateLodRenderers(int32_t k)
         if (renderer == nullptr)
             continue;
         renderer->localMatrix = part.localMatrix;
+        renderer->partIndex = partIndex;
         Matrix4x4f world;
         Matrix4x4f::Multiply(placement, part.localMatrix, world);
         renderer->Place(world, renderer->mesh != nullptr ? renderer->mesh->GetBounds() : AABB());
@@ -683,6 +698,14 @@ void TreeInstanceRenderers::RefreshPrototypeObjects()
         return k < instances.Size() ? size_t(instances[k].prototypeIndex) : size_t(-1);
     };
     for (size_t j = 0; j < prototypes.size() && j < data.size(); ++j) {
+        if (data[j].kind == TreePrototypeKind::LodGroupTree &&
+            ResolveTreeObject<LodGroup>(data[j].lodGroup) != prototypes[j].lodGroup) {
+            Reset();
+            RebuildInstances();
+            return;
+        }
+    }
+    for (size_t j = 0; j < prototypes.size() && j < data.size(); ++j) {
         TreeRendererPrototype& state = prototypes[j];
         if (WindData* wind = ResolveTreeObject<WindData>(ObjectRef{state.windDataRef}); wind != state.windData) {
             state.windData = wind;
@@ -696,6 +719,21 @@ void TreeInstanceRenderers::RefreshPrototypeObjects()
             for (TreeRendererSlot& slot : lodSlots)
                 if (slot.renderer->GetKind() == TreeInstanceRenderer::Kind::Billboard && prototypeOf(*slot.renderer) == j)
                     static_cast<TreeBillboardRenderer*>(slot.renderer)->billboardData = asset;
+        }
+        for (uint32_t p = 0; p < state.parts.Size(); ++p) {
+            TreeLodPart& part = state.parts[p];
+            const MeshRenderer* source = ResolveTreeObject<MeshRenderer>(ObjectRef{part.rendererId});
+            Mesh* mesh = source != nullptr ? HolderMeshOf(*source) : nullptr;
+            if (mesh == part.mesh)
+                continue;
+            part.mesh = mesh;
+            for (TreeRendererSlot& slot : lodSlots) {
+                if (slot.renderer->GetKind() != TreeInstanceRenderer::Kind::LodPart || prototypeOf(*slot.renderer) != j)
+                    continue;
+                auto* renderer = static_cast<TreeLodRenderer*>(slot.renderer);
+                if (renderer->partIndex == p)
+                    renderer->mesh = mesh;
+            }
         }
         if (data[j].kind != TreePrototypeKind::MeshTree)
             continue;
@@ -773,4 +811,5 @@ void TreeInstanceRenderers::Reset()
     for (TreeRendererPrototype& state : prototypes)
         state.parts.Resize(0);
     rendererBlocks.Rewind();
+    lodLimitReported = false;
 }

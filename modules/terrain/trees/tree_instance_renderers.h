@@ -93,6 +93,8 @@ public:
     // The template renderer's placement inside the template; the instance matrix times it
     // places the part.
     Matrix4x4f localMatrix;
+    // The prototype's part this renderer draws (TreeRendererPrototype::parts).
+    uint32_t partIndex = 0;
     int32_t windIndex;
     uint8_t hasWind = 0;
     uint8_t windDisabled = 1;
@@ -198,6 +200,9 @@ int32_t FindTreeWindData(const TreeSpeciesData& data);
 class TreeInstanceRenderers {
 public:
     static constexpr uint32_t BlockBytes = 8192;
+    // The slots keep an instance's LOD registration in 16 bits: instances past it get no
+    // renderers (index 0 would mean "no group" and draw every level).
+    static constexpr uint32_t MaxLodIndex = 0xFFFF;
     // A material's wind float equal to this leaves its renderer without wind.
     static constexpr float WindOffValue = 0.0f;
 
@@ -232,7 +237,9 @@ public:
                               uint8_t* visited);
     TreeWindSheet GetWindSheet(int32_t windIndex, bool forBillboard);
     // The objects the prototypes reference, resolved again; a change reaches the renderers
-    // and wind records of that prototype.
+    // and wind records of that prototype. A template LOD group that no longer resolves to the
+    // group the renderers were made from makes every instance's renderers again, since the
+    // LOD registry's records name the old one.
     void RefreshPrototypeObjects();
     // The frame's values on instance k's mesh-tree renderer (nothing without one), its
     // shadows, and the current layer in its slot.
@@ -284,4 +291,6 @@ private:
     LodGroupManager lodRegistry{Label62};
     TreeRendererPrototypeList prototypes;
     TreeWindInstanceList windInstances;
+    // The LOD index limit is reported once until the next Reset.
+    bool lodLimitReported = false;
 };

@@ -22,6 +22,7 @@
 #include "objects/object_ref.h"
 
 class BillboardAsset;
+class LodGroup;
 class Material;
 class Mesh;
 class NativeObject;
@@ -76,17 +77,21 @@ struct TreeLodPart {
     Matrix4x4f localMatrix;
     // Bit i set when LOD level i lists the renderer.
     uint32_t lodMask = 0;
+    // The renderer's mesh holder's mesh as last resolved; the per-frame refresh compares it
+    // with what resolves now and hands a change to the part's renderers.
+    Mesh* mesh = nullptr;
 };
 
 struct TreeRendererPrototype {
     // Mesh trees: the prototype data's mesh resolved; null otherwise.
     Mesh* mesh = nullptr;
-    // LOD-group trees: the distinct mesh renderers of the LOD group.
+    // LOD-group trees: the template's LOD group as resolved when the parts were found (the
+    // LOD registry's records name it), and its distinct mesh renderers.
+    LodGroup* lodGroup = nullptr;
     DynamicArray<TreeLodPart> parts{Label62};
     // The wind data of the first TreeComponent found on the LOD group's renderers.
     int32_t windDataRef = 0;
     NativeObject* windData = nullptr;
-    uint8_t built = 0;
     // The billboard asset that the prototype's billboard renderer names.
     int32_t billboardDataRef = 0;
     BillboardAsset* billboardData = nullptr;

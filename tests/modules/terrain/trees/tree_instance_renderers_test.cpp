@@ -10,6 +10,7 @@
 #include "modules/terrain/data/tree_database.h"
 #include "modules/terrain/trees/tree_component.h"
 #include "modules/terrain/trees/tree_instance_renderers.h"
+#include "modules/terrain/trees/tree_object_lookup.h"
 #include "modules/terrain/wind/wind_data.h"
 #include "modules/terrain/wind/wind_manager.h"
 #include "tests/modules/terrain/trees/tree_template_fixture.h"
@@ -307,6 +308,80 @@ TEST_F(TreeInstanceRenderersTest, AMeshThatGoesAwayLeavesItsMeshTreesWithNothing
     set.RefreshPrototypeObjects();
     EXPECT_EQ(renderer->mesh, nullptr);
     EXPECT_EQ(set.Prototypes()[0].mesh, nullptr);
+}
+
+TEST_F(TreeInstanceRenderersTest, AnLodPartsMeshThatChangesOrGoesAwayReachesItsRenderers)
+{
+    MakePrototypes();
+    TreeInstanceRenderers& set = Build({Tree(0.5f, 0.5f, 1), Tree(0.25f, 0.5f, 1)});
+    auto partRenderer = [&](int32_t instance) { return static_cast<TreeLodRenderer*>(LodSlotOf(instance).renderer); };
+    MeshHolder* holder = static_cast<MeshHolder*>(part->GetEntity()->QueryComponentByTypeRange(MeshHolder::typeRecord));
+    ASSERT_NE(holder, nullptr);
+
+    // Another mesh on the template's holder: both instances draw it from the next refresh.
+    Mesh* other = MakeMesh(AABB(Vector3f(0, 3, 0), Vector3f(1, 3, 1)));
+    holder->SetMesh(Ref(other));
+    set.RefreshPrototypeObjects();
+    EXPECT_EQ(partRenderer(0)->mesh, other);
+    EXPECT_EQ(partRenderer(1)->mesh, other);
+
+    // The mesh destroyed: the parts hold nothing rather than the freed mesh, and draw nothing.
+    NativeObject::Destroy(other);
+    set.RefreshPrototypeObjects();
+    EXPECT_EQ(partRenderer(0)->mesh, nullptr);
+    EXPECT_EQ(partRenderer(1)->mesh, nullptr);
+    EXPECT_EQ(set.Prototypes()[1].parts[0].mesh, nullptr);
+}
+
+TEST_F(TreeInstanceRenderersTest, AnLodGroupThatGoesAwayRebuildsTheRenderersAtTheNextRefresh)
+{
+    MakePrototypes();
+    TreeInstanceRenderers& set = Build({Tree(0.5f, 0.5f, 1), Tree(0.1f, 0.1f, 0)});
+    ASSERT_EQ(set.LodSlots().Size(), 2u);
+    ASSERT_EQ(set.LodRegistry().GetRecordCount(), 2u);
+    NativeObject::Destroy(ResolveTreeObject<LodGroup>(data->treeDatabase.PrototypeData()[1].lodGroup));
+    set.RefreshPrototypeObjects();
+    // The LOD instance has no renderers and no registration naming the group; the mesh tree
+    // is made again.
+    EXPECT_EQ(set.InstanceSlots()[0], -1);
+    EXPECT_EQ(set.LodSlots().Size(), 0u);
+    EXPECT_EQ(set.LodRegistry().GetRecordCount(), 1u);
+    EXPECT_EQ(set.InstanceSlots()[1], 0);
+    EXPECT_EQ(set.MeshSlots().Size(), 1u);
+    // Nothing changed since: the next refresh keeps the renderers.
+    TreeInstanceRenderer* kept = set.MeshSlots()[0].renderer;
+    set.RefreshPrototypeObjects();
+    EXPECT_EQ(set.MeshSlots()[0].renderer, kept);
+}
+
+TEST_F(TreeInstanceRenderersTest, LodTreesPastTheSixteenBitIndexGetNoRenderersAndOneError)
+{
+    MakePrototypes();
+    TreeInstanceRenderers& set = Build({Tree(0.5f, 0.5f, 1)});
+    ASSERT_EQ(LodSlotOf(0).lodIndex, 1u);
+    // Registrations up to index 0xFFFF - 1, so that the next tree takes the last index.
+    LodGroup* group = ResolveTreeObject<LodGroup>(data->treeDatabase.PrototypeData()[1].lodGroup);
+    set.LodRegistry().Reserve(TreeInstanceRenderers::MaxLodIndex + 1);
+    while (set.LodRegistry().GetRecordCount() < TreeInstanceRenderers::MaxLodIndex)
+        set.LodRegistry().AddGroup(group, Vector3f(), 1.0f);
+
+    ReportCapture reports;
+    data->treeDatabase.Instances().PushBack(Tree(0.2f, 0.2f, 1));
+    set.AddInstance();
+    ASSERT_GE(set.InstanceSlots()[1], 0);
+    EXPECT_EQ(LodSlotOf(1).lodIndex, TreeInstanceRenderers::MaxLodIndex);
+    EXPECT_EQ(reports.Count(), 0u);
+    const uint32_t slotsBefore = set.LodSlots().Size();
+    for (const float x : {0.3f, 0.4f}) {
+        data->treeDatabase.Instances().PushBack(Tree(x, 0.2f, 1));
+        set.AddInstance();
+        EXPECT_EQ(set.InstanceSlots()[set.InstanceSlots().Size() - 1], -1) << x;
+    }
+    EXPECT_EQ(set.LodSlots().Size(), slotsBefore);
+    EXPECT_EQ(reports.Count(), 1u);
+    EXPECT_EQ(reports.Reports()[0].mode, ReportMode::Error);
+    // Below the limit nothing changed: the first tree keeps index 1.
+    EXPECT_EQ(LodSlotOf(0).lodIndex, 1u);
 }
 
 }  // namespace
