@@ -1,11 +1,10 @@
 #include "modules/terrain/trees/tree_component.h"
 
-#include <cstring>
-
 #include "modules/terrain/wind/wind_zone.h"
 #include "core/startup/global_run_flag.h"
 #include "graphics/materials/material.h"
 #include "graphics/shaders/property_sheet.h"
+#include "graphics/shaders/shader_property_id.h"
 #include "math/aabb.h"
 #include "math/minmax_aabb.h"
 #include "math/vector4.h"
@@ -53,14 +52,20 @@ float CurrentFrameTime()
     return time != nullptr ? float(time->GetFrameTime()) : 0.0f;
 }
 
-// Whether the material asks for wind: it holds the wind float with a value other than zero.
 bool WantsWind(const Renderer& renderer)
 {
-    if (renderer.GetMaterialCount() == 0)
-        return false;
-    Material* material = ResolveTreeObject<Material>(renderer.GetMaterialRefAt(0));
-    const ShaderPropertyId windEnabled = WindShaderProperties::WindEnabledId();
-    return material != nullptr && material->HasProperty(windEnabled) && material->GetFloat(windEnabled) != 0.0f;
+    return renderer.GetMaterialCount() != 0 &&
+           WindShaderProperties::MaterialWantsWind(ResolveTreeObject<Material>(renderer.GetMaterialRefAt(0)));
+}
+
+// Looked up once: every tree without wind data sets it at each update.
+const StaticShaderPropertyId zoneWindProperty{TreeComponent::ZoneWindProperty};
+
+// Made before the id registry started, the static id still reads -1: convert at use then.
+ShaderPropertyId ZoneWindId()
+{
+    const ShaderPropertyId id = zoneWindProperty.Get();
+    return id != NoShaderPropertyId ? id : ShaderPropertyNameToID(TreeComponent::ZoneWindProperty);
 }
 
 // Every renderer of the LOD group, level by level.
@@ -147,7 +152,7 @@ void TreeComponent::UploadZoneWind(Renderer& renderer)
             value[2] = local.z;
         }
     }
-    sheet->SetVector(ShaderPropertyNameToID(ZoneWindProperty), value);
+    sheet->SetVector(ZoneWindId(), value);
     sheet->ComputeHash();
 }
 
@@ -192,9 +197,12 @@ bool TreeComponent::UpdateWindData(Renderer& renderer, WindData& wind)
         }
         const AABB bounds = any ? enclosed.ToAABB() : WorldBoundsOf(renderer);
         const bool simple = master == this && isBillboard;
-        // The reset byte travels in the record's second word.
-        std::memcpy(reinterpret_cast<uint8_t*>(&master->windState) + 4, reinterpret_cast<const uint8_t*>(&windState) + 4,
-                    4);
+        // A reset this component heard goes to the master's record, which the manager steps.
+        // Handed over, it is cleared here: left set, it would restart the master's wind at
+        // every later frame in which this renderer asks first.
+        master->windState.resynchronise = windState.resynchronise;
+        if (master != this)
+            windState.resynchronise = 0;
         WindManager* manager = WindManager::Get();
         const WindState* state =
             manager != nullptr ? manager->UpdateRendererWind(master->windState, master->windHandle, bounds, &wind)

@@ -43,17 +43,9 @@ const StaticShaderPropertyId WindProperty(TreeMeshTreeProperties::Wind);
 
 constexpr MemoryLabel SheetLabel = Label20;
 
-// Set unless the material resolves and holds the wind float with a value other than the off
-// value.
 uint8_t WindDisabledFor(ObjectRef materialReference)
 {
-    Material* material = ResolveTreeObject<Material>(materialReference);
-    if (material == nullptr)
-        return 1;
-    const ShaderPropertyId windEnabled = WindShaderProperties::WindEnabledId();
-    if (!material->HasProperty(windEnabled))
-        return 1;
-    return material->GetFloat(windEnabled) != TreeInstanceRenderers::WindOffValue ? 0 : 1;
+    return WindShaderProperties::MaterialWantsWind(ResolveTreeObject<Material>(materialReference)) ? 0 : 1;
 }
 
 Matrix4x4f LocalMatrixOf(Renderer& renderer)
@@ -91,7 +83,7 @@ TreeInstanceRenderer::TreeInstanceRenderer(TreeInstanceRenderers& owner, int32_t
 int32_t TreeInstanceRenderer::GetTreeLayer() const
 {
     const int32_t layer = owner->GetLayer();
-    return layer >= 0 && layer < 32 ? layer : 0;
+    return layer >= 0 && layer < int32_t(Entity::LayerCount) ? layer : 0;
 }
 
 void TreeInstanceRenderer::Place(const Matrix4x4f& matrix, const AABB& localBox)
@@ -388,23 +380,14 @@ bool TreeInstanceRenderers::AddInstance()
         RebuildPrototypes();
     while (instanceSlot.Size() < count)
         instanceSlot.PushBack(-1);
+    const size_t recordsBefore = windInstances.size();
+    CreateRenderersOf(k);
+    if (windInstances.size() > recordsBefore)
+        windInstances.back().InitSheets();
     const TreePlacement& instance = database.Instances()[uint32_t(k)];
-    if (!HasPrototype(instance))
-        return false;
-    const TreeSpeciesData& species = database.PrototypeData()[size_t(instance.prototypeIndex)];
-    const TreeRendererPrototype& state = prototypes[size_t(instance.prototypeIndex)];
-    if (species.kind == TreePrototypeKind::LodGroupTree && ResolveTreeObject<LodGroup>(species.lodGroup) != nullptr) {
-        const uint32_t recordsBefore = windInstances.size();
-        CreateLodRenderers(k);
-        if (state.windDataRef != 0 && windInstances.size() > recordsBefore)
-            windInstances.back().InitSheets();
-        return false;
-    }
-    if (species.kind == TreePrototypeKind::MeshTree && state.mesh != nullptr) {
-        CreateMeshRenderer(k);
-        return true;
-    }
-    return false;
+    return HasPrototype(instance) &&
+           database.PrototypeData()[size_t(instance.prototypeIndex)].kind == TreePrototypeKind::MeshTree &&
+           prototypes[size_t(instance.prototypeIndex)].mesh != nullptr;
 }
 
 void TreeInstanceRenderers::CreateMeshRenderer(int32_t k)

@@ -96,6 +96,8 @@ public:
     // The prototype's part this renderer draws (TreeRendererPrototype::parts).
     uint32_t partIndex = 0;
     int32_t windIndex;
+    // Whether the last wind sheet came from a live state. Kept as the renderer's record has
+    // it; nothing in the engine reads it yet.
     uint8_t hasWind = 0;
     uint8_t windDisabled = 1;
 };
@@ -203,8 +205,6 @@ public:
     // The slots keep an instance's LOD registration in 16 bits: instances past it get no
     // renderers (index 0 would mean "no group" and draw every level).
     static constexpr uint32_t MaxLodIndex = 0xFFFF;
-    // A material's wind float equal to this leaves its renderer without wind.
-    static constexpr float WindOffValue = 0.0f;
 
     TreeInstanceRenderers(const TreeDatabase& database, const Vector3f& terrainPosition, const Vector3f& terrainSize);
     ~TreeInstanceRenderers();

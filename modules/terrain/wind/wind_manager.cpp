@@ -27,10 +27,6 @@ WindManager* manager = nullptr;
 BlockPool* instancePool = nullptr;
 uint32_t zeroSheetHashes[2] = {};
 
-float Length(const Vector3f& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
-
-bool IsZero(const Vector3f& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
-
 bool IsFinite(const Vector3f& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 }  // namespace
@@ -42,7 +38,7 @@ void WindManagerTarget::Aim(WindState& state, const Vector3f& w)
     // A wind summed from a broken zone transform would poison the state for good.
     if (!IsFinite(w))
         return;
-    const float length = Length(w);
+    const float length = Magnitude(w);
     if (!std::isfinite(length))
         return;
     if (std::fabs(length) <= WindState::Tolerance)
@@ -222,7 +218,7 @@ const WindState* WindManager::GetRendererWind(const AABB& box, WindInstance*& sl
     if (asset != nullptr) {
         if (const int32_t index = FindState(asset->GetState()); index >= 0) {
             StateEntry& entry = states[uint32_t(index)];
-            if (entry.state->targetStrength != 0.0f || entry.state->IsTransitioning() || !IsZero(g)) {
+            if (entry.state->targetStrength != 0.0f || entry.state->IsTransitioning() || g != Vector3f()) {
                 entry.updateFlag = true;
                 assetWind = entry.state;
             }
@@ -231,7 +227,7 @@ const WindState* WindManager::GetRendererWind(const AABB& box, WindInstance*& sl
 
     const Vector3f local = SumZoneWind(WindZoneRecord::Spherical, box);
     if (slot == nullptr) {
-        if (IsZero(local))
+        if (local == Vector3f())
             return assetWind;
         void* storage = instancePool != nullptr ? instancePool->AllocateOne() : nullptr;
         if (storage == nullptr)
@@ -257,7 +253,7 @@ const WindState* WindManager::GetRendererWind(const AABB& box, WindInstance*& sl
     const WindState& state = instance->state;
     const Vector3f aim(state.targetDirection.x * state.targetStrength, state.targetDirection.y * state.targetStrength,
                        state.targetDirection.z * state.targetStrength);
-    if (!state.IsTransitioning() && Length(g - aim) <= SettledDistance) {
+    if (!state.IsTransitioning() && Magnitude(g - aim) <= SettledDistance) {
         ReleaseInstance(instance);
         slot = nullptr;
         return assetWind;

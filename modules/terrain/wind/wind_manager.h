@@ -36,9 +36,8 @@ struct WindInstance {
     bool updateFlag = false;
 };
 
-// A renderer's copy of the ten oscillator phases. The layout is relied on by the tree
-// component: the time in the first 32-bit word, the resynchronise flag in the second, the
-// phases from the third.
+// A renderer's copy of the ten oscillator phases: the time in the first 32-bit word, the
+// resynchronise flag in the second, the phases from the third.
 struct WindPhaseRecord {
     float time;
     uint8_t resynchronise;

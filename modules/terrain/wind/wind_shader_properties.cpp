@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "graphics/materials/material.h"
 #include "graphics/shaders/property_sheet.h"
 #include "modules/terrain/wind/wind_manager.h"
 #include "modules/terrain/wind/wind_state.h"
@@ -52,6 +53,12 @@ bool HasLayout(const PropertySheet& sheet, bool simple)
 }  // namespace
 
 ShaderPropertyId WindEnabledId() { return Resolve(windEnabled, WindEnabledName); }
+
+bool MaterialWantsWind(Material* material)
+{
+    const ShaderPropertyId id = WindEnabledId();
+    return material != nullptr && material->HasProperty(id) && material->GetFloat(id) != 0.0f;
+}
 
 ShaderPropertyId WindVectorId(int32_t index)
 {

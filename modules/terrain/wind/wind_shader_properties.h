@@ -12,13 +12,12 @@
 
 #include "graphics/shaders/shader_property_id.h"
 
+class Material;
 class PropertySheet;
 struct WindPhaseRecord;
 struct WindState;
 
 namespace WindShaderProperties {
-
-enum class Variant : int32_t { Full = 0, Simple = 1 };
 
 inline constexpr uint32_t FullFloatCount = 61;
 inline constexpr uint32_t SimpleFloatCount = 13;
@@ -29,14 +28,15 @@ inline constexpr int32_t SimpleVectors[SimpleVectorCount] = {0, 1, 6};
 // The first value of a sheet that a live state filled.
 inline constexpr float LiveStateMarker = 1.0f;
 
-// The float's name, which also marks a material that wants wind, and the vectors' names
-// (the number follows, 0 to 14).
+// The float's name, which also marks a material that wants wind.
 inline constexpr const char* WindEnabledName = "_WindEnabled";
-inline constexpr const char* WindVectorNamePrefix = "_WindVector";
 
 ShaderPropertyId WindEnabledId();
 // Wind vector 0 to 14.
 ShaderPropertyId WindVectorId(int32_t index);
+
+// Whether the material asks for wind: it holds the wind float with a value other than 0.
+bool MaterialWantsWind(Material* material);
 
 inline constexpr uint32_t FloatCount(bool simple) { return simple ? SimpleFloatCount : FullFloatCount; }
 

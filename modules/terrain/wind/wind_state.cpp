@@ -43,32 +43,25 @@ namespace WindGustRandom {
 
 namespace {
 
+constexpr State SeededState()
+{
+    State state{};
+    Random::InitState(state, 0);
+    return state;
+}
+
 // Main-thread state shared by every wind state (see the header).
-State generator;
+State generator = SeededState();
 
 }  // namespace
 
-float Draw()
-{
-    if (!generator.initialised) {
-        // Seed 0 spread by x_{i+1} = 1812433253 x_i + 1.
-        generator.x = 0;
-        generator.y = 1812433253u * generator.x + 1u;
-        generator.z = 1812433253u * generator.y + 1u;
-        generator.w = 1812433253u * generator.z + 1u;
-        generator.initialised = true;
-    }
-    const uint32_t t = generator.x ^ (generator.x << 11);
-    generator.x = generator.y;
-    generator.y = generator.z;
-    generator.z = generator.w;
-    generator.w = generator.w ^ (generator.w >> 19) ^ t ^ (t >> 8);
-    return float(generator.w & 0x7FFFFFu) * DrawScale;
-}
+float Draw() { return float(Random::NextUInt(generator) & RandomState4::FloatMantissaMask) * DrawScale; }
 
 State GetState() { return generator; }
 
 void SetState(const State& state) { generator = state; }
+
+void Reseed() { generator = SeededState(); }
 
 }  // namespace WindGustRandom
 
@@ -83,12 +76,10 @@ Vector3f Lerp(const Vector3f& a, const Vector3f& b, float t)
     return Vector3f(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t);
 }
 
-float Length(const Vector3f& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
-
 // A zero vector stays zero.
 Vector3f NormaliseOrZero(const Vector3f& v)
 {
-    const float length = Length(v);
+    const float length = Magnitude(v);
     if (!(length > 0.0f))
         return Vector3f();
     return Vector3f(v.x / length, v.y / length, v.z / length);
@@ -249,6 +240,11 @@ void WindState::WriteOutputs(float s)
 {
     const float* p = parameters.p;
     float* o = outputs;
+    // The curve groups, each read from its first index.
+    constexpr int32_t set3a = WindParameters::CurveSet3First[0];
+    constexpr int32_t set3b = WindParameters::CurveSet3First[1];
+    constexpr int32_t set5a = WindParameters::CurveSet5First[0];
+    constexpr int32_t set5b = WindParameters::CurveSet5First[1];
     const auto rate = [&](int32_t curve, float q) {
         const float r = Sample(curve, s);
         return r < RateThreshold ? 0.0f : 10.0f * q / r;
@@ -259,27 +255,25 @@ void WindState::WriteOutputs(float s)
     o[1] = direction.y;
     o[2] = direction.z;
     o[3] = s;
-    o[4] = phases[0];
     o[5] = Sample(106, s);
     o[6] = p[WindParameters::Vector1ZDivisor] == 0.0f ? 1.0f : 1.0f / p[WindParameters::Vector1ZDivisor];
     o[7] = p[WindParameters::Vector1W];
-    o[8] = phases[1];
-    o[9] = Sample(126, s);
-    o[10] = phases[2];
-    o[11] = Sample(159, s);
-    o[12] = p[157];
-    o[13] = p[158];
-    o[14] = p[190];
-    o[15] = p[191];
-    o[16] = Sample(146, s);
-    o[17] = Sample(179, s);
+    o[9] = Sample(set3a, s);
+    o[11] = Sample(set3b, s);
+    o[12] = p[set3a + 31];
+    o[13] = p[set3a + 32];
+    o[14] = p[set3b + 31];
+    o[15] = p[set3b + 32];
+    o[16] = Sample(set3a + 20, s);
+    o[17] = Sample(set3b + 20, s);
     o[18] = 0.0f;
     o[19] = 0.0f;
 
     const Vector3f n = NormaliseOrZero(Vector3f(direction.x, direction.y + p[WindParameters::BendVerticalOffset], direction.z));
     const float bend = p[WindParameters::BendLengthScale] * p[WindParameters::BendScale];
-    const Vector3f m(n.x * bend + p[333], n.y * bend + p[334], n.z * bend + p[335]);
-    const float length = Length(m);
+    const Vector3f m(n.x * bend + p[WindParameters::BendOffset], n.y * bend + p[WindParameters::BendOffset + 1],
+                     n.z * bend + p[WindParameters::BendOffset + 2]);
+    const float length = Magnitude(m);
     if (length > 0.0f) {
         o[20] = m.x / length;
         o[21] = m.y / length;
@@ -290,39 +284,34 @@ void WindState::WriteOutputs(float s)
     }
 
     o[24] = Sample(116, s);
-    o[25] = Sample(136, s) * scale(3);
-    o[26] = Sample(169, s) * scale(9);
+    o[25] = Sample(set3a + 10, s) * scale(3);
+    o[26] = Sample(set3b + 10, s) * scale(9);
     o[27] = 0.0f;
-    o[28] = p[156];
-    o[29] = p[189];
+    o[28] = p[set3a + 30];
+    o[29] = p[set3b + 30];
     o[30] = 0.0f;
     o[31] = 0.0f;
-    o[32] = phases[3];
-    o[33] = Sample(192, s);
-    o[34] = p[247];
+    o[33] = Sample(set5a, s);
+    o[34] = p[set5a + 55];
     o[35] = 0.0f;
-    o[36] = phases[4];
-    o[37] = Sample(202, s);
-    o[38] = Sample(212, s);
-    o[39] = Sample(222, s);
-    o[40] = Sample(232, s);
-    o[41] = rate(54, p[242]);
-    o[42] = phases[5];
+    o[37] = Sample(set5a + 10, s);
+    o[38] = Sample(set5a + 20, s);
+    o[39] = Sample(set5a + 30, s);
+    o[40] = Sample(set5a + 40, s);
+    o[41] = rate(54, p[set5a + 50]);
     o[43] = 0.0f;
-    o[44] = phases[6];
-    o[45] = Sample(248, s);
-    o[46] = p[303];
+    o[45] = Sample(set5b, s);
+    o[46] = p[set5b + 55];
     o[47] = 0.0f;
-    o[48] = phases[7];
-    o[49] = Sample(258, s);
-    o[50] = Sample(268, s);
-    o[51] = Sample(278, s);
-    o[52] = Sample(288, s);
-    o[53] = rate(84, p[298]);
-    o[54] = phases[8];
+    o[49] = Sample(set5b + 10, s);
+    o[50] = Sample(set5b + 20, s);
+    o[51] = Sample(set5b + 30, s);
+    o[52] = Sample(set5b + 40, s);
+    o[53] = rate(84, p[set5b + 50]);
     o[55] = 0.0f;
-    o[56] = phases[9];
     o[57] = Sample(304, s);
     o[58] = p[314];
     o[59] = p[315];
+    for (int32_t oscillator = 0; oscillator < OscillatorCount; ++oscillator)
+        o[PhaseOutputs[oscillator]] = phases[oscillator];
 }

@@ -17,6 +17,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "math/random.h"
 #include "math/vector3.h"
 
 // ---- Parameters -------------------------------------------------------------------------------
@@ -75,23 +76,19 @@ static_assert(sizeof(WindParameters) == 337 * 4 + 28, "337 floats and 28 flags, 
 
 namespace WindGustRandom {
 
-struct State {
-    uint32_t x = 0;
-    uint32_t y = 0;
-    uint32_t z = 0;
-    uint32_t w = 0;
-    bool initialised = false;
-};
+// The engine's xorshift128 words (math/random.h), seeded as seed 0 is.
+using State = RandomState;
 
 // Turns the low 23 bits of a draw into 0..1, both ends included.
 inline constexpr float DrawScale = 1.0f / float((1u << 23) - 1);
 
-// One draw in 0..1; the first use seeds the words as seed 0 does (0, 1, 1812433254,
-// 1900727103).
+// One draw in 0..1 from the words (0, 1, 1812433254, 1900727103) at start-up.
 float Draw();
 // The generator's words, for a test that draws to put them back afterwards.
 State GetState();
 void SetState(const State& state);
+// Back to the start-up words.
+void Reseed();
 
 }  // namespace WindGustRandom
 

@@ -151,6 +151,28 @@ TEST_F(TreeComponentTest, TheResetMessageRestartsTheWindOnlyWhileTheEngineRuns)
     SetGlobalFlag(wasRunning);
 }
 
+TEST_F(TreeComponentTest, AResetHeardByAnLodRendererGoesToTheMasterOnce)
+{
+    Entity* root = MakeEntity("oak");
+    Mesh* mesh = MakeMesh(AABB(Vector3f(0, 1, 0), Vector3f(1, 1, 1)));
+    MeshRenderer* near = MakePart(*root, "near", mesh, windy);
+    MeshRenderer* far = MakePart(*root, "far", mesh, windy);
+    AddTree(*near->GetEntity(), wind);
+    AddTree(*far->GetEntity(), wind);
+    MakeGroup(*root, {{near}, {far}});
+    const bool wasRunning = GetGlobalFlag();
+    SetGlobalFlag(true);
+    far->GetEntity()->SendMessage(WindResetMessage, nullptr);
+    SetGlobalFlag(wasRunning);
+    ASSERT_EQ(TreeOf(*far)->windState.resynchronise, 1);
+
+    // The far renderer asks first: the reset moves to the master's record (still pending
+    // there, the manager's time not having moved) and is not handed over again.
+    ASSERT_TRUE(TreeOf(*far)->OnWindUpdate());
+    EXPECT_EQ(TreeOf(*near)->windState.resynchronise, 1);
+    EXPECT_EQ(TreeOf(*far)->windState.resynchronise, 0);
+}
+
 TEST_F(TreeComponentTest, DeactivatingDropsTheWindBlockAndGivesTheInstanceBack)
 {
     MeshRenderer* renderer = MakeTree("swaying", wind, windy);

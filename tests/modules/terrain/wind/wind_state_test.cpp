@@ -164,7 +164,7 @@ TEST(WindState, GustsOffDrawNothingAndTheGeneratorStartsFromSeedZero)
     EXPECT_EQ(state.gust, 0.0f);
     EXPECT_EQ(std::memcmp(&before, &after, sizeof(before)), 0);
 
-    WindGustRandom::SetState(WindGustRandom::State{});
+    WindGustRandom::Reseed();
     const float first = WindGustRandom::Draw();
     const WindGustRandom::State seeded = WindGustRandom::GetState();
     // After one draw the words have moved one place: (1, 1812433254, 1900727103, new w).
@@ -179,7 +179,7 @@ TEST(WindState, GustsOffDrawNothingAndTheGeneratorStartsFromSeedZero)
 TEST(WindState, AGustRisesTowardsItsTargetWithinTheRemainingStrength)
 {
     GeneratorGuard guard;
-    WindGustRandom::SetState(WindGustRandom::State{});
+    WindGustRandom::Reseed();
     WindState state = NewState();
     state.gustEnabled = true;
     state.parameters.p[WindParameters::GustChance] = 1.0f;  // every chance taken
