@@ -497,7 +497,7 @@ private:
 };
 
 // The entry's indices, moved by shift (16-bit arithmetic, so that they come out relative to the
-// batch's base vertex), eight at a time and then in smaller steps, never reading or writing past
+// batch's base vertex), eight at a time and then four, two and one, never reading or writing past
 // either list.
 void CopyShiftedIndices(const uint8_t* source, uint8_t* target, uint32_t count, uint16_t shift)
 {
@@ -518,7 +518,7 @@ void CopyShiftedIndices(const uint8_t* source, uint8_t* target, uint32_t count, 
         std::memcpy(target + size_t(j) * 2, &pair, sizeof(pair));
         j += 2;
     }
-    for (; j < count; ++j) {
+    if (j < count) {
         uint16_t index;
         std::memcpy(&index, source + size_t(j) * 2, 2);
         index = uint16_t(index + shift);
