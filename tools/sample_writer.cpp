@@ -18,7 +18,8 @@
 // with -script-built-scene it writes instead the folder of a scene that its script builds, beside
 // the sample's block archive (WriteScriptBuiltScene), and with -gi-fixture the realtime lighting
 // fixture's folder (WriteGIFixture), with -terrain-scene the terrain scene's folder
-// (WriteTerrainScene), with -gui-window-scene the GUI window scene's folder
+// (WriteTerrainScene), with -tree-scene the tree scene's folder (the same, WriteTerrainScene),
+// with -gui-window-scene the GUI window scene's folder
 // (WriteGUIWindowScene), and with -vr-scene DEVICE the VR scene's folder naming that VR device
 // (WriteVRScene).
 // Build tooling: it links the engine libraries to lay out each object as the engine stores
@@ -119,6 +120,8 @@
 #include "tools/splash_builtin_images.h"
 #include "tools/terrain_scene.h"
 #include "tools/terrain_shaders.h"
+#include "tools/tree_scene.h"
+#include "tools/tree_shaders.h"
 
 namespace {
 
@@ -1322,7 +1325,18 @@ constexpr int64_t LightEntity = 17;
 constexpr int64_t LightTransform = 18;
 constexpr int64_t Light = 19;
 constexpr int64_t RenderSettings = 20;
+// The tree scene's two prototypes: per prototype a mesh, a material and an entity with its
+// transform, mesh holder and renderer.
+constexpr int64_t FirstTreeMesh = 21;
+constexpr int64_t FirstTreeMaterial = 23;
+constexpr int64_t FirstTreeEntity = 25;
+constexpr int64_t TreeEntityIds = 4;
 }  // namespace TerrainSceneId
+// The tree scene's folder (tools/tree_scene.h), which the player's tree frame test plays: the
+// terrain scene's folder with its terrain flat and without the pyramids, the two tree shaders
+// (tools/tree_shaders.h) stored and named beside the terrain's, the two tree prototypes'
+// inactive entities with their meshes and materials, and the 240 trees.
+constexpr const char* TreeSceneOption = "-tree-scene";
 // The alphamap's format, as the terrain data makes its alphamaps: bytes alpha, red, green, blue.
 constexpr TextureFormatCode AlphamapFormat = 5;
 // A quality level that draws as a frame without quality settings does: every texture filtered
@@ -1359,6 +1373,52 @@ std::vector<TerrainShaderRow> TerrainShaderRows()
     for (const char* name : {DetailRendererNames::OwnNormalsShader, DetailRendererNames::TerrainNormalsShader})
         rows.push_back({TerrainShaders::DetailDescription(name), TerrainShaders::DetailMeshProgramData()});
     return rows;
+}
+// The billboard shader before the mesh-tree shader, which names it as its dependency.
+std::vector<TerrainShaderRow> TreeShaderRows()
+{
+    std::vector<TerrainShaderRow> rows;
+    rows.push_back({TreeShaders::BillboardDescription(), TreeShaders::BillboardProgramData()});
+    rows.push_back({TreeShaders::MeshTreeDescription(), TreeShaders::MeshTreeProgramData()});
+    return rows;
+}
+
+// The tree prototypes' inactive template entities, each drawing its mesh with one material of
+// the mesh-tree shader, and the trees.
+bool AddTreeScene(SampleFile& scene, TerrainData& data, Shader& treeShader)
+{
+    bool written = true;
+    TreeSpecies species[2];
+    for (int32_t k = 0; k < 2; ++k) {
+        const TreeScene::TreeGeometry geometry = TreeScene::MakeTreeGeometry(TreeScene::Heights[k]);
+        const uint32_t count = uint32_t(geometry.positions.size());
+        auto* mesh = static_cast<Mesh*>(scene.Make(Mesh::typeRecord, TerrainSceneId::FirstTreeMesh + k));
+        mesh->SetName(k == 0 ? "Tree" : "TallTree");
+        written = mesh->SetVertices(geometry.positions.data(), count) &&
+                  mesh->SetNormals(geometry.normals.data(), count) &&
+                  mesh->SetColors32(geometry.colours.data(), count) &&
+                  mesh->SetIndices(geometry.indices.data(), uint32_t(geometry.indices.size()), 0,
+                                   MeshTopology::Triangles, Mesh::SetIndicesOptions::Indices16) &&
+                  written;
+        mesh->RecalculateBounds();
+        auto* material =
+            static_cast<Material*>(scene.Make(Material::typeRecord, TerrainSceneId::FirstTreeMaterial + k));
+        material->SetName("TreeMaterial");
+        material->SetShader(&treeShader);
+        // Where no tree renderer sets them, as in the atlas's pictures, trees keep their size and
+        // colour.
+        for (const char* property : {TreeMeshTreeProperties::InstanceScale, TreeMeshTreeProperties::InstanceColor})
+            material->EditSavedProperties().colours[ShaderPropertyNameToID(property)] = ColorRGBAf{1, 1, 1, 1};
+        const int64_t first = TerrainSceneId::FirstTreeEntity + k * TerrainSceneId::TreeEntityIds;
+        Entity* entity = MakeMeshEntity(scene, first, first + 1, first + 2, first + 3, *mesh, *material);
+        entity->SetName(k == 0 ? "tree" : "tall tree");
+        entity->GetTransform()->SetPosition(TreeScene::TemplatePosition);
+        species[k].templateObject = ObjectRef{entity->GetInstanceId()};
+    }
+    data.treeDatabase.SetPrototypes(species, 2);
+    for (const TreePlacement& tree : TreeScene::Placements())
+        data.treeDatabase.Instances().PushBack(tree);
+    return written;
 }
 
 // A layer texture of four-byte pixels, one mip level, kept readable so that its pixels are
@@ -1409,7 +1469,7 @@ DetailPrototype MakePyramidPrototype(SampleFile& scene, bool& written)
 
 // The terrain data: the hill, the two layers painted through the stored alphamap, and the
 // pyramid layer's densities.
-TerrainData* MakeTerrainSceneData(SampleFile& scene, bool& written)
+TerrainData* MakeTerrainSceneData(SampleFile& scene, bool& written, bool withTrees)
 {
     using namespace TerrainScene;
     Texture2D* checker = MakeLayerTexture(scene, TerrainSceneId::CheckerTexture, "Checker", 2, CheckerPixels());
@@ -1428,7 +1488,8 @@ TerrainData* MakeTerrainSceneData(SampleFile& scene, bool& written)
     data->SetName("TerrainSceneData");
     data->heightmap.SetResolution(Samples);
     data->heightmap.SetSize(TerrainSize);
-    const std::vector<float> heights = Heights();
+    // The tree scene's terrain is flat.
+    const std::vector<float> heights = withTrees ? std::vector<float>(size_t(Samples) * Samples, 0.0f) : Heights();
     data->heightmap.SetHeights(0, 0, Samples, Samples, heights.data(), false);
 
     // The alphamap in place before the layers, so that none is made at run time; the weights
@@ -1448,6 +1509,8 @@ TerrainData* MakeTerrainSceneData(SampleFile& scene, bool& written)
 
     DetailDatabase& details = data->detailDatabase;
     details.SetResolution(DetailPatches, DetailPatchCells);
+    if (withTrees)
+        return data;
     const DetailPrototype pyramid = MakePyramidPrototype(scene, written);
     details.SetPrototypes(&pyramid, 1);
     const std::vector<int32_t> densities = PyramidDensities();
@@ -1456,7 +1519,7 @@ TerrainData* MakeTerrainSceneData(SampleFile& scene, bool& written)
     return data;
 }
 
-bool WriteTerrainScene(const std::string& folder)
+bool WriteTerrainScene(const std::string& folder, bool withTrees)
 {
     using namespace TerrainScene;
     SampleFile managers(DataFolderNames::GlobalManagersFile);
@@ -1469,20 +1532,32 @@ bool WriteTerrainScene(const std::string& folder)
         return false;
     bool written = true;
     int64_t shaderId = TerrainSceneId::FirstShader;
-    for (TerrainShaderRow& row : TerrainShaderRows()) {
+    std::vector<TerrainShaderRow> rows = TerrainShaderRows();
+    if (withTrees)
+        for (TerrainShaderRow& row : TreeShaderRows())
+            rows.push_back(std::move(row));
+    Shader* treeShader = nullptr;
+    for (TerrainShaderRow& row : rows) {
         const std::string name = row.description.name.c_str();
         const bool namesDependencies = !row.description.dependencies.empty();
         Shader* shader = managers.MakeStoredShader(shaderId++, name.c_str(), std::move(row.description),
                                                    row.programData, written, !namesDependencies);
         names->Add(shader->GetInstanceId(), name.c_str());
+        if (name == TreeShaders::MeshTreeShader)
+            treeShader = shader;
     }
 
     SampleFile startup(DataFolderNames::SecondStartupFile);
     startup.Make(PreloadData::typeRecord, PreloadLocalId);
 
     SampleFile scene(FirstSceneFile);
-    TerrainData* data = MakeTerrainSceneData(scene, written);
+    // The tree materials name the mesh-tree shader stored with the managers.
+    if (withTrees)
+        scene.AddExternal(DataFolderNames::GlobalManagersFile);
+    TerrainData* data = MakeTerrainSceneData(scene, written, withTrees);
     if (data == nullptr)
+        return false;
+    if (withTrees && (treeShader == nullptr || !AddTreeScene(scene, *data, *treeShader)))
         return false;
     Entity* ground = MakeEntityWithTransform(scene, TerrainSceneId::TerrainEntity, TerrainSceneId::TerrainTransform);
     ground->SetName("terrain");
@@ -1490,6 +1565,11 @@ bool WriteTerrainScene(const std::string& folder)
     terrain->SetTerrainData(ObjectRef{data->GetInstanceId()});
     terrain->baseMapDistance = BaseMapDistance;
     terrain->screenErrorTolerance = PixelError;
+    if (withTrees) {
+        terrain->treeDrawDistance = TreeScene::TreeDistance;
+        terrain->billboardDistance = TreeScene::BillboardDistance;
+        terrain->crossFadeLength = TreeScene::CrossFadeLength;
+    }
     ground->AddComponentInternal(terrain);
     ground->Activate();
 
@@ -1727,6 +1807,7 @@ int main(int argc, char** argv)
     const bool scriptBuiltScene = std::strcmp(option, ScriptBuiltSceneOption) == 0;
     const bool giFixture = std::strcmp(option, GIFixture::Option) == 0;
     const bool terrainScene = std::strcmp(option, TerrainSceneOption) == 0;
+    const bool treeScene = std::strcmp(option, TreeSceneOption) == 0;
     const bool guiWindowScene = std::strcmp(option, GUIWindowScene::Option) == 0;
     const bool withScriptCore = std::strcmp(option, NoScriptCoreOption) != 0;
     const bool analytics = std::strcmp(option, AnalyticsServerOption) == 0;
@@ -1734,15 +1815,15 @@ int main(int argc, char** argv)
     const bool known =
         argc == 2 ||
         (argc == 3 && (!withScriptCore || behaviourFixture || builtinResources || scriptBuiltScene || giFixture ||
-                        terrainScene || guiWindowScene)) ||
+                        terrainScene || treeScene || guiWindowScene)) ||
         (argc == 4 && (analytics || vrScene) && argv[3][0] != '\0');
     if (!known) {
         std::fprintf(stderr,
-                     "usage: sample_writer OUTPUT_FOLDER [%s | %s | %s | %s | %s | %s | %s | %s SERVER_ADDRESS | "
+                     "usage: sample_writer OUTPUT_FOLDER [%s | %s | %s | %s | %s | %s | %s | %s | %s SERVER_ADDRESS | "
                      "%s VR_DEVICE]\n",
                      NoScriptCoreOption, BehaviourFixtureOption, BuiltinResourcesOption, ScriptBuiltSceneOption,
-                     GIFixture::Option, TerrainSceneOption, GUIWindowScene::Option, AnalyticsServerOption,
-                     VRSceneOption);
+                     GIFixture::Option, TerrainSceneOption, TreeSceneOption, GUIWindowScene::Option,
+                     AnalyticsServerOption, VRSceneOption);
         return 2;
     }
     InstallShell();
@@ -1757,7 +1838,8 @@ int main(int argc, char** argv)
                          : builtinResources ? WriteBuiltinResources(argv[1])
                          : scriptBuiltScene ? WriteScriptBuiltScene(argv[1])
                          : giFixture        ? WriteGIFixture(argv[1])
-                         : terrainScene     ? WriteTerrainScene(argv[1])
+                         : terrainScene     ? WriteTerrainScene(argv[1], false)
+                         : treeScene        ? WriteTerrainScene(argv[1], true)
                          : guiWindowScene   ? WriteGUIWindowScene(argv[1])
                          : vrScene          ? WriteVRScene(argv[1], argv[3])
                                             : WriteSample(argv[1], withScriptCore, analytics ? argv[3] : "");

@@ -15,6 +15,7 @@
 
 #include "graphics/texture/headless_screen_manager.h"
 #include "tests/graphics/golden_image.h"
+#include "tests/player/frame_corner.h"
 #include "tests/player/player_process.h"
 #include "tools/terrain_scene.h"
 
@@ -23,20 +24,6 @@ namespace {
 constexpr const char* FrameCount = "3";
 constexpr const char* GoldenName = "terrain_scene";
 constexpr const char* NoContextLine = "player: no OpenGL context";
-
-// The frame's lower-left width x height pixels (rows from the top, as a PNG holds them).
-GoldenFrame LowerLeft(const GoldenFrame& frame, int32_t width, int32_t height)
-{
-    GoldenFrame corner;
-    corner.width = width;
-    corner.height = height;
-    corner.pixels.resize(size_t(width) * size_t(height) * 4);
-    const int32_t firstRow = frame.height - height;
-    for (int32_t row = 0; row < height; ++row)
-        std::memcpy(&corner.pixels[size_t(row) * size_t(width) * 4],
-                    &frame.pixels[(size_t(firstRow + row) * size_t(frame.width)) * 4], size_t(width) * 4);
-    return corner;
-}
 
 }  // namespace
 

@@ -4,7 +4,8 @@
 // billboards from the atlas. The 160 x 120 frame equals its golden image; a near tree's pixel
 // holds its mesh's green, a far billboard's pixel its atlas strip's colours, and the atlas read
 // back holds the prototypes' pictures in their strips and the background grey elsewhere. The
-// test skips only when no OpenGL context can be made.
+// test skips only when no OpenGL context can be made. The player draws the same frame from the
+// sample writer's tree scene (tests/player/tree_scene_frame_test.cpp).
 
 #include <gtest/gtest.h>
 
@@ -13,57 +14,28 @@
 #include <vector>
 
 #include "graphics/texture/render_texture.h"
-#include "math/math_constants.h"
 #include "modules/terrain/trees/tree_billboard_atlas.h"
 #include "modules/terrain/trees/tree_renderer.h"
 #include "tests/modules/terrain/drawing/gl_terrain_frame_fixture.h"
+#include "tools/tree_scene.h"
 #include "tools/tree_shaders.h"
 
 namespace {
 
-constexpr ColorRGBA32 Leaves{25, 150, 40, 255};
-constexpr ColorRGBA32 Bark{115, 75, 40, 255};
+using TreeScene::Leaves;
 
 class GLTreeFrameTest : public GLTerrainFrameTest {
 protected:
     static int32_t ToByte(float value) { return int32_t(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f)); }
-    // A trunk (a square column) under a cone of eight sides, each face with its own normal.
     Mesh* MakeTreeMesh(float height)
     {
-        std::vector<Vector3f> positions, normals;
-        std::vector<ColorRGBA32> colours;
-        std::vector<uint16_t> indices;
-        auto triangle = [&](const Vector3f& a, const Vector3f& b, const Vector3f& c, ColorRGBA32 colour) {
-            const Vector3f n = Normalize(Cross(b - a, c - a));
-            for (const Vector3f& p : {a, b, c}) {
-                indices.push_back(uint16_t(positions.size()));
-                positions.push_back(p);
-                normals.push_back(n);
-                colours.push_back(colour);
-            }
-        };
-        const float trunk = 0.25f, trunkTop = height * 0.3f;
-        const Vector3f corners[4] = {{-trunk, 0, -trunk}, {trunk, 0, -trunk}, {trunk, 0, trunk}, {-trunk, 0, trunk}};
-        for (int32_t i = 0; i < 4; ++i) {
-            const Vector3f a = corners[i], b = corners[(i + 1) % 4];
-            const Vector3f up(0, trunkTop, 0);
-            triangle(a, a + up, b, Bark);
-            triangle(b, a + up, b + up, Bark);
-        }
-        const float radius = height * 0.35f;
-        const Vector3f apex(0, height, 0);
-        for (int32_t i = 0; i < 8; ++i) {
-            const float a0 = float(i) * Maths::Pi / 4.0f, a1 = float(i + 1) * Maths::Pi / 4.0f;
-            const Vector3f p0(radius * std::cos(a0), trunkTop, radius * std::sin(a0));
-            const Vector3f p1(radius * std::cos(a1), trunkTop, radius * std::sin(a1));
-            triangle(p0, apex, p1, Leaves);
-            triangle(p1, Vector3f(0, trunkTop, 0), p0, Leaves);
-        }
+        const TreeScene::TreeGeometry tree = TreeScene::MakeTreeGeometry(height);
+        const uint32_t count = uint32_t(tree.positions.size());
         auto* mesh = Make<Mesh>();
-        EXPECT_TRUE(mesh->SetVertices(positions.data(), uint32_t(positions.size())));
-        EXPECT_TRUE(mesh->SetNormals(normals.data(), uint32_t(normals.size())));
-        EXPECT_TRUE(mesh->SetColors32(colours.data(), uint32_t(colours.size())));
-        EXPECT_TRUE(mesh->SetIndices(indices.data(), uint32_t(indices.size()), 0, MeshTopology::Triangles,
+        EXPECT_TRUE(mesh->SetVertices(tree.positions.data(), count));
+        EXPECT_TRUE(mesh->SetNormals(tree.normals.data(), count));
+        EXPECT_TRUE(mesh->SetColors32(tree.colours.data(), count));
+        EXPECT_TRUE(mesh->SetIndices(tree.indices.data(), uint32_t(tree.indices.size()), 0, MeshTopology::Triangles,
                                      Mesh::SetIndicesOptions::Indices16));
         mesh->RecalculateBounds();
         return mesh;
@@ -71,7 +43,7 @@ protected:
     // An inactive template entity drawing mesh with one tree material.
     Entity* MakeTemplate(Mesh* mesh, Shader* shader)
     {
-        Entity* entity = MakeEntity(Vector3f(0, -100, 0), Quaternionf::Identity());
+        Entity* entity = MakeEntity(TreeScene::TemplatePosition, Quaternionf::Identity());
         entity->SetActive(false);
         auto* holder = static_cast<MeshHolder*>(
             ProduceObject(&MeshHolder::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
@@ -90,18 +62,6 @@ protected:
         holder->SetMeshObject(mesh);
         return entity;
     }
-    static TreePlacement Tree(float x, float z, int32_t prototype)
-    {
-        TreePlacement tree;
-        tree.position[0] = x / TerrainSize.x;
-        tree.position[2] = z / TerrainSize.z;
-        tree.widthScale = 1.0f;
-        tree.heightScale = 1.0f;
-        for (int32_t k = 0; k < 4; ++k)
-            tree.color[k] = tree.lightmapColor[k] = 255;
-        tree.prototypeIndex = prototype;
-        return tree;
-    }
 };
 
 TEST_F(GLTreeFrameTest, NearMeshTreesAndFarBillboardsMatchTheirGoldenFrame)
@@ -113,26 +73,27 @@ TEST_F(GLTreeFrameTest, NearMeshTreesAndFarBillboardsMatchTheirGoldenFrame)
     const std::vector<float> flat(size_t(Samples) * Samples, 0.0f);
     data->heightmap.SetHeights(0, 0, Samples, Samples, flat.data(), false);
     terrain->drawFlags = Terrain::DrawHeightmap | Terrain::DrawTrees;
-    terrain->treeDrawDistance = 200.0f;
-    terrain->billboardDistance = 20.0f;
-    terrain->crossFadeLength = 10.0f;
+    terrain->treeDrawDistance = TreeScene::TreeDistance;
+    terrain->billboardDistance = TreeScene::BillboardDistance;
+    terrain->crossFadeLength = TreeScene::CrossFadeLength;
     TreeSpecies species[2];
-    species[0].templateObject = Ref(MakeTemplate(MakeTreeMesh(4.0f), treeShader));
-    species[1].templateObject = Ref(MakeTemplate(MakeTreeMesh(6.5f), treeShader));
+    for (int32_t k = 0; k < 2; ++k)
+        species[k].templateObject = Ref(MakeTemplate(MakeTreeMesh(TreeScene::Heights[k]), treeShader));
     data->treeDatabase.SetPrototypes(species, 2);
-    // 40 within the cross-fade (20 to 30 from the camera at z = -10), 200 beyond it.
-    for (int32_t i = 0; i < 40; ++i)
-        ASSERT_TRUE(terrain->AddTreeInstance(Tree(22.0f + float(i % 10) * 2.2f, 13.0f + float(i / 10) * 1.5f, i % 2)));
-    for (int32_t i = 0; i < 200; ++i)
-        ASSERT_TRUE(terrain->AddTreeInstance(Tree(4.0f + float(i % 20) * 2.9f, 34.0f + float(i / 20) * 2.9f, i % 2)));
+    for (const TreePlacement& tree : TreeScene::Placements())
+        ASSERT_TRUE(terrain->AddTreeInstance(tree));
     Camera* camera = MakeSceneCamera();
+    // Three frames, as the player plays the scene's folder: the atlas renders in the first and
+    // the later ones draw the same picture.
+    RenderFrame();
+    RenderFrame();
     const GoldenFrame frame = RenderFrame();
     EXPECT_EQ(reports.Count(), 0u) << (reports.Count() != 0 ? reports.Reports()[0].text : "");
     ASSERT_EQ(frame.pixels.size(), size_t(FrameWidth) * FrameHeight * 4);
     TerrainRendererSet* set = terrain->GetRendererSet(*camera, false);
     ASSERT_NE(set, nullptr);
     ASSERT_NE(set->treeRenderer, nullptr);
-    EXPECT_EQ(set->treeRenderer->GetMeshList().Size(), 40u);
+    EXPECT_EQ(set->treeRenderer->GetMeshList().Size(), uint32_t(TreeScene::NearTrees));
     TreeBillboardAtlas* atlas = set->treeRenderer->GetAtlas();
     ASSERT_NE(atlas, nullptr);
     RenderTexture::SetActive(atlas->GetTexture(), 0, 0, 0, 0);
