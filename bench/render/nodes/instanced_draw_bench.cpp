@@ -3,6 +3,13 @@
 // and the frame's renderers and nodes given back; against the baseline of BuildInstancedSheet
 // and InstancingBatch::DrawWithSheet called directly on the same matrices. The figure that
 // counts is the ratio: the immediate form should take at most 1.2 times the baseline.
+//
+// KeptSheetsAndDrawWithSheetReference is not a baseline: it builds the frame's ten sheets first
+// and draws and releases them after, so all ten are alive at once, as the pooled renderers'
+// sheets are. Its distance from the baseline is what keeping the sheets costs (ten 64 KB
+// copies written to memory that is not in cache, where the baseline writes one sheet's storage
+// again and again); the immediate form's distance from it is the renderers, their nodes and
+// the bounds.
 
 #include <benchmark/benchmark.h>
 
@@ -113,5 +120,30 @@ void SheetAndDrawWithSheetBaseline(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * DrawsPerFrame * InstancesPerDraw);
 }
 BENCHMARK(SheetAndDrawWithSheetBaseline)->Unit(benchmark::kMicrosecond);
+
+void KeptSheetsAndDrawWithSheetReference(benchmark::State& state)
+{
+    InstancedScene scene;
+    Mesh& mesh = *scene.meshes[0];
+    StreamSetup setup;
+    mesh.SetupStreams(setup, Channels, nullptr, false);
+    const DrawRange range = mesh.GetSubMeshDrawRange(0, false);
+    const InstancedDrawBuffers buffers{setup.indexBuffer, setup.streams, int32_t(setup.streamCount), setup.declaration};
+    PropertySheet* sheets[DrawsPerFrame] = {};
+    for (auto _ : state) {
+        for (uint32_t draw = 0; draw < DrawsPerFrame; ++draw) {
+            sheets[draw] = PropertySheet::Construct(LabelTempShared);
+            BuildInstancedSheet(*sheets[draw], reinterpret_cast<const float(*)[16]>(scene.Draw(draw)->data),
+                                InstancesPerDraw, nullptr);
+        }
+        for (PropertySheet* sheet : sheets)
+            scene.batch.DrawWithSheet(*scene.device, *sheet, buffers, &range);
+        for (PropertySheet* sheet : sheets)
+            sheet->Release();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * DrawsPerFrame * InstancesPerDraw);
+}
+BENCHMARK(KeptSheetsAndDrawWithSheetReference)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
