@@ -19,6 +19,7 @@
 #include "modules/terrain/trees/tree_object_lookup.h"
 #include "modules/terrain/wind/wind_data.h"
 #include "modules/terrain/wind/wind_shader_properties.h"
+#include "objects/entity.h"
 #include "objects/transform/transform.h"
 #include "render/render_node.h"
 #include "render/renderers/billboard_asset.h"
