@@ -125,7 +125,7 @@ FountainRun PlayFountain()
         // A directional zone along the world's z, with a steady strength.
         Entity* windEntity = Entity::CreateWithComponents("wind", {"Transform"});
         WindZoneRecord wind;
-        wind.transform = windEntity->GetTransform();
+        wind.owner = windEntity->GetTransform();
         wind.mode = WindZoneRecord::Directional;
         wind.mainStrength = WindStrength;
         wind.pulseMagnitude = 0.0f;
