@@ -7,6 +7,7 @@
 #include <xmmintrin.h>
 
 #include "math/aabb_transform.h"
+#include "modules/particles/particle_position_extent.h"
 #include "modules/particles/particle_system.h"
 #include "modules/particles/render/particle_renderer.h"
 
@@ -80,19 +81,20 @@ Vector3f Rotate(const Matrix4x4f& m, const float (&v)[4])
 }
 
 // The minimum and maximum of the positions (and, for stretched billboards, of the tails
-// behind them) over whole groups of four.
-void MeasureParticles(const ParticleData& data, const ParticleRenderer* stretched, Vector3f& low, Vector3f& high)
+// behind them) over whole groups of four. The positions' part is skipped when the extent
+// holds them already.
+void MeasureParticles(const ParticleData& data, const ParticleRenderer* stretched, ParticlePositionExtent& extent,
+                      bool positionsMeasured, Vector3f& low, Vector3f& high)
 {
     const uint32_t end = (data.ParticleCount() + 3) & ~3u;
-    __m128 lows[3] = {_mm_set1_ps(low.x), _mm_set1_ps(low.y), _mm_set1_ps(low.z)};
-    __m128 highs[3] = {_mm_set1_ps(high.x), _mm_set1_ps(high.y), _mm_set1_ps(high.z)};
     const float* positions[3] = {data.position[0].Floats(), data.position[1].Floats(), data.position[2].Floats()};
-    for (uint32_t at = 0; at < end; at += 4)
-        for (int axis = 0; axis < 3; ++axis) {
-            const __m128 p = _mm_load_ps(positions[axis] + at);
-            lows[axis] = _mm_min_ps(lows[axis], p);
-            highs[axis] = _mm_max_ps(highs[axis], p);
-        }
+    for (uint32_t at = 0; !positionsMeasured && at < end; at += 4) {
+        const __m128 group[3] = {_mm_load_ps(positions[0] + at), _mm_load_ps(positions[1] + at),
+                                 _mm_load_ps(positions[2] + at)};
+        extent.Include(group);
+    }
+    __m128* lows = extent.lows;
+    __m128* highs = extent.highs;
     if (stretched != nullptr) {
         const __m128 lengthScale = _mm_set1_ps(stretched->settings.lengthScale);
         const __m128 velocityScale = _mm_set1_ps(stretched->settings.velocityScale);
@@ -122,7 +124,11 @@ void MeasureParticles(const ParticleData& data, const ParticleRenderer* stretche
 }
 }  // namespace
 
-void ParticleSystem::ComputeBounds()
+void ParticleSystem::ComputeBounds() { ComputeBoundsFrom(nullptr); }
+
+void ParticleSystem::ComputeBounds(ParticlePositionExtent& measured) { ComputeBoundsFrom(&measured); }
+
+void ParticleSystem::ComputeBoundsFrom(ParticlePositionExtent* measured)
 {
     const ParticleRenderer* renderer = GetRenderer();
     const uint16_t mode = renderer != nullptr ? renderer->settings.renderMode : uint16_t(ParticleRenderer::Billboard);
@@ -133,7 +139,9 @@ void ParticleSystem::ComputeBounds()
     PadLastGroup(*data);
     if (!state->proceduralMode || state->proceduralSuspended) {
         if (data->ParticleCount() > 0) {
-            MeasureParticles(*data, stretched ? renderer : nullptr, low, high);
+            ParticlePositionExtent fresh(low, high);
+            MeasureParticles(*data, stretched ? renderer : nullptr, measured != nullptr ? *measured : fresh,
+                             measured != nullptr, low, high);
         } else {
             low = high = main->IsWorldSpace() ? Translation(state->localToWorld) : Vector3f(0.0f, 0.0f, 0.0f);
         }

@@ -18,9 +18,23 @@
 #include "core/containers/dynamic_bit_array.h"
 #include "math/vector4.h"
 #include "modules/particles/particle_events.h"
+#include "modules/particles/particle_position_extent.h"
 #include "modules/particles/particle_record.h"
 #include "modules/particles/particle_stream.h"
 #include "modules/particles/point_history.h"
+
+// What a replacement of all particles by script records met on its way.
+struct ParticleRecordRun {
+    // In: the largest script size so far; out: with every size of the records.
+    float largestSize;
+    // In: the start of the measure; out: with the positions of every group up to the count,
+    // the lanes past it holding the last particle's, as the bounds pad them.
+    ParticlePositionExtent extent;
+    // A record with a 3D rotation or spin; one with unequal sizes; one already dead.
+    bool rotation3D = false;
+    bool size3D = false;
+    bool anyDead = false;
+};
 
 class ParticleData {
 public:
@@ -56,6 +70,11 @@ public:
     // Writes records into particles first on, clipped to the particle count; answers how many
     // were written. Optional streams are written only when present.
     uint32_t SetParticles(const ParticleRecord* records, uint32_t n, uint32_t first);
+    // Particles 0 .. n - 1 (the count must be n) from the records, each record's remaining
+    // lifetime clamped to its start lifetime as emission clamps it (the records stay as they
+    // are). The 3D rotation and 3D size streams are added at the first record that needs
+    // them, with what SetParticles of one record at a time would leave. Nobody is killed.
+    void ReplaceWithRecords(const ParticleRecord* records, uint32_t n, ParticleRecordRun& run);
 
     // Each adds its streams at the current capacity and count, every lane (padding included)
     // filled with the neutral value; streams already present are left as they are.

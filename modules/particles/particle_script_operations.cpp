@@ -226,15 +226,20 @@ uint32_t ParticleSystem::SetParticles(const ParticleRecord* given, uint32_t leng
     data->SetSubEmitterStreamCount(ParticleData::MaxSubEmitterStreams);
     data->Reserve(n);
     data->Resize(n);
-    // One record at a time through a copy: the clamp must not write the caller's buffer.
-    for (uint32_t i = 0; i < n; ++i) {
-        ParticleRecord record = given[i];
-        PrepareRecordForEmit(record);
-        AdjustStreamsForRecord(record, true);
-        data->SetParticles(&record, 1, i);
+    const float empty = ParticleSystemState::EmptyBoundsExtent;
+    ParticleRecordRun run{state->maxScriptParticleSize,
+                          ParticlePositionExtent(Vector3f(empty, empty, empty), Vector3f(-empty, -empty, -empty))};
+    data->ReplaceWithRecords(given, n, run);
+    state->maxScriptParticleSize = run.largestSize;
+    state->keepRotation3D = state->keepRotation3D || run.rotation3D;
+    state->keepSize3D = state->keepSize3D || run.size3D;
+    // The positions measured on the way hold only while nobody dies.
+    if (run.anyDead) {
+        KillDeadParticles(*data, 0);
+        ComputeBounds();
+    } else {
+        ComputeBounds(run.extent);
     }
-    KillDeadParticles(*data, 0);
-    ComputeBounds();
     if (ParticleRenderer* renderer = GetRenderer()) {
         ComputeMatrices();
         renderer->SetBounds(ComputeWorldBounds());

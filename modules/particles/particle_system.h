@@ -250,6 +250,9 @@ public:
     // boundsMin and boundsMax in simulation space: measured from the particles, or predicted
     // from the settings in procedural mode, widened by the largest particle size.
     void ComputeBounds();
+    // The same, the positions' part of the measure taken already (it must have begun at the
+    // empty extent): the replacement of all particles measures them while it writes them.
+    void ComputeBounds(ParticlePositionExtent& measured);
     // The bounds as a world box.
     AABB ComputeWorldBounds() const;
     // Whether the particles' motion is a closed-form function of time.
@@ -384,6 +387,7 @@ private:
     void PrepareScriptEmission();
     // Adds the optional streams a script-given record needs; `replacing` for SetParticles.
     void AdjustStreamsForRecord(const ParticleRecord& record, bool replacing);
+    void ComputeBoundsFrom(ParticlePositionExtent* measured);
     float LongestLifetimeOnChain(float base, const void* chainLink) const;
     void SeedOwnModules();
     bool CulledAndExpired() const;

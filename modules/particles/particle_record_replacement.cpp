@@ -1,0 +1,182 @@
+// The replacement of all particles by script records, four records at a time: the records'
+// words are transposed into four-lane columns and each column is stored into its stream
+// whole. The clamp of the remaining lifetime, the age and inverse lifetime (true divisions,
+// four at once), the largest size, the test for dead records and the positions' extent are
+// taken on the same columns, so the records are read once.
+
+#include <algorithm>
+#include <xmmintrin.h>
+
+#include "modules/particles/particle_constants.h"
+#include "modules/particles/particle_data.h"
+
+namespace {
+constexpr uint32_t RecordWords = sizeof(ParticleRecord) / sizeof(uint32_t);
+constexpr uint32_t RemainingWord = offsetof(ParticleRecord, remainingLifetime) / sizeof(uint32_t);
+constexpr uint32_t StartWord = offsetof(ParticleRecord, startLifetime) / sizeof(uint32_t);
+constexpr uint32_t RotationWord = offsetof(ParticleRecord, rotation) / sizeof(uint32_t);
+constexpr uint32_t SpinWord = offsetof(ParticleRecord, angularVelocity) / sizeof(uint32_t);
+constexpr uint32_t SizeWord = offsetof(ParticleRecord, size) / sizeof(uint32_t);
+static_assert(RecordWords == 30 && RemainingWord == 26 && StartWord == 27);
+
+using Targets = float* [RecordWords];
+
+// The stream each record word goes to, null where that stream is absent. The two lifetime
+// words go to no stream: the age and the inverse lifetime are made from them.
+void FindTargets(ParticleData& data, Targets& targets)
+{
+    const bool angular3D = data.hasAngularVelocity && data.hasRotation3D;
+    for (uint32_t axis = 0; axis < 3; ++axis) {
+        targets[axis] = data.position[axis].Floats();
+        targets[3 + axis] = data.velocity[axis].Floats();
+        targets[6 + axis] = data.animatedVelocity[axis].Floats();
+        targets[9 + axis] = data.hasBirthEmitterVelocity ? data.birthEmitterVelocity[axis].Floats() : nullptr;
+        targets[12 + axis] = data.hasRotationAxis ? data.rotationAxis[axis].Floats() : nullptr;
+    }
+    for (uint32_t axis = 0; axis < 2; ++axis) {
+        targets[RotationWord + axis] = data.hasRotation3D ? data.rotation[axis].Floats() : nullptr;
+        targets[SpinWord + axis] = angular3D ? data.angularVelocity[axis].Floats() : nullptr;
+        targets[SizeWord + 1 + axis] = data.hasSize3D ? data.size[1 + axis].Floats() : nullptr;
+    }
+    targets[RotationWord + 2] = data.rotation[2].Floats();
+    targets[SpinWord + 2] = data.hasAngularVelocity ? data.angularVelocity[2].Floats() : nullptr;
+    targets[SizeWord] = data.size[0].Floats();
+    targets[24] = data.color.Floats();
+    targets[25] = data.randomSeed.Floats();
+    targets[RemainingWord] = nullptr;
+    targets[StartWord] = nullptr;
+    for (uint32_t k = 0; k < ParticleData::MaxSubEmitterStreams; ++k)
+        targets[28 + k] = k < data.subEmitterStreamCount ? data.subEmitterStreams[k].Floats() : nullptr;
+}
+
+bool NeedsRotation3D(const ParticleRecord& record)
+{
+    return record.rotation[0] != 0.0f || record.rotation[1] != 0.0f || record.angularVelocity[0] != 0.0f ||
+           record.angularVelocity[1] != 0.0f;
+}
+
+bool NeedsSize3D(const ParticleRecord& record)
+{
+    return record.size[0] != record.size[1] || record.size[0] != record.size[2];
+}
+
+// Words w .. w + 3 of four consecutive records, as one column per word.
+void Transpose4(const float* first, uint32_t w, __m128* columns)
+{
+    __m128 a = _mm_loadu_ps(first + w);
+    __m128 b = _mm_loadu_ps(first + RecordWords + w);
+    __m128 c = _mm_loadu_ps(first + 2 * RecordWords + w);
+    __m128 d = _mm_loadu_ps(first + 3 * RecordWords + w);
+    _MM_TRANSPOSE4_PS(a, b, c, d);
+    columns[w] = a;
+    columns[w + 1] = b;
+    columns[w + 2] = c;
+    columns[w + 3] = d;
+}
+
+// The positions of the group at `at` into the extent, lanes from `end` on holding the last
+// particle's (end - 1).
+void IncludeStoredGroup(const ParticleData& data, uint32_t at, uint32_t end, ParticlePositionExtent& extent)
+{
+    __m128 group[3];
+    for (uint32_t axis = 0; axis < 3; ++axis) {
+        alignas(16) float lanes[ParticleData::GroupSize];
+        const float* values = data.position[axis].Floats();
+        for (uint32_t lane = 0; lane < ParticleData::GroupSize; ++lane)
+            lanes[lane] = values[std::min(at + lane, end - 1)];
+        group[axis] = _mm_load_ps(lanes);
+    }
+    extent.Include(group);
+}
+}  // namespace
+
+void ParticleData::ReplaceWithRecords(const ParticleRecord* records, uint32_t n, ParticleRecordRun& run)
+{
+    Targets targets;
+    FindTargets(*this, targets);
+    float* ages = ageFraction.Floats();
+    float* inverses = inverseStartLifetime.Floats();
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 endless = _mm_set1_ps(kParticleEndlessLifetime);
+    const __m128 endOfLife = _mm_set1_ps(kParticleEndOfLife);
+    const __m128 ageUnit = _mm_set1_ps(kParticleAgeUnit);
+    __m128 largest = _mm_set1_ps(run.largestSize);
+    __m128 dead = zero;
+    bool anyDead = false;
+
+    // One record as emission writes a script's record: clamped, its streams added, alone.
+    auto replaceOne = [&](uint32_t p) {
+        ParticleRecord record = records[p];
+        record.remainingLifetime = std::min(record.remainingLifetime, record.startLifetime);
+        for (float size : record.size)
+            run.largestSize = std::max(run.largestSize, size);
+        if (NeedsRotation3D(record)) {
+            run.rotation3D = true;
+            EnableRotation3D();
+        }
+        if (NeedsSize3D(record)) {
+            run.size3D = true;
+            EnableSize3D();
+        }
+        SetParticles(&record, 1, p);
+        anyDead = anyDead || ages[p] > kParticleEndOfLife;
+    };
+
+    // Four records, all their words at once.
+    auto replaceGroup = [&](uint32_t p) {
+        __m128 columns[RecordWords + 2];
+        const float* first = reinterpret_cast<const float*>(records + p);
+        for (uint32_t w = 0; w + 4 <= RecordWords; w += 4)
+            Transpose4(first, w, columns);
+        Transpose4(first, RecordWords - 4, columns);
+        const __m128 rotated =
+            _mm_or_ps(_mm_or_ps(_mm_cmpneq_ps(columns[RotationWord], zero), _mm_cmpneq_ps(columns[RotationWord + 1], zero)),
+                      _mm_or_ps(_mm_cmpneq_ps(columns[SpinWord], zero), _mm_cmpneq_ps(columns[SpinWord + 1], zero)));
+        const __m128 uneven = _mm_or_ps(_mm_cmpneq_ps(columns[SizeWord], columns[SizeWord + 1]),
+                                        _mm_cmpneq_ps(columns[SizeWord], columns[SizeWord + 2]));
+        const bool needsRotation = _mm_movemask_ps(rotated) != 0;
+        const bool needsSize = _mm_movemask_ps(uneven) != 0;
+        run.rotation3D = run.rotation3D || needsRotation;
+        run.size3D = run.size3D || needsSize;
+        if ((needsRotation && !hasRotation3D) || (needsSize && !hasSize3D)) {
+            // A stream begins within this group: its earlier records must see it absent.
+            for (uint32_t lane = 0; lane < GroupSize; ++lane)
+                replaceOne(p + lane);
+            FindTargets(*this, targets);
+            IncludeStoredGroup(*this, p, n, run.extent);
+            return;
+        }
+        for (uint32_t w = 0; w < RecordWords; ++w)
+            if (targets[w] != nullptr)
+                _mm_store_ps(targets[w] + p, columns[w]);
+        // min(remaining, start) as std::min takes it: the remaining lifetime unless start is below.
+        const __m128 start = columns[StartWord];
+        const __m128 remaining = _mm_min_ps(start, columns[RemainingWord]);
+        const __m128 ageless = _mm_or_ps(_mm_cmpeq_ps(start, zero), _mm_cmpeq_ps(start, endless));
+        const __m128 age =
+            _mm_andnot_ps(ageless, _mm_mul_ps(_mm_div_ps(_mm_sub_ps(start, remaining), start), endOfLife));
+        _mm_store_ps(ages + p, age);
+        _mm_store_ps(inverses + p, _mm_div_ps(ageUnit, start));
+        dead = _mm_or_ps(dead, _mm_cmpgt_ps(age, endOfLife));
+        for (uint32_t axis = 0; axis < 3; ++axis)
+            largest = _mm_max_ps(columns[SizeWord + axis], largest);
+        const __m128 positions[3] = {columns[0], columns[1], columns[2]};
+        run.extent.Include(positions);
+    };
+
+    const uint32_t whole = n / GroupSize * GroupSize;
+    for (uint32_t p = 0; p < whole; p += GroupSize)
+        replaceGroup(p);
+    for (uint32_t p = whole; p < n; ++p)
+        replaceOne(p);
+    if (whole < n)
+        IncludeStoredGroup(*this, whole, n, run.extent);
+
+    alignas(16) float lanes[GroupSize];
+    _mm_store_ps(lanes, largest);
+    for (float size : lanes)
+        run.largestSize = std::max(run.largestSize, size);
+    run.anyDead = anyDead || _mm_movemask_ps(dead) != 0;
+    for (uint32_t p = 0; hasTriggerStateBits && p < n; ++p)
+        triggerStateBits.BitAt(p) = false;
+}
