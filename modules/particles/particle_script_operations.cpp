@@ -59,10 +59,10 @@ void ParticleSystem::PrepareRecordForEmit(ParticleRecord& record)
         state->maxScriptParticleSize = std::max(state->maxScriptParticleSize, size);
 }
 
-void ParticleSystem::AdjustStreamsForRecord(const ParticleRecord& record, bool replacing)
+void ParticleSystem::AdjustStreamsForRecord(const ParticleRecord& record)
 {
     const float* spin = record.angularVelocity;
-    if (!replacing && (spin[0] != 0.0f || spin[1] != 0.0f || spin[2] != 0.0f) && !data->hasAngularVelocity)
+    if ((spin[0] != 0.0f || spin[1] != 0.0f || spin[2] != 0.0f) && !data->hasAngularVelocity)
         data->EnableAngularVelocity();
     if (record.rotation[0] != 0.0f || record.rotation[1] != 0.0f || spin[0] != 0.0f || spin[1] != 0.0f) {
         if (!data->hasRotation3D)
@@ -75,7 +75,7 @@ void ParticleSystem::AdjustStreamsForRecord(const ParticleRecord& record, bool r
         state->keepSize3D = true;
     }
     const float* axis = record.rotationAxis;
-    if ((replacing || axis[0] != 0.0f || axis[1] != 0.0f || axis[2] != 0.0f) && !data->hasRotationAxis)
+    if ((axis[0] != 0.0f || axis[1] != 0.0f || axis[2] != 0.0f) && !data->hasRotationAxis)
         data->EnableRotationAxis();
 }
 
@@ -98,7 +98,7 @@ void ParticleSystem::EmitParticle(const ParticleRecord& given)
     if (!(record.remainingLifetime > 0.0f))
         return;
     PrepareScriptEmission();
-    AdjustStreamsForRecord(record, false);
+    AdjustStreamsForRecord(record);
     const uint32_t count = data->ParticleCount();
     uint32_t n = 1;
     uint32_t realStart = 0;
@@ -128,7 +128,7 @@ uint32_t ParticleSystem::EmitWithParameters(const ParticleEmitParameters& parame
         return 0;
     PrepareScriptEmission();
     ParticleRecord prototype = parameters.particle;
-    AdjustStreamsForRecord(prototype, false);
+    AdjustStreamsForRecord(prototype);
     state->proceduralSuspended = true;
     // The maximum count caps n before any record is built: a script's n alone must not size
     // the temporary records.

@@ -385,8 +385,8 @@ private:
 
     void DestroyModules();
     void PrepareScriptEmission();
-    // Adds the optional streams a script-given record needs; `replacing` for SetParticles.
-    void AdjustStreamsForRecord(const ParticleRecord& record, bool replacing);
+    // Adds the optional streams a script-given record to emit needs.
+    void AdjustStreamsForRecord(const ParticleRecord& record);
     void ComputeBoundsFrom(ParticlePositionExtent* measured);
     float LongestLifetimeOnChain(float base, const void* chainLink) const;
     void SeedOwnModules();
