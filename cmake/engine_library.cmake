@@ -1,17 +1,24 @@
+# The .cpp files below the current folder into the variable: FLAT (true) the folder's own only;
+# every later argument names a subfolder left out.
+function(engine_collect_sources variable flat)
+  if(flat)
+    file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  else()
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  endif()
+  foreach(excluded IN LISTS ARGN)
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${excluded}/")
+  endforeach()
+  set(${variable} ${sources} PARENT_SCOPE)
+endfunction()
+
 # One library per top folder: every .cpp below the folder is a source (FLAT: the folder's own
 # only, when a subfolder is a library of its own; EXCLUDE: every folder but the named
 # subfolders, each a library of its own), headers sit beside
 # them and are included by their path from the project root ("core/memory/...").
 function(engine_library name)
   cmake_parse_arguments(ARG "FLAT" "" "DEPENDS;EXCLUDE" ${ARGN})
-  if(ARG_FLAT)
-    file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
-  else()
-    file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
-  endif()
-  foreach(excluded IN LISTS ARG_EXCLUDE)
-    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${excluded}/")
-  endforeach()
+  engine_collect_sources(sources ${ARG_FLAT} ${ARG_EXCLUDE})
   if(NOT sources)
     # A folder whose first sources have not arrived yet still links for its dependants.
     add_library(${name} INTERFACE)
@@ -30,14 +37,7 @@ endfunction()
 # when there were sources.
 function(engine_folder_executable name)
   cmake_parse_arguments(ARG "FLAT" "" "DEPENDS;EXCLUDE" ${ARGN})
-  if(ARG_FLAT)
-    file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
-  else()
-    file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
-  endif()
-  foreach(excluded IN LISTS ARG_EXCLUDE)
-    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${excluded}/")
-  endforeach()
+  engine_collect_sources(sources ${ARG_FLAT} ${ARG_EXCLUDE})
   if(NOT sources)
     set(${name}_BUILT FALSE PARENT_SCOPE)
     return()
