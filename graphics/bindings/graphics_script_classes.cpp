@@ -99,3 +99,12 @@ ScriptClassPtr GraphicsScript::FloatClassOrRaise()
         ScriptException::ThrowD("The runtime's float class is not known");
     return klass;
 }
+
+ScriptClassPtr GraphicsScript::Int32ClassOrRaise()
+{
+    ScriptCore* core = ScriptCore::Get();
+    ScriptClassPtr klass = core != nullptr ? core->CommonClasses().Int32() : nullptr;
+    if (klass == nullptr)
+        ScriptException::ThrowD("The runtime's Int32 class is not known");
+    return klass;
+}

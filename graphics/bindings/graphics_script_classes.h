@@ -42,6 +42,7 @@ struct GraphicsScriptClassCache {
 namespace GraphicsScript {
 // The class, or the invalid-operation exception naming it when the assembly lacks it.
 ScriptClassPtr ClassOrRaise(ScriptClassPtr klass, const char* name);
-// The runtime's float class (the common table's), or the invalid-operation exception.
+// The runtime's float and Int32 classes (the common table's), or the invalid-operation exception.
 ScriptClassPtr FloatClassOrRaise();
+ScriptClassPtr Int32ClassOrRaise();
 }  // namespace GraphicsScript

@@ -24,7 +24,6 @@
 #include "objects/object_ref.h"
 #include "scripting/bindings/binding_glue.h"
 #include "scripting/script_api.h"
-#include "scripting/script_core.h"
 #include "scripting/script_exception.h"
 #include "scripting/script_list.h"
 #include "scripting/script_wrapper.h"
@@ -61,15 +60,6 @@ void ReportNotReadable(const Mesh& mesh, const char* what)
                           mesh.GetName(), what)
                  .c_str(),
              ReportMode::Error);
-}
-
-ScriptClassPtr IntClass()
-{
-    ScriptCore* core = ScriptCore::Get();
-    ScriptClassPtr klass = core != nullptr ? core->CommonClasses().Int32() : nullptr;
-    if (klass == nullptr)
-        ScriptException::ThrowD("The runtime's integer class is not known");
-    return klass;
 }
 
 // ---- Life cycle and plain fields --------------------------------------------------------------
@@ -194,14 +184,14 @@ void GetTrianglesIntoList(ScriptObjectPtr self, ScriptObjectPtr list, int32_t su
     const Mesh& mesh = MeshOf(self);
     DynamicArray<uint32_t> indices(LabelTempThread);
     mesh.GetTriangles(indices, uint32_t(subMesh));
-    ScriptList::FromRecords(list, IntClass(), indices.Data(), indices.Size(), sizeof(uint32_t));
+    ScriptList::FromRecords(list, GraphicsScript::Int32ClassOrRaise(), indices.Data(), indices.Size(), sizeof(uint32_t));
 }
 void GetIndicesIntoList(ScriptObjectPtr self, ScriptObjectPtr list, int32_t subMesh)
 {
     const Mesh& mesh = MeshOf(self);
     DynamicArray<uint32_t> indices(LabelTempThread);
     mesh.GetIndices(indices, uint32_t(subMesh));
-    ScriptList::FromRecords(list, IntClass(), indices.Data(), indices.Size(), sizeof(uint32_t));
+    ScriptList::FromRecords(list, GraphicsScript::Int32ClassOrRaise(), indices.Data(), indices.Size(), sizeof(uint32_t));
 }
 
 // ---- Reports the script side raises -----------------------------------------------------------

@@ -15,7 +15,6 @@
 #include "math/vector3.h"
 #include "math/vector4.h"
 #include "scripting/script_api.h"
-#include "scripting/script_core.h"
 #include "scripting/script_exception.h"
 
 namespace {
@@ -198,11 +197,7 @@ bool ScriptGraphics::SetMeshIndices(Mesh& mesh, int32_t subMesh, int32_t topolog
 
 ScriptArrayPtr ScriptGraphics::NewIntArray(const uint32_t* values, uint32_t count)
 {
-    ScriptCore* core = ScriptCore::Get();
-    ScriptClassPtr intClass = core != nullptr ? core->CommonClasses().Int32() : nullptr;
-    if (intClass == nullptr)
-        ScriptException::ThrowD("The runtime's integer class is not known");
-    ScriptArrayPtr array = ScriptArray::New(intClass, int32_t(sizeof(uint32_t)), count);
+    ScriptArrayPtr array = ScriptArray::New(GraphicsScript::Int32ClassOrRaise(), int32_t(sizeof(uint32_t)), count);
     if (array != nullptr && count != 0)
         std::memcpy(ScriptArray::ElementAddress(array, 0, sizeof(uint32_t)), values, size_t(count) * sizeof(uint32_t));
     return array;

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/memory/memory_manager.h"
+#include "graphics/bindings/graphics_script_classes.h"
 #include "modules/navigation/bindings/navigation_bindings.h"
 #include "scripting/script_api.h"
 #include "scripting/script_array_field_run.h"
@@ -92,8 +93,7 @@ ScriptArrayPtr MakeVectorArray(const Vector3f* points, uint32_t count)
 
 ScriptArrayPtr MakeInt32Array(const int32_t* values, uint32_t count)
 {
-    ScriptCore* core = ScriptCore::Get();
-    const ScriptClassPtr intClass = ClassOrRaise(core != nullptr ? core->CommonClasses().Int32() : nullptr, "Int32");
+    const ScriptClassPtr intClass = GraphicsScript::Int32ClassOrRaise();
     if (values == nullptr)
         count = 0;
     ScriptArrayPtr array = ScriptArray::New(intClass, sizeof(int32_t), count);

@@ -19,6 +19,9 @@
 
 #include "scripting/core_binding_registration.h"
 
+// The entry of a terrain data call, registered under the function's own name.
+#define DATA_CALL(function) BindNativeCall<&function>("Engine.Core.TerrainData::" #function)
+
 namespace TerrainBindings {
 
 constexpr const char* Namespace = "Engine.Core";

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "graphics/bindings/graphics_script_classes.h"
 #include "math/aabb.h"
 #include "modules/terrain/bindings/terrain_bindings.h"
 #include "modules/terrain/bindings/terrain_binding_helpers.h"
@@ -86,7 +87,7 @@ ScriptArrayPtr GetHeightsRect(ScriptObjectPtr self, int32_t x, int32_t y, int32_
     const Heightmap& heightmap = HeightmapOf(self);
     const Rectangle rectangle{x, y, width, height};
     TerrainRectangleChecks::RaiseUnlessInside(rectangle, heightmap.GetWidth(), heightmap.GetHeight(), "Heights");
-    ScriptArrayPtr heights = ScriptArray::New2D(TerrainBindingHelpers::FloatClass(), int32_t(sizeof(float)),
+    ScriptArrayPtr heights = ScriptArray::New2D(GraphicsScript::FloatClassOrRaise(), int32_t(sizeof(float)),
                                                 uintptr_t(height), uintptr_t(width));
     if (heights != nullptr && rectangle.Area() != 0)
         heightmap.GetHeights(x, y, width, height,
@@ -120,8 +121,6 @@ void SetHeightsRectDelayed(ScriptObjectPtr self, int32_t x, int32_t y, int32_t w
 {
     SetHeights(self, x, y, width, height, heights, true);
 }
-
-#define DATA_CALL(function) BindNativeCall<&function>("Engine.Core.TerrainData::" #function)
 
 const NativeCallBinding HeightmapCalls[] = {
     DATA_CALL(Create),

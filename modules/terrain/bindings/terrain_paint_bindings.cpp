@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "graphics/bindings/graphics_script_classes.h"
 #include "graphics/texture/texture2d.h"
 #include "modules/terrain/bindings/terrain_binding_helpers.h"
 #include "modules/terrain/bindings/terrain_bindings.h"
@@ -77,7 +78,7 @@ ScriptArrayPtr GetSupportedLayersRect(ScriptObjectPtr self, int32_t x, int32_t y
     const int32_t side = DetailGridSide(details);
     TerrainRectangleChecks::RaiseUnlessInside(rectangle, side, side, "Detail layers");
     const int32_t count = details.GetUsedPrototypes(x, y, width, height, nullptr);
-    ScriptArrayPtr layers = ScriptArray::New(TerrainBindingHelpers::Int32Class(), int32_t(sizeof(int32_t)),
+    ScriptArrayPtr layers = ScriptArray::New(GraphicsScript::Int32ClassOrRaise(), int32_t(sizeof(int32_t)),
                                              uintptr_t(count > 0 ? count : 0));
     if (layers != nullptr && count > 0)
         details.GetUsedPrototypes(x, y, width, height,
@@ -99,7 +100,7 @@ ScriptArrayPtr GetDetailLayerRect(ScriptObjectPtr self, int32_t x, int32_t y, in
     const DetailDatabase& details = DetailsOf(self);
     const Rectangle rectangle{x, y, width, height};
     CheckDetailRectangle(details, rectangle, layer);
-    ScriptArrayPtr densities = ScriptArray::New2D(TerrainBindingHelpers::Int32Class(), int32_t(sizeof(int32_t)),
+    ScriptArrayPtr densities = ScriptArray::New2D(GraphicsScript::Int32ClassOrRaise(), int32_t(sizeof(int32_t)),
                                                   uintptr_t(height), uintptr_t(width));
     if (densities != nullptr && rectangle.Area() != 0)
         details.GetDensities(x, y, width, height, layer,
@@ -127,7 +128,7 @@ ScriptArrayPtr GetAlphamapsRect(ScriptObjectPtr self, int32_t x, int32_t y, int3
     TerrainRectangleChecks::RaiseUnlessInside(rectangle, splats.alphamapResolution, splats.alphamapResolution,
                                               "Alphamaps");
     const uintptr_t layers = splats.splatPrototypes.size();
-    ScriptArrayPtr weights = ScriptArray::New3D(TerrainBindingHelpers::FloatClass(), int32_t(sizeof(float)),
+    ScriptArrayPtr weights = ScriptArray::New3D(GraphicsScript::FloatClassOrRaise(), int32_t(sizeof(float)),
                                                 uintptr_t(height), uintptr_t(width), layers);
     if (weights != nullptr && rectangle.Area() != 0 && layers != 0)
         splats.GetAlphamaps(x, y, width, height,
@@ -168,8 +169,6 @@ void SetSplatPrototypes(ScriptObjectPtr self, ScriptArrayPtr prototypes)
     TerrainScriptRecords::ReadSplatPrototypes(prototypes, records);
     splats.SetPrototypes(records.data(), uint32_t(records.size()));
 }
-
-#define DATA_CALL(function) BindNativeCall<&function>("Engine.Core.TerrainData::" #function)
 
 const NativeCallBinding PaintCalls[] = {
     DATA_CALL(GetWavingGrassStrength),

@@ -89,8 +89,6 @@ void SetTreePrototypes(ScriptObjectPtr self, ScriptArrayPtr prototypes)
     trees.SetPrototypes(records.data(), uint32_t(records.size()));
 }
 
-#define DATA_CALL(function) BindNativeCall<&function>("Engine.Core.TerrainData::" #function)
-
 const NativeCallBinding TreeCalls[] = {
     DATA_CALL(GetTreeInstances),
     DATA_CALL(SetTreeInstances),
