@@ -152,12 +152,23 @@ void SetLegacySpecular(ScriptObjectPtr self, const ColorRGBAf* colour)
     TerrainOf(self).SetLegacySpecularColor(PackColor(*colour));
 }
 
+// A probe blend entry as scripts hold it: the probe's reference, then its weight.
+struct ProbeBlendRecord {
+    void* probe;
+    float weight;
+};
+
 // The probe blend query does not reach the module: the list is emptied (its size 0, its
-// version moved on), so that a script never reads stale probes.
+// version moved on), so that a script never reads stale probes. A null list, or an object that
+// is no list, raises the null-reference exception rather than passing for an emptied one.
 void GetReflectionProbes(ScriptObjectPtr self, ScriptObjectPtr list)
 {
+    constexpr const char* NullList = "The list is null";
+    if (list == nullptr)
+        ScriptException::ThrowNullReference("%s", NullList);
     TerrainOf(self);
-    ScriptList::FromRecords(list, nullptr, nullptr, 0, 2 * sizeof(void*));
+    if (!ScriptList::FromRecords(list, nullptr, nullptr, 0, sizeof(ProbeBlendRecord)))
+        ScriptException::ThrowNullReference("%s", NullList);
 }
 
 void AddTree(ScriptObjectPtr self, const TreePlacement* instance)

@@ -368,6 +368,13 @@ TEST_F(TerrainBindingsMonoTest, GettingTheSplatPropertyBlockIntoNullRaisesNullRe
     EXPECT_EQ(terrain->GetSplatPropertyBlockPointer(), nullptr);
 }
 
+TEST_F(TerrainBindingsMonoTest, TheClosestReflectionProbesEmptyTheListAndANullListRaisesNullReference)
+{
+    Terrain* terrain = MakeTerrain();
+    EXPECT_EQ(RunText("ReflectionProbes", {ScriptObject::GetOrCreateWrapper(terrain)}),
+              "ok 0 NullReferenceException: The list is null");
+}
+
 TEST_F(TerrainBindingsMonoTest, CallsOnDestroyedObjectsRaiseNullReference)
 {
     TerrainData& terrainData = BuildData();

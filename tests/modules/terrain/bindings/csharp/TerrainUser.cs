@@ -2,6 +2,7 @@
 // tried through its native entry (so that the sizes a public wrapper would derive can be given
 // wrong on purpose), and the outcomes as texts the native test compares.
 using System;
+using System.Collections.Generic;
 using System.Globalization;
 using System.Reflection;
 using System.Runtime.CompilerServices;
@@ -340,6 +341,22 @@ namespace EngineTests.Terrain
             text.Append(Outcome(() => terrain.SetSplatMaterialPropertyBlock(null))).Append(' ');
             try {
                 terrain.GetSplatMaterialPropertyBlock(null);
+                text.Append("ok");
+            } catch (Exception exception) {
+                text.Append(Message(exception));
+            }
+            return text.ToString();
+        }
+
+        // A list that held an entry comes back empty; a null list raises.
+        public static string ReflectionProbes(Engine.Core.Terrain terrain)
+        {
+            List<ReflectionProbeBlendInfo> probes = new List<ReflectionProbeBlendInfo>();
+            probes.Add(new ReflectionProbeBlendInfo { weight = 0.5f });
+            StringBuilder text = new StringBuilder();
+            text.Append(Outcome(() => terrain.GetClosestReflectionProbes(probes))).Append(' ').Append(probes.Count).Append(' ');
+            try {
+                terrain.GetClosestReflectionProbes(null);
                 text.Append("ok");
             } catch (Exception exception) {
                 text.Append(Message(exception));
