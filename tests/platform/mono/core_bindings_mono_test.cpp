@@ -75,38 +75,11 @@
 
 namespace {
 
-// Every name the runtime start registers, in order, on the way to the real registration.
-std::vector<std::string> registeredNames;
-void (*realRegister)(const char*, const void*) = nullptr;
-void (*realQuickRegister)(const char*, const void*) = nullptr;
-
-void RecordingRegister(const char* name, const void* function)
-{
-    registeredNames.emplace_back(name);
-    realRegister(name, function);
-}
-void RecordingQuickRegister(const char* name, const void* function)
-{
-    registeredNames.emplace_back(name);
-    realQuickRegister(name, function);
-}
-
 class CoreBindingsMonoTest : public MonoScriptWorldTest {
 protected:
-    CoreBindingsMonoTest() : MonoScriptWorldTest("EngineTestBindings.dll", "EngineTests.Bindings") {}
-
-    // The installed table again, with its registration recorded.
-    void BeforeRuntimeStart() override
+    CoreBindingsMonoTest() : MonoScriptWorldTest("EngineTestBindings.dll", "EngineTests.Bindings")
     {
-        ScriptRuntimeApi api = GetScriptRuntimeApi();
-        const ScriptObjectLayout layout = GetScriptObjectLayout();
-        realRegister = api.RegisterInternalCall;
-        api.RegisterInternalCall = &RecordingRegister;
-        realQuickRegister = api.RegisterQuickInternalCall;
-        api.RegisterQuickInternalCall = &RecordingQuickRegister;
-        registeredNames.clear();
-        UninstallScriptRuntimeApi();
-        ASSERT_TRUE(InstallScriptRuntimeApi(api, layout));
+        RecordRegistrations();
     }
 
     void SetUp() override
@@ -286,7 +259,7 @@ protected:
 TEST_F(CoreBindingsMonoTest, EveryDeclaredNativeCallIsRegisteredExactlyOnce)
 {
     std::map<std::string, int> registered;
-    for (const std::string& name : registeredNames)
+    for (const std::string& name : RegisteredNames())
         ++registered[name];
     std::set<std::string> declared;
     std::istringstream lines(RunText("InternalCalls"));

@@ -4,17 +4,22 @@
 // the file read thread and the object store, the engine libraries to the message matrix, the
 // runtime start (which registers the native calls and every field converter family) and a
 // script core that loaded both assemblies. Mono starts once per process: every case runs in its
-// own process (gtest_discover_tests).
+// own process (gtest_discover_tests). A case that asks for it (RecordRegistrations in its
+// constructor) also gets the names the runtime start registers, in order: the installed table's
+// two registration entries are wrapped before the start, and the table as it was is installed
+// again at the start of TearDown.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "files/file_read_thread.h"
 #include "files/file_system.h"
 #include "objects/object_system.h"
 #include "platform/mono/mono_script_runtime.h"
+#include "platform/script_runtime/script_runtime_api.h"
 #include "scripting/script_assembly_loading.h"
 #include "scripting/script_core.h"
 #include "scripting/script_runtime_start.h"
@@ -58,6 +63,10 @@ protected:
         startup.Start(EngineTestStage::MessageMatrix, std::move(options));
 
         ASSERT_TRUE(MonoScriptRuntimeInstall());
+        if (recordRegistrations)
+            StartRecording();
+        if (HasFatalFailure())
+            return;
         BeforeRuntimeStart();
         const char* folders[] = {"/usr/lib", scripts.c_str()};
         const char* runtimeOptions[] = {"-O=-aot"};
@@ -74,6 +83,7 @@ protected:
 
     void TearDown() override
     {
+        StopRecording();
         startup.Stop();
         ObjectStore::Destroy();
         FileReadThread::Destroy();
@@ -88,10 +98,67 @@ protected:
         return ScriptCore::FindClass(userAssembly, userNamespace, name);
     }
 
+    // Asks for the registered names; called in the case's constructor.
+    void RecordRegistrations() { recordRegistrations = true; }
+    // Every name the runtime start registered, in order (both kinds of call).
+    static const std::vector<std::string>& RegisteredNames() { return Recorder().names; }
+
     const char* const userAssembly;
     const char* const userNamespace;
     std::string data;
     EngineTestStartup startup;
     ObjectStore* store = nullptr;
     ScriptCore* core = nullptr;
+
+private:
+    struct RegistrationRecorder {
+        std::vector<std::string> names;
+        ScriptRuntimeApi real{};
+        bool recording = false;
+    };
+    static RegistrationRecorder& Recorder()
+    {
+        static RegistrationRecorder recorder;
+        return recorder;
+    }
+    static void RecordingRegister(const char* name, const void* function)
+    {
+        Recorder().names.emplace_back(name);
+        Recorder().real.RegisterInternalCall(name, function);
+    }
+    static void RecordingQuickRegister(const char* name, const void* function)
+    {
+        Recorder().names.emplace_back(name);
+        Recorder().real.RegisterQuickInternalCall(name, function);
+    }
+
+    // The installed table again, its registration entries wrapped.
+    void StartRecording()
+    {
+        RegistrationRecorder& recorder = Recorder();
+        recorder.names.clear();
+        recorder.real = GetScriptRuntimeApi();
+        ScriptRuntimeApi recording = recorder.real;
+        recording.RegisterInternalCall = &RecordingRegister;
+        recording.RegisterQuickInternalCall = &RecordingQuickRegister;
+        const ScriptObjectLayout layout = GetScriptObjectLayout();
+        UninstallScriptRuntimeApi();
+        recorder.recording = InstallScriptRuntimeApi(recording, layout);
+        if (!recorder.recording)
+            InstallScriptRuntimeApi(recorder.real, layout);
+        ASSERT_TRUE(recorder.recording);
+    }
+    // The table as it was before StartRecording; nothing when no recording was installed.
+    static void StopRecording()
+    {
+        RegistrationRecorder& recorder = Recorder();
+        if (!recorder.recording)
+            return;
+        recorder.recording = false;
+        const ScriptObjectLayout layout = GetScriptObjectLayout();
+        UninstallScriptRuntimeApi();
+        EXPECT_TRUE(InstallScriptRuntimeApi(recorder.real, layout));
+    }
+
+    bool recordRegistrations = false;
 };

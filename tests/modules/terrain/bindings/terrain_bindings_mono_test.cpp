@@ -43,22 +43,6 @@ namespace {
 constexpr const char* UserAssembly = "EngineTestTerrain.dll";
 constexpr const char* UserNamespace = "EngineTests.Terrain";
 
-// Every name the runtime start registers, on the way to the real registration.
-std::vector<std::string> registeredNames;
-void (*realRegister)(const char*, const void*) = nullptr;
-void (*realQuickRegister)(const char*, const void*) = nullptr;
-
-void RecordingRegister(const char* name, const void* function)
-{
-    registeredNames.emplace_back(name);
-    realRegister(name, function);
-}
-void RecordingQuickRegister(const char* name, const void* function)
-{
-    registeredNames.emplace_back(name);
-    realQuickRegister(name, function);
-}
-
 void TerrainCallbacks()
 {
     if (ModuleCallbacks* callbacks = ModuleCallbacks::Get())
@@ -67,22 +51,10 @@ void TerrainCallbacks()
 
 class TerrainBindingsMonoTest : public MonoScriptWorldTest {
 protected:
-    TerrainBindingsMonoTest() : MonoScriptWorldTest(UserAssembly, UserNamespace) {}
+    TerrainBindingsMonoTest() : MonoScriptWorldTest(UserAssembly, UserNamespace) { RecordRegistrations(); }
 
     void RegisterTestClasses() override { TerrainModule::RegisterClasses(); }
     void ExtendStartup(EngineTestStartupOptions& options) override { options.libraries.push_back(GraphicsTestLibrary()); }
-    void BeforeRuntimeStart() override
-    {
-        ScriptRuntimeApi api = GetScriptRuntimeApi();
-        const ScriptObjectLayout layout = GetScriptObjectLayout();
-        realRegister = api.RegisterInternalCall;
-        api.RegisterInternalCall = &RecordingRegister;
-        realQuickRegister = api.RegisterQuickInternalCall;
-        api.RegisterQuickInternalCall = &RecordingQuickRegister;
-        registeredNames.clear();
-        UninstallScriptRuntimeApi();
-        ASSERT_TRUE(InstallScriptRuntimeApi(api, layout));
-    }
 
     void SetUp() override
     {
@@ -169,7 +141,7 @@ TEST_F(TerrainBindingsMonoTest, BothTablesRegisterEveryDeclaredCallOnce)
 {
     // The terrain classes' names: the start registers the core classes' calls too.
     std::map<std::string, int> registered;
-    for (const std::string& name : registeredNames)
+    for (const std::string& name : RegisteredNames())
         if (name.rfind("Engine.Core.Terrain::", 0) == 0 || name.rfind("Engine.Core.TerrainData::", 0) == 0 ||
             name.rfind("Engine.Core.Tree::", 0) == 0)
             ++registered[name];
