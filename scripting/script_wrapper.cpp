@@ -54,13 +54,6 @@ ScriptObjectPtr ScriptObject::WrapperOfInstanceId(int32_t instanceId)
     return GetOrCreateWrapper(ObjectRef::Dereference(instanceId));
 }
 
-NativeObject* ScriptWrapper::NativeObjectOf(ScriptObjectPtr wrapper)
-{
-    if (wrapper == nullptr)
-        return nullptr;
-    return static_cast<NativeObject*>(ScriptLayoutWrapperNativePointer(GetScriptObjectLayout(), wrapper));
-}
-
 int32_t ScriptWrapper::InstanceId(ScriptObjectPtr wrapper)
 {
     return NativeObject::InstanceIdOrZero(NativeObjectOf(wrapper));

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "platform/script_runtime/script_object_layout.h"
+#include "platform/script_runtime/script_runtime_api.h"
 #include "platform/script_runtime/script_runtime_handles.h"
 
 class NativeObject;
@@ -30,8 +32,14 @@ ScriptObjectPtr WrapperOfInstanceId(int32_t instanceId);
 }  // namespace ScriptObject
 
 namespace ScriptWrapper {
-// The native object the wrapper is bound to; null for a null or unbound wrapper.
-NativeObject* NativeObjectOf(ScriptObjectPtr wrapper);
+// The native object the wrapper is bound to; null for a null or unbound wrapper. Read in place:
+// every binding unwraps its receiver at least once, some twice.
+inline NativeObject* NativeObjectOf(ScriptObjectPtr wrapper)
+{
+    if (wrapper == nullptr)
+        return nullptr;
+    return static_cast<NativeObject*>(ScriptLayoutWrapperNativePointer(GetScriptObjectLayout(), wrapper));
+}
 // Its instance id; 0 when the wrapper or its native pointer is null.
 int32_t InstanceId(ScriptObjectPtr wrapper);
 }  // namespace ScriptWrapper

@@ -18,32 +18,32 @@ namespace {
 int32_t ClampedSlot(int32_t index) { return std::clamp(index, 0, ParticleCollision::PlaneCount - 1); }
 static_assert(ParticleCollision::PlaneCount == ParticleTrigger::ColliderCount);
 
-// A missing system raises without message here, unlike the other setters: the slot writes
-// report a missing receiver as the component calls do. The object is stored by instance id,
-// 0 for a null wrapper or a destroyed object.
+// The store of one slot: the object by instance id, 0 for a null wrapper or a destroyed object.
+// A missing system raises without message from both slot writes, unlike the other setters:
+// they report a missing receiver as the component calls do.
 template <auto ModuleMember, auto SlotsMember>
-void WriteSlot(ScriptObjectPtr self, int32_t index, ScriptObjectPtr object)
+auto SlotWrite(int32_t index, ScriptObjectPtr object)
 {
     const int32_t slot = ClampedSlot(index);
     const int32_t instanceId = ScriptWrapper::InstanceId(object);
-    ParticleSystem& system = ParticleFrame::SystemOrRaise(self, nullptr);
-    ParticleFrame::SyncJobs();
-    (ParticleModuleOf<ModuleMember>(system).*SlotsMember)[slot].instanceId = instanceId;
+    return [slot, instanceId](ParticleSystem& system) {
+        (ParticleModuleOf<ModuleMember>(system).*SlotsMember)[slot].instanceId = instanceId;
+    };
 }
 
 // A plane changes what the next update simulates: the system is marked as a property write
 // marks it.
 void SetCollisionPlane(ScriptObjectPtr self, int32_t index, ScriptObjectPtr plane)
 {
-    WriteSlot<&ParticleSystem::collision, &ParticleCollision::planes>(self, index, plane);
-    ParticleFrame::SystemOrRaise(self, nullptr).GetState().proceduralSuspended = true;
+    ParticleFrame::Write(self, SlotWrite<&ParticleSystem::collision, &ParticleCollision::planes>(index, plane), true,
+                         nullptr);
 }
 
 // The trigger test reads its colliders afresh every update, so a collider leaves the mark as
 // it was.
 void SetTriggerCollider(ScriptObjectPtr self, int32_t index, ScriptObjectPtr collider)
 {
-    WriteSlot<&ParticleSystem::trigger, &ParticleTrigger::colliders>(self, index, collider);
+    ParticleFrame::ComponentCall(self, SlotWrite<&ParticleSystem::trigger, &ParticleTrigger::colliders>(index, collider));
 }
 
 // ---- Settings ------------------------------------------------------------------------------

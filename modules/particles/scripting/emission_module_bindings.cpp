@@ -31,7 +31,7 @@ using BurstCount = ParticleField<&ParticleSystem::emission, &EmissionModule::bur
 // system changes nothing and raises nothing.
 void SetBursts(ScriptObjectPtr self, ScriptArrayPtr bursts, int32_t count)
 {
-    if (ParticleFrame::SystemOf(self) == nullptr)
+    if (Binding::ObjectOrNull<ParticleSystem>(self) == nullptr)
         return;
     const uint32_t length = ScriptArray::Length(bursts);
     uint32_t n = count < 0 || uint32_t(count) > length ? length : uint32_t(count);

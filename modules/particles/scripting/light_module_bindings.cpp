@@ -9,16 +9,13 @@
 namespace {
 
 // The instance id (0 for a null or destroyed light) is stored whether or not it changed: the
-// module compares it with the template it holds at its next update. As every reference setter,
-// the id is taken after the first check and the receiver is unwrapped again before the write.
+// module compares it with the template it holds at its next update. The id is taken after the
+// receiver's check, as a property write.
 void SetLightsLight(ScriptObjectPtr self, ScriptObjectPtr light)
 {
-    ParticleSystem& system = ParticleFrame::SystemOrRaise(self, ParticleBindingMessages::NullSystem);
-    const int32_t instanceId = ScriptWrapper::InstanceId(light);
-    ParticleFrame::SystemOrRaise(self, nullptr);
-    ParticleFrame::SyncJobs();
-    system.lights->templateLight.instanceId = instanceId;
-    ParticleFrame::SystemOrRaise(self, nullptr).GetState().proceduralSuspended = true;
+    ParticleFrame::Write(self, [light](ParticleSystem& system) {
+        system.lights->templateLight.instanceId = ScriptWrapper::InstanceId(light);
+    });
 }
 
 using Lights = ParticleModuleFields<&ParticleSystem::lights>;

@@ -70,8 +70,10 @@
 #include "platform/script_runtime/script_object_layout.h"
 #include "platform/script_runtime/script_runtime_api.h"
 #include "platform/script_runtime/script_runtime_handles.h"
+#include "scripting/bindings/binding_glue.h"
 #include "scripting/core_binding_registration.h"
 #include "scripting/script_exception.h"
+#include "scripting/script_wrapper.h"
 
 class ParticleRenderer;
 
@@ -90,25 +92,6 @@ constexpr const char* IndexOutOfRange = "Index %d is out of range: the highest a
 
 namespace ParticleFrame {
 
-// The native object the wrapper is bound to, read in place; null for a null or unbound wrapper.
-// Every call unwraps at least once, so this stays inline.
-inline NativeObject* NativeOf(ScriptObjectPtr wrapper)
-{
-    if (wrapper == nullptr)
-        return nullptr;
-    return static_cast<NativeObject*>(ScriptLayoutWrapperNativePointer(GetScriptObjectLayout(), wrapper));
-}
-
-// The system or renderer the wrapper stands for; null for a null wrapper, a destroyed object or
-// a wrapper of another class.
-inline ParticleSystem* SystemOf(ScriptObjectPtr wrapper)
-{
-    NativeObject* native = NativeOf(wrapper);
-    return native != nullptr && native->IsDerivedFrom(ParticleSystem::typeRecord) ? static_cast<ParticleSystem*>(native)
-                                                                                    : nullptr;
-}
-ParticleRenderer* RendererOf(ScriptObjectPtr wrapper);
-
 // Completes the pending particle jobs (ParticleManager::SyncBeforeAccess with 1); nothing
 // without a manager, and no call while nothing is pending.
 inline void SyncJobs()
@@ -124,7 +107,7 @@ inline void SyncJobs()
 // The system, or the null-reference exception with the message (null: without message).
 inline ParticleSystem& SystemOrRaise(ScriptObjectPtr wrapper, const char* message)
 {
-    ParticleSystem* system = SystemOf(wrapper);
+    ParticleSystem* system = Binding::ObjectOrNull<ParticleSystem>(wrapper);
     if (system == nullptr)
         RaiseMissing(message);
     return *system;
@@ -141,7 +124,7 @@ void Write(ScriptObjectPtr self, Operation&& write, bool synchronise = true,
         SyncJobs();
     write(system);
     // A wrapper is bound once: after the write it still names the same system, or none.
-    if (NativeOf(self) == nullptr)
+    if (ScriptWrapper::NativeObjectOf(self) == nullptr)
         ScriptException::ThrowNullReferenceNoMessage();
     system.GetState().proceduralSuspended = true;
 }
@@ -150,7 +133,7 @@ void Write(ScriptObjectPtr self, Operation&& write, bool synchronise = true,
 template <class Result, class Operation>
 Result PlainRead(ScriptObjectPtr self, Operation&& read)
 {
-    ParticleSystem* system = SystemOf(self);
+    ParticleSystem* system = Binding::ObjectOrNull<ParticleSystem>(self);
     if (system == nullptr)
         return Result{};
     return static_cast<Result>(read(*system));
@@ -169,10 +152,10 @@ void StructRead(ScriptObjectPtr self, Operation&& read, const char* message = Pa
 template <class Operation>
 decltype(auto) ComponentCall(ScriptObjectPtr self, Operation&& call, bool synchronise = true)
 {
-    ParticleSystem& system = SystemOrRaise(self, nullptr);
+    ParticleSystem& system = Binding::ThisOrThrow<ParticleSystem>(self);
     if (synchronise)
         SyncJobs();
-    if (NativeOf(self) == nullptr)
+    if (ScriptWrapper::NativeObjectOf(self) == nullptr)
         ScriptException::ThrowNullReferenceNoMessage();
     return call(system);
 }
@@ -181,10 +164,7 @@ decltype(auto) ComponentCall(ScriptObjectPtr self, Operation&& call, bool synchr
 template <class Operation>
 decltype(auto) RendererCall(ScriptObjectPtr self, Operation&& call)
 {
-    ParticleRenderer* renderer = RendererOf(self);
-    if (renderer == nullptr)
-        ScriptException::ThrowNullReferenceNoMessage();
-    return call(*renderer);
+    return call(Binding::ThisOrThrow<ParticleRenderer>(self));
 }
 
 // Reference read: the operation answers the referenced object's wrapper (or null); a missing
@@ -193,7 +173,7 @@ enum class WhenMissing : uint8_t { ReturnNull, Raise };
 template <class Operation>
 ScriptObjectPtr ReferenceRead(ScriptObjectPtr self, WhenMissing missing, Operation&& read)
 {
-    ParticleSystem* system = SystemOf(self);
+    ParticleSystem* system = Binding::ObjectOrNull<ParticleSystem>(self);
     if (system == nullptr) {
         if (missing == WhenMissing::Raise)
             ScriptException::ThrowNullReferenceNoMessage();
@@ -219,7 +199,7 @@ template <>
 struct ParticleFieldConvert<bool> {
     using In = int32_t;
     using Out = bool;
-    static void Store(bool& field, In value) { field = (value & 0xFF) != 0; }
+    static void Store(bool& field, In value) { field = Binding::ToBool(value); }
     static Out Load(const bool& field) { return field; }
 };
 
@@ -227,7 +207,7 @@ struct ParticleFieldConvert<bool> {
 struct ParticleFlagConvert {
     using In = int32_t;
     using Out = bool;
-    static void Store(uint8_t& field, In value) { field = (value & 0xFF) != 0 ? 1 : 0; }
+    static void Store(uint8_t& field, In value) { field = Binding::ToBool(value) ? 1 : 0; }
     static Out Load(const uint8_t& field) { return field != 0; }
 };
 

@@ -28,7 +28,7 @@ struct ParticleVectorField {
 
     static void Get(ScriptObjectPtr self, Vector* out)
     {
-        ParticleSystem* system = ParticleFrame::SystemOf(self);
+        ParticleSystem* system = Binding::ObjectOrNull<ParticleSystem>(self);
         *out = system != nullptr ? ParticleModuleOf<ModuleMember>(*system).*FieldMember : MissingSystemVector<Vector>;
     }
     static void Set(ScriptObjectPtr self, const Vector* value)

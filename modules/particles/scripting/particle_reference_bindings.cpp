@@ -68,7 +68,7 @@ ScriptObjectPtr GetSubEmitterOfKind(ScriptObjectPtr self, int32_t n)
 // without a component the null-reference exception comes instead.
 ScriptObjectPtr GetSubEmitterAt(ScriptObjectPtr self, int32_t index)
 {
-    ParticleSystem* system = ParticleFrame::SystemOf(self);
+    ParticleSystem* system = Binding::ObjectOrNull<ParticleSystem>(self);
     if (system == nullptr)
         ScriptException::ThrowNullReferenceNoMessage();
     const uint32_t count = system->subEmitters->GetCount();

@@ -30,9 +30,9 @@ template <SubEmitterKind Kind>
 void SetEmitterOfKind(ScriptObjectPtr self, int32_t position, ScriptObjectPtr emitter)
 {
     const int32_t instanceId = ScriptWrapper::InstanceId(emitter);
-    ParticleSystem& system = ParticleFrame::SystemOrRaise(self, nullptr);
-    ParticleFrame::SyncJobs();
-    SubEmittersOf(system).SetOfKind(static_cast<int32_t>(Kind), static_cast<uint32_t>(position), instanceId);
+    ParticleFrame::ComponentCall(self, [position, instanceId](ParticleSystem& system) {
+        SubEmittersOf(system).SetOfKind(static_cast<int32_t>(Kind), static_cast<uint32_t>(position), instanceId);
+    });
 }
 
 // A missing emitter is reported before the receiver: it is the caller's argument that is wrong.
@@ -41,24 +41,22 @@ void AddSubEmitter(ScriptObjectPtr self, ScriptObjectPtr emitter, int32_t kind, 
     NativeObject* emitterObject = ScriptWrapper::NativeObjectOf(emitter);
     if (emitterObject == nullptr)
         ScriptException::ThrowNullReference("%s", NullEmitterMessage);
-    ParticleSystem& system = ParticleFrame::SystemOrRaise(self, nullptr);
-    ParticleFrame::SyncJobs();
-    SubEmittersOf(system).Add(emitterObject, kind, inherit);
+    ParticleFrame::ComponentCall(self, [emitterObject, kind, inherit](ParticleSystem& system) {
+        SubEmittersOf(system).Add(emitterObject, kind, inherit);
+    });
 }
 
 // The system of an indexed entry access, once the index names an entry: a negative index or
 // one not below the count raises the index exception with the index and the last valid index,
 // unless the system is missing, which raises without message. The count is read before any
-// synchronisation; the wrapper is unwrapped again before the entry is touched.
+// synchronisation.
 ParticleSystem& SystemOfEntry(ScriptObjectPtr self, int32_t index)
 {
-    ParticleSystem* system = ParticleFrame::SystemOf(self);
-    if (system == nullptr)
-        ScriptException::ThrowNullReferenceNoMessage();
-    const uint32_t count = SubEmittersOf(*system).GetCount();
+    ParticleSystem& system = Binding::ThisOrThrow<ParticleSystem>(self);
+    const uint32_t count = SubEmittersOf(system).GetCount();
     if (index < 0 || static_cast<uint32_t>(index) >= count)
         ScriptException::ThrowA(ParticleBindingMessages::IndexOutOfRange, index, static_cast<int32_t>(count) - 1);
-    return ParticleFrame::SystemOrRaise(self, nullptr);
+    return system;
 }
 
 SubEmitterEntry& EntryForWrite(ScriptObjectPtr self, int32_t index)
