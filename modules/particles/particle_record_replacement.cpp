@@ -61,17 +61,21 @@ bool NeedsSize3D(const ParticleRecord& record)
 }
 
 // Words w .. w + 3 of four consecutive records, as one column per word.
-void Transpose4(const float* first, uint32_t w, __m128* columns)
+inline void Transpose4(const float* first, uint32_t w, __m128 (&columns)[4])
 {
-    __m128 a = _mm_loadu_ps(first + w);
-    __m128 b = _mm_loadu_ps(first + RecordWords + w);
-    __m128 c = _mm_loadu_ps(first + 2 * RecordWords + w);
-    __m128 d = _mm_loadu_ps(first + 3 * RecordWords + w);
-    _MM_TRANSPOSE4_PS(a, b, c, d);
-    columns[w] = a;
-    columns[w + 1] = b;
-    columns[w + 2] = c;
-    columns[w + 3] = d;
+    columns[0] = _mm_loadu_ps(first + w);
+    columns[1] = _mm_loadu_ps(first + RecordWords + w);
+    columns[2] = _mm_loadu_ps(first + 2 * RecordWords + w);
+    columns[3] = _mm_loadu_ps(first + 3 * RecordWords + w);
+    _MM_TRANSPOSE4_PS(columns[0], columns[1], columns[2], columns[3]);
+}
+
+// Columns w .. w + 3 into the lanes at p of the streams present.
+inline void Store4(const Targets& targets, uint32_t p, uint32_t w, const __m128 (&columns)[4])
+{
+    for (uint32_t k = 0; k < 4; ++k)
+        if (targets[w + k] != nullptr)
+            _mm_store_ps(targets[w + k] + p, columns[k]);
 }
 
 // The positions of the group at `at` into the extent, lanes from `end` on holding the last
@@ -122,18 +126,25 @@ void ParticleData::ReplaceWithRecords(const ParticleRecord* records, uint32_t n,
         anyDead = anyDead || ages[p] > kParticleEndOfLife;
     };
 
-    // Four records, all their words at once.
+    // Four records, four words at a time, each column stored as it is made. The words that
+    // may begin a stream come first; where one begins, the group is written again record by
+    // record (the same values over the present streams) before anything is counted.
     auto replaceGroup = [&](uint32_t p) {
-        __m128 columns[RecordWords + 2];
         const float* first = reinterpret_cast<const float*>(records + p);
-        for (uint32_t w = 0; w + 4 <= RecordWords; w += 4)
-            Transpose4(first, w, columns);
-        Transpose4(first, RecordWords - 4, columns);
-        const __m128 rotated =
-            _mm_or_ps(_mm_or_ps(_mm_cmpneq_ps(columns[RotationWord], zero), _mm_cmpneq_ps(columns[RotationWord + 1], zero)),
-                      _mm_or_ps(_mm_cmpneq_ps(columns[SpinWord], zero), _mm_cmpneq_ps(columns[SpinWord + 1], zero)));
-        const __m128 uneven = _mm_or_ps(_mm_cmpneq_ps(columns[SizeWord], columns[SizeWord + 1]),
-                                        _mm_cmpneq_ps(columns[SizeWord], columns[SizeWord + 2]));
+        __m128 c[4];
+        Transpose4(first, 12, c);
+        Store4(targets, p, 12, c);
+        __m128 rotated = _mm_cmpneq_ps(c[RotationWord - 12], zero);
+        Transpose4(first, 16, c);
+        Store4(targets, p, 16, c);
+        rotated = _mm_or_ps(rotated, _mm_or_ps(_mm_cmpneq_ps(c[RotationWord + 1 - 16], zero),
+                                               _mm_or_ps(_mm_cmpneq_ps(c[SpinWord - 16], zero),
+                                                         _mm_cmpneq_ps(c[SpinWord + 1 - 16], zero))));
+        __m128 sizes[4];
+        Transpose4(first, 20, sizes);
+        Store4(targets, p, 20, sizes);
+        const __m128 uneven = _mm_or_ps(_mm_cmpneq_ps(sizes[SizeWord - 20], sizes[SizeWord + 1 - 20]),
+                                        _mm_cmpneq_ps(sizes[SizeWord - 20], sizes[SizeWord + 2 - 20]));
         const bool needsRotation = _mm_movemask_ps(rotated) != 0;
         const bool needsSize = _mm_movemask_ps(uneven) != 0;
         run.rotation3D = run.rotation3D || needsRotation;
@@ -146,22 +157,31 @@ void ParticleData::ReplaceWithRecords(const ParticleRecord* records, uint32_t n,
             IncludeStoredGroup(*this, p, n, run.extent);
             return;
         }
-        for (uint32_t w = 0; w < RecordWords; ++w)
-            if (targets[w] != nullptr)
-                _mm_store_ps(targets[w] + p, columns[w]);
+        for (uint32_t axis = 0; axis < 3; ++axis)
+            largest = _mm_max_ps(sizes[SizeWord - 20 + axis], largest);
+
+        Transpose4(first, 0, c);
+        Store4(targets, p, 0, c);
+        const __m128 positions[3] = {c[0], c[1], c[2]};
+        run.extent.Include(positions);
+        Transpose4(first, 4, c);
+        Store4(targets, p, 4, c);
+        Transpose4(first, 8, c);
+        Store4(targets, p, 8, c);
+        Transpose4(first, 24, c);
+        Store4(targets, p, 24, c);
         // min(remaining, start) as std::min takes it: the remaining lifetime unless start is below.
-        const __m128 start = columns[StartWord];
-        const __m128 remaining = _mm_min_ps(start, columns[RemainingWord]);
+        const __m128 start = c[StartWord - 24];
+        const __m128 remaining = _mm_min_ps(start, c[RemainingWord - 24]);
         const __m128 ageless = _mm_or_ps(_mm_cmpeq_ps(start, zero), _mm_cmpeq_ps(start, endless));
         const __m128 age =
             _mm_andnot_ps(ageless, _mm_mul_ps(_mm_div_ps(_mm_sub_ps(start, remaining), start), endOfLife));
         _mm_store_ps(ages + p, age);
         _mm_store_ps(inverses + p, _mm_div_ps(ageUnit, start));
         dead = _mm_or_ps(dead, _mm_cmpgt_ps(age, endOfLife));
-        for (uint32_t axis = 0; axis < 3; ++axis)
-            largest = _mm_max_ps(columns[SizeWord + axis], largest);
-        const __m128 positions[3] = {columns[0], columns[1], columns[2]};
-        run.extent.Include(positions);
+        // The last two words, from the four that end the record.
+        Transpose4(first, RecordWords - 4, c);
+        Store4(targets, p, RecordWords - 4, c);
     };
 
     const uint32_t whole = n / GroupSize * GroupSize;
