@@ -410,6 +410,31 @@ void ParticleSystem::SetPlayOnLoadRecursive(bool value)
         static_cast<ParticleSystem*>(system)->main->playOnLoad = value ? 1 : 0;
 }
 
+namespace {
+
+void SetPlayOnLoadDownThroughSystems(ParticleSystem& system, uint8_t value)
+{
+    system.GetMain().playOnLoad = value;
+    Entity* entity = system.GetEntity();
+    Transform* transform = entity != nullptr ? entity->GetTransform() : nullptr;
+    if (transform == nullptr)
+        return;
+    for (uint32_t index = 0; index < transform->GetChildCount(); ++index) {
+        Entity* childEntity = transform->GetChild(index)->GetEntity();
+        Component* child =
+            childEntity != nullptr ? childEntity->QueryComponentByTypeRange(ParticleSystem::typeRecord) : nullptr;
+        if (child != nullptr)
+            SetPlayOnLoadDownThroughSystems(*static_cast<ParticleSystem*>(child), value);
+    }
+}
+
+}  // namespace
+
+void ParticleSystem::SetPlayOnLoadInGroup(bool value)
+{
+    SetPlayOnLoadDownThroughSystems(*FindRootSystem(), value ? 1 : 0);
+}
+
 void ParticleSystem::OnEmissionMeshChanged()
 {
     if (ParticleManager* manager = ParticleManager::Get())

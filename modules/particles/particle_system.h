@@ -278,7 +278,11 @@ public:
     void OnEmissionMeshChanged();
     void OnEmissionMeshDeleted();
     ParticleSystem* FindRootSystem();
+    // A reparented system's group: this system and every system anywhere below its entity.
     void SetPlayOnLoadRecursive(bool value);
+    // What scripts change: the connected group, from its root down through children that carry
+    // a system; a child without one ends the walk below it.
+    void SetPlayOnLoadInGroup(bool value);
 
     // ---- Access ----------------------------------------------------------------------------
     ParticleData& GetData() { return *data; }

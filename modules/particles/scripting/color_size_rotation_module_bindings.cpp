@@ -6,21 +6,17 @@
 #include "modules/particles/scripting/particle_binding_frame.h"
 #include "modules/particles/scripting/particle_curve_bindings.h"
 #include "modules/particles/scripting/particle_module_bindings.h"
+#include "modules/particles/scripting/particle_module_fields.h"
 #include "modules/particles/scripting/particle_module_property_kinds.h"
 
 namespace {
 
-template <auto Module, auto Field>
-using Flag = ParticleField<Module, Field, ParticleFlagConvert>;
-template <auto Module, auto Field>
-using Scalar = ParticleField<Module, Field, ParticleCurveScalarConvert>;
-
-constexpr auto ColorOverLifetime = &ParticleSystem::colorOverLifetime;
-constexpr auto ColorBySpeed = &ParticleSystem::colorBySpeed;
-constexpr auto SizeOverLifetime = &ParticleSystem::sizeByAge;
-constexpr auto SizeBySpeed = &ParticleSystem::sizeBySpeed;
-constexpr auto RotationOverLifetime = &ParticleSystem::angularVelocityByAge;
-constexpr auto RotationBySpeed = &ParticleSystem::angularVelocityBySpeed;
+using ColorOverLifetime = ParticleModuleFields<&ParticleSystem::colorOverLifetime>;
+using ColorBySpeed = ParticleModuleFields<&ParticleSystem::colorBySpeed>;
+using SizeOverLifetime = ParticleModuleFields<&ParticleSystem::sizeByAge>;
+using SizeBySpeed = ParticleModuleFields<&ParticleSystem::sizeBySpeed>;
+using RotationOverLifetime = ParticleModuleFields<&ParticleSystem::angularVelocityByAge>;
+using RotationBySpeed = ParticleModuleFields<&ParticleSystem::angularVelocityBySpeed>;
 
 }  // namespace
 
@@ -28,38 +24,38 @@ namespace ParticleModuleBindings {
 
 std::span<const NativeCallBinding> ColorSizeRotation()
 {
-    using ColorOverLifetimeEnabled = Flag<ColorOverLifetime, &ColorOverLifetimeModule::enabled>;
-    using ColorOverLifetimeColor = ParticleGradientField<ColorOverLifetime, &ColorOverLifetimeModule::gradient>;
+    using ColorOverLifetimeEnabled = ColorOverLifetime::Flag<&ColorOverLifetimeModule::enabled>;
+    using ColorOverLifetimeColor = ParticleGradientField<ColorOverLifetime::Module, &ColorOverLifetimeModule::gradient>;
 
-    using ColorBySpeedEnabled = Flag<ColorBySpeed, &ColorBySpeedModule::enabled>;
-    using ColorBySpeedColor = ParticleGradientField<ColorBySpeed, &ColorBySpeedModule::gradient>;
-    using ColorBySpeedRange = ParticleVectorField<ColorBySpeed, &ColorBySpeedModule::speedRange>;
+    using ColorBySpeedEnabled = ColorBySpeed::Flag<&ColorBySpeedModule::enabled>;
+    using ColorBySpeedColor = ParticleGradientField<ColorBySpeed::Module, &ColorBySpeedModule::gradient>;
+    using ColorBySpeedRange = ParticleVectorField<ColorBySpeed::Module, &ColorBySpeedModule::speedRange>;
 
-    using SizeOverLifetimeEnabled = Flag<SizeOverLifetime, &ParticleSizeOverLifetime::enabled>;
-    using SizeOverLifetimeX = Scalar<SizeOverLifetime, &ParticleSizeOverLifetime::sizeX>;
-    using SizeOverLifetimeY = Scalar<SizeOverLifetime, &ParticleSizeOverLifetime::sizeY>;
-    using SizeOverLifetimeZ = Scalar<SizeOverLifetime, &ParticleSizeOverLifetime::sizeZ>;
-    using SizeOverLifetimeSeparateAxes = Flag<SizeOverLifetime, &ParticleSizeOverLifetime::separateAxes>;
+    using SizeOverLifetimeEnabled = SizeOverLifetime::Flag<&ParticleSizeOverLifetime::enabled>;
+    using SizeOverLifetimeX = SizeOverLifetime::Scalar<&ParticleSizeOverLifetime::sizeX>;
+    using SizeOverLifetimeY = SizeOverLifetime::Scalar<&ParticleSizeOverLifetime::sizeY>;
+    using SizeOverLifetimeZ = SizeOverLifetime::Scalar<&ParticleSizeOverLifetime::sizeZ>;
+    using SizeOverLifetimeSeparateAxes = SizeOverLifetime::Flag<&ParticleSizeOverLifetime::separateAxes>;
 
-    using SizeBySpeedEnabled = Flag<SizeBySpeed, &ParticleSizeBySpeed::enabled>;
-    using SizeBySpeedX = Scalar<SizeBySpeed, &ParticleSizeBySpeed::sizeX>;
-    using SizeBySpeedY = Scalar<SizeBySpeed, &ParticleSizeBySpeed::sizeY>;
-    using SizeBySpeedZ = Scalar<SizeBySpeed, &ParticleSizeBySpeed::sizeZ>;
-    using SizeBySpeedSeparateAxes = Flag<SizeBySpeed, &ParticleSizeBySpeed::separateAxes>;
-    using SizeBySpeedRange = ParticleVectorField<SizeBySpeed, &ParticleSizeBySpeed::speedRange>;
+    using SizeBySpeedEnabled = SizeBySpeed::Flag<&ParticleSizeBySpeed::enabled>;
+    using SizeBySpeedX = SizeBySpeed::Scalar<&ParticleSizeBySpeed::sizeX>;
+    using SizeBySpeedY = SizeBySpeed::Scalar<&ParticleSizeBySpeed::sizeY>;
+    using SizeBySpeedZ = SizeBySpeed::Scalar<&ParticleSizeBySpeed::sizeZ>;
+    using SizeBySpeedSeparateAxes = SizeBySpeed::Flag<&ParticleSizeBySpeed::separateAxes>;
+    using SizeBySpeedRange = ParticleVectorField<SizeBySpeed::Module, &ParticleSizeBySpeed::speedRange>;
 
-    using RotationOverLifetimeEnabled = Flag<RotationOverLifetime, &AngularVelocityByAgeModule::enabled>;
-    using RotationOverLifetimeX = Scalar<RotationOverLifetime, &AngularVelocityByAgeModule::x>;
-    using RotationOverLifetimeY = Scalar<RotationOverLifetime, &AngularVelocityByAgeModule::y>;
-    using RotationOverLifetimeZ = Scalar<RotationOverLifetime, &AngularVelocityByAgeModule::z>;
-    using RotationOverLifetimeSeparateAxes = Flag<RotationOverLifetime, &AngularVelocityByAgeModule::perAxis>;
+    using RotationOverLifetimeEnabled = RotationOverLifetime::Flag<&AngularVelocityByAgeModule::enabled>;
+    using RotationOverLifetimeX = RotationOverLifetime::Scalar<&AngularVelocityByAgeModule::x>;
+    using RotationOverLifetimeY = RotationOverLifetime::Scalar<&AngularVelocityByAgeModule::y>;
+    using RotationOverLifetimeZ = RotationOverLifetime::Scalar<&AngularVelocityByAgeModule::z>;
+    using RotationOverLifetimeSeparateAxes = RotationOverLifetime::Flag<&AngularVelocityByAgeModule::perAxis>;
 
-    using RotationBySpeedEnabled = Flag<RotationBySpeed, &AngularVelocityBySpeedModule::enabled>;
-    using RotationBySpeedX = Scalar<RotationBySpeed, &AngularVelocityBySpeedModule::x>;
-    using RotationBySpeedY = Scalar<RotationBySpeed, &AngularVelocityBySpeedModule::y>;
-    using RotationBySpeedZ = Scalar<RotationBySpeed, &AngularVelocityBySpeedModule::z>;
-    using RotationBySpeedSeparateAxes = Flag<RotationBySpeed, &AngularVelocityBySpeedModule::perAxis>;
-    using RotationBySpeedRange = ParticleVectorField<RotationBySpeed, &AngularVelocityBySpeedModule::speedRange>;
+    using RotationBySpeedEnabled = RotationBySpeed::Flag<&AngularVelocityBySpeedModule::enabled>;
+    using RotationBySpeedX = RotationBySpeed::Scalar<&AngularVelocityBySpeedModule::x>;
+    using RotationBySpeedY = RotationBySpeed::Scalar<&AngularVelocityBySpeedModule::y>;
+    using RotationBySpeedZ = RotationBySpeed::Scalar<&AngularVelocityBySpeedModule::z>;
+    using RotationBySpeedSeparateAxes = RotationBySpeed::Flag<&AngularVelocityBySpeedModule::perAxis>;
+    using RotationBySpeedRange = ParticleVectorField<RotationBySpeed::Module, &AngularVelocityBySpeedModule::speedRange>;
 
     static const NativeCallBinding calls[] = {
         PARTICLE_PROPERTY("ColorOverLifetimeEnabled", ColorOverLifetimeEnabled),

@@ -6,7 +6,6 @@
 #include "modules/particles/scripting/particle_binding_frame.h"
 #include "modules/particles/scripting/particle_curve_bindings.h"
 #include "modules/particles/scripting/particle_module_bindings.h"
-#include "objects/entity.h"
 #include "objects/transform/transform.h"
 #include "scripting/bindings/binding_glue.h"
 
@@ -31,30 +30,11 @@ void SetDuration(ScriptObjectPtr self, float seconds)
     ParticleFrame::Write(self, [seconds](ParticleSystem& system) { system.SetDuration(seconds); }, Unsynchronised);
 }
 
-// playOnStart of the connected group: from the system, up through every parent that carries
-// a particle system to the group's root, then down through every child that carries one. A
-// child without a system ends the walk below it.
-void SetPlayOnStartDownFrom(ParticleSystem& system, uint8_t value)
-{
-    system.GetMain().playOnLoad = value;
-    Entity* entity = system.GetEntity();
-    Transform* transform = entity != nullptr ? entity->GetTransform() : nullptr;
-    if (transform == nullptr)
-        return;
-    for (uint32_t index = 0; index < transform->GetChildCount(); ++index) {
-        Entity* childEntity = transform->GetChild(index)->GetEntity();
-        Component* child =
-            childEntity != nullptr ? childEntity->QueryComponentByTypeRange(ParticleSystem::typeRecord) : nullptr;
-        if (child != nullptr)
-            SetPlayOnStartDownFrom(*static_cast<ParticleSystem*>(child), value);
-    }
-}
-
+// The connected group of systems, as the component's shortcut changes it.
 void SetPlayOnStart(ScriptObjectPtr self, int32_t value)
 {
-    const uint8_t flag = Binding::ToBool(value) ? 1 : 0;
-    ParticleFrame::Write(
-        self, [flag](ParticleSystem& system) { SetPlayOnStartDownFrom(*system.FindRootSystem(), flag); }, Unsynchronised);
+    const bool flag = Binding::ToBool(value);
+    ParticleFrame::Write(self, [flag](ParticleSystem& system) { system.SetPlayOnLoadInGroup(flag); }, Unsynchronised);
 }
 
 // The transform's instance id is taken between the two unwraps of the system, as every

@@ -7,22 +7,16 @@
 #include "modules/particles/scripting/particle_binding_frame.h"
 #include "modules/particles/scripting/particle_curve_bindings.h"
 #include "modules/particles/scripting/particle_module_bindings.h"
+#include "modules/particles/scripting/particle_module_fields.h"
 
 namespace {
 
-template <auto Module, auto Field>
-using Plain = ParticleField<Module, Field>;
-template <auto Module, auto Field>
-using Flag = ParticleField<Module, Field, ParticleFlagConvert>;
-template <auto Module, auto Field>
-using Scalar = ParticleField<Module, Field, ParticleCurveScalarConvert>;
-
-constexpr auto VelocityOverLifetime = &ParticleSystem::velocityByAge;
-constexpr auto VelocityLimit = &ParticleSystem::velocityLimit;
-constexpr auto InheritVelocity = &ParticleSystem::inheritVelocity;
-constexpr auto Force = &ParticleSystem::force;
-constexpr auto ExternalForces = &ParticleSystem::windZones;
-constexpr auto Noise = &ParticleSystem::curlNoise;
+using VelocityOverLifetime = ParticleModuleFields<&ParticleSystem::velocityByAge>;
+using VelocityLimit = ParticleModuleFields<&ParticleSystem::velocityLimit>;
+using InheritVelocity = ParticleModuleFields<&ParticleSystem::inheritVelocity>;
+using Force = ParticleModuleFields<&ParticleSystem::force>;
+using ExternalForces = ParticleModuleFields<&ParticleSystem::windZones>;
+using Noise = ParticleModuleFields<&ParticleSystem::curlNoise>;
 
 // The damping flag answers as a 32-bit 0 or 1.
 struct FlagAsInteger {
@@ -38,51 +32,51 @@ namespace ParticleModuleBindings {
 
 std::span<const NativeCallBinding> Motion()
 {
-    using VelocityEnabled = Flag<VelocityOverLifetime, &ParticleVelocityOverLifetime::enabled>;
-    using VelocityX = Scalar<VelocityOverLifetime, &ParticleVelocityOverLifetime::velocityX>;
-    using VelocityY = Scalar<VelocityOverLifetime, &ParticleVelocityOverLifetime::velocityY>;
-    using VelocityZ = Scalar<VelocityOverLifetime, &ParticleVelocityOverLifetime::velocityZ>;
-    using VelocityInWorldSpace = Flag<VelocityOverLifetime, &ParticleVelocityOverLifetime::inWorldSpace>;
+    using VelocityEnabled = VelocityOverLifetime::Flag<&ParticleVelocityOverLifetime::enabled>;
+    using VelocityX = VelocityOverLifetime::Scalar<&ParticleVelocityOverLifetime::velocityX>;
+    using VelocityY = VelocityOverLifetime::Scalar<&ParticleVelocityOverLifetime::velocityY>;
+    using VelocityZ = VelocityOverLifetime::Scalar<&ParticleVelocityOverLifetime::velocityZ>;
+    using VelocityInWorldSpace = VelocityOverLifetime::Flag<&ParticleVelocityOverLifetime::inWorldSpace>;
 
-    using LimitEnabled = Flag<VelocityLimit, &VelocityLimitModule::enabled>;
-    using LimitX = Scalar<VelocityLimit, &VelocityLimitModule::limitX>;
-    using LimitY = Scalar<VelocityLimit, &VelocityLimitModule::limitY>;
-    using LimitZ = Scalar<VelocityLimit, &VelocityLimitModule::limitZ>;
-    using LimitMagnitude = Scalar<VelocityLimit, &VelocityLimitModule::limit>;
-    using LimitDampen = Plain<VelocityLimit, &VelocityLimitModule::dampen>;
-    using LimitSeparateAxes = Flag<VelocityLimit, &VelocityLimitModule::separateAxes>;
-    using LimitInWorldSpace = Flag<VelocityLimit, &VelocityLimitModule::inWorldSpace>;
+    using LimitEnabled = VelocityLimit::Flag<&VelocityLimitModule::enabled>;
+    using LimitX = VelocityLimit::Scalar<&VelocityLimitModule::limitX>;
+    using LimitY = VelocityLimit::Scalar<&VelocityLimitModule::limitY>;
+    using LimitZ = VelocityLimit::Scalar<&VelocityLimitModule::limitZ>;
+    using LimitMagnitude = VelocityLimit::Scalar<&VelocityLimitModule::limit>;
+    using LimitDampen = VelocityLimit::Plain<&VelocityLimitModule::dampen>;
+    using LimitSeparateAxes = VelocityLimit::Flag<&VelocityLimitModule::separateAxes>;
+    using LimitInWorldSpace = VelocityLimit::Flag<&VelocityLimitModule::inWorldSpace>;
 
-    using InheritEnabled = Flag<InheritVelocity, &InheritVelocityModule::enabled>;
-    using InheritMode = Plain<InheritVelocity, &InheritVelocityModule::inheritMode>;
-    using InheritFactor = Scalar<InheritVelocity, &InheritVelocityModule::velocityCurve>;
+    using InheritEnabled = InheritVelocity::Flag<&InheritVelocityModule::enabled>;
+    using InheritMode = InheritVelocity::Plain<&InheritVelocityModule::inheritMode>;
+    using InheritFactor = InheritVelocity::Scalar<&InheritVelocityModule::velocityCurve>;
 
-    using ForceEnabled = Flag<Force, &ForceModule::enabled>;
-    using ForceX = Scalar<Force, &ForceModule::x>;
-    using ForceY = Scalar<Force, &ForceModule::y>;
-    using ForceZ = Scalar<Force, &ForceModule::z>;
-    using ForceInWorldSpace = Flag<Force, &ForceModule::inWorldSpace>;
-    using ForceRandomizePerStep = Flag<Force, &ForceModule::randomizePerFrame>;
+    using ForceEnabled = Force::Flag<&ForceModule::enabled>;
+    using ForceX = Force::Scalar<&ForceModule::x>;
+    using ForceY = Force::Scalar<&ForceModule::y>;
+    using ForceZ = Force::Scalar<&ForceModule::z>;
+    using ForceInWorldSpace = Force::Flag<&ForceModule::inWorldSpace>;
+    using ForceRandomizePerStep = Force::Flag<&ForceModule::randomizePerFrame>;
 
-    using ExternalEnabled = Flag<ExternalForces, &WindZoneModule::enabled>;
-    using ExternalMultiplier = Plain<ExternalForces, &WindZoneModule::multiplier>;
+    using ExternalEnabled = ExternalForces::Flag<&WindZoneModule::enabled>;
+    using ExternalMultiplier = ExternalForces::Plain<&WindZoneModule::multiplier>;
 
-    using NoiseEnabled = Flag<Noise, &CurlNoiseModule::enabled>;
-    using NoiseSeparateAxes = Flag<Noise, &CurlNoiseModule::perAxis>;
-    using NoiseStrengthX = Scalar<Noise, &CurlNoiseModule::amplitudeX>;
-    using NoiseStrengthY = Scalar<Noise, &CurlNoiseModule::amplitudeY>;
-    using NoiseStrengthZ = Scalar<Noise, &CurlNoiseModule::amplitudeZ>;
-    using NoiseFrequency = Plain<Noise, &CurlNoiseModule::latticeFrequency>;
-    using NoiseDamping = ParticleField<Noise, &CurlNoiseModule::dampByFrequency, FlagAsInteger>;
-    using NoiseOctaveCount = Plain<Noise, &CurlNoiseModule::fractalOctaves>;
-    using NoiseOctaveMultiplier = Plain<Noise, &CurlNoiseModule::octaveGain>;
-    using NoiseOctaveScale = Plain<Noise, &CurlNoiseModule::octaveLacunarity>;
-    using NoiseQuality = Plain<Noise, &CurlNoiseModule::noiseDimensionMode>;
-    using NoiseScrollSpeed = Scalar<Noise, &CurlNoiseModule::scrollRate>;
-    using NoiseRemapEnabled = Flag<Noise, &CurlNoiseModule::remapOn>;
-    using NoiseRemapX = Scalar<Noise, &CurlNoiseModule::remapCurveX>;
-    using NoiseRemapY = Scalar<Noise, &CurlNoiseModule::remapCurveY>;
-    using NoiseRemapZ = Scalar<Noise, &CurlNoiseModule::remapCurveZ>;
+    using NoiseEnabled = Noise::Flag<&CurlNoiseModule::enabled>;
+    using NoiseSeparateAxes = Noise::Flag<&CurlNoiseModule::perAxis>;
+    using NoiseStrengthX = Noise::Scalar<&CurlNoiseModule::amplitudeX>;
+    using NoiseStrengthY = Noise::Scalar<&CurlNoiseModule::amplitudeY>;
+    using NoiseStrengthZ = Noise::Scalar<&CurlNoiseModule::amplitudeZ>;
+    using NoiseFrequency = Noise::Plain<&CurlNoiseModule::latticeFrequency>;
+    using NoiseDamping = ParticleField<Noise::Module, &CurlNoiseModule::dampByFrequency, FlagAsInteger>;
+    using NoiseOctaveCount = Noise::Plain<&CurlNoiseModule::fractalOctaves>;
+    using NoiseOctaveMultiplier = Noise::Plain<&CurlNoiseModule::octaveGain>;
+    using NoiseOctaveScale = Noise::Plain<&CurlNoiseModule::octaveLacunarity>;
+    using NoiseQuality = Noise::Plain<&CurlNoiseModule::noiseDimensionMode>;
+    using NoiseScrollSpeed = Noise::Scalar<&CurlNoiseModule::scrollRate>;
+    using NoiseRemapEnabled = Noise::Flag<&CurlNoiseModule::remapOn>;
+    using NoiseRemapX = Noise::Scalar<&CurlNoiseModule::remapCurveX>;
+    using NoiseRemapY = Noise::Scalar<&CurlNoiseModule::remapCurveY>;
+    using NoiseRemapZ = Noise::Scalar<&CurlNoiseModule::remapCurveZ>;
 
     static const NativeCallBinding calls[] = {
         PARTICLE_PROPERTY("VelocityOverLifetimeEnabled", VelocityEnabled),

@@ -38,6 +38,7 @@ std::span<const Table> All()
 void RegisterAll()
 {
     ParticleScriptClasses::RegisterWithBridge();
+    ParticleReferenceBindings::FindClasses();
     for (const Table& table : All())
         RegisterNativeCallTable(table);
 }

@@ -14,6 +14,6 @@ namespace ParticleBindingTable {
 using Table = std::span<const NativeCallBinding>;
 std::span<const Table> All();
 // Registers every table, and the class cache with the script bridge so that its layout check
-// runs after every assembly load.
+// runs after every assembly load; the native classes the calls test against are looked up here.
 void RegisterAll();
 }  // namespace ParticleBindingTable

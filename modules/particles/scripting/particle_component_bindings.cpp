@@ -12,14 +12,13 @@
 #include "modules/particles/scripting/particle_script_lists.h"
 #include "modules/particles/scripting/particle_script_structs.h"
 #include "objects/entity.h"
+#include "scripting/bindings/binding_glue.h"
 #include "scripting/script_convert_value_type.h"
 #include "scripting/script_wrapper.h"
 
 namespace {
 
 using ParticleFrame::ComponentCall;
-
-inline bool ToBool(int32_t word) { return (word & 0xFF) != 0; }
 
 // The component calls that take no synchronisation.
 constexpr bool Unsynchronised = false;
@@ -49,8 +48,8 @@ bool Clear(ScriptObjectPtr self)
 }
 bool Simulate(ScriptObjectPtr self, float time, int32_t restart, int32_t fixedStep)
 {
-    const uint32_t flags = (ToBool(restart) ? ParticleSystem::SimulateRestart : 0u) |
-                           (ToBool(fixedStep) ? ParticleSystem::SimulateFixedStep : 0u);
+    const uint32_t flags = (Binding::ToBool(restart) ? ParticleSystem::SimulateRestart : 0u) |
+                           (Binding::ToBool(fixedStep) ? ParticleSystem::SimulateFixedStep : 0u);
     ComponentCall(self, [time, flags](ParticleSystem& system) { system.SimulateWithTime(time, flags); });
     return false;
 }
@@ -146,13 +145,10 @@ bool GetPlayOnStart(ScriptObjectPtr self)
 {
     return ComponentCall(self, [](ParticleSystem& system) { return system.GetMain().playOnLoad != 0; });
 }
-// The whole connected group: from the root system down through every child with a system.
+// The connected group of systems, as the main settings' property changes it.
 void SetPlayOnStart(ScriptObjectPtr self, int32_t value)
 {
-    ComponentCall(self, [value](ParticleSystem& system) {
-        if (ParticleSystem* root = system.FindRootSystem())
-            root->SetPlayOnLoadRecursive(ToBool(value));
-    });
+    ComponentCall(self, [value](ParticleSystem& system) { system.SetPlayOnLoadInGroup(Binding::ToBool(value)); });
 }
 int32_t GetSimulationSpace(ScriptObjectPtr self)
 {
@@ -184,7 +180,7 @@ bool GetAutoRandomSeed(ScriptObjectPtr self)
 }
 void SetAutoRandomSeed(ScriptObjectPtr self, int32_t value)
 {
-    ComponentCall(self, [value](ParticleSystem& system) { system.GetMain().autoRandomSeed = ToBool(value) ? 1 : 0; });
+    ComponentCall(self, [value](ParticleSystem& system) { system.GetMain().autoRandomSeed = Binding::ToBool(value) ? 1 : 0; });
 }
 float GetStartLifetime(ScriptObjectPtr self)
 {
@@ -319,10 +315,9 @@ void CurrentSizes(ScriptObjectPtr self, const ParticleRecord& particle, bool thr
             std::copy(particle.size, particle.size + 3, sizes);
             if (system.sizeByAge->IsEnabled())
                 system.sizeByAge->ScaleOne(particle, threeAxes, sizes);
-            ParticleSystem& again = ParticleFrame::SystemOrRaise(self, nullptr);
-            if (again.sizeBySpeed->IsEnabled())
-                again.sizeBySpeed->ScaleOne(particle, threeAxes, sizes);
-            if (threeAxes && !ParticleFrame::SystemOrRaise(self, nullptr).GetData().hasSize3D)
+            if (system.sizeBySpeed->IsEnabled())
+                system.sizeBySpeed->ScaleOne(particle, threeAxes, sizes);
+            if (threeAxes && !system.GetData().hasSize3D)
                 sizes[1] = sizes[2] = sizes[0];
         },
         Unsynchronised);
@@ -343,13 +338,12 @@ void GetCurrentColor(ScriptObjectPtr self, const ParticleRecord* particle, Color
 {
     ComponentCall(
         self,
-        [self, particle, out](ParticleSystem& system) {
+        [particle, out](ParticleSystem& system) {
             ColorRGBA32 color = ColorRGBA32::FromWord(particle->color);
             if (system.colorOverLifetime->IsEnabled())
                 system.colorOverLifetime->EvaluateForParticle(*particle, color);
-            ParticleSystem& again = ParticleFrame::SystemOrRaise(self, nullptr);
-            if (again.colorBySpeed->IsEnabled())
-                again.colorBySpeed->ApplyToOne(*particle, color);
+            if (system.colorBySpeed->IsEnabled())
+                system.colorBySpeed->ApplyToOne(*particle, color);
             *out = color;
         },
         Unsynchronised);

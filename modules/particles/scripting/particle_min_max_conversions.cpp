@@ -57,11 +57,7 @@ float FirstKeyTimes(const AnimationCurve& curve, float scalar)
     return static_cast<float>(static_cast<double>(curve.keys[0].value) * static_cast<double>(scalar));
 }
 
-ColorRGBA32 Pack(const float (&color)[4])
-{
-    return ColorRGBA32(FloatToIntRounded(color[0]), FloatToIntRounded(color[1]), FloatToIntRounded(color[2]),
-                       FloatToIntRounded(color[3]));
-}
+ColorRGBA32 Pack(const float (&color)[4]) { return PackColor(ColorRGBAf(color[0], color[1], color[2], color[3])); }
 
 // The same 8-bit scale as FloatToIntRounded, divided in double precision.
 void Unpack(const ColorRGBA32& color, float (&out)[4])

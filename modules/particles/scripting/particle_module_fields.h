@@ -14,6 +14,8 @@
 
 template <auto ModuleMember>
 struct ParticleModuleFields {
+    // The module, for the field kinds declared elsewhere (gradients, vectors, own conversions).
+    static constexpr auto Module = ModuleMember;
     // Passed as stored.
     template <auto FieldMember>
     using Plain = ParticleField<ModuleMember, FieldMember>;

@@ -79,14 +79,17 @@ ScriptObjectPtr GetSubEmitterAt(ScriptObjectPtr self, int32_t index)
 
 ScriptObjectPtr GetObjectOfInstanceId(int32_t instanceId) { return ScriptObject::WrapperOfInstanceId(instanceId); }
 
-// Only a 3D collider (the physics module's Collider class or one derived from it); without
-// that module no object is one.
+// The physics module's Collider class, null without that module. Found when the calls are
+// registered, after every class is: scripts ask for a collider once per collision event.
+constexpr const char* ColliderClassName = "Collider";
+const TypeRecord* colliderClass = nullptr;
+
+// Only a 3D collider (the Collider class or one derived from it); without the physics module
+// no object is one.
 ScriptObjectPtr GetColliderOfInstanceId(int32_t instanceId)
 {
-    static constexpr const char* ColliderClassName = "Collider";
     NativeObject* object = ObjectRef::Dereference(instanceId);
-    const TypeRecord* collider = TypeRegistry::FindByName(ColliderClassName);
-    if (object == nullptr || collider == nullptr || !object->IsDerivedFrom(*collider))
+    if (object == nullptr || colliderClass == nullptr || !object->IsDerivedFrom(*colliderClass))
         return nullptr;
     return Binding::WrapperOf(object);
 }
@@ -113,4 +116,5 @@ const NativeCallBinding Calls[] = {
 
 namespace ParticleReferenceBindings {
 std::span<const NativeCallBinding> Calls() { return ::Calls; }
+void FindClasses() { colliderClass = TypeRegistry::FindByName(ColliderClassName); }
 }  // namespace ParticleReferenceBindings

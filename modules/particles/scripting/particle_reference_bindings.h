@@ -10,4 +10,7 @@
 
 namespace ParticleReferenceBindings {
 std::span<const NativeCallBinding> Calls();
+// Looks up the native classes the calls test objects against; run before the calls are
+// registered, once every class is registered.
+void FindClasses();
 }  // namespace ParticleReferenceBindings

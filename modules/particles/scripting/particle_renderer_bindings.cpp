@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "graphics/mesh/mesh.h"
+#include "modules/particles/render/particle_render_settings.h"
 #include "modules/particles/render/particle_renderer.h"
 #include "modules/particles/scripting/particle_binding_frame.h"
 #include "modules/particles/scripting/particle_script_lists.h"
@@ -26,11 +27,21 @@ struct SettingsField {
         RendererCall(self, [value](ParticleRenderer& renderer) { renderer.settings.*Field = value; });
     }
 };
+// A vector of the renderer's settings, passed through the script's pointer.
+template <auto Field>
+struct SettingsVectorField {
+    using Vector = typename ParticleMemberTraits<decltype(Field)>::FieldType;
+    static void Get(ScriptObjectPtr self, Vector* out)
+    {
+        RendererCall(self, [out](ParticleRenderer& renderer) { *out = renderer.settings.*Field; });
+    }
+    static void Set(ScriptObjectPtr self, const Vector* value)
+    {
+        RendererCall(self, [value](ParticleRenderer& renderer) { renderer.settings.*Field = *value; });
+    }
+};
 using Settings = ParticleRenderSettings;
 
-float GetCameraVelocityScale(ScriptObjectPtr self) { return SettingsField<&Settings::cameraVelocityScale>::Get(self); }
-float GetMaxParticleSize(ScriptObjectPtr self) { return SettingsField<&Settings::maxParticleSize>::Get(self); }
-void SetSortingFudge(ScriptObjectPtr self, float fudge) { SettingsField<&Settings::sortingFudge>::Set(self, fudge); }
 // The stored alignment is signed; scripts pass its bits.
 uint32_t GetRenderAlignment(ScriptObjectPtr self)
 {
@@ -40,22 +51,14 @@ void SetRenderAlignment(ScriptObjectPtr self, uint32_t alignment)
 {
     SettingsField<&Settings::renderAlignment>::Set(self, static_cast<int32_t>(alignment));
 }
-void GetPivot(ScriptObjectPtr self, Vector3f* out)
-{
-    RendererCall(self, [out](ParticleRenderer& renderer) { *out = renderer.settings.pivot; });
-}
-void SetPivot(ScriptObjectPtr self, const Vector3f* pivot)
-{
-    RendererCall(self, [pivot](ParticleRenderer& renderer) { renderer.settings.pivot = *pivot; });
-}
 
-// Bit 0 (the position) is always written: enabling or disabling it changes nothing, yet the
+// The position stream is always written: enabling or disabling it changes nothing, yet the
 // call still switches the custom streams on.
 void EnableVertexStreams(ScriptObjectPtr self, uint32_t mask, int32_t enable)
 {
     RendererCall(self, [mask, enable](ParticleRenderer& renderer) {
         renderer.settings.useCustomVertexStreams = 1;
-        const uint32_t bits = mask & ~1u;
+        const uint32_t bits = mask & ~ParticleVertexStream::Position;
         if (Binding::ToBool(enable))
             renderer.settings.vertexStreamMask |= bits;
         else
@@ -137,22 +140,24 @@ ScriptObjectPtr GetMesh(ScriptObjectPtr self)
 }
 
 #define RENDERER_CALL(function) BindNativeCall<&function>(ParticleRendererCallName #function)
-#define RENDERER_FIELD(Name, Field)                                                          \
-    BindNativeCall<&SettingsField<&Settings::Field>::Get>(ParticleRendererCallName "Get" Name), \
-        BindNativeCall<&SettingsField<&Settings::Field>::Set>(ParticleRendererCallName "Set" Name)
+#define RENDERER_GETTER(Name, Kind) BindNativeCall<&Kind::Get>(ParticleRendererCallName "Get" Name)
+#define RENDERER_SETTER(Name, Kind) BindNativeCall<&Kind::Set>(ParticleRendererCallName "Set" Name)
+#define RENDERER_FIELD(Name, Field) \
+    RENDERER_GETTER(Name, SettingsField<&Settings::Field>), RENDERER_SETTER(Name, SettingsField<&Settings::Field>)
+#define RENDERER_VECTOR_FIELD(Name, Field) \
+    RENDERER_GETTER(Name, SettingsVectorField<&Settings::Field>), RENDERER_SETTER(Name, SettingsVectorField<&Settings::Field>)
 
 const NativeCallBinding Calls[] = {
     RENDERER_FIELD("RenderMode", renderMode),
     RENDERER_FIELD("SortMode", sortMode),
     RENDERER_FIELD("LengthScale", lengthScale),
     RENDERER_FIELD("VelocityScale", velocityScale),
-    RENDERER_CALL(GetCameraVelocityScale),
-    RENDERER_CALL(GetMaxParticleSize),
-    RENDERER_CALL(SetSortingFudge),
+    RENDERER_GETTER("CameraVelocityScale", SettingsField<&Settings::cameraVelocityScale>),
+    RENDERER_GETTER("MaxParticleSize", SettingsField<&Settings::maxParticleSize>),
+    RENDERER_SETTER("SortingFudge", SettingsField<&Settings::sortingFudge>),
     RENDERER_CALL(GetRenderAlignment),
     RENDERER_CALL(SetRenderAlignment),
-    RENDERER_CALL(GetPivot),
-    RENDERER_CALL(SetPivot),
+    RENDERER_VECTOR_FIELD("Pivot", pivot),
     RENDERER_CALL(EnableVertexStreams),
     RENDERER_CALL(TestVertexStreams),
     RENDERER_CALL(SetMesh),

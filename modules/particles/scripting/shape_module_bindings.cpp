@@ -4,16 +4,14 @@
 #include "modules/particles/particle_system.h"
 #include "modules/particles/scripting/particle_binding_frame.h"
 #include "modules/particles/scripting/particle_module_bindings.h"
+#include "modules/particles/scripting/particle_module_fields.h"
 #include "modules/particles/scripting/particle_module_property_kinds.h"
 #include "scripting/script_wrapper.h"
 
 namespace {
 
-template <auto Field>
-using ShapeField = ParticleField<&ParticleSystem::shape, Field>;
-template <auto Field>
-using ShapeFlag = ParticleField<&ParticleSystem::shape, Field, ParticleFlagConvert>;
-using BoxSize = ParticleVectorField<&ParticleSystem::shape, &ParticleShape::boxSize>;
+using ShapeFields = ParticleModuleFields<&ParticleSystem::shape>;
+using BoxSize = ParticleVectorField<ShapeFields::Module, &ParticleShape::boxSize>;
 
 // A mesh reference of the shape: the argument's instance id is taken between the two unwraps
 // of the system, and a new id makes the next emission resolve the mesh again. The same id
@@ -41,25 +39,25 @@ namespace ParticleModuleBindings {
 std::span<const NativeCallBinding> Shape()
 {
     static const NativeCallBinding calls[] = {
-        PARTICLE_PROPERTY("ShapeEnabled", ShapeFlag<&ParticleShape::enabled>),
-        PARTICLE_PROPERTY("ShapeType", ShapeField<&ParticleShape::type>),
-        PARTICLE_PROPERTY("ShapeRadius", ShapeField<&ParticleShape::radius>),
-        PARTICLE_PROPERTY("ShapeAngle", ShapeField<&ParticleShape::angle>),
-        PARTICLE_PROPERTY("ShapeLength", ShapeField<&ParticleShape::length>),
+        PARTICLE_PROPERTY("ShapeEnabled", ShapeFields::Flag<&ParticleShape::enabled>),
+        PARTICLE_PROPERTY("ShapeType", ShapeFields::Plain<&ParticleShape::type>),
+        PARTICLE_PROPERTY("ShapeRadius", ShapeFields::Plain<&ParticleShape::radius>),
+        PARTICLE_PROPERTY("ShapeAngle", ShapeFields::Plain<&ParticleShape::angle>),
+        PARTICLE_PROPERTY("ShapeLength", ShapeFields::Plain<&ParticleShape::length>),
         PARTICLE_PROPERTY("ShapeBoxSize", BoxSize),
-        PARTICLE_PROPERTY("ShapeArc", ShapeField<&ParticleShape::arc>),
-        PARTICLE_PROPERTY("ShapeMeshMode", ShapeField<&ParticleShape::meshMode>),
+        PARTICLE_PROPERTY("ShapeArc", ShapeFields::Plain<&ParticleShape::arc>),
+        PARTICLE_PROPERTY("ShapeMeshMode", ShapeFields::Plain<&ParticleShape::meshMode>),
         BindNativeCall<&SetMeshReference<&ParticleShape::mesh>>(ParticleCallName "SetShapeMesh"),
         BindNativeCall<&SetMeshReference<&ParticleShape::meshRenderer>>(ParticleCallName "SetShapeMeshRenderer"),
         BindNativeCall<&SetMeshReference<&ParticleShape::skinnedMeshRenderer>>(ParticleCallName "SetShapeSkinnedMeshRenderer"),
-        PARTICLE_PROPERTY("ShapeSubmeshIndex", ShapeField<&ParticleShape::submeshIndex>),
-        PARTICLE_PROPERTY("ShapeNormalOffset", ShapeField<&ParticleShape::normalOffset>),
-        PARTICLE_PROPERTY("ShapeMeshScale", ShapeField<&ParticleShape::meshScale>),
-        PARTICLE_PROPERTY("ShapeRandomizeDirection", ShapeField<&ParticleShape::randomizeDirection>),
-        PARTICLE_PROPERTY("ShapeSpherizeDirection", ShapeField<&ParticleShape::spherizeDirection>),
-        PARTICLE_PROPERTY("ShapeAlignToDirection", ShapeFlag<&ParticleShape::alignToDirection>),
-        PARTICLE_PROPERTY("ShapeUseSingleSubmesh", ShapeFlag<&ParticleShape::useSingleSubmesh>),
-        PARTICLE_PROPERTY("ShapeUseMeshColors", ShapeFlag<&ParticleShape::useMeshColors>),
+        PARTICLE_PROPERTY("ShapeSubmeshIndex", ShapeFields::Plain<&ParticleShape::submeshIndex>),
+        PARTICLE_PROPERTY("ShapeNormalOffset", ShapeFields::Plain<&ParticleShape::normalOffset>),
+        PARTICLE_PROPERTY("ShapeMeshScale", ShapeFields::Plain<&ParticleShape::meshScale>),
+        PARTICLE_PROPERTY("ShapeRandomizeDirection", ShapeFields::Plain<&ParticleShape::randomizeDirection>),
+        PARTICLE_PROPERTY("ShapeSpherizeDirection", ShapeFields::Plain<&ParticleShape::spherizeDirection>),
+        PARTICLE_PROPERTY("ShapeAlignToDirection", ShapeFields::Flag<&ParticleShape::alignToDirection>),
+        PARTICLE_PROPERTY("ShapeUseSingleSubmesh", ShapeFields::Flag<&ParticleShape::useSingleSubmesh>),
+        PARTICLE_PROPERTY("ShapeUseMeshColors", ShapeFields::Flag<&ParticleShape::useMeshColors>),
     };
     return calls;
 }
