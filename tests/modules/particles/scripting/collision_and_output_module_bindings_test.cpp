@@ -23,13 +23,11 @@
 #include "modules/particles/scripting/particle_binding_frame.h"
 #include "modules/particles/scripting/particle_script_structs.h"
 #include "objects/transform/transform.h"
-#include "tests/modules/particles/scripting/one_system_binding_fixture.h"
+#include "tests/modules/particles/scripting/module_bindings_fixture.h"
 
 namespace {
 
-constexpr const char* NullSystemRaise = "NullReferenceException: The particle system is null or has been destroyed";
-
-using CollisionAndOutputModuleBindingsTest = OneSystemBindingTest;
+using CollisionAndOutputModuleBindingsTest = ModuleBindingsTest;
 
 // ---- Plain settings ----------------------------------------------------------------------
 
@@ -151,7 +149,7 @@ TEST_F(CollisionAndOutputModuleBindingsTest, EachPlainSettingStoresUncheckedMark
         SCOPED_TRACE(row.name);
         const std::string get = std::string("Get") + row.name;
         const std::string set = std::string("Set") + row.name;
-        ClearChanged();
+        TakeChanged();
         switch (row.kind) {
         case Kind::Flag:
             // Only the low byte of the script's word counts, and any non-zero byte stores 1.
@@ -182,7 +180,7 @@ TEST_F(CollisionAndOutputModuleBindingsTest, EachPlainSettingStoresUncheckedMark
             break;
         }
         EXPECT_EQ(Raised(), "");
-        EXPECT_TRUE(Changed());
+        EXPECT_TRUE(TakeChanged());
 
         for (ScriptObjectPtr missing : {dead, ScriptObjectPtr{}}) {
             if (row.kind == Kind::Flag || row.kind == Kind::Integer)
@@ -248,7 +246,6 @@ TEST_F(CollisionAndOutputModuleBindingsTest, EveryWriterCompletesTheJobsFirstAnd
         EXPECT_EQ(Raised(), "") << entry.call;
         EXPECT_EQ(manager.GetHeldObject(), entry.syncs ? 0u : 7u) << entry.call;
     }
-    manager.SetHeldObject(0);
 }
 
 // ---- Indexed slots -----------------------------------------------------------------------
@@ -269,14 +266,14 @@ TEST_F(CollisionAndOutputModuleBindingsTest, SlotIndicesAreClampedToTheSixSlotsA
         for (ObjectRef& ref : system->trigger->colliders)
             ref.instanceId = 0;
 
-        ClearChanged();
+        TakeChanged();
         CallParticle<void>("SetCollisionPlane", self, c.index, planeWrapper);
         EXPECT_EQ(Raised(), "");
-        EXPECT_TRUE(Changed());
-        ClearChanged();
+        EXPECT_TRUE(TakeChanged());
+        TakeChanged();
         CallParticle<void>("SetTriggerCollider", self, c.index, planeWrapper);
         EXPECT_EQ(Raised(), "");
-        EXPECT_FALSE(Changed()) << "a collider leaves the mark as it was";
+        EXPECT_FALSE(TakeChanged()) << "a collider leaves the mark as it was";
         for (int32_t i = 0; i < ParticleCollision::PlaneCount; ++i) {
             const int32_t expected = i == c.slot ? plane->GetInstanceId() : 0;
             EXPECT_EQ(system->collision->planes[i].instanceId, expected) << "plane slot " << i;
@@ -349,11 +346,11 @@ TEST_F(CollisionAndOutputModuleBindingsTest, TheTrailTextureModeKeepsTheWholePar
                            Write{-std::numeric_limits<float>::infinity(), std::numeric_limits<int32_t>::min()},
                            Write{std::numeric_limits<float>::quiet_NaN(), 0}}) {
         SCOPED_TRACE(w.written);
-        ClearChanged();
+        TakeChanged();
         CallParticle<void>("SetTrailsTextureMode", self, w.written);
         EXPECT_EQ(system->trail->textureMode, w.stored);
         EXPECT_EQ(CallParticle<int32_t>("GetTrailsTextureMode", self), w.stored);
-        EXPECT_TRUE(Changed());
+        EXPECT_TRUE(TakeChanged());
     }
     EXPECT_EQ(CallParticle<int32_t>("GetTrailsTextureMode", ScriptObjectPtr{}), 0);
     CallParticle<void>("SetTrailsTextureMode", ScriptObjectPtr{}, 1.0f);
@@ -368,7 +365,7 @@ TEST_F(CollisionAndOutputModuleBindingsTest, TheTemplateLightIsStoredByInstanceI
     Transform* someObject = lamp->GetTransform();
     CallParticle<void>("SetLightsLight", self, WrapperOf(someObject));
     EXPECT_EQ(system->lights->templateLight.instanceId, someObject->GetInstanceId());
-    EXPECT_TRUE(Changed());
+    EXPECT_TRUE(TakeChanged());
     CallParticle<void>("SetLightsLight", self, DeadWrapper(transformClass));
     EXPECT_EQ(system->lights->templateLight.instanceId, 0);
     CallParticle<void>("SetLightsLight", self, WrapperOf(someObject));
@@ -391,10 +388,10 @@ TEST_F(CollisionAndOutputModuleBindingsTest, TheTrailGradientsPassAsWholeRecords
         const float high[4] = {1.0f, 0.0f, 0.0f, 0.5f};
         std::copy(low, low + 4, written.minColor);
         std::copy(high, high + 4, written.maxColor);
-        ClearChanged();
+        TakeChanged();
         CallParticle<void>((std::string("Set") + name).c_str(), self, &written);
         EXPECT_EQ(Raised(), "");
-        EXPECT_TRUE(Changed());
+        EXPECT_TRUE(TakeChanged());
         EXPECT_EQ(stored.mode, MinMaxGradient::TwoColors);
         EXPECT_EQ(stored.maxColor.r, 255);
         EXPECT_EQ(stored.minColor.r, 0);

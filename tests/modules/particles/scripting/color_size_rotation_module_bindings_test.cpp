@@ -13,8 +13,6 @@ using ColorSizeRotationModuleBindingsTest = ModuleBindingsTest;
 
 TEST_F(ColorSizeRotationModuleBindingsTest, FlagsTakeTheLowByteOfTheWord)
 {
-    ParticleSystem* system = MakeSystem();
-    ScriptObjectPtr self = Wrapper(system);
     struct Row {
         const char* name;
         uint8_t* field;
@@ -42,8 +40,6 @@ TEST_F(ColorSizeRotationModuleBindingsTest, FlagsTakeTheLowByteOfTheWord)
 
 TEST_F(ColorSizeRotationModuleBindingsTest, SpeedRangesAreStoredUncheckedAndReadAsZeroWithoutASystem)
 {
-    ParticleSystem* system = MakeSystem();
-    ScriptObjectPtr self = Wrapper(system);
     struct Row {
         const char* name;
         Vector2f* field;
@@ -62,7 +58,7 @@ TEST_F(ColorSizeRotationModuleBindingsTest, SpeedRangesAreStoredUncheckedAndRead
         Vector2f read(7.0f, 7.0f);
         Property<void>(std::string("Get") + row.name, self, &read);
         EXPECT_EQ(read.x, 5.0f) << row.name;
-        Property<void>(std::string("Get") + row.name, Destroyed(), &read);
+        Property<void>(std::string("Get") + row.name, dead, &read);
         EXPECT_EQ(read.x, 0.0f) << row.name;
         EXPECT_EQ(read.y, 0.0f) << row.name;
     }
@@ -71,8 +67,6 @@ TEST_F(ColorSizeRotationModuleBindingsTest, SpeedRangesAreStoredUncheckedAndRead
 
 TEST_F(ColorSizeRotationModuleBindingsTest, AColourModeWriteChangesTheMaxColourAloneAndAMissingSystemRaisesOnRead)
 {
-    ParticleSystem* system = MakeSystem();
-    ScriptObjectPtr self = Wrapper(system);
     for (MinMaxGradient* gradient : {&system->colorOverLifetime->gradient, &system->colorBySpeed->gradient}) {
         const std::string name = gradient == &system->colorOverLifetime->gradient ? "ColorOverLifetimeColor" : "ColorBySpeedColor";
         gradient->minColor = ColorRGBA32{1, 2, 3, 4};
@@ -93,15 +87,13 @@ TEST_F(ColorSizeRotationModuleBindingsTest, AColourModeWriteChangesTheMaxColourA
         EXPECT_EQ(read.mode, int32_t(MinMaxGradient::Color));
         EXPECT_EQ(read.maxColor[0], 1.0f);
         EXPECT_EQ(Raised(), "");
-        Property<void>("Get" + name, Destroyed(), &read);
+        Property<void>("Get" + name, dead, &read);
         EXPECT_EQ(Raised(), NullSystemRaise) << name;
     }
 }
 
 TEST_F(ColorSizeRotationModuleBindingsTest, EachCurveScalarRowWritesItsOwnCurve)
 {
-    ParticleSystem* system = MakeSystem();
-    ScriptObjectPtr self = Wrapper(system);
     struct Row {
         const char* name;
         MinMaxCurve* curve;

@@ -56,8 +56,6 @@ protected:
 
 TEST_F(EmissionModuleBindingsTest, AWriteStoresTheCountedBurstsUpToFourAndLeavesTheOtherEntries)
 {
-    ParticleSystem* system = MakeSystem();
-    ScriptObjectPtr self = Wrapper(system);
     EmissionModule& emission = system->emission;
     struct Case {
         uint32_t length;
@@ -87,8 +85,6 @@ TEST_F(EmissionModuleBindingsTest, AWriteStoresTheCountedBurstsUpToFourAndLeaves
 
 TEST_F(EmissionModuleBindingsTest, CountsPassAsUnsigned16BitsBothWays)
 {
-    ParticleSystem* system = MakeSystem();
-    ScriptObjectPtr self = Wrapper(system);
     EmissionModule& emission = system->emission;
     ScriptArrayPtr written = Bursts(1);
     At(written, 0).minCount = 65535;
@@ -106,8 +102,6 @@ TEST_F(EmissionModuleBindingsTest, CountsPassAsUnsigned16BitsBothWays)
 
 TEST_F(EmissionModuleBindingsTest, AReadFillsAsManyAsBothTheArrayAndTheSystemHold)
 {
-    ParticleSystem* system = MakeSystem();
-    ScriptObjectPtr self = Wrapper(system);
     Property<void>("SetEmissionBursts", self, Bursts(4), int32_t(-1));
     struct Case {
         uint32_t length;
@@ -133,11 +127,9 @@ TEST_F(EmissionModuleBindingsTest, AReadFillsAsManyAsBothTheArrayAndTheSystemHol
 
 TEST_F(EmissionModuleBindingsTest, AMissingSystemTakesNoBurstsAndRaisesNothing)
 {
-    ParticleSystem* system = MakeSystem();
-    ScriptObjectPtr stale = Wrapper(system);
-    DestroyEntityHierarchy(entities.back());
-    entities.pop_back();
-    for (ScriptObjectPtr missing : {ScriptObjectPtr(nullptr), stale, Destroyed()}) {
+    ScriptObjectPtr stale = self;
+    DestroySystem(system);
+    for (ScriptObjectPtr missing : {ScriptObjectPtr(nullptr), stale, dead}) {
         Property<void>("SetEmissionBursts", missing, Bursts(2), int32_t(-1));
         EXPECT_EQ(Raised(), "");
         ScriptArrayPtr out = Bursts(2);
@@ -149,7 +141,7 @@ TEST_F(EmissionModuleBindingsTest, AMissingSystemTakesNoBurstsAndRaisesNothing)
     // A live system beside it keeps its bursts.
     ParticleSystem* other = MakeSystem();
     FillStored(other->emission);
-    Property<void>("SetEmissionBursts", Destroyed(), Bursts(2), int32_t(-1));
+    Property<void>("SetEmissionBursts", dead, Bursts(2), int32_t(-1));
     EXPECT_EQ(other->emission.burstCount, 0);
     EXPECT_EQ(other->emission.burstMinCount[0], 99);
 }

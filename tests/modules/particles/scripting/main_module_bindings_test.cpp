@@ -19,8 +19,6 @@ float MaxConstant(const MinMaxCurve& curve) { return curve.maxCurve.keys[0].valu
 
 TEST_F(MainModuleBindingsTest, ACurveScalarWriteScalesTheCurveInItsOwnModeAndRebuildsItsCache)
 {
-    ParticleSystem* system = MakeSystem();
-    ScriptObjectPtr self = Wrapper(system);
     MinMaxCurve& lifetime = system->initial->lifetime;
 
     // The constant form: the scalar is the constant.
@@ -53,8 +51,6 @@ TEST_F(MainModuleBindingsTest, ACurveScalarWriteScalesTheCurveInItsOwnModeAndReb
 
 TEST_F(MainModuleBindingsTest, EachCurveScalarRowWritesItsOwnCurveOnly)
 {
-    ParticleSystem* system = MakeSystem();
-    ScriptObjectPtr self = Wrapper(system);
     InitialModule& initial = *system->initial;
     struct Row {
         const char* name;
@@ -82,42 +78,50 @@ TEST_F(MainModuleBindingsTest, EachCurveScalarRowWritesItsOwnCurveOnly)
     EXPECT_EQ(Raised(), "");
 }
 
+// The main settings' property and the component's shortcut change the same group.
 TEST_F(MainModuleBindingsTest, PlayOnStartChangesTheConnectedGroupAndStopsBelowAChildWithoutASystem)
 {
     ParticleSystem* parent = MakeSystem("parent");
     Entity* parentEntity = parent->GetEntity();
     ParticleSystem* called = MakeSystem("called", parentEntity);
     ParticleSystem* child = MakeSystem("child", called->GetEntity());
-    Entity* plain = MakeEntity("plain", called->GetEntity());
+    Entity* plain = MakeEntityBelow("plain", called->GetEntity());
     ParticleSystem* grandchild = MakeSystem("grandchild", plain);
     ParticleSystem* group[] = {parent, called, child, grandchild};
-    for (ParticleSystem* system : group) {
-        ASSERT_EQ(system->GetMain().playOnLoad, 1);
-        TakeChanged(*system);
+    struct Row {
+        const char* set;
+        const char* get;
+        // Only the property write marks a system changed, and only the called one.
+        bool marksCalled;
+    };
+    const Row rows[] = {{"SetMainPlayOnStart", "GetMainPlayOnStart", true}, {"SetPlayOnStart", "GetPlayOnStart", false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.set);
+        for (ParticleSystem* member : group) {
+            member->GetMain().playOnLoad = 1;
+            TakeChanged(*member);
+        }
+
+        CallParticle<void>(row.set, WrapperOf(called), int32_t(0x100));
+        EXPECT_EQ(Raised(), "");
+        EXPECT_EQ(parent->GetMain().playOnLoad, 0);
+        EXPECT_EQ(called->GetMain().playOnLoad, 0);
+        EXPECT_EQ(child->GetMain().playOnLoad, 0);
+        EXPECT_EQ(grandchild->GetMain().playOnLoad, 1);
+        EXPECT_FALSE(CallParticle<bool>(row.get, WrapperOf(child)));
+        EXPECT_FALSE(TakeChanged(*parent));
+        EXPECT_EQ(TakeChanged(*called), row.marksCalled);
+        EXPECT_FALSE(TakeChanged(*child));
+        EXPECT_FALSE(TakeChanged(*grandchild));
+
+        CallParticle<void>(row.set, WrapperOf(child), int32_t(1));
+        for (ParticleSystem* member : {parent, called, child})
+            EXPECT_EQ(member->GetMain().playOnLoad, 1);
     }
-
-    Property<void>("SetMainPlayOnStart", Wrapper(called), int32_t(0x100));
-    EXPECT_EQ(Raised(), "");
-    EXPECT_EQ(parent->GetMain().playOnLoad, 0);
-    EXPECT_EQ(called->GetMain().playOnLoad, 0);
-    EXPECT_EQ(child->GetMain().playOnLoad, 0);
-    EXPECT_EQ(grandchild->GetMain().playOnLoad, 1);
-    EXPECT_FALSE(Property<bool>("GetMainPlayOnStart", Wrapper(child)));
-    // Only the called system is marked changed.
-    EXPECT_FALSE(TakeChanged(*parent));
-    EXPECT_TRUE(TakeChanged(*called));
-    EXPECT_FALSE(TakeChanged(*child));
-    EXPECT_FALSE(TakeChanged(*grandchild));
-
-    Property<void>("SetMainPlayOnStart", Wrapper(child), int32_t(1));
-    for (ParticleSystem* system : {parent, called, child})
-        EXPECT_EQ(system->GetMain().playOnLoad, 1);
 }
 
 TEST_F(MainModuleBindingsTest, PlainSettingsAreStoredAsGivenAndReadBack)
 {
-    ParticleSystem* system = MakeSystem();
-    ScriptObjectPtr self = Wrapper(system);
     MainModule& main = system->GetMain();
 
     Property<void>("SetMainSimulationSpeed", self, -2.5f);
@@ -162,8 +166,6 @@ TEST_F(MainModuleBindingsTest, PlainSettingsAreStoredAsGivenAndReadBack)
 
 TEST_F(MainModuleBindingsTest, TheCustomSimulationSpaceIsTheTransformOfItsWrapperUntilThatIsDestroyed)
 {
-    ParticleSystem* system = MakeSystem();
-    ScriptObjectPtr self = Wrapper(system);
     MainModule& main = system->GetMain();
     Entity* other = Entity::CreateWithComponents("space", {"Transform"});
     Transform* space = other->GetTransform();
@@ -192,4 +194,3 @@ TEST_F(MainModuleBindingsTest, TheCustomSimulationSpaceIsTheTransformOfItsWrappe
 }
 
 }  // namespace
-

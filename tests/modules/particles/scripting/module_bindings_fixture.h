@@ -1,8 +1,9 @@
 #pragma once
 // The fixture of the module property tables: the particle calls on the fake runtime
-// (particle_binding_fixture.h) with the mesh class the shape takes, systems made on entities
-// of their own or below others and destroyed with the test, and helpers that call a
-// registered property by name as the runtime calls it.
+// (particle_binding_fixture.h) with one particle system, its wrapper and a wrapper bound to
+// nothing (what a script holds once its system was destroyed), the system's changed mark
+// cleared; more systems made on entities of their own or below others, all destroyed with the
+// test; and helpers that call a registered property by name as the runtime calls it.
 
 #include <gtest/gtest.h>
 
@@ -34,15 +35,16 @@ protected:
         ParticleBindingTest::SetUp();
         if (HasFatalFailure())
             return;
-        EngineClass("Mesh", engineObject);
-        core->RebuildNativeClassIndex();
-        wasPlaying = GetGlobalFlag();
+        system = MakeSystem("system");
+        self = WrapperOf(system);
+        ASSERT_NE(self, nullptr);
+        dead = DeadWrapper(systemClass);
+        TakeChanged();
     }
     void TearDown() override
     {
         for (auto it = entities.rbegin(); it != entities.rend(); ++it)
             DestroyEntityHierarchy(*it);
-        SetGlobalFlag(wasPlaying);
         ParticleBindingTest::TearDown();
     }
 
@@ -50,18 +52,25 @@ protected:
     // parent's.
     ParticleSystem* MakeSystem(const char* name = "particles", Entity* parent = nullptr)
     {
-        ParticleSystem* system = ParticleBindingTest::MakeSystem(name);
+        ParticleSystem* made = ParticleBindingTest::MakeSystem(name);
         if (parent != nullptr)
-            Transform::SetParent(system->GetEntity()->GetTransform(), parent->GetTransform(), 0);
+            Transform::SetParent(made->GetEntity()->GetTransform(), parent->GetTransform(), 0);
         else
-            entities.push_back(system->GetEntity());
-        return system;
+            entities.push_back(made->GetEntity());
+        return made;
     }
-    static Entity* MakeEntity(const char* name, Entity* parent)
+    static Entity* MakeEntityBelow(const char* name, Entity* parent)
     {
         Entity* entity = Entity::CreateWithComponents(name, {"Transform"});
         Transform::SetParent(entity->GetTransform(), parent->GetTransform(), 0);
         return entity;
+    }
+    // Destroys the system's entity and everything below it now, as a script sees a system go.
+    void DestroySystem(ParticleSystem* particles)
+    {
+        Entity* entity = particles->GetEntity();
+        entities.erase(std::remove(entities.begin(), entities.end(), entity), entities.end());
+        DestroyEntityHierarchy(entity);
     }
 
     // The registered property "Get<Name>" or "Set<Name>" of the particle system class.
@@ -70,10 +79,6 @@ protected:
     {
         return CallParticle<Result>(call.c_str(), arguments...);
     }
-    // The wrapper of the system and one left bound to nothing, as a script holds after the
-    // system was destroyed.
-    ScriptObjectPtr Wrapper(ParticleSystem* system) { return WrapperOf(system); }
-    ScriptObjectPtr Destroyed() { return DeadWrapper(systemClass); }
 
     // The stream write of the object, and a read of those bytes back, which runs the checks
     // of a load.
@@ -95,14 +100,18 @@ protected:
         return !transfer.reader.HasError();
     }
 
-    // Whether a write marked the system changed since the last look; clears the mark.
-    static bool TakeChanged(ParticleSystem& system)
+    // Whether a write marked the system (by default the fixture's) changed since the last
+    // look; clears the mark.
+    static bool TakeChanged(ParticleSystem& particles)
     {
-        const bool changed = system.GetState().proceduralSuspended;
-        system.GetState().proceduralSuspended = false;
+        const bool changed = SettingsChanged(particles);
+        particles.GetState().proceduralSuspended = false;
         return changed;
     }
+    bool TakeChanged() { return TakeChanged(*system); }
 
+    ParticleSystem* system = nullptr;
+    ScriptObjectPtr self = nullptr;
+    ScriptObjectPtr dead = nullptr;
     std::vector<Entity*> entities;
-    bool wasPlaying = false;
 };

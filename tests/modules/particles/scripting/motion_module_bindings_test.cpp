@@ -13,8 +13,6 @@ using MotionModuleBindingsTest = ModuleBindingsTest;
 
 TEST_F(MotionModuleBindingsTest, EveryPlainRowReachesItsOwnField)
 {
-    ParticleSystem* system = MakeSystem();
-    ScriptObjectPtr self = Wrapper(system);
     struct FloatRow {
         const char* name;
         float* field;
@@ -75,8 +73,6 @@ TEST_F(MotionModuleBindingsTest, EveryPlainRowReachesItsOwnField)
 
 TEST_F(MotionModuleBindingsTest, TheNoiseDampingReadsAsAWholeWordZeroOrOne)
 {
-    ParticleSystem* system = MakeSystem();
-    ScriptObjectPtr self = Wrapper(system);
     Property<void>("SetNoiseDamping", self, int32_t(3));
     EXPECT_EQ(system->curlNoise->dampByFrequency, 1);
     EXPECT_EQ(Property<int32_t>("GetNoiseDamping", self), 1);
@@ -87,8 +83,6 @@ TEST_F(MotionModuleBindingsTest, TheNoiseDampingReadsAsAWholeWordZeroOrOne)
 
 TEST_F(MotionModuleBindingsTest, ACurveScalarWriteRebuildsThatCurveAloneAndEachRowWritesItsOwnCurve)
 {
-    ParticleSystem* system = MakeSystem();
-    ScriptObjectPtr self = Wrapper(system);
     VelocityLimitModule& limit = *system->velocityLimit;
     // Per-axis curves whose flags are left stale: a rebuild of them would set the flags.
     for (MinMaxCurve* axis : {&limit.limitX, &limit.limitY, &limit.limitZ}) {

@@ -59,9 +59,14 @@ protected:
         ParticleScriptClasses::Drop();
         ParticleBindingTable::RegisterAll();
         reports.Clear();
+        if (ParticleManager* manager = ParticleManager::Get())
+            heldObject = manager->GetHeldObject();
     }
     void TearDown() override
     {
+        // Tests stand pending particle work in with a held object of their own.
+        if (ParticleManager* manager = ParticleManager::Get())
+            manager->SetHeldObject(heldObject);
         ParticleScriptClasses::Drop();
         SetGlobalManager(TimeManager::GlobalManagerSlot, nullptr);
         if (time != nullptr)
@@ -180,6 +185,7 @@ protected:
     // Where the curve struct's mode lies: a test of a misplaced field moves it.
     uint32_t curveModeOffset = offsetof(ScriptMinMaxCurve, mode);
     TimeManager* time = nullptr;
+    uint32_t heldObject = 0;
     ScriptClassPtr systemClass = nullptr;
     ScriptClassPtr rendererBaseClass = nullptr;
     ScriptClassPtr rendererClass = nullptr;

@@ -177,7 +177,6 @@ TEST_F(ParticleBindingFrameTest, WritesAndComponentCallsCompleteTheJobsWhileRead
         EXPECT_EQ(Raised(), "") << entry.call;
         EXPECT_EQ(manager.GetHeldObject(), entry.syncs ? 0u : 7u) << entry.call;
     }
-    manager.SetHeldObject(0);
 }
 
 TEST_F(ParticleBindingFrameTest, SyncBeforeAccessWithNothingPendingRunsNoPostUpdate)

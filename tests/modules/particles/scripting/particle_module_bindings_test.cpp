@@ -45,9 +45,9 @@ bool WritesUnsynchronised(const std::string& name)
 
 class ParticleModuleBindingsTest : public ModuleBindingsTest {
 protected:
-    void CallRow(const NativeCallBinding& row, ScriptObjectPtr self, void* pointer)
+    void CallRow(const NativeCallBinding& row, ScriptObjectPtr receiver, void* pointer)
     {
-        reinterpret_cast<AnyRow>(const_cast<void*>(fake.FindInternalCall(row.Name())))(self, pointer, 0, 0.0f);
+        reinterpret_cast<AnyRow>(const_cast<void*>(fake.FindInternalCall(row.Name())))(receiver, pointer, 0, 0.0f);
     }
     template <class Each>
     void ForEachRow(Each&& each)
@@ -72,11 +72,9 @@ TEST_F(ParticleModuleBindingsTest, EveryRowHasItsOwnNameUnderTheSystemClassAndIs
 
 TEST_F(ParticleModuleBindingsTest, AMissingSystemReadsAsNothingAndEveryWriteOrColourReadRaisesTheNullSystemMessage)
 {
-    ParticleSystem* system = MakeSystem();
-    ScriptObjectPtr stale = Wrapper(system);
-    DestroyEntityHierarchy(entities.back());
-    entities.pop_back();
-    for (ScriptObjectPtr missing : {ScriptObjectPtr(nullptr), stale, Destroyed()}) {
+    ScriptObjectPtr stale = self;
+    DestroySystem(system);
+    for (ScriptObjectPtr missing : {ScriptObjectPtr(nullptr), stale, dead}) {
         ForEachRow([&](const NativeCallBinding& row, const std::string& name) {
             alignas(16) unsigned char buffer[64];
             std::memset(buffer, 0xAB, sizeof(buffer));
@@ -99,8 +97,6 @@ TEST_F(ParticleModuleBindingsTest, AMissingSystemReadsAsNothingAndEveryWriteOrCo
 
 TEST_F(ParticleModuleBindingsTest, EveryWriteMarksTheSystemChangedAndTheModuleRowsCompleteTheJobsFirst)
 {
-    ParticleSystem* system = MakeSystem();
-    ScriptObjectPtr self = Wrapper(system);
     ParticleManager& manager = *ParticleManager::Get();
     ForEachRow([&](const NativeCallBinding& row, const std::string& name) {
         if (!IsWrite(name))
@@ -114,13 +110,10 @@ TEST_F(ParticleModuleBindingsTest, EveryWriteMarksTheSystemChangedAndTheModuleRo
         EXPECT_TRUE(TakeChanged(*system)) << name;
         EXPECT_EQ(manager.GetHeldObject(), WritesUnsynchronised(name) ? 7u : 0u) << name;
     });
-    manager.SetHeldObject(0);
 }
 
 TEST_F(ParticleModuleBindingsTest, ReadsNeitherCompleteTheJobsNorMarkTheSystem)
 {
-    ParticleSystem* system = MakeSystem();
-    ScriptObjectPtr self = Wrapper(system);
     ParticleManager& manager = *ParticleManager::Get();
     TakeChanged(*system);
     manager.SetHeldObject(7);
@@ -135,7 +128,6 @@ TEST_F(ParticleModuleBindingsTest, ReadsNeitherCompleteTheJobsNorMarkTheSystem)
     });
     EXPECT_FALSE(TakeChanged(*system));
     EXPECT_EQ(manager.GetHeldObject(), 7u);
-    manager.SetHeldObject(0);
 }
 
 }  // namespace

@@ -14,8 +14,6 @@ using ShapeModuleBindingsTest = ModuleBindingsTest;
 
 TEST_F(ShapeModuleBindingsTest, ATypeOutsideTheShapesIsStoredUntilTheNextLoadClampsIt)
 {
-    ParticleSystem* system = MakeSystem();
-    ScriptObjectPtr self = Wrapper(system);
     Property<void>("SetShapeType", self, int32_t(99));
     Property<void>("SetShapeAngle", self, -30.0f);
     Property<void>("SetShapeRandomizeDirection", self, 3.0f);
@@ -27,14 +25,12 @@ TEST_F(ShapeModuleBindingsTest, ATypeOutsideTheShapesIsStoredUntilTheNextLoadCla
     const std::vector<uint8_t> stored = Write(*system);
     ParticleSystem* loaded = MakeSystem("loaded");
     ASSERT_TRUE(ReadStream(*loaded, stored));
-    EXPECT_EQ(Property<int32_t>("GetShapeType", Wrapper(loaded)), int32_t(ParticleShapeType::BoxEdges));
-    EXPECT_EQ(Property<float>("GetShapeRandomizeDirection", Wrapper(loaded)), 1.0f);
+    EXPECT_EQ(Property<int32_t>("GetShapeType", WrapperOf(loaded)), int32_t(ParticleShapeType::BoxEdges));
+    EXPECT_EQ(Property<float>("GetShapeRandomizeDirection", WrapperOf(loaded)), 1.0f);
 }
 
 TEST_F(ShapeModuleBindingsTest, TheBoxSizeIsCopiedFromAndToTheScriptsVector)
 {
-    ParticleSystem* system = MakeSystem();
-    ScriptObjectPtr self = Wrapper(system);
     const Vector3f written(2.0f, -3.0f, 0.5f);
     Property<void>("SetShapeBoxSize", self, &written);
     EXPECT_EQ(system->shape.boxSize.x, 2.0f);
@@ -54,8 +50,6 @@ TEST_F(ShapeModuleBindingsTest, TheBoxSizeIsCopiedFromAndToTheScriptsVector)
 
 TEST_F(ShapeModuleBindingsTest, OnlyAChangedMeshReferenceForgetsTheResolvedMesh)
 {
-    ParticleSystem* system = MakeSystem();
-    ScriptObjectPtr self = Wrapper(system);
     ParticleShape& shape = system->shape;
     Mesh* first = Mesh::CreateRuntime();
     Mesh* second = Mesh::CreateRuntime();
@@ -96,7 +90,7 @@ TEST_F(ShapeModuleBindingsTest, OnlyAChangedMeshReferenceForgetsTheResolvedMesh)
     EXPECT_EQ(shape.mesh.instanceId, 0);
     NativeObject::Destroy(first);
     // Through a missing system the argument is never looked at: the message form is raised.
-    Property<void>("SetShapeMesh", Destroyed(), gone);
+    Property<void>("SetShapeMesh", dead, gone);
     EXPECT_EQ(Raised(), NullSystemRaise);
 }
 

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "modules/particles/modules/sub_emitter_module.h"
-#include "tests/modules/particles/scripting/one_system_binding_fixture.h"
+#include "tests/modules/particles/scripting/module_bindings_fixture.h"
 
 namespace {
 
 // ---- Sub-emitters --------------------------------------------------------------------------
 
-class SubEmitterBindingsTest : public OneSystemBindingTest {
+class SubEmitterBindingsTest : public ModuleBindingsTest {
 protected:
     ParticleSubEmitters& List() { return *system->subEmitters; }
     // Three entries naming live systems, of kinds birth, collision and death.
@@ -97,7 +97,7 @@ TEST_F(SubEmitterBindingsTest, EntriesAreEditedByIndexAndRemovingOneKeepsTheOthe
     EXPECT_EQ(List().entries[1].kind, 2);
     CallParticle<int32_t>("GetSubEmittersEntryKind", self, 2);
     EXPECT_EQ(Raised(), "IndexOutOfRangeException: Index 2 is out of range: the highest allowed index is 1");
-    EXPECT_FALSE(Changed()) << "the list is resolved when the system next prepares its children";
+    EXPECT_FALSE(TakeChanged()) << "the list is resolved when the system next prepares its children";
 }
 
 TEST_F(SubEmitterBindingsTest, TheKindSettersReplaceTheNthEntryOfTheirKindOrAppendOne)
@@ -116,7 +116,7 @@ TEST_F(SubEmitterBindingsTest, TheKindSettersReplaceTheNthEntryOfTheirKindOrAppe
     CallParticle<void>("SetSubEmittersBirthEmitter", self, 0, ScriptObjectPtr{});
     EXPECT_EQ(List().entries[0].emitter.instanceId, 0);
     EXPECT_EQ(Raised(), "");
-    EXPECT_FALSE(Changed());
+    EXPECT_FALSE(TakeChanged());
 }
 
 TEST_F(SubEmitterBindingsTest, EveryListCallButTheCountRaisesWithoutMessageForAMissingSystem)
