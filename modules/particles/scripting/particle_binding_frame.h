@@ -67,8 +67,6 @@
 
 #include "modules/particles/particle_manager.h"
 #include "modules/particles/particle_system.h"
-#include "platform/script_runtime/script_object_layout.h"
-#include "platform/script_runtime/script_runtime_api.h"
 #include "platform/script_runtime/script_runtime_handles.h"
 #include "scripting/bindings/binding_glue.h"
 #include "scripting/core_binding_registration.h"
