@@ -248,16 +248,12 @@ ScriptClassPtr ScriptMethod::Class(ScriptMethodPtr method)
     return Api().MethodClass(method);
 }
 
-uint32_t ScriptMethod::ParameterCount(ScriptMethodPtr method)
-{
-    const int32_t count = LoadedParameterCount(method);
-    return count >= 0 ? static_cast<uint32_t>(count) : 0;
-}
-
-int32_t ScriptMethod::LoadedParameterCount(ScriptMethodPtr method)
+uint32_t ScriptMethod::ParameterCount(ScriptMethodPtr method, bool* signatureLoaded)
 {
     ScriptSignaturePtr signature = Api().MethodSignature(method);
-    return signature != nullptr ? static_cast<int32_t>(Api().SignatureParameterCount(signature)) : -1;
+    if (signatureLoaded != nullptr)
+        *signatureLoaded = signature != nullptr;
+    return signature != nullptr ? Api().SignatureParameterCount(signature) : 0;
 }
 
 ScriptTypePtr ScriptMethod::ReturnType(ScriptMethodPtr method)

@@ -104,11 +104,8 @@ ScriptMethodHandle FromMethod(ScriptMethodPtr method);
 namespace ScriptMethod {
 const char* Name(ScriptMethodPtr method);
 ScriptClassPtr Class(ScriptMethodPtr method);
-// 0 and null for a method whose signature cannot be loaded.
-uint32_t ParameterCount(ScriptMethodPtr method);
-// The parameter count, or -1 for a method whose signature cannot be loaded (asked of the
-// runtime as ParameterCount asks it).
-int32_t LoadedParameterCount(ScriptMethodPtr method);
+// 0 for a method whose signature cannot be loaded; signatureLoaded, when given, says which.
+uint32_t ParameterCount(ScriptMethodPtr method, bool* signatureLoaded = nullptr);
 ScriptTypePtr ReturnType(ScriptMethodPtr method);
 // Null for a negative index or past the last parameter.
 ScriptTypePtr ParameterType(ScriptMethodPtr method, int32_t index);

@@ -57,7 +57,7 @@ bool SendTo(Entity* entity, const char* methodName, ScriptObjectPtr argument, bo
         Behaviour* behaviour = Behaviour::Cast(entity->GetComponentAtIndex(index));
         if (behaviour == nullptr || behaviour->Instance() == nullptr)
             continue;
-        const ScriptMethodToCall method = ScriptMethodCache::FindToCall(behaviour->ScriptClass(), methodName, nameHash);
+        const ScriptMethodCacheEntry method = ScriptMethodCache::FindToCall(behaviour->ScriptClass(), methodName, nameHash);
         if (method.method.IsEmpty())
             continue;
         behaviour->CallAndStartCoroutine(method.method, method.parameterCount, argument);

@@ -98,21 +98,21 @@ ScriptMethodHandle ScriptMethodCache::Find(ScriptClassPtr klass, const char* nam
     return instance->Lookup(klass, name, NameHash(name)).method;
 }
 
-ScriptMethodToCall ScriptMethodCache::FindToCall(ScriptClassPtr klass, const char* name, uint32_t nameHash)
+ScriptMethodCacheEntry ScriptMethodCache::FindToCall(ScriptClassPtr klass, const char* name, uint32_t nameHash)
 {
     if (klass == nullptr || name == nullptr)
         return {};
     if (instance == nullptr) {
         const ScriptMethodHandle method = ScriptClass::FindMethodInHierarchy(klass, name, ScriptMethodFilter::InstanceOnly);
-        return {method, method.IsEmpty() ? 0u : ScriptMethod::ParameterCount(method.method)};
+        return {method, method.IsEmpty() ? 0u : ScriptMethod::ParameterCount(method.method), true};
     }
     ScriptMethodCacheEntry& entry = instance->Lookup(klass, name, nameHash);
     if (entry.method.IsEmpty())
         return {};
     // An unloadable signature is asked again each time, as an uncached count would be.
-    if (entry.parameterCount < 0)
-        entry.parameterCount = ScriptMethod::LoadedParameterCount(entry.method.method);
-    return {entry.method, entry.parameterCount >= 0 ? static_cast<uint32_t>(entry.parameterCount) : 0u};
+    if (!entry.parameterCountKnown)
+        entry.parameterCount = ScriptMethod::ParameterCount(entry.method.method, &entry.parameterCountKnown);
+    return entry;
 }
 
 ScriptMethodHandle ScriptMethodCache::FindForward(ScriptClassPtr klass, const char* name) { return Find(klass, name); }

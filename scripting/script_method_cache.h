@@ -27,17 +27,12 @@ struct ScriptMethodCacheKey {
     const char* name = nullptr;      // the entry's copy; the caller's text while looking up
 };
 
-// An entry's method and, once a caller that calls it has asked, its parameter count.
+// An entry's method and its parameter count, known once a caller that calls the method has
+// asked and the signature has loaded (until then 0).
 struct ScriptMethodCacheEntry {
     ScriptMethodHandle method;
-    int32_t parameterCount = -1;  // -1: not asked yet, or the signature did not load
-};
-
-// A method found to be called at once, with its parameter count (0 for the empty handle and
-// for a method whose signature does not load).
-struct ScriptMethodToCall {
-    ScriptMethodHandle method;
     uint32_t parameterCount = 0;
+    bool parameterCountKnown = false;
 };
 
 class ScriptMethodCache {
@@ -68,10 +63,11 @@ public:
     static ScriptMethodHandle Find(ScriptClassPtr klass, const char* name);
     static ScriptMethodHandle FindForward(ScriptClassPtr klass, const char* name);
     // Find with the name's NameHash taken by the caller, for one name asked of many classes,
-    // and the method's parameter count. The count is asked of the runtime the first time, in
-    // the calls ScriptMethod::ParameterCount makes, and kept once the signature has loaded, so
-    // that a repeated message asks nothing of the method but the call itself.
-    static ScriptMethodToCall FindToCall(ScriptClassPtr klass, const char* name, uint32_t nameHash);
+    // and the method's parameter count (0 for the empty handle and for a method whose signature
+    // does not load). The count is asked of the runtime the first time, in the calls
+    // ScriptMethod::ParameterCount makes, and kept once the signature has loaded, so that a
+    // repeated message asks nothing of the method but the call itself.
+    static ScriptMethodCacheEntry FindToCall(ScriptClassPtr klass, const char* name, uint32_t nameHash);
 
     static uint32_t NameHash(const char* name);
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/startup/global_callbacks.h"
 #include "objects/object_destruction.h"
 #include "scripting/script_method_cache.h"
 #include "tests/scripting/script_behaviour_fixture.h"
@@ -224,6 +225,7 @@ TEST_F(ScriptMessageTest, EachHandlerKeepsItsOwnParameterCountAcrossRepeatedSend
     EXPECT_EQ(fake.Calls(ScriptRuntimeEntry::MethodSignature), 1u);
     EXPECT_EQ(fake.Calls(ScriptRuntimeEntry::SignatureParameterCount), 0u);
 
-    ScriptMethodCache::Clear();
-    sendBoth("after the cache was emptied");
+    // A reload empties the cache through its assemblies-loaded listener; the counts are asked again.
+    GlobalCallbacks::Get().Invoke<GlobalList::AssembliesLoaded>();
+    sendBoth("after an assembly load");
 }
