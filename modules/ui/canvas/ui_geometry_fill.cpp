@@ -463,15 +463,11 @@ public:
     }
 
 private:
-    // Through the run's pieces: entries of the vertices they hold (one mesh drawn many times)
-    // only add their translation; others make the pieces first, a part at a time.
+    // Through pieces made for the entry, a part at a time; the last part's are kept for the
+    // entries after it (an entry over kept pieces goes through FillKept).
     void FillCommon(const UIMeshVertexJobEntry& entry, UIMeshVertex* out)
     {
         const __m128 translation = _mm_loadu_ps(entry.matrix.data + 12);
-        if (entry.firstVertex >= piecesFirst && entry.firstVertex + entry.vertexCount <= piecesEnd) {
-            StorePieces(pieces + (entry.firstVertex - piecesFirst), entry.vertexCount, translation, tail, out);
-            return;
-        }
         for (uint32_t done = 0; done < entry.vertexCount; done += PieceCount) {
             const uint32_t part = entry.vertexCount - done < PieceCount ? entry.vertexCount - done : PieceCount;
             piecesFirst = entry.firstVertex + done;
@@ -526,11 +522,11 @@ void CopyShiftedIndices(const uint8_t* source, uint8_t* target, uint32_t count, 
     }
 }
 
-// Hands an entry's reference (an active entry's; an inactive one holds none) to the run that lets
-// go of it.
-void ReleaseEntryReference(MeshReferenceRun<MeshReferenceChange::Release>& releases, UIMeshVertexJobEntry& entry)
+// Hands the reference an active entry holds on its mesh (as the caller read it; an inactive entry
+// holds none) to the run that lets go of it.
+void ReleaseEntryReference(MeshReferenceRun<MeshReferenceChange::Release>& releases, UIMeshVertexJobEntry& entry,
+                           SharedMeshData* mesh)
 {
-    SharedMeshData* mesh = entry.active != 0 ? entry.meshData : nullptr;
     if (mesh == nullptr)
         return;
     releases.Add(mesh);
@@ -557,7 +553,8 @@ FillTotals FillEntries(UIMeshVertexJobEntry* entries, int32_t count, void* verte
     MeshReferenceRun<MeshReferenceChange::Release> releases;
     if (vertexPointer == nullptr || indexPointer == nullptr) {
         for (int32_t e = 0; e < count; ++e)
-            ReleaseEntryReference(releases, entries[e]);
+            if (entries[e].active != 0)
+                ReleaseEntryReference(releases, entries[e], entries[e].meshData);
         return totals;
     }
     UIMeshVertex* vertices = static_cast<UIMeshVertex*>(vertexPointer);
@@ -567,8 +564,11 @@ FillTotals FillEntries(UIMeshVertexJobEntry* entries, int32_t count, void* verte
         UIMeshVertexJobEntry& entry = entries[e];
         if (entry.active == 0)
             continue;
-        // The entry's fields and its index source are read before the vertex stores, which may
-        // alias them as far as the compiler knows; read after, each load waits behind the stores.
+        // The mesh and the counts are read before the index and vertex stores, which may alias
+        // the entry as far as the compiler knows, so that the totals and the release need not
+        // load them again behind those stores. The vertex fill reads the entry's other fields
+        // after the index stores: taken before them, they are held across the index copy, which
+        // measured slower.
         SharedMeshData* const mesh = entry.meshData;
         const uint32_t vertexCount = entry.vertexCount;
         const uint32_t indexCount = entry.indexCount;
@@ -586,8 +586,7 @@ FillTotals FillEntries(UIMeshVertexJobEntry* entries, int32_t count, void* verte
         totals.vertices += vertexCount;
         totals.indices += indexCount;
         // Released as the fill goes, while the entry is at hand.
-        releases.Add(mesh);
-        entry.meshData = nullptr;
+        ReleaseEntryReference(releases, entry, mesh);
     }
     return totals;
 }
