@@ -1390,17 +1390,9 @@ bool AddTreeScene(SampleFile& scene, TerrainData& data, Shader& treeShader)
     bool written = true;
     TreeSpecies species[2];
     for (int32_t k = 0; k < 2; ++k) {
-        const TreeScene::TreeGeometry geometry = TreeScene::MakeTreeGeometry(TreeScene::Heights[k]);
-        const uint32_t count = uint32_t(geometry.positions.size());
         auto* mesh = static_cast<Mesh*>(scene.Make(Mesh::typeRecord, TerrainSceneId::FirstTreeMesh + k));
         mesh->SetName(k == 0 ? "Tree" : "TallTree");
-        written = mesh->SetVertices(geometry.positions.data(), count) &&
-                  mesh->SetNormals(geometry.normals.data(), count) &&
-                  mesh->SetColors32(geometry.colours.data(), count) &&
-                  mesh->SetIndices(geometry.indices.data(), uint32_t(geometry.indices.size()), 0,
-                                   MeshTopology::Triangles, Mesh::SetIndicesOptions::Indices16) &&
-                  written;
-        mesh->RecalculateBounds();
+        written = TreeScene::FillTreeMesh(*mesh, TreeScene::Heights[k]) && written;
         auto* material =
             static_cast<Material*>(scene.Make(Material::typeRecord, TerrainSceneId::FirstTreeMaterial + k));
         material->SetName("TreeMaterial");

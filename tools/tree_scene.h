@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/services/terrain_tree_records.h"
+#include "graphics/mesh/mesh.h"
 #include "math/color.h"
 #include "math/math_constants.h"
 #include "math/vector3.h"
@@ -65,6 +66,21 @@ inline TreeGeometry MakeTreeGeometry(float height)
         triangle(p1, Vector3f(0, trunkTop, 0), p0, Leaves);
     }
     return out;
+}
+
+// The mesh holds the tree of that height, its bounds recalculated; false when a channel or the
+// indices could not be set.
+inline bool FillTreeMesh(Mesh& mesh, float height)
+{
+    const TreeGeometry geometry = MakeTreeGeometry(height);
+    const uint32_t count = uint32_t(geometry.positions.size());
+    const bool filled = mesh.SetVertices(geometry.positions.data(), count) &&
+                        mesh.SetNormals(geometry.normals.data(), count) &&
+                        mesh.SetColors32(geometry.colours.data(), count) &&
+                        mesh.SetIndices(geometry.indices.data(), uint32_t(geometry.indices.size()), 0,
+                                        MeshTopology::Triangles, Mesh::SetIndicesOptions::Indices16);
+    mesh.RecalculateBounds();
+    return filled;
 }
 
 // The trees in the order they are added: the 40 near ones (20 to 30 from the camera at

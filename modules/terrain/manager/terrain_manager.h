@@ -30,6 +30,8 @@ class TerrainManager : public TerrainInterface {
 public:
     // The terrain data behind object, or null when it is none.
     static TerrainData* AsTerrainData(NativeObject* object);
+    // The layer a terrain draws in: its entity's, 0 without one.
+    static int32_t LayerOf(const Terrain& terrain);
 
     bool SampleHeight(NativeObject* terrainData, const Vector3f& terrainPosition, const Vector3f& worldPoint,
                       float& outHeight) const override;

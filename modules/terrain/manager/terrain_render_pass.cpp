@@ -73,12 +73,6 @@ TerrainQuadTree* NeighbourTree(const Terrain& terrain, const TerrainQuadTree& tr
     return set->quadTree;
 }
 
-int32_t LayerOf(const Terrain& terrain)
-{
-    const Entity* entity = terrain.GetEntity();
-    return entity != nullptr ? entity->GetLayer() : 0;
-}
-
 void DrawHeightmap(const Terrain& terrain, TerrainQuadTree& tree, Camera& camera, DynamicArray<Material*>& splatMaterials)
 {
     splatMaterials.Resize(0);
@@ -87,7 +81,7 @@ void DrawHeightmap(const Terrain& terrain, TerrainQuadTree& tree, Camera& camera
         material->CollectSplatMaterials(splatMaterials);
     TerrainPatchParams params;
     params.camera = &camera;
-    params.layer = LayerOf(terrain);
+    params.layer = TerrainManager::LayerOf(terrain);
     params.castShadows = terrain.castsShadows != 0;
     params.reflectionProbeUsage = uint32_t(terrain.probeMode);
     const Entity* entity = terrain.GetEntity();
@@ -100,6 +94,12 @@ void DrawHeightmap(const Terrain& terrain, TerrainQuadTree& tree, Camera& camera
 }
 
 }  // namespace
+
+int32_t TerrainManager::LayerOf(const Terrain& terrain)
+{
+    const Entity* entity = terrain.GetEntity();
+    return entity != nullptr ? entity->GetLayer() : 0;
+}
 
 void TerrainManager::CullForCamera(Camera* camera, CullingParameters& parameters)
 {
@@ -175,8 +175,8 @@ void TerrainManager::RenderAll(Camera& camera, uint32_t cullingMask)
         // A distance that is not a number fails the comparison and draws nothing.
         if ((terrain.drawFlags & Terrain::DrawDetails) != 0 && terrain.drawsVegetation != 0 &&
             terrain.detailDrawDistance > Terrain::MinimumDrawDistance) {
-            entry.detailRenderer->Render(camera, terrain.detailDrawDistance, LayerOf(terrain), terrain.GetDetailDensity(),
-                                         terrain.detailRenderFlag != 0);
+            entry.detailRenderer->Render(camera, terrain.detailDrawDistance, LayerOf(terrain),
+                                         terrain.GetDetailDensity(), terrain.detailRenderFlag != 0);
         }
         if (entry.treeRenderer != nullptr)
             RenderTrees(*entry.terrain, *entry.treeRenderer, camera);

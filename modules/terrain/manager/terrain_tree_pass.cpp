@@ -8,7 +8,6 @@
 #include "modules/terrain/drawing/terrain_component.h"
 #include "modules/terrain/manager/terrain_manager.h"
 #include "modules/terrain/trees/tree_renderer.h"
-#include "objects/entity.h"
 #include "render/camera/camera.h"
 #include "render/camera/culling_parameters.h"
 #include "render/camera/visible_index_list.h"
@@ -18,12 +17,6 @@
 #include "render/pipeline/renderer_scene.h"
 
 namespace {
-
-int32_t LayerOf(const Terrain& terrain)
-{
-    const Entity* entity = terrain.GetEntity();
-    return entity != nullptr ? entity->GetLayer() : 0;
-}
 
 // A distance that is not a number fails the comparison and draws no trees.
 bool DrawsTrees(const Terrain& terrain)

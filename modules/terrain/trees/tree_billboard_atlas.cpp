@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
 #include "graphics/materials/material.h"
 #include "graphics/mesh/mesh.h"
@@ -18,6 +17,8 @@
 #include "objects/transform/transform.h"
 #include "render/camera/camera.h"
 #include "render/camera/camera_registry.h"
+#include "render/camera/device_frame_scope.h"
+#include "render/camera/saved_render_state.h"
 #include "render/hidden_entity_handling.h"
 #include "render/render_settings.h"
 #include "serialize/object_ref_transfer.h"
@@ -130,7 +131,6 @@ TreeBillboardAtlas::TreeBillboardAtlas(const TreeDrawPrototype* prototypes, uint
         return;
     }
     camera->SetTargetTexture(texture);
-    camera->SetClearFlags(ClearSolidColor);
     camera->SetBackgroundColor(ColorRGBAf{BackgroundGrey, BackgroundGrey, BackgroundGrey, 0.0f});
     camera->SetOrthographic(true);
     camera->SetCullingMask(0);
@@ -169,13 +169,12 @@ bool TreeBillboardAtlas::Update(Camera& viewingCamera, const TreeDrawPrototype* 
     if (texture->IsCreated() && pitchHolds && yawHolds)
         return false;
 
-    GraphicsDevice* device = GetThreadGraphicsDevice();
     GlobalShaderProperties* globals = GlobalShaderProperties::Get();
     CameraRegistry* registry = GetCameraRegistry();
-    if (device == nullptr || globals == nullptr || registry == nullptr)
+    if (GetThreadGraphicsDevice() == nullptr || globals == nullptr || registry == nullptr)
         return false;
-    if (!device->IsInsideFrame())
-        device->BeginFrameRendering();
+    DeviceFrameScope frame;
+    frame.Begin();
     lastPitch = pitch;
     lastYaw = yaw;
     Transform* transform = GetTransformOfObject(camera);
@@ -187,8 +186,10 @@ bool TreeBillboardAtlas::Update(Camera& viewingCamera, const TreeDrawPrototype* 
     }
     viewMatrix = camera->GetCameraToWorldMatrix();
 
-    Camera* remembered = registry->GetCurrentCamera();
-    RenderTexture* rememberedTarget = RenderTexture::GetActive(0);
+    // The viewing camera's target, viewport, scissor and matrices come back afterwards, and so
+    // does the device state when no camera was current.
+    SavedRenderState saved;
+    saved.Capture(*globals);
     registry->SetCurrentCamera(camera);
     camera->SetNormalizedViewportRect(Rectf{0.0f, 0.0f, 1.0f, 1.0f});
     camera->SetClearFlags(ClearSolidColor);
@@ -199,23 +200,19 @@ bool TreeBillboardAtlas::Update(Camera& viewingCamera, const TreeDrawPrototype* 
     const uint32_t drawn = std::min(count, rects.Size());
     for (uint32_t i = 0; i < drawn; ++i)
         RenderPrototype(rects[i], prototypes[i]);
-    camera->SetClearFlags(ClearSolidColor);
-    registry->SetCurrentCamera(remembered);
-    // The target the viewing camera drew into, the back buffer when it was none.
-    RenderTexture::SetActive(rememberedTarget, 0, 0, 0, 0);
-    if (remembered != nullptr)
-        remembered->SetupRenderForCurrent(*globals);
+    saved.Restore(*globals);
+    frame.End();
     renderCount += 1;
     return true;
 }
 
-bool TreeBillboardAtlas::RenderPrototype(const TreeBillboards::AtlasRect& rect, const TreeDrawPrototype& prototype)
+void TreeBillboardAtlas::RenderPrototype(const TreeBillboards::AtlasRect& rect, const TreeDrawPrototype& prototype)
 {
     Mesh* mesh = ObjectRefTransfer::ReferencedAs<Mesh>(prototype.mesh.Dereference());
     Camera* camera = GetCamera();
     GlobalShaderProperties* globals = GlobalShaderProperties::Get();
     if (prototype.materialCount == 0 || mesh == nullptr || camera == nullptr || globals == nullptr)
-        return false;
+        return;
     const float w = prototype.billboardWidth, h = prototype.billboardHeight;
     if (Transform* transform = GetTransformOfObject(camera)) {
         const Vector3f forward = Quaternionf::RotateVector(transform->GetRotation(), Vector3f(0.0f, 0.0f, 1.0f));
@@ -241,7 +238,6 @@ bool TreeBillboardAtlas::RenderPrototype(const TreeBillboards::AtlasRect& rect, 
                 DrawMeshNow(binding.vertexInput.channelMask | mesh->GetChannelMask(), mesh, identity, int32_t(m));
         }
     }
-    return true;
 }
 
 void TreeBillboardAtlas::GetPitchTerms(float& first, float& second) const

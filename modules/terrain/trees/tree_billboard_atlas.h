@@ -71,9 +71,9 @@ public:
     static constexpr float PitchDefault = 0.0f;
 
 private:
-    // False when the prototype has no materials or its mesh is gone: the strip keeps the
+    // A prototype with no materials or whose mesh is gone is skipped: its strip keeps the
     // background.
-    bool RenderPrototype(const TreeBillboards::AtlasRect& rect, const TreeDrawPrototype& prototype);
+    void RenderPrototype(const TreeBillboards::AtlasRect& rect, const TreeDrawPrototype& prototype);
     static RenderTexture* CreateRenderTexture(int32_t width, int32_t height, bool mipMaps);
 
     DynamicArray<TreeBillboards::AtlasRect> rects{Label62};

@@ -32,20 +32,39 @@ bool MatchesVertexLayout(const Mesh& mesh)
            uv1.data == positions.data + offsetof(TreeBillboardVertex, texcoord1);
 }
 
-void Scatter(Mesh& mesh, const TreeBillboardVertex* vertices, uint32_t count)
+bool Scatter(Mesh& mesh, const TreeBillboardVertex* vertices, uint32_t count)
 {
     const StridedView positions = mesh.GetPositionView();
     const StridedView colors = mesh.GetColor32View();
     const StridedView uv0 = mesh.GetTexCoordView(0);
     const StridedView uv1 = mesh.GetTexCoordView(1);
     if (!positions.IsValid() || !colors.IsValid() || !uv0.IsValid() || !uv1.IsValid())
-        return;
+        return false;
     for (uint32_t i = 0; i < count; ++i) {
         std::memcpy(positions.data + size_t(i) * positions.stride, vertices[i].position, 12);
         std::memcpy(colors.data + size_t(i) * colors.stride, vertices[i].color, 4);
         std::memcpy(uv0.data + size_t(i) * uv0.stride, vertices[i].texcoord0, 8);
         std::memcpy(uv1.data + size_t(i) * uv1.stride, vertices[i].texcoord1, 8);
     }
+    return true;
+}
+
+// True when submesh 0 already holds quads 0 .. count - 1 in order: the only indices a mesh
+// filled with them ever takes.
+bool HoldsQuadIndices(const Mesh& mesh, uint32_t count)
+{
+    if (mesh.GetSubMeshCount() == 0 || mesh.GetSubMesh(0).indexCount != count * IndicesPerQuad)
+        return false;
+    const uint16_t* held = mesh.GetSubMeshIndexData(0);
+    return held != nullptr && held[0] == 0 && held[size_t(count) * IndicesPerQuad - 1] == uint16_t(4 * count - 1);
+}
+
+// Empties the mesh a fill could not complete, so that nothing stale is drawn from it.
+bool Fail(Mesh& mesh)
+{
+    mesh.ResizeVertices(0, ChannelMask);
+    mesh.SetBounds(AABB());
+    return false;
 }
 
 }  // namespace
@@ -117,7 +136,7 @@ void WriteQuadIndices(uint16_t* out, uint32_t count)
         WriteQuadIndex(out + size_t(q) * IndicesPerQuad, q);
 }
 
-void BuildBillboards(Mesh& mesh, const TreeDrawSource& source, const int32_t* indices, uint32_t count,
+bool BuildBillboards(Mesh& mesh, const TreeDrawSource& source, const int32_t* indices, uint32_t count,
                      const AtlasRect* rects, uint32_t rectCount, bool withIndices)
 {
     count = std::min(count, MaxQuadsPerMesh);
@@ -134,8 +153,7 @@ void BuildBillboards(Mesh& mesh, const TreeDrawSource& source, const int32_t* in
     } else if (staged.Resize(4 * count)) {
         vertices = staged.Data();
     } else {
-        mesh.ResizeVertices(0, ChannelMask);
-        return;
+        return Fail(mesh);
     }
     static const AtlasRect noStrip;
     MinMaxAABB box;
@@ -153,19 +171,20 @@ void BuildBillboards(Mesh& mesh, const TreeDrawSource& source, const int32_t* in
             box.Encapsulate(quad.max);
         }
     }
-    if (!direct)
-        Scatter(mesh, vertices, 4 * count);
+    if (!direct && count != 0 && !Scatter(mesh, vertices, 4 * count))
+        return Fail(mesh);
     mesh.SetDirtyFlags(ChannelMask, false);
     mesh.SetBounds(count != 0 ? box.ToAABB() : AABB());
-    if (withIndices && count != 0) {
-        DynamicArray<uint16_t> quadIndices(LabelTempThread);
-        if (!quadIndices.Resize(count * IndicesPerQuad))
-            return;
-        WriteQuadIndices(quadIndices.Data(), count);
-        mesh.SetIndices(quadIndices.Data(), quadIndices.Size(), 0, MeshTopology::Triangles,
-                        Mesh::SetIndicesOptions::Indices16 | Mesh::SetIndicesOptions::WholeMeshRange |
-                            Mesh::SetIndicesOptions::IndicesInRange);
-    }
+    if (!withIndices || count == 0 || HoldsQuadIndices(mesh, count))
+        return true;
+    DynamicArray<uint16_t> quadIndices(LabelTempThread);
+    if (!quadIndices.Resize(count * IndicesPerQuad))
+        return Fail(mesh);
+    WriteQuadIndices(quadIndices.Data(), count);
+    mesh.SetIndices(quadIndices.Data(), quadIndices.Size(), 0, MeshTopology::Triangles,
+                    Mesh::SetIndicesOptions::Indices16 | Mesh::SetIndicesOptions::WholeMeshRange |
+                        Mesh::SetIndicesOptions::IndicesInRange);
+    return true;
 }
 
 }  // namespace TreeBillboards

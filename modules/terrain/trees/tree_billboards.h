@@ -66,8 +66,9 @@ void WriteQuadIndices(uint16_t* out, uint32_t count);
 // The mesh resized to four vertices an instance of the list (at most MaxQuadsPerMesh of them),
 // filled in list order, its bounds set and its vertices marked changed; with withIndices its
 // submesh 0 takes the quads in list order. rects holds one strip per prototype (a prototype
-// without one reads an empty strip).
-void BuildBillboards(Mesh& mesh, const TreeDrawSource& source, const int32_t* indices, uint32_t count,
+// without one reads an empty strip). False when the fill could not complete (no memory for
+// it): the mesh is then left with no vertices and must not be drawn.
+bool BuildBillboards(Mesh& mesh, const TreeDrawSource& source, const int32_t* indices, uint32_t count,
                      const AtlasRect* rects, uint32_t rectCount, bool withIndices);
 
 // How many meshes a list of count quads needs.

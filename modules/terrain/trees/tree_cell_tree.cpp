@@ -128,13 +128,10 @@ void TreeCell::Split(TreeCell& node, const TreeDrawSource& source, int32_t leafS
     Split(*node.second, source, leafSize);
 }
 
-bool TreeCell::InsertLast(TreeCell& root, const TreeDrawSource& source, int32_t leafSize)
+TreeCell& TreeCell::TouchLeaf(TreeCell& root, const TreeDrawSource& source, int32_t index)
 {
-    if (source.instanceCount == 0)
-        return false;
-    const int32_t k = int32_t(source.instanceCount - 1);
-    const MinMaxAABB box = InstanceBox(source, k);
-    const Vector3f position = source.WorldPosition(k);
+    const MinMaxAABB box = InstanceBox(source, index);
+    const Vector3f position = source.WorldPosition(index);
     TreeCell* node = &root;
     for (;;) {
         Extend(node->bounds, box);
@@ -148,6 +145,16 @@ bool TreeCell::InsertLast(TreeCell& root, const TreeDrawSource& source, int32_t 
         node->inUse = 0;
         node->DropBillboardMesh();
     }
+    return *node;
+}
+
+bool TreeCell::InsertLast(TreeCell& root, const TreeDrawSource& source, int32_t leafSize)
+{
+    if (source.instanceCount == 0)
+        return false;
+    const int32_t k = int32_t(source.instanceCount - 1);
+    const MinMaxAABB box = InstanceBox(source, k);
+    TreeCell* node = &TouchLeaf(root, source, k);
     if (!node->instances.Empty()) {
         if (node->instances.Size() >= uint32_t(2 * std::max(leafSize, 0)))
             return false;
@@ -180,7 +187,9 @@ int32_t TreeCell::ViewRegion(const MinMaxAABB& box, const Vector3f& p)
 void TreeCell::OrderBillboards(const TreeCell& cell, const TreeDrawSource& source, int32_t region,
                                DynamicArray<uint16_t>& indices)
 {
-    const uint32_t count = cell.instances.Size();
+    // A mesh holds at most MaxQuadsPerMesh quads; the renderer draws a fuller leaf's other trees
+    // in its batches.
+    const uint32_t count = std::min(cell.instances.Size(), TreeBillboards::MaxQuadsPerMesh);
     DynamicArray<QuadKey> keys(LabelTempThread);
     if (!keys.Resize(count) || !indices.Resize(count * TreeBillboards::IndicesPerQuad)) {
         indices.Resize(0);

@@ -46,6 +46,10 @@ struct TreeCell {
     // The root over the mesh-tree instances, null when there is none.
     static TreeCell* BuildTree(const TreeDrawSource& source, int32_t leafSize);
     static void Split(TreeCell& node, const TreeDrawSource& source, int32_t leafSize);
+    // The leaf that holds (or would hold) the instance at index, found by its position: the
+    // walked nodes' boxes take in the instance's box, and the leaf's billboard mesh is dropped
+    // (built again when it is next drawn far) and its quads re-ordered.
+    static TreeCell& TouchLeaf(TreeCell& root, const TreeDrawSource& source, int32_t index);
     // Files the source's last instance under root; false when its leaf is full (2 x leafSize)
     // and the tree must be rebuilt instead. The walked nodes' boxes have grown either way.
     static bool InsertLast(TreeCell& root, const TreeDrawSource& source, int32_t leafSize);
@@ -63,7 +67,8 @@ struct TreeCell {
     // row offset 0 beyond max.z, 3 beyond min.z, else 6. Region 4 lies over the cell.
     static int32_t ViewRegion(const MinMaxAABB& box, const Vector3f& p);
     // The leaf's quads in drawing order for the region: far side first, so that later quads
-    // are nearer a camera there; region 4 keeps list order. Six 16-bit indices per quad.
+    // are nearer a camera there; region 4 keeps list order. Six 16-bit indices per quad, for the
+    // first TreeBillboards::MaxQuadsPerMesh instances of the leaf.
     static void OrderBillboards(const TreeCell& cell, const TreeDrawSource& source, int32_t region,
                                 DynamicArray<uint16_t>& indices);
 };

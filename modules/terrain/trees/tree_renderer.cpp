@@ -207,8 +207,16 @@ void TreeRenderer::AddInstance()
 
 void TreeRenderer::UpdateInstance(int32_t k)
 {
-    if (database != nullptr)
-        instanceRenderers->UpdateInstance(k);
+    if (database == nullptr)
+        return;
+    instanceRenderers->UpdateInstance(k);
+    // A far cell keeps its billboard quads between frames: the one holding the tree builds them
+    // again with its new colour and size.
+    source.instances = database->Instances().Data();
+    source.instanceCount = database->Instances().Size();
+    if (rootCell != nullptr && k >= 0 && uint32_t(k) < source.instanceCount && uint32_t(k) < cellInstanceCount &&
+        source.IsMeshTree(k))
+        TreeCell::TouchLeaf(*rootCell, source, k);
 }
 
 void TreeRenderer::SetLightingIndexRange(int32_t base, int32_t count)
@@ -266,7 +274,6 @@ void TreeRenderer::Render(Camera& camera, Light* const* lights, uint32_t lightCo
     }
     instanceRenderers->ApplyLodSettings(lodBiasFactor);
     instanceRenderers->SetLayer(drawLayer);
-    layer = drawLayer;
     Plane planes[6];
     ExtractFrustumPlanes(camera.GetWorldToClipMatrix(), planes);
     meshTreeDraws.Resize(0);
@@ -324,7 +331,6 @@ void TreeRenderer::Render(Camera& camera, Light* const* lights, uint32_t lightCo
             DrawBillboardMesh(camera, *mesh, drawLayer);
     DrawBatches(camera, billboards, drawLayer);
 
-    // Only trees inside the cross-fade end stay mesh trees.
     // Only trees inside the cross-fade end that have a renderer stay mesh trees. They are kept
     // in instance order, the order their renderers and blocks were made in: walking thousands
     // of them in cell order waits on memory for each renderer and its block.
@@ -332,8 +338,7 @@ void TreeRenderer::Render(Camera& camera, Light* const* lights, uint32_t lightCo
     meshTreeMarks.ResizeZeroFilled((source.instanceCount + 63) / 64, Label62);
     std::fill(meshTreeMarks.begin(), meshTreeMarks.end(), uint64_t(0));
     for (int32_t index : meshList)
-        if (source.instances[index].scratchDistance < billboardSq && uint32_t(index) < slots.Size() &&
-            slots[uint32_t(index)] >= 0)
+        if (uint32_t(index) < slots.Size() && slots[uint32_t(index)] >= 0)
             meshTreeMarks[uint32_t(index) / 64] |= uint64_t(1) << (uint32_t(index) % 64);
     uint32_t kept = 0;
     for (uint32_t word = 0; word < meshTreeMarks.Size(); ++word)
@@ -341,17 +346,8 @@ void TreeRenderer::Render(Camera& camera, Light* const* lights, uint32_t lightCo
             meshList[kept++] = int32_t(word * 64 + uint32_t(std::countr_zero(bits)));
     meshList.Resize(kept);
     ComputeMeshTreeDraws(forward, fadeEnd, fade);
-    for (const TreeMeshTreeDraw& draw : meshTreeDraws) {
-        TreeMeshTreeValues values;
-        values.bend = draw.bend;
-        values.color = draw.color;
-        values.scale = draw.scale;
-        values.facing = draw.facing;
-        values.wind = draw.wind;
-        values.fade = draw.fadeValue;
-        values.opaque = draw.opaque;
-        instanceRenderers->SetMeshTreeValues(draw.instance, values);
-    }
+    for (const TreeMeshTreeDraw& draw : meshTreeDraws)
+        instanceRenderers->SetMeshTreeValues(draw.instance, draw.values);
 }
 
 void TreeRenderer::Traverse(TreeCell& node, const Vector3f& cam, float maxSq, float billboardSq, const Plane* planes,
@@ -376,7 +372,7 @@ void TreeRenderer::Traverse(TreeCell& node, const Vector3f& cam, float maxSq, fl
         if (!IntersectAABBPlanes(node.bounds.ToAABB(), planes, 6))
             return;
         node.currentRegion = TreeCell::ViewRegion(node.bounds, cam);
-        UseCellBillboards(node);
+        UseCellBillboards(node, cam, planes, billboards);
         if (node.currentRegion != node.storedRegion)
             OrderCell(node, node.currentRegion);
         return;
@@ -396,26 +392,39 @@ void TreeRenderer::Traverse(TreeCell& node, const Vector3f& cam, float maxSq, fl
     }
 }
 
-void TreeRenderer::UseCellBillboards(TreeCell& cell)
+void TreeRenderer::UseCellBillboards(TreeCell& cell, const Vector3f& cam, const Plane* planes,
+                                     DynamicArray<int32_t>& billboards)
 {
     if (cell.inUse == 0) {
         cell.DropBillboardMesh();
-        Mesh* mesh = CreateBillboardMesh(TreeRendererNames::BillboardMeshName, false);
-        if (mesh != nullptr) {
-            FillBillboards(*mesh, cell.instances.Data(), cell.instances.Size(), false);
-            cell.billboardMesh = ObjectRef{mesh->GetInstanceId()};
-        }
         cell.storedRegion = -1;
+        Mesh* mesh = CreateBillboardMesh(TreeRendererNames::BillboardMeshName, false);
+        if (mesh == nullptr)
+            return;
+        if (!FillBillboards(*mesh, cell.instances.Data(), cell.instances.Size(), false)) {
+            // Tried again next frame.
+            NativeObject::Destroy(mesh);
+            return;
+        }
+        cell.billboardMesh = ObjectRef{mesh->GetInstanceId()};
     }
     cell.inUse = 1;
     visibleCells.PushBack(&cell);
+    // 16-bit indices reach MaxQuadsPerMesh quads: the rest of a fuller leaf (one whose trees
+    // stand too close to be split) is drawn in the batches.
+    for (uint32_t q = TreeBillboards::MaxQuadsPerMesh; q < cell.instances.Size(); ++q) {
+        const int32_t index = cell.instances[q];
+        source.instances[index].scratchDistance = HorizontalDistanceSq(cam, source.WorldPosition(index));
+        if (IntersectAABBPlanes(TreeCell::InstanceBox(source, index).ToAABB(), planes, 6))
+            billboards.PushBack(index);
+    }
 }
 
-void TreeRenderer::FillBillboards(Mesh& mesh, const int32_t* indices, uint32_t count, bool withIndices)
+bool TreeRenderer::FillBillboards(Mesh& mesh, const int32_t* indices, uint32_t count, bool withIndices)
 {
     const TreeBillboards::AtlasRect* rects = atlas != nullptr ? atlas->GetRects().Data() : nullptr;
     const uint32_t rectCount = atlas != nullptr ? atlas->GetRects().Size() : 0;
-    TreeBillboards::BuildBillboards(mesh, source, indices, count, rects, rectCount, withIndices);
+    return TreeBillboards::BuildBillboards(mesh, source, indices, count, rects, rectCount, withIndices);
 }
 
 void TreeRenderer::OrderCell(TreeCell& cell, int32_t region)
@@ -509,8 +518,8 @@ void TreeRenderer::DrawBatches(Camera& camera, const DynamicArray<int32_t>& bill
         }
         const uint32_t first = batch * TreeBillboards::MaxQuadsPerMesh;
         const uint32_t count = std::min(billboards.Size() - first, TreeBillboards::MaxQuadsPerMesh);
-        FillBillboards(*mesh, billboards.Data() + first, count, true);
-        DrawBillboardMesh(camera, *mesh, drawLayer);
+        if (FillBillboards(*mesh, billboards.Data() + first, count, true))
+            DrawBillboardMesh(camera, *mesh, drawLayer);
         batchesDrawn = batch + 1;
     }
 }
@@ -538,21 +547,22 @@ void TreeRenderer::ComputeMeshTreeDraws(const Vector3f& forward, float fadeEnd, 
         TreeMeshTreeDraw draw{};
         draw.instance = index;
         draw.c = c;
-        draw.fadeValue = c + (1.0f - c) * MinimumFade;
-        draw.opaque = c >= 1.0f;
+        TreeMeshTreeValues& values = draw.values;
+        values.fade = c + (1.0f - c) * MinimumFade;
+        values.opaque = c >= 1.0f;
         float channels[4];
         for (int32_t k = 0; k < 4; ++k)
             channels[k] =
                 float((uint32_t(instance.color[k]) * (uint32_t(instance.lightmapColor[k]) + 1)) >> 8) / 255.0f;
-        draw.color = Vector4f(channels[0], channels[1], channels[2], channels[3]);
-        draw.scale = Vector4f(prototype->scale.x * instance.widthScale, prototype->scale.y * instance.heightScale,
+        values.color = Vector4f(channels[0], channels[1], channels[2], channels[3]);
+        values.scale = Vector4f(prototype->scale.x * instance.widthScale, prototype->scale.y * instance.heightScale,
                               prototype->scale.z * instance.widthScale, 1.0f);
-        draw.facing = Vector4f(forward.x, forward.y, forward.z,
+        values.facing = Vector4f(forward.x, forward.y, forward.z,
                                prototype->billboardWidth * instance.widthScale * 0.5f * secondTerm);
         const AABB box(source.WorldPosition(index),
                        Vector3f(prototype->extents.x * instance.widthScale, prototype->extents.y * instance.heightScale,
                                 prototype->extents.z * instance.widthScale));
-        ComputeWind(box, prototype->bendFactor * c, time, draw.bend, draw.wind);
+        ComputeWind(box, prototype->bendFactor * c, time, values.bend, values.wind);
         meshTreeDraws.PushBack(draw);
     }
 }

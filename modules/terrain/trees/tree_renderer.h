@@ -26,6 +26,7 @@
 #include "modules/terrain/trees/tree_billboards.h"
 #include "modules/terrain/trees/tree_cell_tree.h"
 #include "modules/terrain/trees/tree_draw_prototype.h"
+#include "modules/terrain/trees/tree_instance_renderers.h"
 #include "objects/object_ref.h"
 
 class Camera;
@@ -33,7 +34,6 @@ class Light;
 class Material;
 class TreeBillboardAtlas;
 class TreeDatabase;
-class TreeInstanceRenderers;
 struct TreeRendererSlot;
 
 namespace TreeRendererNames {
@@ -55,16 +55,10 @@ constexpr const char* BatchMeshName = "TreeBillboardBatch";
 // What one near mesh tree is drawn with this frame.
 struct TreeMeshTreeDraw {
     int32_t instance;
-    // Smoothstep of the position within the cross-fade (1 nearest), and the shader's fade value.
+    // Smoothstep of the position within the cross-fade (1 nearest).
     float c;
-    float fadeValue;
-    // c >= 1: the tree casts and receives shadows.
-    bool opaque;
-    Vector4f color;
-    Vector4f scale;
-    Vector4f facing;
-    Vector4f wind;
-    Matrix4x4f bend;
+    // The shader's fade value, and opaque (casts and receives shadows) for c >= 1.
+    TreeMeshTreeValues values;
 };
 
 class TreeRenderer {
@@ -128,8 +122,10 @@ private:
     void RefreshSource();
     void Traverse(TreeCell& node, const Vector3f& cam, float maxSq, float billboardSq, const struct Plane* planes,
                   DynamicArray<int32_t>& billboards);
-    void UseCellBillboards(TreeCell& cell);
-    void FillBillboards(Mesh& mesh, const int32_t* indices, uint32_t count, bool withIndices);
+    void UseCellBillboards(TreeCell& cell, const Vector3f& cam, const struct Plane* planes,
+                           DynamicArray<int32_t>& billboards);
+    // False when the mesh could not be filled: it is left empty and is not drawn.
+    bool FillBillboards(Mesh& mesh, const int32_t* indices, uint32_t count, bool withIndices);
     void OrderCell(TreeCell& cell, int32_t region);
     void SetLights(Light* const* lights, uint32_t lightCount);
     void SetBillboardProperties(Camera& camera, float treeDistanceSq);
@@ -141,7 +137,6 @@ private:
     ObjectRef billboardMaterial;
     PropertySheet billboardProperties{Label62};
     Vector3f terrainSize{0.0f, 0.0f, 0.0f};
-    int32_t layer = -1;
     Vector3f terrainPosition{0.0f, 0.0f, 0.0f};
     TreeCell* rootCell = nullptr;
     // The instance count the cells were built or last extended for.

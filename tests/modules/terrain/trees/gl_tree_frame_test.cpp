@@ -29,15 +29,8 @@ protected:
     static int32_t ToByte(float value) { return int32_t(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f)); }
     Mesh* MakeTreeMesh(float height)
     {
-        const TreeScene::TreeGeometry tree = TreeScene::MakeTreeGeometry(height);
-        const uint32_t count = uint32_t(tree.positions.size());
         auto* mesh = Make<Mesh>();
-        EXPECT_TRUE(mesh->SetVertices(tree.positions.data(), count));
-        EXPECT_TRUE(mesh->SetNormals(tree.normals.data(), count));
-        EXPECT_TRUE(mesh->SetColors32(tree.colours.data(), count));
-        EXPECT_TRUE(mesh->SetIndices(tree.indices.data(), uint32_t(tree.indices.size()), 0, MeshTopology::Triangles,
-                                     Mesh::SetIndicesOptions::Indices16));
-        mesh->RecalculateBounds();
+        EXPECT_TRUE(TreeScene::FillTreeMesh(*mesh, height));
         return mesh;
     }
     // An inactive template entity drawing mesh with one tree material.

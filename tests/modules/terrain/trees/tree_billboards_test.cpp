@@ -176,6 +176,47 @@ TEST_F(TreeBillboardMeshTest, TheMeshHoldsThe32ByteVerticesTheQuadIndicesAndTheB
     EXPECT_FLOAT_EQ(bounds.center.x - bounds.extents.x, 11.0f - 4.0f);
 }
 
+TEST_F(TreeBillboardMeshTest, ARefillKeepsTheQuadIndicesInStepWithTheQuadCount)
+{
+    Forest forest;
+    for (int32_t i = 0; i < 3; ++i)
+        forest.Add(0.1f * float(i), 0.5f, 1.0f, 1.0f, White, White);
+    mesh = Mesh::CreateRuntime();
+    ASSERT_NE(mesh, nullptr);
+    const int32_t list[3] = {0, 1, 2};
+    const TreeBillboards::AtlasRect rect{0.0f, 0.0f, 1.0f, 1.0f};
+    for (uint32_t count : {2u, 2u, 1u, 3u, 3u}) {
+        ASSERT_TRUE(TreeBillboards::BuildBillboards(*mesh, forest.Source(), list, count, &rect, 1, true));
+        ASSERT_EQ(mesh->GetSubMesh(0).indexCount, 6 * count) << count;
+        std::vector<uint16_t> expected(6 * count);
+        TreeBillboards::WriteQuadIndices(expected.data(), count);
+        const uint16_t* held = mesh->GetSubMeshIndexData(0);
+        EXPECT_EQ(std::vector<uint16_t>(held, held + 6 * count), expected) << count;
+    }
+}
+
+TEST_F(TreeBillboardMeshTest, AFillThatCannotCompleteLeavesTheMeshEmpty)
+{
+    Forest forest;
+    forest.Add(0.5f, 0.25f, 1.0f, 1.0f, White, White);
+    forest.Add(0.1f, 0.9f, 1.0f, 1.0f, White, White);
+    // The billboard channels, but colours as floats: the byte colours cannot be written.
+    mesh = Mesh::CreateRuntime();
+    ASSERT_NE(mesh, nullptr);
+    const std::vector<Vector3f> positions(8, Vector3f(1.0f, 2.0f, 3.0f));
+    const std::vector<ColorRGBAf> colors(8, ColorRGBAf{1.0f, 0.0f, 0.0f, 1.0f});
+    const std::vector<float> uvs(16, 0.25f);
+    ASSERT_TRUE(mesh->SetVertices(positions.data(), 8));
+    ASSERT_TRUE(mesh->SetColors(colors.data(), 8));
+    ASSERT_TRUE(mesh->SetUVs(0, uvs.data(), 2, 8));
+    ASSERT_TRUE(mesh->SetUVs(1, uvs.data(), 2, 8));
+    ASSERT_EQ(mesh->GetChannelMask(), TreeBillboards::ChannelMask);
+    const int32_t list[2] = {0, 1};
+    const TreeBillboards::AtlasRect rect{0.0f, 0.0f, 1.0f, 1.0f};
+    EXPECT_FALSE(TreeBillboards::BuildBillboards(*mesh, forest.Source(), list, 2, &rect, 1, true));
+    EXPECT_EQ(mesh->GetVertexCount(), 0u);
+}
+
 TEST(TreeBillboards, BatchesOf16384Quads)
 {
     EXPECT_EQ(TreeBillboards::BatchCount(0), 0u);

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
+
+#include "modules/terrain/trees/tree_billboards.h"
 
 namespace {
 
@@ -207,6 +210,29 @@ TEST(TreeCellTree, FarCellQuadsRunFromTheFarSideTowardsTheCamera)
     EXPECT_EQ(quadOrder(7).front(), 3);
     // Over the cell: list order.
     EXPECT_EQ(quadOrder(4), (std::vector<int32_t>{0, 1, 2, 3}));
+}
+
+TEST(TreeCellTree, ALeafOverAMeshOfQuadsOrdersOnlyWhatOneMeshHolds)
+{
+    // 16400 trees on one spot: the leaf cannot be split and holds them all.
+    Forest forest;
+    for (int32_t i = 0; i < 16400; ++i)
+        forest.Add(0.5f, 0.5f);
+    CellTree tree;
+    tree.root = TreeCell::BuildTree(forest.Source(), 500);
+    ASSERT_NE(tree.root, nullptr);
+    ASSERT_TRUE(tree.root->IsLeaf());
+    ASSERT_EQ(tree.root->instances.Size(), 16400u);
+    for (int32_t region : {4, 7}) {
+        DynamicArray<uint16_t> indices(LabelTempThread);
+        TreeCell::OrderBillboards(*tree.root, forest.Source(), region, indices);
+        ASSERT_EQ(indices.Size(), 6u * TreeBillboards::MaxQuadsPerMesh) << region;
+        // Each of the mesh's quads once, none wrapped onto another.
+        std::vector<uint8_t> seen(TreeBillboards::MaxQuadsPerMesh, 0);
+        for (uint32_t i = 0; i < indices.Size(); i += 6)
+            seen[indices[i] / 4] += 1;
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), uint8_t(1)), int32_t(TreeBillboards::MaxQuadsPerMesh)) << region;
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -42,6 +43,7 @@ protected:
         ownsGlobals = GlobalShaderProperties::Get() == nullptr;
         if (ownsGlobals)
             GlobalShaderProperties::Create();
+        savedCurrentCamera = GetCameraRegistry()->GetCurrentCamera();
         // One mesh-tree prototype: a unit cube template.
         Entity* entity = MakeEntity(SevenVertexMesh());
         MeshRenderer* renderer = AddRenderer(entity);
@@ -56,6 +58,7 @@ protected:
     void TearDown() override
     {
         renderer.reset();
+        GetCameraRegistry()->SetCurrentCamera(savedCurrentCamera);
         trees().DestroyPrototypeMaterials();
         if (ownsGlobals)
             GlobalShaderProperties::Destroy();
@@ -96,6 +99,7 @@ protected:
     }
 
     std::unique_ptr<TreeRenderer> renderer;
+    Camera* savedCurrentCamera = nullptr;
     bool ownsGlobals = false;
     int32_t savedSpace = 0;
 };
@@ -128,7 +132,7 @@ TEST_F(TreeRendererTest, CrossFadeDistances)
         for (const TreeMeshTreeDraw& draw : trees.GetMeshTreeDraws()) {
             const float expected = c.c[size_t(draw.instance)];
             EXPECT_NEAR(draw.c, expected, 1e-5f) << draw.instance;
-            EXPECT_EQ(draw.opaque, expected >= 1.0f);
+            EXPECT_EQ(draw.values.opaque, expected >= 1.0f);
         }
         // The leaf is near: its far trees go to the batch.
         EXPECT_TRUE(trees.GetVisibleCells().Empty());
@@ -260,6 +264,64 @@ TEST_F(TreeRendererTest, FarCellsKeepTheirMeshAndLoseItWhenNear)
     EXPECT_EQ(ObjectRef{meshId}.Dereference(), nullptr);
     EXPECT_EQ(cell->inUse, 0);
     EXPECT_EQ(trees.GetMeshList().Size(), 10u);
+}
+
+TEST_F(TreeRendererTest, AnUpdatedTreeReachesTheKeptMeshOfItsFarCell)
+{
+    for (int32_t i = 0; i < 10; ++i)
+        AddTree(30.0f + float(i) * 0.2f, 50.0f);
+    TreeRenderer& trees = Make();
+    Camera* far = CameraAt(31.0f, 0.0f);
+    trees.Render(*far, nullptr, 0, 100.0f, 10.0f, 0.0f, 0);
+    ASSERT_EQ(trees.GetVisibleCells().Size(), 1u);
+    const TreeCell* cell = trees.GetVisibleCells()[0];
+    const AABB& meshBefore = cell->GetBillboardMesh()->GetBounds();
+    const float topBefore = meshBefore.center.y + meshBefore.extents.y;
+    const float cellTopBefore = cell->bounds.max.y;
+    // Tree 3 turns red and twice as tall; the view stays the same.
+    TreePlacement& tree = this->trees().Instances()[3];
+    tree.color[1] = tree.color[2] = 0;
+    tree.heightScale = 2.0f;
+    trees.UpdateInstance(3);
+    trees.Render(*far, nullptr, 0, 100.0f, 10.0f, 0.0f, 0);
+    ASSERT_EQ(trees.GetVisibleCells().Size(), 1u);
+    const Mesh* mesh = trees.GetVisibleCells()[0]->GetBillboardMesh();
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->GetVertexCount(), 40u);
+    const StridedView colors = mesh->GetColor32View();
+    const uint8_t* red = colors.data + size_t(4 * 3) * colors.stride;
+    EXPECT_EQ(red[1], 0u);
+    EXPECT_EQ(colors.data[1], 255u) << "the other trees keep their colour";
+    EXPECT_GT(mesh->GetBounds().center.y + mesh->GetBounds().extents.y, topBefore);
+    EXPECT_GT(cell->bounds.max.y, cellTopBefore);
+    // The quads are ordered again for the region.
+    EXPECT_EQ(cell->storedRegion, 7);
+    EXPECT_EQ(mesh->GetSubMesh(0).indexCount, 60u);
+}
+
+TEST_F(TreeRendererTest, AFarLeafOverSixteenThousandTreesDrawsTheRestInTheBatch)
+{
+    // Trees on one spot cannot be split: a single far leaf of 16400.
+    for (int32_t i = 0; i < 16400; ++i)
+        AddTree(32.0f, 50.0f);
+    TreeRenderer& trees = Make();
+    Camera* camera = CameraAt(32.0f, 0.0f);
+    trees.Render(*camera, nullptr, 0, 100.0f, 10.0f, 0.0f, 0);
+    ASSERT_EQ(trees.GetVisibleCells().Size(), 1u);
+    const Mesh* cellMesh = trees.GetVisibleCells()[0]->GetBillboardMesh();
+    ASSERT_NE(cellMesh, nullptr);
+    EXPECT_EQ(cellMesh->GetVertexCount(), 4u * 16384u);
+    ASSERT_EQ(cellMesh->GetSubMesh(0).indexCount, 6u * 16384u);
+    const uint16_t* indices = cellMesh->GetSubMeshIndexData(0);
+    EXPECT_EQ(*std::max_element(indices, indices + 6u * 16384u), 4u * 16384u - 1u);
+    ASSERT_EQ(trees.GetBatchCount(), 1u);
+    ASSERT_NE(trees.GetBatchMesh(0), nullptr);
+    EXPECT_EQ(trees.GetBatchMesh(0)->GetVertexCount(), 4u * 16u);
+    EXPECT_EQ(camera->GetOneFrameRenderers().Count(), 2u);
+    // Next frame the kept mesh stays and the rest is drawn again.
+    trees.Render(*camera, nullptr, 0, 100.0f, 10.0f, 0.0f, 0);
+    EXPECT_EQ(trees.GetVisibleCells()[0]->GetBillboardMesh(), cellMesh);
+    EXPECT_EQ(trees.GetBatchCount(), 1u);
 }
 
 TEST_F(TreeRendererTest, AFarBatchOverSixteenThousandQuadsIsSplitAndDrawnFarToNear)
@@ -451,6 +513,33 @@ TEST_F(TreeRendererTest, AnAtlasRenderClearsToTheGreyOnceAndVisitsOnlyTheStripsW
     const size_t settled = device->calls.size();
     EXPECT_FALSE(atlas.Update(*viewing, prototypes, 2));
     EXPECT_EQ(device->calls.size(), settled) << device->Trace(settled);
+}
+
+TEST_F(TreeRendererTest, AnAtlasRenderWithNoCurrentCameraGivesBackTheDeviceStateAndItsFrame)
+{
+    AddTree(32.0f, 50.0f);
+    TreeRenderer& trees = Make();
+    Camera* viewing = CameraAt(32.0f, 0.0f);
+    GetCameraRegistry()->SetCurrentCamera(nullptr);
+    const bool wasInside = device->IsInsideFrame();
+    device->SetInsideFrame(false);
+    const RectInt viewport{3, 4, 50, 60};
+    device->SetViewport(viewport);
+    Matrix4x4f projection;
+    projection.SetOrtho(-2.0f, 2.0f, -1.0f, 1.0f, 0.5f, 9.0f);
+    device->SetProjectionMatrix(projection);
+    TreeBillboardAtlas atlas(trees.GetSource().prototypes, 1);
+    ASSERT_TRUE(atlas.Update(*viewing, trees.GetSource().prototypes, 1));
+    EXPECT_FALSE(device->IsInsideFrame()) << "the frame the render opened is closed";
+    RectInt after;
+    device->GetViewport(&after);
+    EXPECT_EQ(after.x, viewport.x);
+    EXPECT_EQ(after.y, viewport.y);
+    EXPECT_EQ(after.width, viewport.width);
+    EXPECT_EQ(after.height, viewport.height);
+    EXPECT_EQ(std::memcmp(device->GetProjectionMatrix().data, projection.data, sizeof(float) * 16), 0);
+    EXPECT_EQ(GetCameraRegistry()->GetCurrentCamera(), nullptr);
+    device->SetInsideFrame(wasInside);
 }
 
 TEST_F(TreeRendererTest, TheAtlasRendersAgainOnlyPastTheThresholdAndRestoresTheCurrentCamera)
