@@ -193,12 +193,10 @@ inline void LoadLinearColumns(const Matrix4x4f& matrix, __m128i (&columns)[3])
         columns[c] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(matrix.data + 4 * c));
 }
 
-// Answers whether the frame changed.
-bool UpdateFrame(EntryFrame& frame, const Matrix4x4f& matrix)
+// The frame of the matrix, whose linear columns the caller loaded; answers whether it changed.
+bool UpdateFrame(EntryFrame& frame, const __m128i (&columns)[3], const Matrix4x4f& matrix)
 {
     const float* m = matrix.data;
-    __m128i columns[3];
-    LoadLinearColumns(matrix, columns);
     if (frame.valid && SameLinearPart(frame, columns))
         return false;
     for (int32_t c = 0; c < 3; ++c)
@@ -421,26 +419,31 @@ class RunState {
 public:
     explicit RunState(const FillSettings& fillSettings) : settings(fillSettings) {}
 
-    // An entry that goes on with the run (its mesh, tint and linear part) over vertices whose
-    // pieces are kept only adds its translation: this check and the stores are most of a
-    // canvas's entries, so they stay in the caller's loop. Answers false, having written nothing,
-    // for any other entry.
-    [[gnu::always_inline]] bool FillKept(const UIMeshVertexJobEntry& entry, UIMeshVertex* out)
+    // Any entry. One that goes on with the run (its mesh, tint and linear part) over vertices
+    // whose pieces are kept only adds its translation: this check and the stores are most of a
+    // canvas's entries, so they stay in the caller's loop; the others go to FillEntry, with the
+    // linear columns the check loaded.
+    [[gnu::always_inline]] void Fill(const UIMeshVertexJobEntry& entry, UIMeshVertex* out)
     {
-        if (entry.meshData != mesh || makePieces == nullptr || entry.firstVertex < piecesFirst ||
-            entry.firstVertex + entry.vertexCount > piecesEnd || !SameTint(tint, entry.colour))
-            return false;
         __m128i columns[3];
+        if (entry.meshData != mesh || makePieces == nullptr || entry.firstVertex < piecesFirst ||
+            entry.firstVertex + entry.vertexCount > piecesEnd || !SameTint(tint, entry.colour)) {
+            LoadLinearColumns(entry.matrix, columns);
+            FillEntry(entry, columns, out);
+            return;
+        }
         LoadLinearColumns(entry.matrix, columns);
-        if (!SameLinearPart(frame, columns))
-            return false;
+        if (!SameLinearPart(frame, columns)) {
+            FillEntry(entry, columns, out);
+            return;
+        }
         StorePieces(pieces + (entry.firstVertex - piecesFirst), entry.vertexCount,
                     _mm_loadu_ps(entry.matrix.data + 12), tail, out);
-        return true;
     }
 
-    // Any entry; out of line, so that the loop around FillKept stays small.
-    [[gnu::noinline]] void FillEntry(const UIMeshVertexJobEntry& entry, UIMeshVertex* out)
+    // Any entry, with its matrix's linear columns; out of line, so that the loop around Fill
+    // stays small.
+    [[gnu::noinline]] void FillEntry(const UIMeshVertexJobEntry& entry, const __m128i (&columns)[3], UIMeshVertex* out)
     {
         bool changed = false;
         if (entry.meshData != mesh) {
@@ -448,7 +451,7 @@ public:
             mesh = entry.meshData;
             changed = true;
         }
-        changed = UpdateFrame(frame, entry.matrix) || changed;
+        changed = UpdateFrame(frame, columns, entry.matrix) || changed;
         if (changed || !SameTint(tint, entry.colour)) {
             std::memcpy(tint, entry.colour, sizeof(tint));
             makePieces = HasCommonLayout(channels, tint, settings) ? PieceMakerFor(channels) : nullptr;
@@ -464,7 +467,7 @@ public:
 
 private:
     // Through pieces made for the entry, a part at a time; the last part's are kept for the
-    // entries after it (an entry over kept pieces goes through FillKept).
+    // entries after it (an entry over kept pieces stops in Fill).
     void FillCommon(const UIMeshVertexJobEntry& entry, UIMeshVertex* out)
     {
         const __m128 translation = _mm_loadu_ps(entry.matrix.data + 12);
@@ -543,7 +546,9 @@ void FillVertices(const UIMeshVertexJobEntry& entry, uint32_t firstOutputVertex,
         std::memset(static_cast<void*>(out), 0, size_t(entry.vertexCount) * sizeof(UIMeshVertex));
         return;
     }
-    RunState(settings).FillEntry(entry, out);
+    __m128i columns[3];
+    LoadLinearColumns(entry.matrix, columns);
+    RunState(settings).FillEntry(entry, columns, out);
 }
 
 FillTotals FillEntries(UIMeshVertexJobEntry* entries, int32_t count, void* vertexPointer, void* indexPointer,
@@ -577,8 +582,7 @@ FillTotals FillEntries(UIMeshVertexJobEntry* entries, int32_t count, void* verte
         if (mesh != nullptr && EntryInsideMesh(entry)) {
             const uint16_t shift = uint16_t(totals.vertices - uint32_t(entry.batchBaseVertex) - entry.firstVertex);
             CopyShiftedIndices(mesh->indexBytes.Data() + entry.firstIndexByte, target, indexCount, shift);
-            if (!run.FillKept(entry, out))
-                run.FillEntry(entry, out);
+            run.Fill(entry, out);
         } else {
             std::memset(static_cast<void*>(out), 0, size_t(vertexCount) * sizeof(UIMeshVertex));
             std::memset(target, 0, size_t(indexCount) * 2);
