@@ -27,12 +27,14 @@ void WalkTables(ObjectFile& file)
     for (const ObjectEntry& entry : file.Objects()) {
         int32_t classId = 0;
         ScriptReference script{};
+        const TypeRecord* record = nullptr;
         MemoryLabel label = Label0;
-        if (!file.HasObject(entry.localId) || !file.GetObjectInfo(entry.localId, classId, script, label))
+        if (!file.HasObject(entry.localId) || !file.GetObjectInfo(entry.localId, classId, record, script, label))
+            __builtin_trap();
+        if (record != file.TypeRecordOf(entry.localId))
             __builtin_trap();
         if (entry.typeIndex >= file.Types().Size())
             __builtin_trap();
-        (void)file.TypeRecordOf(entry.localId);
     }
     for (const TypeEntry& type : file.Types()) {
         if (type.tree != nullptr && !FieldTree::Equal(type.tree->Root(), type.tree->Root()))

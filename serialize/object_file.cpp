@@ -270,14 +270,15 @@ const TypeRecord* ObjectFile::TypeRecordOf(int64_t localId) const
     return entry != nullptr ? types[entry->typeIndex].record : nullptr;
 }
 
-bool ObjectFile::GetObjectInfo(int64_t localId, int32_t& classId, ScriptReference& scriptReference,
-                               MemoryLabel& label) const
+bool ObjectFile::GetObjectInfo(int64_t localId, int32_t& classId, const TypeRecord*& record,
+                               ScriptReference& scriptReference, MemoryLabel& label) const
 {
     const ObjectEntry* entry = FindObject(localId);
     if (entry == nullptr)
         return false;
     const TypeEntry& type = types[entry->typeIndex];
     classId = type.classId;
+    record = type.record;
     scriptReference = {-1, 0};
     if (type.scriptIndex >= 0 && uint32_t(type.scriptIndex) < scriptReferences.Size())
         scriptReference = scriptReferences[uint32_t(type.scriptIndex)];
@@ -289,8 +290,7 @@ void ObjectFile::ListLocalIds(DynamicArray<int64_t>& out) const
 {
     out.Reserve(out.Size() + objects.Size());
     for (const ObjectEntry& entry : objects) {
-        const TypeRecord* record = types[entry.typeIndex].record;
-        if (record != nullptr && record->factory != nullptr)
+        if (ListsClass(types[entry.typeIndex].record))
             out.PushBack(entry.localId);
     }
 }

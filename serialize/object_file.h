@@ -88,12 +88,15 @@ public:
     // ---- Queries (sorted object table) -------------------------------------------------
     bool HasObject(int64_t localId) const;
     const TypeRecord* TypeRecordOf(int64_t localId) const;
-    // Class id, script reference (file index -1 and local id 0 without a script type) and
-    // the label word; false when the local id is absent.
-    bool GetObjectInfo(int64_t localId, int32_t& classId, ScriptReference& scriptReference,
+    // Class id, its class record as the type entry keeps it (null for a class the registry
+    // did not know when the entry was made), script reference (file index -1 and local id 0
+    // without a script type) and the label word; false when the local id is absent.
+    bool GetObjectInfo(int64_t localId, int32_t& classId, const TypeRecord*& record, ScriptReference& scriptReference,
                        MemoryLabel& label) const;
     // Appends the local ids of the objects whose class is registered with a factory.
     void ListLocalIds(DynamicArray<int64_t>& out) const;
+    // Whether ListLocalIds lists an entry of this class record.
+    static bool ListsClass(const TypeRecord* record) { return record != nullptr && record->factory != nullptr; }
     // The last entry's local id, 0 for an empty table.
     int64_t HighestLocalId() const;
     // The entry with the class id, stripped flag and script index, provided sourceIndex is

@@ -63,15 +63,6 @@ struct __attribute__((packed, aligned(4))) LoadedEntry {
 };
 static_assert(sizeof(std::pair<const int32_t, LoadedEntry>) == 16);
 
-// The class record a batch found last for a class id (-1: none yet), so that a batch of
-// objects of few classes asks the type registry once per run of one class. Only for a batch
-// in which nothing but the store runs between two productions: the registry cannot change
-// meanwhile.
-struct ClassRecordMemo {
-    int32_t classId = -1;
-    const TypeRecord* record = nullptr;
-};
-
 // Keyed by instance id; empty key -1, deleted key -2, at least 32 buckets.
 using LoadedObjectTable = DenseHashMap<int32_t, LoadedEntry, IntegerHash, Label65>;
 
@@ -110,7 +101,7 @@ public:
     LoadedEntry* GetOrCreateEntry(ObjectFile& file, int32_t fileIndex, int64_t localId, int32_t instanceId,
                                   bool requested);
     NativeObject* ProduceFromFile(ObjectFile& file, int32_t fileIndex, int64_t localId, int32_t instanceId,
-                                  CreateMode mode, ClassRecordMemo* memo = nullptr);
+                                  CreateMode mode);
     // AfterRead on the entry's object, and the entry becomes complete.
     void MarkLoadComplete(int32_t instanceId);
     // The live object of the id, else its entry's object, else one produced unread from its
@@ -242,7 +233,7 @@ private:
     void CloseIndex(int32_t index, bool freeDeletedList);
     // GetOrCreateEntry and MarkLoadComplete with the integration lock already held.
     LoadedEntry* GetOrCreateEntryLocked(ObjectFile& file, int32_t fileIndex, int64_t localId, int32_t instanceId,
-                                        bool requested, ClassRecordMemo* memo = nullptr);
+                                        bool requested);
     void MarkLoadCompleteLocked(int32_t instanceId);
 
     static ObjectStore* instance;

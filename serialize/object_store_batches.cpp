@@ -110,11 +110,8 @@ int32_t ObjectStore::LoadFileObjects(std::string_view path, int64_t* localIds, i
     }
 
     // Without callbacks, an object is marked complete under the same hold of the integration
-    // lock that makes the next one's entry: nothing runs between the two either way. For the
-    // same reason the class record found for one object serves the next of its class.
+    // lock that makes the next one's entry: nothing runs between the two either way.
     const bool notify = !progress.callbacks.Empty();
-    ClassRecordMemo classes;
-    ClassRecordMemo* memo = notify ? nullptr : &classes;
     int32_t unmarkedId = 0;
     for (int32_t index = 0; index < count && cancelRequested == 0; ++index) {
         progress.TakeStep();
@@ -130,7 +127,7 @@ int32_t ObjectStore::LoadFileObjects(std::string_view path, int64_t* localIds, i
             if (unmarkedId != 0)
                 MarkLoadCompleteLocked(unmarkedId);
             unmarkedId = 0;
-            entry = GetOrCreateEntryLocked(*file, fileIndex, localIds[index], ids[index], true, memo);
+            entry = GetOrCreateEntryLocked(*file, fileIndex, localIds[index], ids[index], true);
         }
         if (entry == nullptr)
             continue;

@@ -25,25 +25,31 @@ uint32_t OpenFlagsFor(const CoreString& storePath)
 }
 
 // Appends the local ids of an open slot's file that the store lists, in one pass over the
-// file's sorted table: those ListLocalIds gives (the entry's class registered with a factory)
-// whose class as TypeRecordOf answers it (the first entry of the id) is instantiable (abstract
-// classes have a factory that yields nothing), less the ids the slot lists as deleted.
-void AppendListedLocalIds(const FileSlot& slot, DynamicArray<int64_t>& outLocalIds)
+// file's sorted table: those ListLocalIds gives (ObjectFile::ListsClass) whose class as
+// TypeRecordOf answers it (the first entry of the id) is instantiable (abstract classes have a
+// factory that yields nothing), less the ids the slot lists as deleted. With outTypes, each
+// listed id's class (the same first entry's) is appended there too.
+void AppendListedLocalIds(const FileSlot& slot, DynamicArray<int64_t>& outLocalIds,
+                          DynamicArray<const TypeRecord*>* outTypes = nullptr)
 {
     const DynamicArray<ObjectEntry>& objects = slot.file->Objects();
     const DynamicArray<TypeEntry>& types = slot.file->Types();
     const bool deletions = slot.HasDeletions();
     outLocalIds.Reserve(outLocalIds.Size() + objects.Size());
+    if (outTypes != nullptr)
+        outTypes->Reserve(outTypes->Size() + objects.Size());
     const TypeRecord* firstOfId = nullptr;
     for (uint32_t index = 0; index < objects.Size(); ++index) {
         const ObjectEntry& entry = objects[index];
         const TypeRecord* record = types[entry.typeIndex].record;
         if (index == 0 || objects[index - 1].localId != entry.localId)
             firstOfId = record;
-        const bool produced = record != nullptr && record->factory != nullptr;
         const bool instantiable = firstOfId != nullptr && firstOfId->isAbstract == 0;
-        if (produced && instantiable && !(deletions && slot.IsDeleted(entry.localId)))
+        if (ObjectFile::ListsClass(record) && instantiable && !(deletions && slot.IsDeleted(entry.localId))) {
             outLocalIds.PushBack(entry.localId);
+            if (outTypes != nullptr)
+                outTypes->PushBack(firstOfId);
+        }
     }
 }
 
@@ -246,10 +252,7 @@ void ObjectStore::ListObjectsAndTypesOfFile(std::string_view path, DynamicArray<
     const FileSlot* slot = FileForIndex(FileIndexForPath(path, true));
     if (slot == nullptr || slot->file == nullptr)
         return;
-    const uint32_t first = outLocalIds.Size();
-    AppendListedLocalIds(*slot, outLocalIds);
-    for (uint32_t index = first; index < outLocalIds.Size(); ++index)
-        outTypes.PushBack(slot->file->TypeRecordOf(outLocalIds[index]));
+    AppendListedLocalIds(*slot, outLocalIds, &outTypes);
 }
 
 CoreString ObjectStore::DescribeFileError(std::string_view path)

@@ -112,7 +112,7 @@ LoadedEntry* ObjectStore::GetOrCreateEntry(ObjectFile& file, int32_t fileIndex, 
 }
 
 LoadedEntry* ObjectStore::GetOrCreateEntryLocked(ObjectFile& file, int32_t fileIndex, int64_t localId,
-                                                 int32_t instanceId, bool requested, ClassRecordMemo* memo)
+                                                 int32_t instanceId, bool requested)
 {
     const auto found = loaded.find(instanceId);
     if (found != loaded.end()) {
@@ -120,7 +120,7 @@ LoadedEntry* ObjectStore::GetOrCreateEntryLocked(ObjectFile& file, int32_t fileI
             found->second.requested = 1;
         return &found->second;
     }
-    NativeObject* object = ProduceFromFile(file, fileIndex, localId, instanceId, CreateMode::ForLoading, memo);
+    NativeObject* object = ProduceFromFile(file, fileIndex, localId, instanceId, CreateMode::ForLoading);
     if (object == nullptr)
         return nullptr;
     const auto inserted = loaded.insert({instanceId, LoadedEntry{object, 0, uint8_t(requested ? 1 : 0)}});
@@ -130,21 +130,14 @@ LoadedEntry* ObjectStore::GetOrCreateEntryLocked(ObjectFile& file, int32_t fileI
 }
 
 NativeObject* ObjectStore::ProduceFromFile(ObjectFile& file, int32_t fileIndex, int64_t localId, int32_t instanceId,
-                                           CreateMode mode, ClassRecordMemo* memo)
+                                           CreateMode mode)
 {
     int32_t classId = -1;
+    const TypeRecord* record = nullptr;
     ScriptReference scriptReference{-1, 0};
     MemoryLabel label = Label50;
-    if (!file.GetObjectInfo(localId, classId, scriptReference, label))
+    if (!file.GetObjectInfo(localId, classId, record, scriptReference, label))
         return nullptr;
-    const TypeRecord* record = nullptr;
-    if (classId >= 0 && memo != nullptr && memo->classId == classId) {
-        record = memo->record;
-    } else if (classId >= 0) {
-        record = TypeRegistry::FindByPersistentID(classId);
-        if (memo != nullptr)
-            *memo = ClassRecordMemo{classId, record};
-    }
     NativeObject* object = ProduceObject(record, instanceId, label, mode);
     if (object == nullptr) {
         ReportAt(FormatString("The object %lld of '%s' cannot be created: no class with the id %d can be produced",

@@ -13,6 +13,7 @@
 #include "tests/serialize/object_file_test_support.h"
 #include "files/file_read_thread.h"
 #include "files/file_system.h"
+#include "objects/type_registry.h"
 #include "serialize/transfer_rename.h"
 #include "tests/support/report_capture.h"
 
@@ -358,7 +359,8 @@ TEST_F(ObjectFileTest, AnOldScriptObjectTakesItsScriptReferenceFromItsData)
     int32_t classId = 0;
     ScriptReference script{};
     MemoryLabel label = Label0;
-    ASSERT_TRUE(file->GetObjectInfo(9, classId, script, label));
+    const TypeRecord* record = nullptr;
+    ASSERT_TRUE(file->GetObjectInfo(9, classId, record, script, label));
     EXPECT_EQ(classId, 114);
     EXPECT_EQ(script.fileIndex, 2);
     EXPECT_EQ(script.localId, 700);
@@ -408,8 +410,11 @@ TEST_F(ObjectFileTest, StoredClassesAreMovedToTheirNewClassesWithTheOldEntryAsSo
         int32_t classId = 0;
         ScriptReference script{};
         MemoryLabel label = Label0;
-        ASSERT_TRUE(file->GetObjectInfo(100 - index, classId, script, label));
+        const TypeRecord* record = nullptr;
+        ASSERT_TRUE(file->GetObjectInfo(100 - index, classId, record, script, label));
         EXPECT_EQ(classId, expected[index]);
+        // The record follows the class the entry moved to, not the stored one.
+        EXPECT_EQ(record, TypeRegistry::FindByPersistentID(expected[index])) << expected[index];
         EXPECT_EQ(label, Label50);
         EXPECT_EQ(script.fileIndex, -1);
     }
@@ -456,7 +461,8 @@ TEST_F(ObjectFileTest, ABuiltinScriptBecomesClass218)
         int32_t classId = 0;
         ScriptReference script{};
         MemoryLabel label = Label0;
-        ASSERT_TRUE(file->GetObjectInfo(4, classId, script, label));
+        const TypeRecord* record = nullptr;
+        ASSERT_TRUE(file->GetObjectInfo(4, classId, record, script, label));
         EXPECT_EQ(classId, test.classId) << test.localId << " " << test.path;
         ASSERT_EQ(file->ExternalCount(), 1u);
         EXPECT_EQ(file->External(0).path, test.path);
