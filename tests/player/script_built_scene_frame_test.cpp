@@ -12,39 +12,27 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "tests/graphics/golden_image.h"
-#include "tests/player/player_process.h"
+#include "tests/player/played_frame.h"
 
 namespace {
 
-constexpr const char* FrameCount = "3";
 constexpr const char* GoldenName = "script_built_scene";
-constexpr const char* NoContextLine = "player: no OpenGL context";
 
 }  // namespace
 
 TEST(ScriptBuiltSceneFrameTest, TheCubeSphereAndArchiveQuadMadeByTheScriptDrawTheGoldenFrame)
 {
-    char workTemplate[] = "/tmp/script_built_scene_XXXXXX";
-    ASSERT_NE(mkdtemp(workTemplate), nullptr);
-    const std::string work = workTemplate;
-    const std::string capturePath = work + "/frame.png";
+    PlayedFrame played;
+    ASSERT_NO_FATAL_FAILURE(PlayCapturingLastFrame(ENGINE_SCRIPT_BUILT_SCENE, "script_built_scene", played));
+    if (const std::string noContext = NoOpenGLContextText(played); !noContext.empty())
+        GTEST_SKIP() << "the player found no OpenGL context: " << noContext;
+    const std::string& out = played.out;
+    const std::string& err = played.err;
 
-    const int status =
-        RunPlayerProcess(work, {ENGINE_SCRIPT_BUILT_SCENE, "-frames", FrameCount, "-capture", capturePath});
-    const std::string out = ReadTextFile(work + "/out");
-    const std::string err = ReadTextFile(work + "/err");
-    GoldenFrame captured;
-    const bool read = ReadPngFile(capturePath, captured);
-    std::filesystem::remove_all(work);
-    if (out.find(NoContextLine) != std::string::npos)
-        GTEST_SKIP() << "the player found no OpenGL context: " << out.substr(out.find(NoContextLine));
-
-    ASSERT_EQ(status, 0) << out << err;
+    ASSERT_EQ(played.status, 0) << out << err;
     for (const char* line :
          {"SceneBuilder: cube mesh of 24 vertices", "SceneBuilder: lit shader found",
           "SceneBuilder: cube entity with 1 material",
@@ -54,7 +42,7 @@ TEST(ScriptBuiltSceneFrameTest, TheCubeSphereAndArchiveQuadMadeByTheScriptDrawTh
           "SceneBuilder: archive texture quarters, quad shader found"})
         EXPECT_NE(out.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << out << err;
     EXPECT_EQ(out.find("Exception"), std::string::npos) << out;
-    ASSERT_TRUE(read) << "no capture was written\n" << out << err;
-    const std::string mismatch = CompareWithGolden(GoldenName, captured);
+    ASSERT_TRUE(played.read) << "no capture was written\n" << out << err;
+    const std::string mismatch = CompareWithGolden(GoldenName, played.captured);
     EXPECT_TRUE(mismatch.empty()) << mismatch;
 }

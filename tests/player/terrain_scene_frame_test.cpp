@@ -8,52 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <string>
-
-#include "graphics/texture/headless_screen_manager.h"
-#include "tests/graphics/golden_image.h"
 #include "tests/player/frame_corner.h"
-#include "tests/player/player_process.h"
 #include "tools/terrain_scene.h"
-
-namespace {
-
-constexpr const char* FrameCount = "3";
-constexpr const char* GoldenName = "terrain_scene";
-constexpr const char* NoContextLine = "player: no OpenGL context";
-
-}  // namespace
 
 TEST(TerrainSceneFrameTest, ThePlayedTerrainFolderDrawsTheTerrainFramesGoldenImage)
 {
-    char workTemplate[] = "/tmp/terrain_scene_XXXXXX";
-    ASSERT_NE(mkdtemp(workTemplate), nullptr);
-    const std::string work = workTemplate;
-    const std::string capturePath = work + "/frame.png";
-
-    const int status = RunPlayerProcess(work, {ENGINE_TERRAIN_SCENE, "-frames", FrameCount, "-capture", capturePath});
-    const std::string out = ReadTextFile(work + "/out");
-    const std::string err = ReadTextFile(work + "/err");
-    GoldenFrame captured;
-    const bool read = ReadPngFile(capturePath, captured);
-    std::filesystem::remove_all(work);
-    if (out.find(NoContextLine) != std::string::npos)
-        GTEST_SKIP() << "the player found no OpenGL context: " << out.substr(out.find(NoContextLine));
-
-    ASSERT_EQ(status, 0) << out << err;
-    EXPECT_NE(out.find("player: start-up phase 2 done, graphics device OpenGL core"), std::string::npos) << out;
-    // Every terrain shader and its dependencies found, nothing reported as an error.
-    for (const std::string& text : {out, err}) {
-        EXPECT_EQ(text.find("not found"), std::string::npos) << text;
-        EXPECT_EQ(text.find("rror"), std::string::npos) << text;
-    }
-    ASSERT_TRUE(read) << "no capture was written\n" << out << err;
-    ASSERT_EQ(captured.width, HeadlessScreenManager::Width);
-    ASSERT_EQ(captured.height, HeadlessScreenManager::Height);
-    const GoldenFrame frame = LowerLeft(captured, TerrainScene::FrameWidth, TerrainScene::FrameHeight);
-    const std::string mismatch = CompareWithGoldenIn(ENGINE_TERRAIN_GOLDEN_DIR, GoldenName, frame);
-    EXPECT_TRUE(mismatch.empty()) << mismatch;
+    ExpectPlayedCornerEqualsGolden(ENGINE_TERRAIN_SCENE, "terrain_scene", TerrainScene::FrameWidth, TerrainScene::FrameHeight,
+                                   ENGINE_TERRAIN_GOLDEN_DIR, "terrain_scene");
 }
