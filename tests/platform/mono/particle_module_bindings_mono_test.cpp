@@ -8,47 +8,29 @@
 
 #include <string>
 
-#include "core/startup/global_run_flag.h"
-#include "core/startup/module_callbacks.h"
-#include "core/startup/module_static_initialisers.h"
 #include "modules/particles/particle_system.h"
-#include "modules/particles/particles_module.h"
 #include "objects/entity.h"
 #include "objects/object_destruction.h"
-#include "scripting/script_api.h"
-#include "scripting/script_invocation.h"
 #include "scripting/script_wrapper.h"
-#include "tests/platform/mono/mono_script_world_fixture.h"
+#include "tests/platform/mono/particle_mono_fixture.h"
 
 namespace {
 
-class ParticleModuleBindingsMonoTest : public MonoScriptWorldTest {
+class ParticleModuleBindingsMonoTest : public ParticleMonoTest {
 protected:
-    ParticleModuleBindingsMonoTest() : MonoScriptWorldTest("EngineTestParticles.dll", "EngineTests.Particles") {}
-
-    void ExtendStartup(EngineTestStartupOptions& options) override
+    ParticleModuleBindingsMonoTest()
+        : ParticleMonoTest("EngineTestParticles.dll", "EngineTests.Particles", "ParticleModuleCases",
+                           ParticleMonoClock::None)
     {
-        options.libraries.push_back(RenderTestLibrary());
-        EngineTestLibrary particles;
-        particles.registerClasses = &ParticlesModule::RegisterClasses;
-        particles.registerTransfers = &ParticlesModule::RegisterTransfers;
-        options.libraries.push_back(particles);
     }
+
     void SetUp() override
     {
-        // The particle calls reach the runtime through the module's native-binding callback.
-        SetModuleStaticInitialiser(ModuleStaticInitialiser::Particles, [] {
-            if (ModuleCallbacks* callbacks = ModuleCallbacks::Get())
-                callbacks->Register<ModuleList::NativeBindingRegistration>(&ParticlesModule::RegisterBindings);
-        });
-        MonoScriptWorldTest::SetUp();
+        ParticleMonoTest::SetUp();
         if (HasFatalFailure())
             return;
-        const bool playing = GetGlobalFlag();
-        SetGlobalFlag(false);
-        entity = Entity::CreateWithComponents("particles", {"Transform", "ParticleSystem"});
-        SetGlobalFlag(playing);
-        system = static_cast<ParticleSystem*>(entity->QueryComponentByTypeRange(ParticleSystem::typeRecord));
+        system = MakeSystem("particles");
+        entity = system->GetEntity();
         wrapper = ScriptObject::GetOrCreateWrapper(system);
         ASSERT_NE(wrapper, nullptr);
     }
@@ -56,18 +38,7 @@ protected:
     {
         if (entity != nullptr)
             DestroyEntityHierarchy(entity);
-        SetModuleStaticInitialiser(ModuleStaticInitialiser::Particles, nullptr);
-        MonoScriptWorldTest::TearDown();
-    }
-
-    std::string Run(const char* method, ScriptObjectPtr argument)
-    {
-        ScriptInvocation invocation(ScriptClass::FindMethodAny(UserClass("ParticleModuleCases"), method));
-        invocation.PushObject(argument);
-        ScriptObjectPtr exception = nullptr;
-        ScriptObjectPtr result = invocation.Invoke(&exception);
-        EXPECT_EQ(exception, nullptr) << method << " threw";
-        return result != nullptr ? ScriptString::ToStdString(static_cast<ScriptStringPtr>(result)) : "<null>";
+        ParticleMonoTest::TearDown();
     }
 
     Entity* entity = nullptr;
@@ -77,7 +48,7 @@ protected:
 
 TEST_F(ParticleModuleBindingsMonoTest, StartSettingsAndTheShapeRoundTripThroughTheModuleStructs)
 {
-    EXPECT_EQ(Run("StartSettings", wrapper), "3 -1 False 7 | 4 3 1.5 3 | 1 0.5019608 | 99 1 3 | True True True");
+    EXPECT_EQ(Run("StartSettings", {wrapper}), "3 -1 False 7 | 4 3 1.5 3 | 1 0.5019608 | 99 1 3 | True True True");
     EXPECT_EQ(system->shape.type, 99);
     EXPECT_EQ(system->initial->lifetime.scalar, 3.0f);
     EXPECT_TRUE(system->GetState().proceduralSuspended);
@@ -85,14 +56,14 @@ TEST_F(ParticleModuleBindingsMonoTest, StartSettingsAndTheShapeRoundTripThroughT
 
 TEST_F(ParticleModuleBindingsMonoTest, BurstsPassThroughManagedArraysWithUnsignedCounts)
 {
-    EXPECT_EQ(Run("Bursts", wrapper), "4 2 1.5 65535 21");
+    EXPECT_EQ(Run("Bursts", {wrapper}), "4 2 1.5 65535 21");
     EXPECT_EQ(system->emission.burstMinCount[0], 65535);
     EXPECT_EQ(system->emission.burstTime[3], 3.5f);
 }
 
 TEST_F(ParticleModuleBindingsMonoTest, MotionAndColourSettingsAreStoredAsGiven)
 {
-    EXPECT_EQ(Run("MotionAndLook", wrapper), "3 False True 5 -1 2");
+    EXPECT_EQ(Run("MotionAndLook", {wrapper}), "3 False True 5 -1 2");
     EXPECT_EQ(system->curlNoise->noiseDimensionMode, 3);
     EXPECT_EQ(system->angularVelocityByAge->perAxis, 1);
 }
@@ -102,7 +73,7 @@ TEST_F(ParticleModuleBindingsMonoTest, ADestroyedSystemReadsAsNothingAndRaisesOn
     const ScriptGCHandle kept = ScriptGCHandles::NewPinned(wrapper);
     DestroyEntityHierarchy(entity);
     entity = nullptr;
-    EXPECT_EQ(Run("DestroyedSystem", ScriptGCHandles::Target(kept)),
+    EXPECT_EQ(Run("DestroyedSystem", {ScriptGCHandles::Target(kept)}),
               "0 False 0"
               " | NullReferenceException: The particle system is null or has been destroyed"
               " | NullReferenceException: The particle system is null or has been destroyed"

@@ -6,90 +6,27 @@
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <string>
 
-#include "core/startup/global_run_flag.h"
-#include "core/startup/module_callbacks.h"
-#include "core/startup/module_static_initialisers.h"
 #include "modules/particles/modules/collision_module.h"
 #include "modules/particles/modules/trigger_module.h"
 #include "modules/particles/particle_system.h"
-#include "modules/particles/particles_module.h"
 #include "objects/entity.h"
-#include "objects/global_manager_table.h"
 #include "objects/object_destruction.h"
 #include "objects/transform/transform.h"
-#include "runtime/time_manager.h"
-#include "scripting/script_api.h"
-#include "scripting/script_invocation.h"
 #include "scripting/script_object.h"
 #include "scripting/script_wrapper.h"
-#include "tests/platform/mono/mono_script_world_fixture.h"
+#include "tests/platform/mono/particle_mono_fixture.h"
 
 namespace {
 
-class ParticleOutputModuleBindingsMonoTest : public MonoScriptWorldTest {
+class ParticleOutputModuleBindingsMonoTest : public ParticleMonoTest {
 protected:
     ParticleOutputModuleBindingsMonoTest()
-        : MonoScriptWorldTest("EngineTestParticleOutputModules.dll", "EngineTests.ParticleOutputModules")
+        : ParticleMonoTest("EngineTestParticleOutputModules.dll", "EngineTests.ParticleOutputModules",
+                           "ModuleBindingCases", ParticleMonoClock::TimeManager)
     {
     }
-
-    void ExtendStartup(EngineTestStartupOptions& options) override
-    {
-        options.libraries.push_back(RenderTestLibrary());
-        EngineTestLibrary particles;
-        particles.registerClasses = &ParticlesModule::RegisterClasses;
-        particles.registerTransfers = &ParticlesModule::RegisterTransfers;
-        options.libraries.push_back(particles);
-    }
-    void SetUp() override
-    {
-        // The calls reach the runtime through the module's native-binding callback.
-        SetModuleStaticInitialiser(ModuleStaticInitialiser::Particles, [] {
-            if (ModuleCallbacks* callbacks = ModuleCallbacks::Get())
-                callbacks->Register<ModuleList::NativeBindingRegistration>(&ParticlesModule::RegisterBindings);
-        });
-        MonoScriptWorldTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        time = static_cast<TimeManager*>(
-            ProduceObject(&TimeManager::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
-        time->ResetToDefaults();
-        time->Reset(true);
-        SetGlobalManager(TimeManager::GlobalManagerSlot, time);
-    }
-    void TearDown() override
-    {
-        SetGlobalManager(TimeManager::GlobalManagerSlot, nullptr);
-        if (time != nullptr)
-            NativeObject::Destroy(time);
-        SetModuleStaticInitialiser(ModuleStaticInitialiser::Particles, nullptr);
-        MonoScriptWorldTest::TearDown();
-    }
-
-    // The case's text; a managed exception fails the test.
-    std::string Run(const char* method, std::initializer_list<ScriptObjectPtr> arguments)
-    {
-        ScriptInvocation invocation(ScriptClass::FindMethodAny(UserClass("ModuleBindingCases"), method));
-        for (ScriptObjectPtr argument : arguments)
-            invocation.PushObject(argument);
-        ScriptObjectPtr exception = nullptr;
-        ScriptObjectPtr result = invocation.Invoke(&exception);
-        EXPECT_EQ(exception, nullptr) << method << " threw";
-        return result != nullptr ? ScriptString::ToStdString(static_cast<ScriptStringPtr>(result)) : "<null>";
-    }
-    static ParticleSystem* MakeSystem(const char* name)
-    {
-        const bool playing = GetGlobalFlag();
-        SetGlobalFlag(false);
-        Entity* entity = Entity::CreateWithComponents(name, {"Transform", "ParticleSystem"});
-        SetGlobalFlag(playing);
-        return static_cast<ParticleSystem*>(entity->QueryComponentByTypeRange(ParticleSystem::typeRecord));
-    }
-
-    TimeManager* time = nullptr;
 };
 
 TEST_F(ParticleOutputModuleBindingsMonoTest, SlotsAndWholeNumbersAsFloatsPassThroughTheModuleStructs)

@@ -13,15 +13,11 @@
 #include <vector>
 
 #include "core/startup/global_run_flag.h"
-#include "core/startup/module_callbacks.h"
-#include "core/startup/module_static_initialisers.h"
 #include "modules/particles/particle_manager.h"
 #include "modules/particles/particle_system.h"
-#include "modules/particles/particles_module.h"
 #include "objects/behaviour_update_list.h"
 #include "objects/component_adding.h"
 #include "objects/entity.h"
-#include "objects/global_manager_table.h"
 #include "objects/object_destruction.h"
 #include "objects/transform/transform.h"
 #include "runtime/frame_flags.h"
@@ -34,9 +30,8 @@
 #include "scripting/script_invocation.h"
 #include "scripting/script_object.h"
 #include "scripting/script_wrapper.h"
-#include "tests/platform/mono/mono_script_world_fixture.h"
+#include "tests/platform/mono/particle_mono_fixture.h"
 #include "tests/runtime/time_test_support.h"
-#include "tests/support/engine_test_libraries.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -48,34 +43,17 @@ constexpr double FrameSeconds = 1.0 / 30.0;
 void UpdateBehaviours() { BehaviourUpdateList::GetUpdateList()->Run(); }
 uint32_t FixedClock() { return 4242u; }
 
-class ParticleSceneMonoTest : public MonoScriptWorldTest {
+class ParticleSceneMonoTest : public ParticleMonoTest {
 protected:
-    ParticleSceneMonoTest() : MonoScriptWorldTest(UserAssembly, UserNamespace) {}
+    ParticleSceneMonoTest() : ParticleMonoTest(UserAssembly, UserNamespace, "", ParticleMonoClock::TimeManager) {}
 
-    void ExtendStartup(EngineTestStartupOptions& options) override
-    {
-        options.libraries.push_back(RenderTestLibrary());
-        EngineTestLibrary particles;
-        particles.registerClasses = &ParticlesModule::RegisterClasses;
-        particles.registerTransfers = &ParticlesModule::RegisterTransfers;
-        options.libraries.push_back(particles);
-    }
     void SetUp() override
     {
         FakeTimePlatform::Install();
         ParticleManager::SetClock(&FixedClock);
-        SetModuleStaticInitialiser(ModuleStaticInitialiser::Particles, [] {
-            if (ModuleCallbacks* callbacks = ModuleCallbacks::Get())
-                callbacks->Register<ModuleList::NativeBindingRegistration>(&ParticlesModule::RegisterBindings);
-        });
-        MonoScriptWorldTest::SetUp();
+        ParticleMonoTest::SetUp();
         if (HasFatalFailure())
             return;
-        time = static_cast<TimeManager*>(ProduceObject(&TimeManager::typeRecord, 0, LabelCoreRecords, CreateMode::Normal));
-        ASSERT_NE(time, nullptr);
-        time->ResetToDefaults();
-        time->Reset(true);
-        SetGlobalManager(TimeManager::GlobalManagerSlot, time);
         FrameHookTable::Get().SetHook(FrameHookSlot::UpdateBehaviours, &UpdateBehaviours);
         SetGlobalFlag(true);
     }
@@ -83,10 +61,7 @@ protected:
     {
         SetGlobalFlag(false);
         FrameHookTable::Get().SetHook(FrameHookSlot::UpdateBehaviours, nullptr);
-        SetGlobalManager(TimeManager::GlobalManagerSlot, nullptr);
-        if (time != nullptr)
-            NativeObject::Destroy(time);
-        MonoScriptWorldTest::TearDown();
+        ParticleMonoTest::TearDown();
         ParticleManager::SetClock(nullptr);
         ResetTimePlatformSlots();
     }
@@ -174,8 +149,6 @@ protected:
                std::to_string(events.size()) + " " + std::to_string(colour.r) + "," + std::to_string(colour.g) + "," +
                std::to_string(colour.b) + "," + std::to_string(colour.a);
     }
-
-    TimeManager* time = nullptr;
 };
 
 TEST_F(ParticleSceneMonoTest, AScriptedSceneReadsWhatTheSameSceneBuiltNativelyReads)
