@@ -104,6 +104,18 @@ void TreeInstanceRenderer::SetLocalBox(const AABB& localBox)
     part.boundsDirty = 0;
 }
 
+int32_t TreeInstanceRenderer::PrepareMeshNode(Mesh* mesh, RenderNodeQueue& queue, const RenderNodeBuildContext& context)
+{
+    if (mesh == nullptr)
+        return -1;
+    UploadMeshIfDirty(*mesh);
+    return FillPreparedNode(queue, context, BuildRenderNode(queue, context),
+                            [&](RenderNode& node, BlockBumpBuffer& allocator) {
+                                return FillMeshDrawNode(node, allocator, *mesh, nullptr, 0,
+                                                        RenderNodeBatchWord::Instanceable);
+                            });
+}
+
 TreeMeshRenderer::TreeMeshRenderer(TreeInstanceRenderers& owner, int32_t instanceIndex, Mesh* mesh,
                                    const DynamicArray<Material*>& materials)
     : TreeInstanceRenderer(owner, instanceIndex, Kind::MeshTree), mesh(mesh)
@@ -115,15 +127,7 @@ TreeMeshRenderer::TreeMeshRenderer(TreeInstanceRenderers& owner, int32_t instanc
 
 int32_t TreeMeshRenderer::PrepareRenderNode(RenderNodeQueue& queue, const RenderNodeBuildContext& context)
 {
-    if (mesh == nullptr)
-        return -1;
-    UploadMeshIfDirty(*mesh);
-    Mesh* drawn = mesh;
-    return FillPreparedNode(queue, context, BuildRenderNode(queue, context),
-                            [&](RenderNode& node, BlockBumpBuffer& allocator) {
-                                return FillMeshDrawNode(node, allocator, *drawn, nullptr, 0,
-                                                        RenderNodeBatchWord::Instanceable);
-                            });
+    return PrepareMeshNode(mesh, queue, context);
 }
 
 TreeLodRenderer::TreeLodRenderer(TreeInstanceRenderers& owner, int32_t instanceIndex, const MeshRenderer& part,
@@ -142,15 +146,7 @@ TreeLodRenderer::TreeLodRenderer(TreeInstanceRenderers& owner, int32_t instanceI
 
 int32_t TreeLodRenderer::PrepareRenderNode(RenderNodeQueue& queue, const RenderNodeBuildContext& context)
 {
-    if (mesh == nullptr)
-        return -1;
-    UploadMeshIfDirty(*mesh);
-    Mesh* drawn = mesh;
-    return FillPreparedNode(queue, context, BuildRenderNode(queue, context),
-                            [&](RenderNode& node, BlockBumpBuffer& allocator) {
-                                return FillMeshDrawNode(node, allocator, *drawn, nullptr, 0,
-                                                        RenderNodeBatchWord::Instanceable);
-                            });
+    return PrepareMeshNode(mesh, queue, context);
 }
 
 TreeBillboardRenderer::TreeBillboardRenderer(TreeInstanceRenderers& owner, int32_t instanceIndex, int32_t windIndex)

@@ -66,6 +66,11 @@ public:
     void Place(const Matrix4x4f& matrix, const AABB& localBox);
     void SetLocalBox(const AABB& localBox);
 
+protected:
+    // Nothing without a mesh; else the mesh's buffers brought up to date and its instanceable
+    // draw node.
+    int32_t PrepareMeshNode(Mesh* mesh, RenderNodeQueue& queue, const RenderNodeBuildContext& context);
+
 private:
     TreeInstanceRenderers* owner;
     int32_t instanceIndex;

@@ -103,55 +103,52 @@ TerrainBindingScene& TheScene()
     return scene;
 }
 
-void BM_GetHeightsThroughTheBinding(benchmark::State& state)
+// The ready scene, or nullptr once the benchmark is marked failed with the reason it is not.
+TerrainBindingScene* ReadyScene(benchmark::State& state)
 {
     TerrainBindingScene& scene = TheScene();
     if (!scene.ready) {
         state.SkipWithError(scene.failure);
-        return;
+        return nullptr;
     }
+    return &scene;
+}
+
+// The C# loop of CallsPerIteration calls per iteration over the side of the benchmark's argument;
+// a loop that raised or whose sum is not positive fails the benchmark with the given reason.
+void RunScriptLoop(benchmark::State& state, const char* method, const char* failure)
+{
+    TerrainBindingScene* scene = ReadyScene(state);
+    if (scene == nullptr)
+        return;
     const int32_t side = int32_t(state.range(0));
     for (auto _ : state) {
-        const float sum = scene.RunLoop("ReadHeights", side, CallsPerIteration);
+        const float sum = scene->RunLoop(method, side, CallsPerIteration);
         if (!(sum > 0.0f)) {
-            state.SkipWithError("the loop raised or read no heights");
+            state.SkipWithError(failure);
             return;
         }
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * CallsPerIteration);
+}
+
+void BM_GetHeightsThroughTheBinding(benchmark::State& state)
+{
+    RunScriptLoop(state, "ReadHeights", "the loop raised or read no heights");
 }
 BENCHMARK(BM_GetHeightsThroughTheBinding)->Arg(LargeSide)->Arg(SmallSide)->Unit(benchmark::kMicrosecond);
 
-void BM_NewFloatArraysInCSharp(benchmark::State& state)
-{
-    TerrainBindingScene& scene = TheScene();
-    if (!scene.ready) {
-        state.SkipWithError(scene.failure);
-        return;
-    }
-    const int32_t side = int32_t(state.range(0));
-    for (auto _ : state) {
-        const float sum = scene.RunLoop("NewArrays", side, CallsPerIteration);
-        if (!(sum > 0.0f)) {
-            state.SkipWithError("the loop raised");
-            return;
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * CallsPerIteration);
-}
+void BM_NewFloatArraysInCSharp(benchmark::State& state) { RunScriptLoop(state, "NewArrays", "the loop raised"); }
 BENCHMARK(BM_NewFloatArraysInCSharp)->Arg(LargeSide)->Arg(SmallSide)->Unit(benchmark::kMicrosecond);
 
 void BM_Baseline_HeightmapGetHeightsIntoCppBuffer(benchmark::State& state)
 {
-    TerrainBindingScene& scene = TheScene();
-    if (!scene.ready) {
-        state.SkipWithError(scene.failure);
+    TerrainBindingScene* scene = ReadyScene(state);
+    if (scene == nullptr)
         return;
-    }
     const int32_t side = int32_t(state.range(0));
-    const Heightmap& heightmap = (side == LargeSide ? scene.large : scene.small)->heightmap;
+    const Heightmap& heightmap = (side == LargeSide ? scene->large : scene->small)->heightmap;
     std::vector<float> buffer(size_t(side) * size_t(side));
     for (auto _ : state) {
         float sum = 0.0f;

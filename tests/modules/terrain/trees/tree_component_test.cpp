@@ -53,6 +53,23 @@ protected:
         AddTree(*entity, data);
         return renderer;
     }
+    // An LOD group of two levels, near and far, whose renderers share one mesh, the wind material
+    // and the wind data, each with a tree component.
+    struct LodPair {
+        MeshRenderer* near;
+        MeshRenderer* far;
+    };
+    LodPair MakeWindyLodPair()
+    {
+        Entity* root = MakeEntity("oak");
+        Mesh* mesh = MakeMesh(AABB(Vector3f(0, 1, 0), Vector3f(1, 1, 1)));
+        MeshRenderer* near = MakePart(*root, "near", mesh, windy);
+        MeshRenderer* far = MakePart(*root, "far", mesh, windy);
+        AddTree(*near->GetEntity(), wind);
+        AddTree(*far->GetEntity(), wind);
+        MakeGroup(*root, {{near}, {far}});
+        return {near, far};
+    }
     static TreeComponent* TreeOf(Renderer& renderer)
     {
         return static_cast<TreeComponent*>(renderer.GetEntity()->QueryComponentByTypeRange(TreeComponent::typeRecord));
@@ -92,13 +109,7 @@ TEST_F(TreeComponentTest, ALiveWindStateReachesTheSheetAndTheRendererByte)
 
 TEST_F(TreeComponentTest, OfAnLodGroupsRenderersSharingWindOnlyTheFirstListedUpdates)
 {
-    Entity* root = MakeEntity("oak");
-    Mesh* mesh = MakeMesh(AABB(Vector3f(0, 1, 0), Vector3f(1, 1, 1)));
-    MeshRenderer* near = MakePart(*root, "near", mesh, windy);
-    MeshRenderer* far = MakePart(*root, "far", mesh, windy);
-    AddTree(*near->GetEntity(), wind);
-    AddTree(*far->GetEntity(), wind);
-    MakeGroup(*root, {{near}, {far}});
+    const auto [near, far] = MakeWindyLodPair();
     ASSERT_NE(far->GetLodGroup(), nullptr);
 
     // The far renderer asks first: the near one's component is the master and is updated.
@@ -153,13 +164,7 @@ TEST_F(TreeComponentTest, TheResetMessageRestartsTheWindOnlyWhileTheEngineRuns)
 
 TEST_F(TreeComponentTest, AResetHeardByAnLodRendererGoesToTheMasterOnce)
 {
-    Entity* root = MakeEntity("oak");
-    Mesh* mesh = MakeMesh(AABB(Vector3f(0, 1, 0), Vector3f(1, 1, 1)));
-    MeshRenderer* near = MakePart(*root, "near", mesh, windy);
-    MeshRenderer* far = MakePart(*root, "far", mesh, windy);
-    AddTree(*near->GetEntity(), wind);
-    AddTree(*far->GetEntity(), wind);
-    MakeGroup(*root, {{near}, {far}});
+    const auto [near, far] = MakeWindyLodPair();
     const bool wasRunning = GetGlobalFlag();
     SetGlobalFlag(true);
     far->GetEntity()->SendMessage(WindResetMessage, nullptr);

@@ -91,6 +91,18 @@ protected:
         camera->SetFieldOfView(170.0f);
         return camera;
     }
+    // Ten trees in a row 50 units ahead of a camera at (31, 0), drawn once with billboards past
+    // 10 units: the one visible cell is far.
+    void RenderFarRow(Camera*& far, const TreeCell*& cell)
+    {
+        for (int32_t i = 0; i < 10; ++i)
+            AddTree(30.0f + float(i) * 0.2f, 50.0f);
+        TreeRenderer& drawn = Make();
+        far = CameraAt(31.0f, 0.0f);
+        drawn.Render(*far, nullptr, 0, 100.0f, 10.0f, 0.0f, 0);
+        ASSERT_EQ(drawn.GetVisibleCells().Size(), 1u);
+        cell = drawn.GetVisibleCells()[0];
+    }
     static std::vector<int32_t> Sorted(const DynamicArray<int32_t>& list)
     {
         std::vector<int32_t> out(list.begin(), list.end());
@@ -241,13 +253,10 @@ TEST_F(TreeRendererTest, InstancesGoneWithoutNoticeRebuildTheCellsBeforeTheyAreR
 
 TEST_F(TreeRendererTest, FarCellsKeepTheirMeshAndLoseItWhenNear)
 {
-    for (int32_t i = 0; i < 10; ++i)
-        AddTree(30.0f + float(i) * 0.2f, 50.0f);
-    TreeRenderer& trees = Make();
-    Camera* far = CameraAt(31.0f, 0.0f);
-    trees.Render(*far, nullptr, 0, 100.0f, 10.0f, 0.0f, 0);
-    ASSERT_EQ(trees.GetVisibleCells().Size(), 1u);
-    const TreeCell* cell = trees.GetVisibleCells()[0];
+    Camera* far = nullptr;
+    const TreeCell* cell = nullptr;
+    ASSERT_NO_FATAL_FAILURE(RenderFarRow(far, cell));
+    TreeRenderer& trees = *renderer;
     Mesh* mesh = cell->GetBillboardMesh();
     ASSERT_NE(mesh, nullptr);
     EXPECT_EQ(mesh->GetVertexCount(), 40u);
@@ -268,13 +277,10 @@ TEST_F(TreeRendererTest, FarCellsKeepTheirMeshAndLoseItWhenNear)
 
 TEST_F(TreeRendererTest, AnUpdatedTreeReachesTheKeptMeshOfItsFarCell)
 {
-    for (int32_t i = 0; i < 10; ++i)
-        AddTree(30.0f + float(i) * 0.2f, 50.0f);
-    TreeRenderer& trees = Make();
-    Camera* far = CameraAt(31.0f, 0.0f);
-    trees.Render(*far, nullptr, 0, 100.0f, 10.0f, 0.0f, 0);
-    ASSERT_EQ(trees.GetVisibleCells().Size(), 1u);
-    const TreeCell* cell = trees.GetVisibleCells()[0];
+    Camera* far = nullptr;
+    const TreeCell* cell = nullptr;
+    ASSERT_NO_FATAL_FAILURE(RenderFarRow(far, cell));
+    TreeRenderer& trees = *renderer;
     const AABB& meshBefore = cell->GetBillboardMesh()->GetBounds();
     const float topBefore = meshBefore.center.y + meshBefore.extents.y;
     const float cellTopBefore = cell->bounds.max.y;
