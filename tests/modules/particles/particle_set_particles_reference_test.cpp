@@ -75,11 +75,30 @@ void ExpectSameSystems(ParticleSystem& actual, ParticleSystem& expected)
     ParticleStream* eStreams[ParticleData::MaxStreams];
     const uint32_t streamCount = a.PresentStreams(aStreams);
     ASSERT_EQ(streamCount, e.PresentStreams(eStreams));
-    // The whole capacity: the padding lanes and what lies past the count are read by the
-    // four-lane kernels and by the next growth.
+    // Every stream up to the count. Past it a stream holds what neither replacement wrote
+    // (memory never written, or an earlier run's particles), which nothing reads as particles.
     for (uint32_t s = 0; s < streamCount; ++s)
-        EXPECT_TRUE(SameBits(aStreams[s]->Words(), eStreams[s]->Words(), sizeof(uint32_t) * a.Capacity()))
+        EXPECT_TRUE(SameBits(aStreams[s]->Words(), eStreams[s]->Words(), sizeof(uint32_t) * a.ParticleCount()))
             << "stream " << s << " of " << streamCount;
+    // The padding lanes up to the end of the last group of four, which the four-lane kernels
+    // read, in the streams the bounds pass pads.
+    const uint32_t count = a.ParticleCount();
+    const uint32_t groupEnd = (count + 3) & ~3u;
+    auto expectSamePadding = [&](ParticleStream& actualStream, ParticleStream& expectedStream, const char* name) {
+        EXPECT_TRUE(SameBits(actualStream.Words() + count, expectedStream.Words() + count,
+                             sizeof(uint32_t) * (groupEnd - count)))
+            << "padding of " << name;
+    };
+    for (int axis = 0; axis < 3; ++axis) {
+        expectSamePadding(a.position[axis], e.position[axis], "position");
+        expectSamePadding(a.velocity[axis], e.velocity[axis], "velocity");
+        expectSamePadding(a.animatedVelocity[axis], e.animatedVelocity[axis], "animated velocity");
+    }
+    for (int axis = 0; axis < (a.hasSize3D ? 3 : 1); ++axis)
+        expectSamePadding(a.size[axis], e.size[axis], "size");
+    for (int axis = a.hasRotation3D ? 0 : 2; axis < 3; ++axis)
+        expectSamePadding(a.rotation[axis], e.rotation[axis], "rotation");
+    expectSamePadding(a.ageFraction, e.ageFraction, "age fraction");
     ASSERT_EQ(a.hasTriggerStateBits, e.hasTriggerStateBits);
     for (uint32_t i = 0; a.hasTriggerStateBits && i < a.ParticleCount(); ++i)
         EXPECT_EQ(a.triggerStateBits[i], e.triggerStateBits[i]) << "trigger bit " << i;
