@@ -11,11 +11,6 @@ uint32_t RoundUpToStep(uint32_t n)
     return (n + ParticleData::CapacityStep - 1) / ParticleData::CapacityStep * ParticleData::CapacityStep;
 }
 
-float ReadOr(const ParticleStream& stream, bool present, uint32_t index, float neutral)
-{
-    return present ? stream.Floats()[index] : neutral;
-}
-
 void WriteIf(ParticleStream& stream, bool present, uint32_t index, float value)
 {
     if (present)
@@ -136,45 +131,6 @@ void ParticleData::MoveParticles(uint32_t to, uint32_t from, uint32_t n)
     // One by one, lowest first: every move goes down, so no source is overwritten first.
     for (uint32_t k = 0; k < n; ++k)
         CopySideData(to + k, from + k);
-}
-
-uint32_t ParticleData::GetParticles(ParticleRecord* records, uint32_t n, uint32_t first) const
-{
-    const uint32_t count = ParticleCount();
-    const uint32_t written = first < count ? std::min(n, count - first) : 0;
-    const bool angular3D = hasAngularVelocity && hasRotation3D;
-    for (uint32_t r = 0; r < written; ++r) {
-        const uint32_t p = first + r;
-        ParticleRecord& record = records[r];
-        for (uint32_t axis = 0; axis < 3; ++axis) {
-            record.position[axis] = position[axis].Floats()[p];
-            record.velocity[axis] = velocity[axis].Floats()[p];
-            record.animatedVelocity[axis] = animatedVelocity[axis].Floats()[p];
-            record.birthEmitterVelocity[axis] = ReadOr(birthEmitterVelocity[axis], hasBirthEmitterVelocity, p, 0.0f);
-            record.rotationAxis[axis] = ReadOr(rotationAxis[axis], hasRotationAxis, p, kParticleDefaultAxis[axis]);
-        }
-        record.rotation[0] = ReadOr(rotation[0], hasRotation3D, p, 0.0f);
-        record.rotation[1] = ReadOr(rotation[1], hasRotation3D, p, 0.0f);
-        record.rotation[2] = rotation[2].Floats()[p];
-        // Without angular velocity the words are zero rather than whatever the caller's
-        // buffer held: a record read back and written again must not invent a spin.
-        record.angularVelocity[0] = ReadOr(angularVelocity[0], angular3D, p, 0.0f);
-        record.angularVelocity[1] = ReadOr(angularVelocity[1], angular3D, p, 0.0f);
-        record.angularVelocity[2] = ReadOr(angularVelocity[2], hasAngularVelocity, p, 0.0f);
-        const float sizeX = size[0].Floats()[p];
-        record.size[0] = sizeX;
-        record.size[1] = ReadOr(size[1], hasSize3D, p, sizeX);
-        record.size[2] = ReadOr(size[2], hasSize3D, p, sizeX);
-        record.color = color.Words()[p];
-        record.randomSeed = randomSeed.Words()[p];
-        const float startLifetime = kParticleAgeUnit / inverseStartLifetime.Floats()[p];
-        record.startLifetime = startLifetime;
-        record.remainingLifetime =
-            startLifetime * (1.0f - ageFraction.Floats()[p] * kParticleInverseEndOfLife);
-        for (uint32_t k = 0; k < MaxSubEmitterStreams; ++k)
-            record.subEmitterValues[k] = ReadOr(subEmitterStreams[k], k < subEmitterStreamCount, p, 0.0f);
-    }
-    return written;
 }
 
 uint32_t ParticleData::SetParticles(const ParticleRecord* records, uint32_t n, uint32_t first)
