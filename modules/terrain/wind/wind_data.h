@@ -29,38 +29,29 @@ const char* FloatName(int32_t index);
 const char* FlagName(int32_t index);
 
 // The nodes of the stored form, over the parameters they hold.
-struct CurveSet3 {
-    static constexpr const char* TypeName = "WindCurveSet3";
-    static constexpr uint32_t MinimumStreamSize = WindParameters::CurveSet3Size * 4;
+// One group of curves: Size floats from first on. The two group sizes name the two node types.
+template <int32_t Size>
+struct CurveSet {
+    static_assert(Size == WindParameters::CurveSet3Size || Size == WindParameters::CurveSet5Size);
+    static constexpr const char* TypeName = Size == WindParameters::CurveSet3Size ? "WindCurveSet3" : "WindCurveSet5";
+    static constexpr uint32_t MinimumStreamSize = Size * 4;
     float* values;
     int32_t first;
 
     template <class Visitor>
     void Fields(Visitor& visitor)
     {
-        for (int32_t index = 0; index < WindParameters::CurveSet3Size; ++index)
+        for (int32_t index = 0; index < Size; ++index)
             visitor.Float(FloatName(first + index), values[first + index], FloatMetaFlags);
     }
 };
-
-struct CurveSet5 {
-    static constexpr const char* TypeName = "WindCurveSet5";
-    static constexpr uint32_t MinimumStreamSize = WindParameters::CurveSet5Size * 4;
-    float* values;
-    int32_t first;
-
-    template <class Visitor>
-    void Fields(Visitor& visitor)
-    {
-        for (int32_t index = 0; index < WindParameters::CurveSet5Size; ++index)
-            visitor.Float(FloatName(first + index), values[first + index], FloatMetaFlags);
-    }
-};
+using CurveSet3 = CurveSet<WindParameters::CurveSet3Size>;
+using CurveSet5 = CurveSet<WindParameters::CurveSet5Size>;
 
 // p[0..332].
 struct Curves {
     static constexpr const char* TypeName = "WindCurves";
-    static constexpr uint32_t MinimumStreamSize = 333 * 4;
+    static constexpr uint32_t MinimumStreamSize = WindParameters::BendOffset * 4;
     float* values;
 
     template <class Visitor>
@@ -78,7 +69,8 @@ struct Curves {
             CurveSet5 group{values, WindParameters::CurveSet5First[set]};
             visitor.Record(Set5Names[set], group);
         }
-        for (int32_t index = 304; index <= 332; ++index)
+        constexpr int32_t afterCurveSets = WindParameters::CurveSet5First[1] + WindParameters::CurveSet5Size;
+        for (int32_t index = afterCurveSets; index < WindParameters::BendOffset; ++index)
             visitor.Float(FloatName(index), values[index], FloatMetaFlags);
     }
 };
