@@ -99,14 +99,25 @@ void DrawMeshInstancedNowFrames(benchmark::State& state)
 }
 BENCHMARK(DrawMeshInstancedNowFrames)->Unit(benchmark::kMicrosecond);
 
+// The first mesh's streams and range, prepared once, as the two sheet-and-draw loops use them.
+struct PreparedFirstMesh {
+    explicit PreparedFirstMesh(InstancedScene& scene)
+    {
+        scene.meshes[0]->SetupStreams(setup, Channels, nullptr, false);
+        range = scene.meshes[0]->GetSubMeshDrawRange(0, false);
+        buffers = {setup.indexBuffer, setup.streams, int32_t(setup.streamCount), setup.declaration};
+    }
+    StreamSetup setup;
+    DrawRange range;
+    InstancedDrawBuffers buffers;
+};
+
 void SheetAndDrawWithSheetBaseline(benchmark::State& state)
 {
     InstancedScene scene;
-    Mesh& mesh = *scene.meshes[0];
-    StreamSetup setup;
-    mesh.SetupStreams(setup, Channels, nullptr, false);
-    const DrawRange range = mesh.GetSubMeshDrawRange(0, false);
-    const InstancedDrawBuffers buffers{setup.indexBuffer, setup.streams, int32_t(setup.streamCount), setup.declaration};
+    const PreparedFirstMesh prepared(scene);
+    const DrawRange& range = prepared.range;
+    const InstancedDrawBuffers& buffers = prepared.buffers;
     for (auto _ : state) {
         for (uint32_t draw = 0; draw < DrawsPerFrame; ++draw) {
             PropertySheet* sheet = PropertySheet::Construct(LabelTempShared);
@@ -124,11 +135,9 @@ BENCHMARK(SheetAndDrawWithSheetBaseline)->Unit(benchmark::kMicrosecond);
 void KeptSheetsAndDrawWithSheetReference(benchmark::State& state)
 {
     InstancedScene scene;
-    Mesh& mesh = *scene.meshes[0];
-    StreamSetup setup;
-    mesh.SetupStreams(setup, Channels, nullptr, false);
-    const DrawRange range = mesh.GetSubMeshDrawRange(0, false);
-    const InstancedDrawBuffers buffers{setup.indexBuffer, setup.streams, int32_t(setup.streamCount), setup.declaration};
+    const PreparedFirstMesh prepared(scene);
+    const DrawRange& range = prepared.range;
+    const InstancedDrawBuffers& buffers = prepared.buffers;
     PropertySheet* sheets[DrawsPerFrame] = {};
     for (auto _ : state) {
         for (uint32_t draw = 0; draw < DrawsPerFrame; ++draw) {
