@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <strings.h>
 
 #include <rapidjson/reader.h>
@@ -15,13 +16,22 @@ namespace {
 
 constexpr uint32_t ReservedScopes = 64;
 
-constexpr unsigned ParseFlags = rapidjson::kParseNanAndInfFlag | rapidjson::kParseIterativeFlag;
+// The iterative parser's stack is on the heap, so it takes any depth up to the limit; its
+// result (error code and offset included) is the reader's.
+constexpr unsigned IterativeParseFlags = rapidjson::kParseNanAndInfFlag | rapidjson::kParseIterativeFlag;
+// The recursive parser is about a tenth faster, but its frames grow the thread's stack with
+// every level: it is tried first on copied text, up to this depth only, where it needs a few
+// kilobytes (about 80 bytes a level, 110 under the sanitizers; worker stacks are 128 KB).
+constexpr unsigned RecursiveParseFlags = rapidjson::kParseNanAndInfFlag;
+constexpr uint32_t RecursiveParseDepth = 64;
 
-// Forwards the parser's events to the document and refuses to open a level beyond
-// JsonRead::MaximumDepth; the parser then stops with its termination error.
+// Forwards the parser's events to the document and refuses to open a level beyond its
+// depth; the parser then stops with its termination error.
 class DepthLimitedHandler {
 public:
-    explicit DepthLimitedHandler(JsonDocument& document) : document(document) {}
+    DepthLimitedHandler(JsonDocument& document, uint32_t maximumDepth) : document(document), maximumDepth(maximumDepth)
+    {
+    }
 
     bool Null() { return document.Null(); }
     bool Bool(bool value) { return document.Bool(value); }
@@ -53,9 +63,10 @@ public:
     }
 
 private:
-    bool Open() { return ++depth <= JsonRead::MaximumDepth; }
+    bool Open() { return ++depth <= maximumDepth; }
 
     JsonDocument& document;
+    const uint32_t maximumDepth;
     uint32_t depth = 0;
 };
 
@@ -70,6 +81,17 @@ int64_t TruncateToInt64(double value)
     if (value < -9223372036854775808.0)
         return INT64_MIN;
     return static_cast<int64_t>(value);
+}
+
+// Member names are short: a loop beats the library call, and most mismatches are found at
+// the first byte.
+bool SameBytes(const char* a, const char* b, size_t length)
+{
+    for (size_t index = 0; index < length; ++index) {
+        if (a[index] != b[index])
+            return false;
+    }
+    return true;
 }
 
 bool IsHexDigit(char character)
@@ -105,23 +127,46 @@ JsonRead::JsonRead(char* text, uint32_t transferFlags, MemoryLabel containerLabe
     current = &document;
 }
 
-JsonRead::~JsonRead() = default;
+// Every value of the document is in the arena, which frees them all at once: the root is
+// moved into storage that is never destroyed, so that the document's destructor does not walk
+// the tree to free them one by one.
+JsonRead::~JsonRead()
+{
+    alignas(JsonValue) unsigned char dropped[sizeof(JsonValue)];
+    static_cast<JsonValue&>(document).Swap(*new (dropped) JsonValue());
+}
 
 void JsonRead::Parse(char* text, bool inPlace)
 {
     rapidjson::ParseResult result;
     auto generate = [&](JsonDocument& target) {
-        DepthLimitedHandler handler(target);
         rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, JsonAllocator> reader(&stackAllocator);
         if (inPlace) {
+            DepthLimitedHandler handler(target, MaximumDepth);
             rapidjson::InsituStringStream stream(text);
-            result = reader.Parse<ParseFlags | rapidjson::kParseInsituFlag>(stream, handler);
+            result = reader.Parse<IterativeParseFlags | rapidjson::kParseInsituFlag>(stream, handler);
         } else {
+            DepthLimitedHandler handler(target, MaximumDepth);
             rapidjson::StringStream stream(text);
-            result = reader.Parse<ParseFlags>(stream, handler);
+            result = reader.Parse<IterativeParseFlags>(stream, handler);
         }
         return !result.IsError();
     };
+    // Decoding in place changes the text, so only copied text can be parsed twice. The
+    // recursive pass's values of a failed attempt stay in the arena unused.
+    if (!inPlace) {
+        bool parsed = false;
+        auto generateRecursively = [&](JsonDocument& target) {
+            DepthLimitedHandler handler(target, RecursiveParseDepth);
+            rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, JsonAllocator> reader(&stackAllocator);
+            rapidjson::StringStream stream(text);
+            parsed = !reader.Parse<RecursiveParseFlags>(stream, handler).IsError();
+            return parsed;
+        };
+        document.Populate(generateRecursively);
+        if (parsed)
+            return;
+    }
     document.Populate(generate);
     parseErrorCode = static_cast<int32_t>(result.Code());
     parseErrorOffset = static_cast<uint32_t>(result.Offset());
@@ -141,8 +186,7 @@ const JsonValue* JsonRead::DirectLookup(const JsonValue* value, const char* name
         for (auto member = value->MemberBegin(); member != value->MemberEnd(); ++member) {
             if (member->name.GetStringLength() != length)
                 continue;
-            const char* const memberName = member->name.GetString();
-            if (length == 0 || (memberName[0] == name[0] && std::memcmp(memberName, name, length) == 0))
+            if (SameBytes(member->name.GetString(), name, length))
                 return &member->value;
         }
         return nullptr;

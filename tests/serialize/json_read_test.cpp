@@ -343,6 +343,101 @@ TEST(JsonReadTest, NestingBeyondTheDepthLimitIsRefusedWhileParsing)
     EXPECT_EQ(hostileReader.ParseErrorCode(), rapidjson::kParseErrorTermination);
 }
 
+// Kind, number bits, text bytes and member order of two values, exactly.
+bool SameValue(const JsonValue& a, const JsonValue& b)
+{
+    if (a.GetType() != b.GetType() || a.IsInt() != b.IsInt() || a.IsUint() != b.IsUint() ||
+        a.IsInt64() != b.IsInt64() || a.IsUint64() != b.IsUint64() || a.IsDouble() != b.IsDouble())
+        return false;
+    if (a.IsDouble()) {
+        const double x = a.GetDouble();
+        const double y = b.GetDouble();
+        return std::memcmp(&x, &y, sizeof(double)) == 0;
+    }
+    if (a.IsInt64())
+        return a.GetInt64() == b.GetInt64();
+    if (a.IsUint64())
+        return a.GetUint64() == b.GetUint64();
+    if (a.IsBool())
+        return a.GetBool() == b.GetBool();
+    if (a.IsString())
+        return a.GetStringLength() == b.GetStringLength() &&
+               std::memcmp(a.GetString(), b.GetString(), a.GetStringLength()) == 0;
+    if (a.IsArray()) {
+        if (a.Size() != b.Size())
+            return false;
+        for (rapidjson::SizeType index = 0; index < a.Size(); ++index) {
+            if (!SameValue(a[index], b[index]))
+                return false;
+        }
+        return true;
+    }
+    if (a.IsObject()) {
+        if (a.MemberCount() != b.MemberCount())
+            return false;
+        for (auto x = a.MemberBegin(), y = b.MemberBegin(); x != a.MemberEnd(); ++x, ++y) {
+            if (!SameValue(x->name, y->name) || !SameValue(x->value, y->value))
+                return false;
+        }
+    }
+    return true;
+}
+
+std::string Nested(uint32_t levels, const char* innermost)
+{
+    std::string text;
+    for (uint32_t level = 0; level < levels; ++level)
+        text += level % 2 == 0 ? "{\"a\":" : "[";
+    text += innermost;
+    for (uint32_t level = levels; level-- > 0;)
+        text += level % 2 == 0 ? "}" : "]";
+    return text;
+}
+
+// Copied text is parsed by the faster recursive parser when it is shallow enough, and by the
+// iterative one otherwise or after any failure; text parsed in place only ever takes the
+// iterative one. Both must give one document, one error code and one offset for every text.
+TEST(JsonReadTest, CopiedAndInPlaceParsesAgreeOnEveryText)
+{
+    const std::string texts[] = {
+        R"({"a":1,"b":[1,2.5,-0,1e400],"c":{"d":"x\u00e9\ud83d\ude00"}})",
+        R"({"a":1,"a":2,"b":true,"c":null,"d":NaN,"e":-Infinity,"f":18446744073709551615})",
+        R"({"n":-9223372036854775808,"u":4294967296,"f":0.1,"g":1e-320,"h":123456789012345678901234567890})",
+        R"({"a":"\"\\\/\b\f\n\r\t","b":"unterminated)",
+        R"({"a":"\ud800"})",
+        R"({"a":"\uZZZZ"})",
+        R"({"a":1,})",
+        R"({"a" 1})",
+        R"([1,2,3] trailing)",
+        R"({"a":tru})",
+        R"({"a":-})",
+        R"({"a":1.})",
+        R"({"a":01})",
+        "{\"bad\":\"\xff\xfe\xc3\"}",
+        "{\"ctl\":\"a\x01z\"}",
+        "",
+        "   ",
+        "[",
+        "\"text\"",
+        "-12",
+        Nested(63, "0"),
+        Nested(64, "0"),
+        Nested(65, "0"),
+        Nested(64, "x"),
+        Nested(65, "x"),
+        Nested(JsonRead::MaximumDepth + 1, "0"),
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 80));
+        std::string buffer = text;
+        JsonRead copied(text.c_str(), 0, Label68);
+        JsonRead inPlace(buffer.data(), 0, Label68, true);
+        EXPECT_EQ(copied.ParseErrorCode(), inPlace.ParseErrorCode());
+        EXPECT_EQ(copied.ParseErrorOffset(), inPlace.ParseErrorOffset());
+        EXPECT_TRUE(SameValue(copied.Root(), inPlace.Root()));
+    }
+}
+
 TEST(JsonReadTest, InPlaceParsingPointsIntoTheBufferCopyingDoesNot)
 {
     std::string buffer = R"({"s":"text"})";
