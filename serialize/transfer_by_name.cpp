@@ -359,17 +359,18 @@ bool TransferByName::ReadStoredContent(uint32_t& count, uint64_t& position, cons
     return fits;
 }
 
-void TransferByName::ReadScalarField(void* value, uint32_t n, const char* name, const char* type)
+bool TransferByName::ReadScalarFieldAnywhere(void* value, uint32_t n, const char* name, const char* type)
 {
     ConversionFunction conversion = nullptr;
     const int32_t found = FindField(name, type, &conversion, false);
     if (found == Absent)
-        return;
+        return false;
     if (found > 0)
         ReadValue(value, n);
     else if (conversion != nullptr)
         conversion(value, *this);
     EndField();
+    return true;
 }
 
 bool TransferByName::BeginTypelessData(const char* name, int32_t& size)

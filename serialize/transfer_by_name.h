@@ -123,6 +123,31 @@ public:
     // A typeless-data field: its stored byte count into size (false when absent, or when the
     // count is negative or cannot fit: then a range error); the bytes follow through ReadRaw.
     bool BeginTypelessData(const char* name, int32_t& size);
+    // FindField, the read of n bytes (or the conversion) and EndField for a scalar field;
+    // false when it is absent. The next field in stored order, stored with the type asked
+    // for, is read without opening its frame: the cursor moves and the bytes are read as the
+    // frame's lookup and read would.
+    bool ReadScalarField(void* value, uint32_t n, const char* name, const char* type)
+    {
+        if (!frames.Empty() && name != nullptr) {
+            NodeFrame& parent = Current();
+            if (parent.following != 0 && parent.cursorFixedSize >= 0 && frames.Size() < frames.Capacity()) {
+                const size_t nameBytes = std::strlen(name) + 1;
+                const FieldTreeIterator match{tree, parent.following};
+                if (!FieldTree::StoredNameEquals(parent.cursorName, name, nameBytes) &&
+                    FieldTree::StoredNameEquals(parent.followingName, name, nameBytes) &&
+                    FieldTree::NamesEqual(tree->ResolveName(match.Node().typeName), type)) {
+                    const uint64_t position =
+                        std::min(parent.cursorPosition + uint64_t(parent.cursorFixedSize), rangeEnd);
+                    MoveCursorTo(parent, match, parent.followingName, position);
+                    ReadValueAt(position, value, n);
+                    done = true;
+                    return true;
+                }
+            }
+        }
+        return ReadScalarFieldAnywhere(value, n, name, type);
+    }
     // One element of a byte array: the data member found, read or converted, closed.
     void TransferByte(uint8_t& value);
     // A byte array's array node: resized to the stored count (the context's label when the
@@ -302,9 +327,9 @@ private:
         return true;
     }
     // Inline with the width known, so that the copy is a single load and store.
-    void ReadValue(void* out, uint32_t n)
+    void ReadValue(void* out, uint32_t n) { ReadValueAt(frames.Empty() ? start : Current().dataPosition, out, n); }
+    void ReadValueAt(uint64_t position, void* out, uint32_t n)
     {
-        const uint64_t position = frames.Empty() ? start : Current().dataPosition;
         if (!ReadInBlock(position, out, n))
             ReadAt(position, out, n);
         if (n > 1 && HasFlag(TransferFlags::SwapStoredData)) {
@@ -312,7 +337,7 @@ private:
             std::reverse(bytes, bytes + n);
         }
     }
-    void ReadScalarField(void* value, uint32_t n, const char* name, const char* type);
+    bool ReadScalarFieldAnywhere(void* value, uint32_t n, const char* name, const char* type);
     bool CountFits(int64_t count, uint32_t bytesPerElement, const char* what);
     bool ReadStoredContent(uint32_t& count, uint64_t& position, const char* what);
     template <class String>

@@ -7,7 +7,6 @@
 // The scalar kinds, Ref and Record answer whether the stored data holds the field, for the
 // UpgradeByName hooks that read older fields through this visitor.
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -306,39 +305,8 @@ private:
     template <class T>
     bool Scalar(const char* name, const char* typeName, T& value)
     {
-        typename ByName::ConversionFunction conversion = nullptr;
-        const int32_t found = context.FindField(name, typeName, &conversion, false);
-        if (found == 0)
-            return false;
-        if (found > 0)
-            ReadStored(value);
-        else if (conversion != nullptr)
-            conversion(&value, context);
-        context.EndField();
-        return true;
-    }
-
-    template <class T>
-    void ReadStored(T& value)
-    {
-        if constexpr (sizeof(T) == 1) {
-            uint8_t stored = 0;
-            context.ReadU8(stored);
-            value = std::bit_cast<T>(stored);
-        } else if constexpr (sizeof(T) == 2) {
-            uint16_t stored = 0;
-            context.ReadU16(stored);
-            value = std::bit_cast<T>(stored);
-        } else if constexpr (sizeof(T) == 4) {
-            uint32_t stored = 0;
-            context.ReadU32(stored);
-            value = std::bit_cast<T>(stored);
-        } else {
-            static_assert(sizeof(T) == 8);
-            uint64_t stored = 0;
-            context.ReadU64(stored);
-            value = std::bit_cast<T>(stored);
-        }
+        static_assert(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8);
+        return context.ReadScalarField(&value, uint32_t(sizeof(T)), name, typeName);
     }
 
     // The sequence walk of Sequence, RefSequence and StringSequence. Absent, or stored with

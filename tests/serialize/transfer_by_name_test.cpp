@@ -307,6 +307,85 @@ TEST_F(TransferByNameTest, BigEndianDataIsSwappedBeforeItIsConverted)
     EXPECT_EQ(sample.flag, 1);
 }
 
+// Scalars stored in one run, two of them under the same name, read through the visitor in
+// stored order: a field stored with another type still converts, a name asked for again finds
+// the field found last (not its namesake after it), and a field after a skipped one is found.
+struct StoredScalars {
+    int32_t first = 11;
+    int16_t narrow = -5;
+    float ratio = 0.25f;
+    float ratioNamesake = 0.75f;
+    uint8_t small = 7;
+    int64_t wide = -(int64_t(1) << 40);
+
+    template <class Fields>
+    void Visit(Fields& fields)
+    {
+        fields.Int32("first", first);
+        fields.Int16("narrow", narrow);
+        fields.Float("ratio", ratio);
+        fields.Float("ratio", ratioNamesake);
+        fields.UInt8("small", small);
+        fields.Int64("wide", wide);
+    }
+    template <class Builder>
+    void TransferFieldTree(Builder& builder)
+    {
+        FieldVisitors::FieldTreeVisitor<Builder> fields{builder};
+        Visit(fields);
+    }
+    template <class Writer>
+    void TransferWrite(Writer& writer)
+    {
+        FieldVisitors::StreamWriteVisitor<Writer> fields{writer};
+        Visit(fields);
+    }
+};
+
+struct RequestedScalars {
+    int32_t first = 0;
+    int32_t narrow = 0;
+    float ratio = 0.0f;
+    float ratioAgain = 0.0f;
+    float missing = -1.0f;
+    uint8_t small = 0;
+    int64_t wide = 0;
+    bool foundMissing = true;
+
+    template <class ByName>
+    void TransferByName(ByName& context)
+    {
+        FieldVisitors::ByNameVisitor<ByName> fields{context};
+        fields.Int32("first", first);
+        fields.Int32("narrow", narrow);
+        fields.Float("ratio", ratio);
+        fields.Float("ratio", ratioAgain);
+        foundMissing = fields.Float("missing", missing);
+        fields.UInt8("small", small);
+        fields.Int64("wide", wide);
+    }
+};
+
+TEST_F(TransferByNameTest, ScalarsReadInStoredOrderConvertRepeatAndSkipAsSingleLookupsDo)
+{
+    StoredScalars written;
+    StoredForm form;
+    StoreRecord(form, written, RecordType);
+    RequestedScalars read;
+    BoundByName bound(form);
+    bound.Read(read, RecordType);
+    EXPECT_EQ(read.first, 11);
+    EXPECT_EQ(read.narrow, -5);  // int16 converted, not four raw bytes
+    EXPECT_EQ(read.ratio, 0.25f);
+    EXPECT_EQ(read.ratioAgain, 0.25f);  // the same field again, not its namesake
+    EXPECT_FALSE(read.foundMissing);
+    EXPECT_EQ(read.missing, -1.0f);
+    EXPECT_EQ(read.small, 7);
+    EXPECT_EQ(read.wide, written.wide);
+    EXPECT_TRUE(bound.transfer.IsDone());
+    EXPECT_FALSE(bound.transfer.reader.HasError());
+}
+
 // ---- Arrays of variable-size elements -----------------------------------------------------
 
 // A sequence of strings: the builder's string-array form, written by hand.
