@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -72,7 +74,23 @@ uint8_t SlotFlags(bool hidden) { return hidden ? TreeRendererSlot::HiddenFlag : 
 
 AABB WorldBoxAt(const AABB& box, const Vector3f& position) { return AABB(box.center + position, box.extents); }
 
+// The float part of the values, which SameAs compares word by word.
+constexpr size_t MeshTreeFloatWords = offsetof(TreeMeshTreeValues, fade) / sizeof(float) + 1;
+static_assert(offsetof(TreeMeshTreeValues, fade) == 32 * sizeof(float), "the mesh-tree values hold no padding");
+
 }  // namespace
+
+bool TreeMeshTreeValues::SameAs(const TreeMeshTreeValues& other) const
+{
+    // Word by word, without a library call: this runs for every near tree of every frame.
+    uint32_t a[MeshTreeFloatWords], b[MeshTreeFloatWords];
+    std::memcpy(a, static_cast<const void*>(this), sizeof(a));
+    std::memcpy(b, static_cast<const void*>(&other), sizeof(b));
+    uint32_t differ = 0;
+    for (size_t i = 0; i < MeshTreeFloatWords; ++i)
+        differ |= a[i] ^ b[i];
+    return differ == 0 && opaque == other.opaque;
+}
 
 // ---- Renderers -------------------------------------------------------------------------------
 
@@ -406,6 +424,7 @@ void TreeInstanceRenderers::CreateMeshRenderer(int32_t k)
     renderer->GetPropertyBlockForWrite();
     meshSlots.PushBack(TreeRendererSlot{renderer, renderer->GetTreeLayer(), -1, 0, 0, 0, SlotFlags(HasZeroScale(instance))});
     meshSlotBounds.PushBack(renderer->GetNode().worldAABB);
+    meshSlotValues.PushBack(WrittenMeshTreeValues{});
 }
 
 void TreeInstanceRenderers::CreateLodRenderers(int32_t k)
@@ -734,6 +753,10 @@ void TreeInstanceRenderers::SetMeshTreeValues(int32_t k, const TreeMeshTreeValue
     if (index < 0 || uint32_t(index) >= meshSlots.Size())
         return;
     TreeRendererSlot& slot = meshSlots[uint32_t(index)];
+    slot.layer = layer;
+    WrittenMeshTreeValues& written = meshSlotValues[uint32_t(index)];
+    if (written.set && written.values.SameAs(values))
+        return;
     TreeInstanceRenderer& renderer = *slot.renderer;
     if (PropertySheet* sheet = renderer.GetPropertyBlockForWrite()) {
         sheet->Reserve(6);
@@ -748,10 +771,14 @@ void TreeInstanceRenderers::SetMeshTreeValues(int32_t k, const TreeMeshTreeValue
         const float wind[4] = {values.wind.x, values.wind.y, values.wind.z, values.wind.w};
         sheet->SetVector(WindProperty, wind);
         sheet->ComputeHash();
+        written.values = values;
+        written.set = true;
+    } else {
+        // Not written: tried again next frame.
+        written.set = false;
     }
     renderer.SetShadowCastingMode(values.opaque ? 1 : 0);
     renderer.SetReceiveShadows(values.opaque);
-    slot.layer = layer;
 }
 
 void TreeInstanceRenderers::ApplyLodSettings(float lodBiasFactor)
@@ -776,6 +803,7 @@ void TreeInstanceRenderers::Reset()
     DestroyRenderers(meshSlots);
     DestroyRenderers(lodSlots);
     meshSlotBounds.Resize(0);
+    meshSlotValues.Resize(0);
     lodSlotBounds.Resize(0);
     lodRegistry.Clear();
     WindManager* manager = WindManager::Get();

@@ -189,6 +189,9 @@ struct TreeMeshTreeValues {
     float fade = 1.0f;
     // A tree still fading neither casts nor receives shadows.
     bool opaque = true;
+
+    // Bit for bit, so that a NaN given again counts as the same value.
+    bool SameAs(const TreeMeshTreeValues& other) const;
 };
 
 using TreeRendererPrototypeList = std::vector<TreeRendererPrototype, StlAllocator<TreeRendererPrototype, Label62>>;
@@ -247,7 +250,8 @@ public:
     // LOD registry's records name the old one.
     void RefreshPrototypeObjects();
     // The frame's values on instance k's mesh-tree renderer (nothing without one), its
-    // shadows, and the current layer in its slot.
+    // shadows, and the current layer in its slot. Values equal to the ones the renderer took
+    // last leave its block, hash and shadows as they are: they are written only here.
     void SetMeshTreeValues(int32_t k, const TreeMeshTreeValues& values);
     // The set's LOD registry follows the engine's: bias times factor, the maximum level and
     // the cross-fade duration.
@@ -289,6 +293,13 @@ private:
     DynamicArray<int32_t> instanceSlot{Label62};
     DynamicArray<TreeRendererSlot> meshSlots{Label62};
     DynamicArray<AABB> meshSlotBounds{Label62};
+    // Beside meshSlots: the values each renderer took last, for the frames that hand it the
+    // same (most near trees, most frames). Made unset with its renderer; gone with it at Reset.
+    struct WrittenMeshTreeValues {
+        TreeMeshTreeValues values;
+        bool set = false;
+    };
+    DynamicArray<WrittenMeshTreeValues> meshSlotValues{Label62};
     DynamicArray<TreeRendererSlot> lodSlots{Label62};
     DynamicArray<AABB> lodSlotBounds{Label62};
     int32_t lightingIndexBase = -1;

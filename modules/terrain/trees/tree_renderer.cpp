@@ -346,8 +346,6 @@ void TreeRenderer::Render(Camera& camera, Light* const* lights, uint32_t lightCo
             meshList[kept++] = int32_t(word * 64 + uint32_t(std::countr_zero(bits)));
     meshList.Resize(kept);
     ComputeMeshTreeDraws(forward, fadeEnd, fade);
-    for (const TreeMeshTreeDraw& draw : meshTreeDraws)
-        instanceRenderers->SetMeshTreeValues(draw.instance, draw.values);
 }
 
 void TreeRenderer::Traverse(TreeCell& node, const Vector3f& cam, float maxSq, float billboardSq, const Plane* planes,
@@ -532,6 +530,10 @@ void TreeRenderer::ComputeMeshTreeDraws(const Vector3f& forward, float fadeEnd, 
         atlas->GetPitchTerms(firstTerm, secondTerm);
     const TimeManager* clock = TimeManager::Get();
     const float time = clock != nullptr ? float(clock->GetActiveTime()) : 0.0f;
+    // Without wind zones every tree's wind is zero, and a finite bend of zero wind is the
+    // identity: what ComputeWind gives, without its per-tree zone walk.
+    const WindZoneRecord& zones = WindZoneList::Get();
+    const bool calm = zones.next == &zones;
     meshTreeDraws.Resize(0);
     meshTreeDraws.Reserve(meshList.Size());
     for (int32_t index : meshList) {
@@ -544,10 +546,7 @@ void TreeRenderer::ComputeMeshTreeDraws(const Vector3f& forward, float fadeEnd, 
             const float t = std::clamp((fadeEnd - std::sqrt(instance.scratchDistance)) / fade, 0.0f, 1.0f);
             c = 3.0f * t * t - 2.0f * t * t * t;
         }
-        TreeMeshTreeDraw draw{};
-        draw.instance = index;
-        draw.c = c;
-        TreeMeshTreeValues& values = draw.values;
+        TreeMeshTreeValues values;
         values.fade = c + (1.0f - c) * MinimumFade;
         values.opaque = c >= 1.0f;
         float channels[4];
@@ -559,11 +558,19 @@ void TreeRenderer::ComputeMeshTreeDraws(const Vector3f& forward, float fadeEnd, 
                               prototype->scale.z * instance.widthScale, 1.0f);
         values.facing = Vector4f(forward.x, forward.y, forward.z,
                                prototype->billboardWidth * instance.widthScale * 0.5f * secondTerm);
-        const AABB box(source.WorldPosition(index),
-                       Vector3f(prototype->extents.x * instance.widthScale, prototype->extents.y * instance.heightScale,
-                                prototype->extents.z * instance.widthScale));
-        ComputeWind(box, prototype->bendFactor * c, time, values.bend, values.wind);
-        meshTreeDraws.PushBack(draw);
+        const float bend = prototype->bendFactor * c;
+        if (calm && std::isfinite(bend)) {
+            values.bend.SetIdentity();
+            values.wind = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
+        } else {
+            const AABB box(source.WorldPosition(index), Vector3f(prototype->extents.x * instance.widthScale,
+                                                                 prototype->extents.y * instance.heightScale,
+                                                                 prototype->extents.z * instance.widthScale));
+            ComputeWind(box, bend, time, values.bend, values.wind);
+        }
+        // Handed over while the values are at hand: thousands of trees a frame.
+        instanceRenderers->SetMeshTreeValues(index, values);
+        meshTreeDraws.PushBack(TreeMeshTreeDraw{index, c, values.fade, values.opaque});
     }
 }
 

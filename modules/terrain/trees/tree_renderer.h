@@ -1,8 +1,8 @@
 #pragma once
 // TreeRenderer: the trees of one terrain drawn for one camera. Mesh-tree instances sit in a
 // cell tree (tree_cell_tree.h); each frame Render culls it by squared horizontal distance:
-// trees within the cross-fade end are mesh trees (meshList, with their fade values in
-// meshTreeDraws for the per-instance renderers), trees beyond it up to the tree distance are
+// trees within the cross-fade end are mesh trees (meshList, with their fade in meshTreeDraws;
+// their per-instance renderers take the frame's values), trees beyond it up to the tree distance are
 // billboards, a whole far cell as one kept mesh and the far trees of partly near cells in
 // batch meshes refilled every frame, far to near. The billboard pictures come from the
 // renderer's atlas (tree_billboard_atlas.h).
@@ -52,13 +52,15 @@ constexpr const char* BillboardMeshName = "TreeBillboardCell";
 constexpr const char* BatchMeshName = "TreeBillboardBatch";
 }  // namespace TreeRendererNames
 
-// What one near mesh tree is drawn with this frame.
+// Where one near mesh tree stands in the cross-fade this frame (its renderer holds the rest of
+// its values).
 struct TreeMeshTreeDraw {
     int32_t instance;
     // Smoothstep of the position within the cross-fade (1 nearest).
     float c;
     // The shader's fade value, and opaque (casts and receives shadows) for c >= 1.
-    TreeMeshTreeValues values;
+    float fade;
+    bool opaque;
 };
 
 class TreeRenderer {
@@ -131,6 +133,7 @@ private:
     void SetBillboardProperties(Camera& camera, float treeDistanceSq);
     void DrawBillboardMesh(Camera& camera, Mesh& mesh, int32_t layer);
     void DrawBatches(Camera& camera, const DynamicArray<int32_t>& billboards, int32_t layer);
+    // Each mesh tree's fade and values, handed to its renderer as they are made.
     void ComputeMeshTreeDraws(const Vector3f& forward, float fadeEnd, float fade);
 
     TreeDatabase* database = nullptr;

@@ -1,8 +1,9 @@
 // The tree renderer for one camera: the cross-fade distances (a billboard distance beyond the
 // tree distance, a negative cross-fade, a tree exactly at the fade end), far cells kept between
 // frames and dropped when near, the batch of far trees of near cells split at 16384 quads and
-// drawn far to near, the lights, the colour-space rebuild, and the billboard atlas's layout and
-// re-render rule with the pipeline's current camera restored.
+// drawn far to near, the near trees' values (kept when equal, written on every change and for
+// renderers made again), the lights, the colour-space rebuild, and the billboard atlas's layout
+// and re-render rule with the pipeline's current camera restored.
 
 #include "modules/terrain/trees/tree_renderer.h"
 
@@ -144,7 +145,7 @@ TEST_F(TreeRendererTest, CrossFadeDistances)
         for (const TreeMeshTreeDraw& draw : trees.GetMeshTreeDraws()) {
             const float expected = c.c[size_t(draw.instance)];
             EXPECT_NEAR(draw.c, expected, 1e-5f) << draw.instance;
-            EXPECT_EQ(draw.values.opaque, expected >= 1.0f);
+            EXPECT_EQ(draw.opaque, expected >= 1.0f);
         }
         // The leaf is near: its far trees go to the batch.
         EXPECT_TRUE(trees.GetVisibleCells().Empty());
@@ -179,6 +180,130 @@ TEST_F(TreeRendererTest, NearMeshTreesTakeTheirFrameValuesAndFadingOnesCastNoSha
     EXPECT_EQ(instances->MeshSlots()[uint32_t(instances->InstanceSlots()[1])].layer, 3);
     // The billboard tree keeps the values it had.
     EXPECT_EQ(fadeOf(2), -1.0f);
+}
+
+// A renderer handed the values it already holds keeps its block as it is; every change of what
+// it draws with reaches it, and so do the values of renderers made again.
+class TreeMeshTreeValuesTest : public TreeRendererTest {
+protected:
+    // Two identical trees near a camera at (32, 0): both mesh trees, opaque.
+    void SetUp() override
+    {
+        TreeRendererTest::SetUp();
+        AddTree(32.0f, 5.0f);
+        AddTree(34.0f, 5.0f);
+        camera = CameraAt(32.0f, 0.0f);
+    }
+    void Draw() { renderer->Render(*camera, nullptr, 0, 100.0f, 50.0f, 0.0f, 0); }
+    const PropertySheet* SheetOf(int32_t instance) const
+    {
+        TreeInstanceRenderers* instances = renderer->GetInstanceRenderers();
+        const int32_t slot = instances->InstanceSlots()[uint32_t(instance)];
+        return slot >= 0 ? instances->MeshSlots()[uint32_t(slot)].renderer->propertyBlock : nullptr;
+    }
+    // The vector named name on the instance's renderer; NaN when absent.
+    Vector4f VectorOf(int32_t instance, const char* name) const
+    {
+        const PropertySheet* sheet = SheetOf(instance);
+        const int32_t at = sheet != nullptr ? sheet->FindVector(ShaderPropertyNameToID(name)) : -1;
+        if (at < 0)
+            return Vector4f(NAN, NAN, NAN, NAN);
+        float v[4];
+        sheet->GetVectorAt(at, v);
+        return Vector4f(v[0], v[1], v[2], v[3]);
+    }
+    bool HasFade(int32_t instance) const
+    {
+        const PropertySheet* sheet = SheetOf(instance);
+        return sheet != nullptr &&
+               sheet->Find(PropertyKind::Float, ShaderPropertyNameToID(TreeMeshTreeProperties::Fade)) >= 0;
+    }
+
+    Camera* camera = nullptr;
+};
+
+TEST_F(TreeMeshTreeValuesTest, TheSameValuesKeepTheBlockAndItsHash)
+{
+    Make();
+    Draw();
+    const PropertySheet* sheet = SheetOf(0);
+    ASSERT_NE(sheet, nullptr);
+    const uint32_t hash = sheet->GetFullHash();
+    ASSERT_NE(hash, 0u);
+    Draw();
+    EXPECT_EQ(SheetOf(0), sheet);
+    EXPECT_EQ(SheetOf(0)->GetFullHash(), hash);
+    EXPECT_EQ(VectorOf(0, TreeMeshTreeProperties::InstanceScale).x, 1.0f);
+}
+
+TEST_F(TreeMeshTreeValuesTest, AChangedTreeTakesItsNewValues)
+{
+    TreeRenderer& trees = Make();
+    Draw();
+    const uint32_t hash = SheetOf(1)->GetFullHash();
+    TreePlacement& tree = this->trees().Instances()[1];
+    tree.color[1] = 0;
+    tree.widthScale = 2.0f;
+    trees.UpdateInstance(1);
+    Draw();
+    EXPECT_EQ(VectorOf(1, TreeMeshTreeProperties::InstanceColor).y, 0.0f);
+    EXPECT_EQ(VectorOf(1, TreeMeshTreeProperties::InstanceScale).x, 2.0f);
+    EXPECT_NE(SheetOf(1)->GetFullHash(), hash);
+    EXPECT_EQ(VectorOf(0, TreeMeshTreeProperties::InstanceColor).y, 1.0f) << "the other tree keeps its colour";
+    // The camera turns: every tree faces it again.
+    Quaternionf turned;
+    ASSERT_TRUE(Quaternionf::LookRotation(Vector3f(1, 0, 1), Vector3f(0, 1, 0), turned));
+    GetTransformOfObject(camera)->SetRotation(turned);
+    Draw();
+    EXPECT_NEAR(VectorOf(0, TreeMeshTreeProperties::BillboardFacing).x, std::sqrt(0.5f), 1e-5f);
+}
+
+TEST_F(TreeMeshTreeValuesTest, RenderersMadeAgainTakeTheValuesTheOldOnesHad)
+{
+    // The cells built again: new renderers with empty blocks, handed the same values.
+    TreeRenderer& trees = Make();
+    Draw();
+    trees.RebuildCells(TreeRenderer::LeafSize);
+    Draw();
+    EXPECT_TRUE(HasFade(0));
+    EXPECT_TRUE(HasFade(1));
+    // A tree removed: the one after it moves into its place, with a renderer made anew.
+    DynamicArray<TreePlacement>& placed = this->trees().Instances();
+    placed[0] = placed[1];
+    placed.Resize(1);
+    Draw();
+    ASSERT_EQ(trees.GetInstanceRenderers()->MeshSlots().Size(), 1u);
+    EXPECT_TRUE(HasFade(0));
+    EXPECT_EQ(VectorOf(0, TreeMeshTreeProperties::InstanceScale).x, 1.0f);
+}
+
+TEST_F(TreeMeshTreeValuesTest, AChangedPrototypeAndAZoneThatComesAndGoesReachTheTrees)
+{
+    TreeRenderer& trees = Make();
+    Draw();
+    // The template scaled by 3: its prototype record and the renderers are built again.
+    auto* templateEntity = static_cast<Entity*>(this->trees().Prototypes()[0].templateObject.Dereference());
+    ASSERT_NE(templateEntity, nullptr);
+    templateEntity->GetTransform()->SetLocalScale(Vector3f(3.0f, 3.0f, 3.0f));
+    this->trees().RefreshPrototypes();
+    trees.RebuildCells(TreeRenderer::LeafSize);
+    Draw();
+    EXPECT_EQ(VectorOf(0, TreeMeshTreeProperties::InstanceScale).y, 3.0f);
+    EXPECT_EQ(VectorOf(0, TreeMeshTreeProperties::Wind).x, 0.0f);
+    // A zone blowing along +x: the trees take its wind, and lose it with the zone.
+    Entity* entity = MakeEntity(nullptr, false);
+    Quaternionf alongX;
+    ASSERT_TRUE(Quaternionf::LookRotation(Vector3f(1, 0, 0), Vector3f(0, 1, 0), alongX));
+    entity->GetTransform()->SetRotation(alongX);
+    WindZoneRecord zone;
+    zone.owner = entity->GetTransform();
+    zone.LinkAtFront();
+    Draw();
+    EXPECT_GT(VectorOf(0, TreeMeshTreeProperties::Wind).x, 0.0f);
+    zone.Unlink();
+    Draw();
+    EXPECT_EQ(VectorOf(0, TreeMeshTreeProperties::Wind).x, 0.0f);
+    EXPECT_EQ(VectorOf(1, TreeMeshTreeProperties::Wind).w, 0.0f);
 }
 
 TEST_F(TreeRendererTest, WindBendsOnlyWithABendAndAZone)
