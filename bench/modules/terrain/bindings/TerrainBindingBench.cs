@@ -28,5 +28,20 @@ namespace EngineBench.Terrain
             }
             return sum;
         }
+
+        // The result arrays allocated and written whole, row by row, as the native read fills
+        // them: the runtime's fresh memory with every page touched, and the script's own stores.
+        public static float FillNewArrays(int side, int count)
+        {
+            float sum = 0.0f;
+            for (int i = 0; i < count; ++i) {
+                float[,] heights = new float[side, side];
+                for (int y = 0; y < side; ++y)
+                    for (int x = 0; x < side; ++x)
+                        heights[y, x] = 1.0f;
+                sum += heights[side / 2, side / 2];
+            }
+            return sum;
+        }
     }
 }

@@ -4,12 +4,18 @@
 // Binding: 10 calls of TerrainData.GetHeights(0, 0, 513, 513) from a C# loop: the native call's
 // boundary, the rectangle check, a new managed float[513, 513] and the heightmap's read into it.
 // Baseline: 10 calls of Heightmap::GetHeights of the same rectangle into a C++ buffer. Target: at
-// most 1.1 times. The same pair runs over a 257 x 257 map too, and BM_NewFloatArraysInCSharp
-// allocates the result arrays alone in the same C# loop: the runtime's share of a call (it
-// zeroes each array and takes fresh pages from the system for it).
+// most 1.1 times. The same pair runs over a 257 x 257 map too. Beside them, the shares of a
+// call: BM_NewFloatArraysInCSharp allocates the result arrays alone in the same C# loop (the
+// runtime's own share: it takes each large array as a fresh mapping from the system and leaves
+// its pages untouched), BM_FillNewFloatArraysInCSharp also writes every element from C#,
+// BM_HeightmapGetHeightsIntoFreshMapping reads into a new mapping of the result's size per
+// call, and BM_TouchEveryPageOfAFreshMapping only writes one byte in each page of one: the
+// system's cost of first-touched pages, with no copy.
 // Mono starts once, for the whole binary.
 
 #include <benchmark/benchmark.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <vector>
@@ -97,6 +103,26 @@ struct TerrainBindingScene {
     }
 };
 
+// An anonymous private mapping for one call, unmapped at the end of its scope; data is null
+// when the system refused it.
+struct FreshMapping {
+    void* data = nullptr;
+    size_t bytes = 0;
+
+    explicit FreshMapping(size_t size) : bytes(size)
+    {
+        void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        data = mapped == MAP_FAILED ? nullptr : mapped;
+    }
+    ~FreshMapping()
+    {
+        if (data != nullptr)
+            munmap(data, bytes);
+    }
+    FreshMapping(const FreshMapping&) = delete;
+    FreshMapping& operator=(const FreshMapping&) = delete;
+};
+
 TerrainBindingScene& TheScene()
 {
     static TerrainBindingScene scene;
@@ -142,6 +168,12 @@ BENCHMARK(BM_GetHeightsThroughTheBinding)->Arg(LargeSide)->Arg(SmallSide)->Unit(
 void BM_NewFloatArraysInCSharp(benchmark::State& state) { RunScriptLoop(state, "NewArrays", "the loop raised"); }
 BENCHMARK(BM_NewFloatArraysInCSharp)->Arg(LargeSide)->Arg(SmallSide)->Unit(benchmark::kMicrosecond);
 
+void BM_FillNewFloatArraysInCSharp(benchmark::State& state)
+{
+    RunScriptLoop(state, "FillNewArrays", "the loop raised");
+}
+BENCHMARK(BM_FillNewFloatArraysInCSharp)->Arg(LargeSide)->Arg(SmallSide)->Unit(benchmark::kMicrosecond);
+
 void BM_Baseline_HeightmapGetHeightsIntoCppBuffer(benchmark::State& state)
 {
     TerrainBindingScene* scene = ReadyScene(state);
@@ -162,5 +194,54 @@ void BM_Baseline_HeightmapGetHeightsIntoCppBuffer(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * CallsPerIteration);
 }
 BENCHMARK(BM_Baseline_HeightmapGetHeightsIntoCppBuffer)->Arg(LargeSide)->Arg(SmallSide)->Unit(benchmark::kMicrosecond);
+
+// A fresh private mapping of the result's size per call, as the runtime gives a result this
+// large, freed after the read: the baseline's copy plus the system's cost of first-touched pages.
+void BM_HeightmapGetHeightsIntoFreshMapping(benchmark::State& state)
+{
+    TerrainBindingScene* scene = ReadyScene(state);
+    if (scene == nullptr)
+        return;
+    const int32_t side = int32_t(state.range(0));
+    const Heightmap& heightmap = (side == LargeSide ? scene->large : scene->small)->heightmap;
+    const size_t bytes = size_t(side) * size_t(side) * sizeof(float);
+    for (auto _ : state) {
+        float sum = 0.0f;
+        for (int32_t i = 0; i < CallsPerIteration; ++i) {
+            FreshMapping mapping(bytes);
+            if (mapping.data == nullptr) {
+                state.SkipWithError("mmap failed");
+                return;
+            }
+            heightmap.GetHeights(0, 0, side, side, static_cast<float*>(mapping.data));
+            benchmark::ClobberMemory();
+            sum += static_cast<const float*>(mapping.data)[size_t(side / 2) * size_t(side) + size_t(side / 2)];
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * CallsPerIteration);
+}
+BENCHMARK(BM_HeightmapGetHeightsIntoFreshMapping)->Arg(LargeSide)->Arg(SmallSide)->Unit(benchmark::kMicrosecond);
+
+// The same mappings with one store per page and no read: the system's share alone.
+void BM_TouchEveryPageOfAFreshMapping(benchmark::State& state)
+{
+    const int32_t side = int32_t(state.range(0));
+    const size_t bytes = size_t(side) * size_t(side) * sizeof(float);
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    for (auto _ : state) {
+        for (int32_t i = 0; i < CallsPerIteration; ++i) {
+            FreshMapping mapping(bytes);
+            if (mapping.data == nullptr) {
+                state.SkipWithError("mmap failed");
+                return;
+            }
+            for (size_t offset = 0; offset < bytes; offset += page)
+                static_cast<volatile char*>(mapping.data)[offset] = 1;
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * CallsPerIteration);
+}
+BENCHMARK(BM_TouchEveryPageOfAFreshMapping)->Arg(LargeSide)->Arg(SmallSide)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
