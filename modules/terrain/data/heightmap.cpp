@@ -9,6 +9,7 @@
 #include "core/memory/memory_manager.h"
 #include "core/services/height_field_user.h"
 #include "core/services/module_interface_slots.h"
+#include "modules/terrain/data/heightmap_rectangle_lanes.h"
 #include "modules/terrain/data/patch_error_scan.h"
 #include "modules/terrain/data/terrain_change_flags.h"
 
@@ -207,9 +208,11 @@ void Heightmap::GetHeights(int32_t xBase, int32_t zBase, int32_t xCount, int32_t
     // negative base and wrap a z overflow into the next column.
     ClippedSpan xs = Clip(xBase, xCount, width);
     ClippedSpan zs = Clip(zBase, zCount, height);
-    for (int32_t x = xs.begin; x < xs.end; ++x)
-        for (int32_t z = zs.begin; z < zs.end; ++z)
-            out[int64_t(z - zBase) * xCount + (x - xBase)] = float(SampleAt(x, z)) / SampleNormaliser;
+    if (xs.Empty() || zs.Empty())
+        return;
+    HeightmapLanes::ReadHeightRows(samples.Data() + int64_t(xs.begin) * height + zs.begin, height,
+                                   xs.end - xs.begin, zs.end - zs.begin,
+                                   out + (int64_t(zs.begin) - zBase) * xCount + (int64_t(xs.begin) - xBase), xCount);
 }
 
 int32_t Heightmap::PatchCountForLevels(int32_t levelCount)

@@ -373,6 +373,46 @@ TEST(HeightmapRectangles, RectanglesAreClippedToTheMap)
     EXPECT_TRUE(m.owner.masks.empty());
 }
 
+// A 257 x 257 map holding every 16-bit sample once (an odd multiplier permutes them), read
+// through rectangles that cover whole 8 x 8 tiles, partial ones at every edge, single rows and
+// columns, and parts outside the map: each entry inside is float(sample) / N bit for bit, and
+// every other entry, up to a guard past the caller's rectangle, keeps its fill.
+TEST(HeightmapRectangles, ReadsGiveEverySampleItsBitsAndWriteOnlyTheirPart)
+{
+    RecordingOwner owner;
+    Heightmap map(&owner);
+    map.SetResolution(257);
+    ASSERT_EQ(map.GetWidth(), 257);
+    const int32_t side = map.GetWidth();
+    for (uint32_t k = 0; k < map.Samples().Size(); ++k)
+        map.Samples()[k] = int16_t(uint16_t(k * 40503u));
+    const struct {
+        int32_t x, z, xCount, zCount;
+    } cases[] = {{0, 0, 257, 257}, {0, 0, 8, 8},      {3, 5, 17, 9},     {1, 2, 255, 254},  {0, 100, 257, 1},
+                 {100, 0, 1, 257}, {-3, -5, 20, 13},  {250, 251, 20, 20}, {-1, 7, 259, 3},  {5, 5, 0, 4},
+                 {300, 0, 4, 4},   {9, 240, 7, 40}};
+    constexpr int32_t Guard = 16;
+    const float fill = -7.0f;
+    for (const auto& c : cases) {
+        std::vector<float> out(size_t(c.xCount) * size_t(c.zCount) + Guard, fill);
+        map.GetHeights(c.x, c.z, c.xCount, c.zCount, out.data());
+        int32_t wrong = 0;
+        for (int32_t j = 0; j < c.zCount; ++j) {
+            for (int32_t i = 0; i < c.xCount; ++i) {
+                const int32_t x = c.x + i, z = c.z + j;
+                const bool inside = x >= 0 && x < side && z >= 0 && z < side;
+                const float expected = inside ? float(map.Samples()[uint32_t(x * side + z)]) / N : fill;
+                const float got = out[size_t(j) * size_t(c.xCount) + size_t(i)];
+                if (std::memcmp(&got, &expected, sizeof(float)) != 0 && ++wrong <= 3)
+                    ADD_FAILURE() << "(" << x << ", " << z << ") in " << c.x << "," << c.z << " " << c.xCount
+                                  << "x" << c.zCount << ": " << got << " for " << expected;
+            }
+        }
+        for (int32_t g = 0; g < Guard; ++g)
+            EXPECT_EQ(out[size_t(c.xCount) * size_t(c.zCount) + size_t(g)], fill) << c.x << "," << c.z;
+    }
+}
+
 // A renderer with a -x neighbour whose heightmap resolves, or not.
 class Neighbourhood : public HeightmapNeighbourhood {
 public:
