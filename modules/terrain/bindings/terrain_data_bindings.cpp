@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/memory/fresh_page_population.h"
 #include "graphics/bindings/graphics_script_classes.h"
 #include "math/aabb.h"
 #include "modules/terrain/bindings/terrain_bindings.h"
@@ -89,9 +90,12 @@ ScriptArrayPtr GetHeightsRect(ScriptObjectPtr self, int32_t x, int32_t y, int32_
     TerrainRectangleChecks::RaiseUnlessInside(rectangle, heightmap.GetWidth(), heightmap.GetHeight(), "Heights");
     ScriptArrayPtr heights = ScriptArray::New2D(GraphicsScript::FloatClassOrRaise(), int32_t(sizeof(float)),
                                                 uintptr_t(height), uintptr_t(width));
-    if (heights != nullptr && rectangle.Area() != 0)
-        heightmap.GetHeights(x, y, width, height,
-                             reinterpret_cast<float*>(ScriptArray::ElementAddress(heights, 0, sizeof(float))));
+    if (heights == nullptr || rectangle.Area() == 0)
+        return heights;
+    // A large result is a fresh mapping of the runtime's, written whole just below.
+    float* out = reinterpret_cast<float*>(ScriptArray::ElementAddress(heights, 0, sizeof(float)));
+    PopulateFreshPages(out, size_t(rectangle.Area()) * sizeof(float));
+    heightmap.GetHeights(x, y, width, height, out);
     return heights;
 }
 
