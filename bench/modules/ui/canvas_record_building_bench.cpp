@@ -1,8 +1,7 @@
 // Canvas record building with 1 and with 8 workers: one canvas of 2,000 renderers, each a mesh
-// of 10 quads (20,000 quads), half of them over others, split into job ranges by the rule the
-// rebuild chain uses (at least MinInstructionsPerRange instructions a range) and built on the
-// main job queue with the chain's range builder, every material checked live as the chain checks
-// it. Target: with 8 workers at most 0.25 times the one-worker time. The same with 20,000
+// of 10 quads (20,000 quads), half of them over others, through the rebuild chain's record step
+// on the main job queue (storage, the ranges' jobs and their combination), every material
+// checked live as the chain checks it. Target: with 8 workers at most 0.25 times the one-worker time. The same with 20,000
 // renderers shows how the building scales once the range rule allows more ranges than two.
 
 #include <benchmark/benchmark.h>
@@ -14,11 +13,9 @@
 #include "bench/main_job_queue.h"
 #include "bench/objects/lifecycle_bench_support.h"
 #include "core/threads/job_queue.h"
-#include "core/threads/job_ranges.h"
 #include "graphics/mesh/shared_mesh_data.h"
 #include "graphics/mesh/vertex_data.h"
-#include "modules/ui/canvas/ui_batching.h"
-#include "modules/ui/canvas/ui_geometry_jobs.h"
+#include "modules/ui/canvas/ui_record_jobs.h"
 #include "objects/component.h"
 #include "objects/native_object.h"
 
@@ -89,21 +86,6 @@ RecordScene& TheScene()
     return scene;
 }
 
-struct RecordRun {
-    JobRange ranges[UIBatching::MaxRanges] = {};
-    const UIRenderInstruction* instructions = nullptr;
-    UIBatchRecord* records = nullptr;
-};
-
-void BuildRange(void* userData, uint32_t rangeIndex)
-{
-    RecordRun& run = *static_cast<RecordRun*>(userData);
-    const JobRange& range = run.ranges[rangeIndex];
-    UIBatching::RangeRecordBuilder builder;
-    for (int32_t i = range.startIndex; i < range.startIndex + range.count; ++i)
-        builder.Build(0, run.instructions[i], run.records[size_t(i)], true);
-}
-
 void NoCombination(void*) {}
 
 void BM_CanvasRecordBuilding(benchmark::State& state)
@@ -111,22 +93,16 @@ void BM_CanvasRecordBuilding(benchmark::State& state)
     RecordScene& scene = TheScene();
     UseMainJobQueueWorkers(int(state.range(0)), "canvas records");
     const int32_t renderers = int32_t(state.range(1));
-    std::vector<UIBatchRecord> records(static_cast<size_t>(renderers));
-    RecordRun run;
-    run.instructions = scene.instructions.data();
-    run.records = records.data();
     int32_t rangeCount = 0;
+    UIRecordStorage storage;
     for (auto _ : state) {
-        rangeCount = ComputeJobRangesForWorkers(run.ranges, renderers, UIBatching::MinInstructionsPerRange);
+        UIBatching::BuiltRecords built;
         JobFence fence;
-        JobQueue::Get()->ScheduleJobForEach(fence, &BuildRange, &run, rangeCount, &NoCombination, 0);
+        UIBatching::ScheduleRecordBuilding(fence, built, storage, scene.instructions.data(), renderers, true);
         fence.Sync();
         state.PauseTiming();
-        for (UIBatchRecord& record : records)
-            if (record.meshData != nullptr) {
-                record.meshData->Release();
-                record.meshData = nullptr;
-            }
+        rangeCount = built.segmentCount;
+        UIBatching::ReleaseBuiltRecords(built);
         state.ResumeTiming();
     }
     state.counters["ranges"] = double(rangeCount);
@@ -138,6 +114,32 @@ BENCHMARK(BM_CanvasRecordBuilding)
     ->Args({8, RendererCount})
     ->Args({1, LargeRendererCount})
     ->Args({8, LargeRendererCount})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
+// The job system's floor under the record building: an empty fan-out of as many jobs as the
+// split gives, with a combination, scheduled and waited for through the calls the chain uses
+// (wake-up, dispatch, join). Nothing else runs between iterations, so the workers are still
+// looking for work when the next fan-out comes, as they are in a frame's chain of jobs.
+void EmptyJob(void*, uint32_t) {}
+
+void BM_CanvasRecordJobFloor(benchmark::State& state)
+{
+    UseMainJobQueueWorkers(int(state.range(0)), "canvas records");
+    const int32_t jobs = int32_t(state.range(1));
+    int32_t data = 0;
+    for (auto _ : state) {
+        JobFence fence;
+        JobQueue::Get()->ScheduleJobForEach(fence, &EmptyJob, &data, jobs, &NoCombination, 0);
+        fence.Sync();
+    }
+}
+BENCHMARK(BM_CanvasRecordJobFloor)
+    ->ArgNames({"workers", "jobs"})
+    ->Args({1, 2})
+    ->Args({8, 2})
+    ->Args({8, 8})
+    ->Args({8, 16})
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 

@@ -2,7 +2,33 @@
 
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
+#include "core/memory/memory_manager.h"
 #include "graphics/shaders/property_sheet.h"
+#include "modules/ui/canvas/ui_batch_record.h"
+
+namespace {
+
+constexpr uint32_t RecordStorageAlignment = 64;
+
+}  // namespace
+
+bool UIRecordStorage::Reserve(size_t count)
+{
+    if (count <= capacity)
+        return true;
+    Free();
+    records = static_cast<UIBatchRecord*>(
+        MemAlloc(sizeof(UIBatchRecord) * count, RecordStorageAlignment, CanvasArrayLabel, AllocOptionAllowFailure));
+    capacity = records != nullptr ? count : 0;
+    return records != nullptr;
+}
+
+void UIRecordStorage::Free()
+{
+    MemFree(records, CanvasArrayLabel);
+    records = nullptr;
+    capacity = 0;
+}
 
 UICanvasBuffer::~UICanvasBuffer()
 {
@@ -48,5 +74,6 @@ void UIBatchData::Release()
             (*holder)->Release();
             *holder = nullptr;
         }
+    recordStorage.Free();
     bounds = EmptyCanvasBounds();
 }

@@ -4,7 +4,8 @@
 // slots keep their property sheets from run to run and replace a sheet only while another
 // holder (a render node of a camera) still references it.
 //
-// Owned by its canvas; ReleaseBatchSlots frees the slots' sheets and the arrays.
+// Owned by its canvas; ReleaseBatchSlots frees the slots' sheets and the arrays, Release also
+// the record storage.
 
 #include <cstdint>
 
@@ -18,12 +19,13 @@
 
 class PropertySheet;
 class VertexFormat;
+struct UIBatchRecord;
 
 // The label of the canvas's draw group and batch arrays and of its instruction arrays.
 constexpr MemoryLabel CanvasArrayLabel = Label68;
 // The label of batch property sheets.
 constexpr MemoryLabel CanvasPropertySheetLabel = Label20;
-// The label of one run's arrays: records, keys, entries and job blocks.
+// The label of one run's arrays: sorted records, keys, entries and job blocks.
 constexpr MemoryLabel CanvasRunLabel = LabelTempShared;
 
 struct UIDrawGroup {
@@ -53,6 +55,22 @@ struct UIDrawBatch {
     DeviceDrawRange range;
 };
 
+// Room for the records of a run, kept from run to run and only grown, so that a run neither
+// takes nor first touches fresh memory. Contents are not kept across a growth.
+struct UIRecordStorage {
+    UIRecordStorage() = default;
+    UIRecordStorage(const UIRecordStorage&) = delete;
+    UIRecordStorage& operator=(const UIRecordStorage&) = delete;
+    ~UIRecordStorage() { Free(); }
+
+    // Room for at least count records; false (with no room) when it cannot be had.
+    bool Reserve(size_t count);
+    void Free();
+
+    UIBatchRecord* records = nullptr;
+    size_t capacity = 0;
+};
+
 struct UIBatchData {
     UIBatchData() = default;
     UIBatchData(const UIBatchData&) = delete;
@@ -77,6 +95,9 @@ struct UIBatchData {
     UICanvasBuffer* indexBuffer = nullptr;   // counted
     int32_t vertexStride = 0;
     VertexFormat* vertexFormat = nullptr;  // owned by the vertex format cache
+    // The record jobs of a run build into it; the next run begins after the last one's sort
+    // has read it (WaitForFill).
+    UIRecordStorage recordStorage;
     JobFence fence;                        // of the last batch-building job
     uint32_t deviceJobHandle = 0;          // of the last fill job; 0 for none
 };

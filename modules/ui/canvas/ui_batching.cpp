@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <unordered_map>
 #include <vector>
 
@@ -414,30 +415,61 @@ double GridCellSize(double cellSize, const MinMaxAABB& bounds)
     return cell;
 }
 
-void AssignDepths(const UIBatchRecord* records, int32_t count, double cellSize, const MinMaxAABB& bounds,
-                  UIBatchSortKey* keys)
+namespace {
+
+// The records of a run in order, lying in segments of one array. Places are asked for in
+// order, never going back.
+class RecordSequence {
+public:
+    RecordSequence(const UIBatchRecord* storage, const RecordSegment* segments, int32_t segmentCount)
+        : storage(storage), segments(segments), segmentCount(segmentCount),
+          segmentEnd(segmentCount > 0 ? segments[0].count : 0)
+    {
+    }
+
+    const UIBatchRecord& At(int32_t place)
+    {
+        while (place >= segmentEnd && segment + 1 < segmentCount) {
+            segmentFirst = segmentEnd;
+            segmentEnd += segments[++segment].count;
+        }
+        return storage[segments[segment].start + (place - segmentFirst)];
+    }
+
+private:
+    const UIBatchRecord* storage;
+    const RecordSegment* segments;
+    int32_t segmentCount;
+    int32_t segment = 0;
+    int32_t segmentFirst = 0;
+    int32_t segmentEnd;
+};
+
+// The grid finds the records it compares with by their recordIndex, their place in storage.
+void AssignDepthsInOrder(const UIBatchRecord* storage, RecordSequence records, int32_t count, double cellSize,
+                         const MinMaxAABB& bounds, UIBatchSortKey* keys)
 {
     DepthGrid grid(GridCellSize(cellSize, bounds), bounds);
     int32_t maximum = 0;
     int32_t i = 0;
     while (i < count) {
-        const UIBatchRecord& record = records[i];
+        const UIBatchRecord& record = records.At(i);
         UIBatchSortKey key;
         key.recordIndex = record.recordIndex;
         if (record.flat != 0 && record.nested == 0) {
             key.material = record.material;
             key.texture = uint32_t(record.texture);
             std::memcpy(key.textureParameters, record.textureParameters, sizeof(key.textureParameters));
-            key.depth = grid.Place(records, record, key);
+            key.depth = grid.Place(storage, record, key);
             maximum = std::max(maximum, key.depth);
             keys[i] = key;
             ++i;
             continue;
         }
         // A run of unique depths above everything so far.
-        while (i < count && (records[i].flat == 0 || records[i].nested != 0)) {
+        while (i < count && (records.At(i).flat == 0 || records.At(i).nested != 0)) {
             UIBatchSortKey runKey;
-            runKey.recordIndex = records[i].recordIndex;
+            runKey.recordIndex = records.At(i).recordIndex;
             runKey.depth = ++maximum;
             keys[i] = runKey;
             ++i;
@@ -447,6 +479,15 @@ void AssignDepths(const UIBatchRecord* records, int32_t count, double cellSize, 
             grid.Clear(maximum);
         }
     }
+}
+
+}  // namespace
+
+void AssignDepths(const UIBatchRecord* records, int32_t count, double cellSize, const MinMaxAABB& bounds,
+                  UIBatchSortKey* keys)
+{
+    const RecordSegment whole{0, count};
+    AssignDepthsInOrder(records, RecordSequence(records, &whole, 1), count, cellSize, bounds, keys);
 }
 
 void SortKeys(UIBatchSortKey* keys, int32_t count)
@@ -465,14 +506,22 @@ void SortKeys(UIBatchSortKey* keys, int32_t count)
 void SortRecords(const UIBatchRecord* records, int32_t count, UIBatchRecord* sortedOut, int32_t cellSize,
                  const MinMaxAABB& bounds)
 {
+    const RecordSegment whole{0, count};
+    SortRecordSegments(records, &whole, 1, count, sortedOut, cellSize, bounds);
+}
+
+void SortRecordSegments(const UIBatchRecord* storage, const RecordSegment* segments, int32_t segmentCount,
+                        int32_t count, UIBatchRecord* sortedOut, int32_t cellSize, const MinMaxAABB& bounds)
+{
     if (count <= 0)
         return;
     std::vector<UIBatchSortKey, StlAllocator<UIBatchSortKey, LabelNewDelete>> keys(static_cast<size_t>(count));
-    AssignDepths(records, count, double(cellSize), bounds, keys.data());
+    AssignDepthsInOrder(storage, RecordSequence(storage, segments, segmentCount), count, double(cellSize), bounds,
+                        keys.data());
     SortKeys(keys.data(), count);
     for (int32_t i = 0; i < count; ++i) {
-        sortedOut[i] = records[keys[size_t(i)].recordIndex];
-        sortedOut[i].recordIndex = i;
+        UIBatchRecord* sorted = new (sortedOut + i) UIBatchRecord(storage[keys[size_t(i)].recordIndex]);
+        sorted->recordIndex = i;
     }
 }
 

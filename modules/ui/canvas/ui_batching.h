@@ -92,6 +92,12 @@ int32_t ComputeCellSize(int32_t recordCount, const MinMaxAABB& bounds, float sor
 // MaxGridCellsPerAxis cells on either axis.
 double GridCellSize(double cellSize, const MinMaxAABB& bounds);
 
+// A run of records lying together in a larger array: array[start] .. array[start + count - 1].
+struct RecordSegment {
+    int32_t start = 0;
+    int32_t count = 0;
+};
+
 // Gives every record its depth (keys[i] belongs to records[i]); cellSize is that of
 // ComputeCellSize and bounds the run's combined bounds (the grid is laid over them).
 void AssignDepths(const UIBatchRecord* records, int32_t count, double cellSize, const MinMaxAABB& bounds,
@@ -102,6 +108,10 @@ void SortKeys(UIBatchSortKey* keys, int32_t count);
 // copied into sortedOut in key order (record indices renumbered to their new places).
 void SortRecords(const UIBatchRecord* records, int32_t count, UIBatchRecord* sortedOut, int32_t cellSize,
                  const MinMaxAABB& bounds);
+// SortRecords over the count records of the segments of storage taken in order, each record's
+// recordIndex being its place in storage. sortedOut may be raw storage for count records.
+void SortRecordSegments(const UIBatchRecord* storage, const RecordSegment* segments, int32_t segmentCount,
+                        int32_t count, UIBatchRecord* sortedOut, int32_t cellSize, const MinMaxAABB& bounds);
 
 // What one batch-building walk carries between batches.
 struct BatchContext {

@@ -5,7 +5,6 @@
 
 #include "core/memory/memory_manager.h"
 #include "core/threads/job_queue.h"
-#include "core/threads/job_ranges.h"
 #include "graphics/graphics_caps.h"
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_device_access.h"
@@ -26,30 +25,11 @@ constexpr float ByteScale = 255.0f;
 // ======== Run blocks ========
 
 struct BatchResult {
-    int32_t totalVertices = 0;
-    int32_t totalIndices = 0;
+    BuiltRecords built;
     int32_t recordCount = 0;
-    UIBatchRecord* records = nullptr;  // room for RecordsPerInstruction per instruction
     UIBatchRecord* sorted = nullptr;
     UIMeshVertexJobEntry* entries = nullptr;
     int32_t entryCount = 0;
-    MinMaxAABB bounds = EmptyCanvasBounds();
-};
-
-struct RangeTotals {
-    int32_t records = 0;
-    int32_t vertices = 0;
-    int32_t indices = 0;
-    MinMaxAABB bounds = EmptyCanvasBounds();
-};
-
-struct RangeBlock {
-    JobRange ranges[MaxRanges] = {};
-    RangeTotals totals[MaxRanges];
-    int32_t rangeCount = 0;
-    uint8_t requireArea = 1;
-    BatchResult* result = nullptr;
-    const UIRenderInstruction* instructions = nullptr;
 };
 
 struct SortArguments {
@@ -121,72 +101,26 @@ void ReleaseRecordMeshes(UIBatchRecord* records, int32_t count)
 
 // ======== The jobs ========
 
-void BuildRecordsForRange(void* userData, uint32_t rangeIndex)
-{
-    RangeBlock& block = *static_cast<RangeBlock*>(userData);
-    const JobRange& range = block.ranges[rangeIndex];
-    // Summed here and stored once: the ranges' totals lie side by side, and stores to them per
-    // record would pass their cache lines between the workers.
-    RangeTotals totals;
-    UIBatchRecord* area = block.result->records + size_t(range.startIndex) * RecordsPerInstruction;
-    RangeRecordBuilder builder;
-    int32_t packed = 0;
-    for (int32_t i = 0; i < range.count; ++i) {
-        const UIRenderInstruction& instruction = block.instructions[range.startIndex + i];
-        const int32_t submeshes = instruction.activeCount > 1 ? instruction.activeCount : 1;
-        for (int32_t k = 0; k < submeshes && k < RecordsPerInstruction; ++k) {
-            UIBatchRecord& record = area[packed];
-            builder.Build(k, instruction, record, block.requireArea != 0);
-            if (record.visible == 0)
-                continue;
-            record.recordIndex = packed++;
-            totals.vertices += int32_t(record.submesh.vertexCount);
-            totals.indices += int32_t(record.submesh.indexCount);
-            MergeCanvasBounds(totals.bounds, record.bounds);
-        }
-    }
-    builder.Finish();
-    totals.records = packed;
-    block.totals[rangeIndex] = totals;
-}
-
-void CombineRanges(void* userData)
-{
-    RangeBlock* block = static_cast<RangeBlock*>(userData);
-    BatchResult& result = *block->result;
-    int32_t count = 0;
-    for (int32_t r = 0; r < block->rangeCount; ++r) {
-        const RangeTotals& totals = block->totals[r];
-        UIBatchRecord* area = result.records + size_t(block->ranges[r].startIndex) * RecordsPerInstruction;
-        if (area != result.records + count && totals.records > 0)
-            std::memmove(static_cast<void*>(result.records + count), area, sizeof(UIBatchRecord) * size_t(totals.records));
-        count += totals.records;
-        result.totalVertices += totals.vertices;
-        result.totalIndices += totals.indices;
-        if (totals.vertices > 0)
-            MergeCanvasBounds(result.bounds, totals.bounds);
-    }
-    for (int32_t i = 0; i < count; ++i)
-        result.records[i].recordIndex = i;
-    result.recordCount = count;
-    DeleteRun(block);
-}
-
 void SortJob(void* userData)
 {
     SortArguments* arguments = static_cast<SortArguments*>(userData);
     BatchResult& result = *arguments->result;
-    result.sorted = NewRunArray<UIBatchRecord>(result.recordCount);
+    BuiltRecords& built = result.built;
+    // Raw storage: the sort copies every record into its place.
+    if (built.recordCount > 0)
+        result.sorted = static_cast<UIBatchRecord*>(
+            MemAlloc(sizeof(UIBatchRecord) * size_t(built.recordCount), RunAlignment, CanvasRunLabel, 0));
     if (result.sorted != nullptr) {
         const int32_t cell =
-            ComputeCellSize(result.recordCount, result.bounds, arguments->sortingGridSize, arguments->minimumCellSize);
-        SortRecords(result.records, result.recordCount, result.sorted, cell, result.bounds);
+            ComputeCellSize(built.recordCount, built.bounds, arguments->sortingGridSize, arguments->minimumCellSize);
+        SortRecordSegments(built.storage, built.segments, built.segmentCount, built.recordCount, result.sorted, cell,
+                           built.bounds);
+        result.recordCount = built.recordCount;
+        built = BuiltRecords{};
     } else {
-        ReleaseRecordMeshes(result.records, result.recordCount);
+        ReleaseBuiltRecords(built);
         result.recordCount = 0;
     }
-    DeleteRunArray(result.records);
-    result.records = nullptr;
     DeleteRun(arguments);
 }
 
@@ -293,28 +227,13 @@ void ScheduleCanvasBatch(UIBatchData& batchData, int32_t instructionCount, const
     const uint8_t alphaByte = uint8_t(FloatToIntRounded(canvasAlpha));
     const uint32_t colourWord = ColorRGBA32(255, 255, 255, alphaByte).Word();
     BatchResult* result = NewRun<BatchResult>();
-    RangeBlock* block = NewRun<RangeBlock>();
-    if (result != nullptr)
-        result->records = NewRunArray<UIBatchRecord>(instructionCount * RecordsPerInstruction);
-    if (result == nullptr || block == nullptr || result->records == nullptr) {
-        if (result != nullptr)
-            DeleteRunArray(result->records);
-        DeleteRun(result);
-        DeleteRun(block);
+    if (result == nullptr)
         return;
-    }
-    block->rangeCount = ComputeJobRangesForWorkers(block->ranges, instructionCount, MinInstructionsPerRange);
-    block->requireArea = settings.requireArea;
-    block->result = result;
-    block->instructions = instructions;
-
     JobFence recordsFence;
-    if (JobQueue* queue = JobQueue::Get()) {
-        queue->ScheduleJobForEach(recordsFence, &BuildRecordsForRange, block, block->rangeCount, &CombineRanges, 0);
-    } else {
-        for (int32_t r = 0; r < block->rangeCount; ++r)
-            BuildRecordsForRange(block, uint32_t(r));
-        CombineRanges(block);
+    if (!ScheduleRecordBuilding(recordsFence, result->built, batchData.recordStorage, instructions,
+                                instructionCount, settings.requireArea != 0)) {
+        DeleteRun(result);
+        return;
     }
     JobFence sortFence;
     SortArguments* sortArguments = NewRun<SortArguments>();
@@ -323,8 +242,7 @@ void ScheduleCanvasBatch(UIBatchData& batchData, int32_t instructionCount, const
     if (sortArguments == nullptr || buildArguments == nullptr || fill == nullptr) {
         // Nothing can follow: wait for the records and let go of everything of the run.
         recordsFence.Sync();
-        ReleaseRecordMeshes(result->records, result->recordCount);
-        DeleteRunArray(result->records);
+        ReleaseBuiltRecords(result->built);
         DeleteRun(result);
         DeleteRun(sortArguments);
         DeleteRun(buildArguments);

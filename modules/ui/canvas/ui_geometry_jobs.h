@@ -5,22 +5,18 @@
 // canvas's dynamic vertex and index buffers. The canvas later waits for the batch fence and
 // the device job before it reads the batch data or draws.
 //
-// Ownership: every run allocates its records, keys, entries and job blocks under the per-run
-// label; the last job that reads each frees it. Buffers and batch slots persist in the
-// canvas's UIBatchData and only grow. Without a main job queue the chain runs inline.
+// Ownership: every run allocates its sorted records, keys, entries and job blocks under the
+// per-run label; the last job that reads each frees it. The record storage, the buffers and
+// the batch slots persist in the canvas's UIBatchData and only grow. Without a main job queue
+// the chain runs inline.
 
 #include <cstdint>
 
 #include "modules/ui/canvas/ui_batch_data.h"
+#include "modules/ui/canvas/ui_record_jobs.h"
 #include "modules/ui/canvas/ui_render_instruction.h"
 
 namespace UIBatching {
-
-// The fewest instructions per record-building job, and the most jobs of one run.
-constexpr int32_t MinInstructionsPerRange = 1024;
-constexpr int32_t MaxRanges = 16;
-// The records one instruction may give.
-constexpr int32_t RecordsPerInstruction = 8;
 
 struct CanvasBatchSettings {
     uint8_t requireArea = 1;      // the root canvas is not in world space
