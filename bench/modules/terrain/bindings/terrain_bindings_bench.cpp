@@ -9,7 +9,8 @@
 // runtime's own share: it takes each large array as a fresh mapping from the system and leaves
 // its pages untouched), BM_FillNewFloatArraysInCSharp also writes every element from C#,
 // BM_HeightmapGetHeightsIntoFreshMapping reads into a new mapping of the result's size per
-// call, and BM_TouchEveryPageOfAFreshMapping only writes one byte in each page of one: the
+// call (BM_HeightmapGetHeightsIntoPopulatedFreshMapping populates it first, as the binding
+// does: its native work whole), and BM_TouchEveryPageOfAFreshMapping only writes one byte in each page of one: the
 // system's cost of first-touched pages, with no copy.
 // Mono starts once, for the whole binary.
 
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "bench/mono_bench_scripts.h"
+#include "core/memory/fresh_page_population.h"
 #include "modules/terrain/bindings/terrain_bindings.h"
 #include "modules/terrain/data/terrain_data.h"
 #include "modules/terrain/terrain_module.h"
@@ -196,8 +198,9 @@ void BM_Baseline_HeightmapGetHeightsIntoCppBuffer(benchmark::State& state)
 BENCHMARK(BM_Baseline_HeightmapGetHeightsIntoCppBuffer)->Arg(LargeSide)->Arg(SmallSide)->Unit(benchmark::kMicrosecond);
 
 // A fresh private mapping of the result's size per call, as the runtime gives a result this
-// large, freed after the read: the baseline's copy plus the system's cost of first-touched pages.
-void BM_HeightmapGetHeightsIntoFreshMapping(benchmark::State& state)
+// large, freed after the read: the baseline's copy plus the system's cost of first-touched
+// pages, faulted one by one or populated first in one request as the binding does.
+void ReadIntoFreshMappings(benchmark::State& state, bool populate)
 {
     TerrainBindingScene* scene = ReadyScene(state);
     if (scene == nullptr)
@@ -213,6 +216,8 @@ void BM_HeightmapGetHeightsIntoFreshMapping(benchmark::State& state)
                 state.SkipWithError("mmap failed");
                 return;
             }
+            if (populate)
+                PopulateFreshPages(mapping.data, bytes);
             heightmap.GetHeights(0, 0, side, side, static_cast<float*>(mapping.data));
             benchmark::ClobberMemory();
             sum += static_cast<const float*>(mapping.data)[size_t(side / 2) * size_t(side) + size_t(side / 2)];
@@ -221,7 +226,15 @@ void BM_HeightmapGetHeightsIntoFreshMapping(benchmark::State& state)
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * CallsPerIteration);
 }
+
+void BM_HeightmapGetHeightsIntoFreshMapping(benchmark::State& state) { ReadIntoFreshMappings(state, false); }
 BENCHMARK(BM_HeightmapGetHeightsIntoFreshMapping)->Arg(LargeSide)->Arg(SmallSide)->Unit(benchmark::kMicrosecond);
+
+void BM_HeightmapGetHeightsIntoPopulatedFreshMapping(benchmark::State& state) { ReadIntoFreshMappings(state, true); }
+BENCHMARK(BM_HeightmapGetHeightsIntoPopulatedFreshMapping)
+    ->Arg(LargeSide)
+    ->Arg(SmallSide)
+    ->Unit(benchmark::kMicrosecond);
 
 // The same mappings with one store per page and no read: the system's share alone.
 void BM_TouchEveryPageOfAFreshMapping(benchmark::State& state)
