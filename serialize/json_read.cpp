@@ -152,18 +152,25 @@ void JsonRead::Parse(char* text, bool inPlace)
         }
         return !result.IsError();
     };
-    // Decoding in place changes the text, so only copied text can be parsed twice. The
-    // recursive pass's values of a failed attempt stay in the arena unused.
+    // Copied text is first decoded in place in a copy of its own that lives in the arena: the
+    // strings then need no block and no second copy each. Decoding changes the copy, so after
+    // a failed attempt the caller's text is parsed again; that attempt's values stay in the
+    // arena unused.
     if (!inPlace) {
+        const size_t length = std::strlen(text);
+        char* copy = static_cast<char*>(allocator.Malloc(length + 1));
         bool parsed = false;
         auto generateRecursively = [&](JsonDocument& target) {
             DepthLimitedHandler handler(target, RecursiveParseDepth);
             rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, JsonAllocator> reader(&stackAllocator);
-            rapidjson::StringStream stream(text);
-            parsed = !reader.Parse<RecursiveParseFlags>(stream, handler).IsError();
+            rapidjson::InsituStringStream stream(copy);
+            parsed = !reader.Parse<RecursiveParseFlags | rapidjson::kParseInsituFlag>(stream, handler).IsError();
             return parsed;
         };
-        document.Populate(generateRecursively);
+        if (copy != nullptr) {
+            std::memcpy(copy, text, length + 1);
+            document.Populate(generateRecursively);
+        }
         if (parsed)
             return;
     }

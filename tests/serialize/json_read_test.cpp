@@ -394,9 +394,10 @@ std::string Nested(uint32_t levels, const char* innermost)
     return text;
 }
 
-// Copied text is parsed by the faster recursive parser when it is shallow enough, and by the
-// iterative one otherwise or after any failure; text parsed in place only ever takes the
-// iterative one. Both must give one document, one error code and one offset for every text.
+// Copied text is decoded by the faster recursive parser in a copy of the reader's own when it
+// is shallow enough, and parsed by the iterative one otherwise or after any failure; text
+// parsed in place only ever takes the iterative one. Both must give one document, one error
+// code and one offset for every text, and the copied text stays as it was.
 TEST(JsonReadTest, CopiedAndInPlaceParsesAgreeOnEveryText)
 {
     const std::string texts[] = {
@@ -430,11 +431,13 @@ TEST(JsonReadTest, CopiedAndInPlaceParsesAgreeOnEveryText)
     for (const std::string& text : texts) {
         SCOPED_TRACE(text.substr(0, 80));
         std::string buffer = text;
-        JsonRead copied(text.c_str(), 0, Label68);
+        const std::string source = text;
+        JsonRead copied(source.c_str(), 0, Label68);
         JsonRead inPlace(buffer.data(), 0, Label68, true);
         EXPECT_EQ(copied.ParseErrorCode(), inPlace.ParseErrorCode());
         EXPECT_EQ(copied.ParseErrorOffset(), inPlace.ParseErrorOffset());
         EXPECT_TRUE(SameValue(copied.Root(), inPlace.Root()));
+        EXPECT_EQ(source, text);
     }
 }
 
