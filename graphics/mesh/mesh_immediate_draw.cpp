@@ -49,33 +49,35 @@ void DrawThroughDynamicGeometry(GraphicsDevice& device, uint32_t channels, const
     buffer->DrawChunk(chunk, mask, mask, format.GetDeclaration(mask), nullptr, 0);
 }
 
-void DrawSubmeshOn(GraphicsDevice& device, bool stripsAsTriangles, const StreamSetup& buffers, const Mesh& mesh,
-                   int32_t subMesh)
+void DrawRangeOn(GraphicsDevice& device, const StreamSetup& buffers, const DrawRange& range)
 {
-    const int32_t drawn = SelectDrawnSubmesh(mesh.GetSubMeshCount(), subMesh);
-    if (drawn < 0)
-        return;
-    const DrawRange range = mesh.GetSubMeshDrawRange(uint32_t(drawn), stripsAsTriangles);
     if (range.indexCount == 0)
         return;
     device.DrawBuffers(buffers.indexBuffer, buffers.streams, int32_t(buffers.streamCount), &range, 1,
                        buffers.declaration, 1);
 }
 
+void DrawSubmeshOn(GraphicsDevice& device, bool stripsAsTriangles, const StreamSetup& buffers, const Mesh& mesh,
+                   int32_t subMesh)
+{
+    const int32_t drawn = SelectDrawnSubmesh(mesh.GetSubMeshCount(), subMesh);
+    if (drawn >= 0)
+        DrawRangeOn(device, buffers, mesh.GetSubMesh(uint32_t(drawn)).GetDrawRange(stripsAsTriangles));
+}
+
 void DrawEverySubmesh(GraphicsDevice& device, const StreamSetup& buffers, const Mesh& mesh)
 {
     const bool stripsAsTriangles = DeviceDrawsStripsAsTriangles(device);
-    const uint32_t count = mesh.GetSubMeshCount();
-    for (uint32_t index = 0; index < count; ++index)
-        DrawSubmeshOn(device, stripsAsTriangles, buffers, mesh, int32_t(index));
+    for (const SubMesh& subMesh : mesh.GetSharedData().subMeshes)
+        DrawRangeOn(device, buffers, subMesh.GetDrawRange(stripsAsTriangles));
 }
 
-// The mesh's draw input for the channels and the submesh draw it feeds: the input the mesh keeps
-// where it still holds (read in place), else one SetupStreams makes.
+// The submesh draw from the mesh's draw input for the channels: the input the mesh keeps (kept,
+// looked up by the caller) where it still holds, read in place, else one SetupStreams makes.
 template <class Draw>
-void DrawWithStreams(Mesh& mesh, uint32_t channels, const Draw& draw)
+void DrawWithStreams(Mesh& mesh, uint32_t channels, const StreamSetup* kept, const Draw& draw)
 {
-    if (const StreamSetup* kept = mesh.KeptDrawStreams(channels)) {
+    if (kept != nullptr) {
         draw(*kept);
         return;
     }
@@ -107,7 +109,8 @@ void DrawMeshSubset(uint32_t channels, Mesh* mesh, int32_t subMesh)
 {
     if (!CheckMesh(mesh))
         return;
-    DrawWithStreams(*mesh, channels, [&](const StreamSetup& buffers) { DrawSubmesh(buffers, *mesh, subMesh); });
+    DrawWithStreams(*mesh, channels, mesh->KeptDrawStreams(channels),
+                    [&](const StreamSetup& buffers) { DrawSubmesh(buffers, *mesh, subMesh); });
 }
 
 void DrawMeshForText(uint32_t channels, Mesh* mesh, VertexFormat& format)
@@ -132,10 +135,14 @@ void DrawMeshNow(uint32_t channels, Mesh* mesh, const Matrix4x4f& matrix, int32_
         return;
     const Matrix4x4f previousWorld = device->GetWorldMatrix();
     device->SetWorldMatrix(matrix);
+    const StreamSetup* kept = mesh->KeptDrawStreams(channels);
     if (subMesh == AllSubmeshes) {
-        DrawWithStreams(*mesh, channels, [&](const StreamSetup& buffers) { DrawEverySubmesh(*device, buffers, *mesh); });
+        DrawWithStreams(*mesh, channels, kept,
+                        [&](const StreamSetup& buffers) { DrawEverySubmesh(*device, buffers, *mesh); });
     } else {
-        DrawMeshSubset(channels, mesh, subMesh);
+        DrawWithStreams(*mesh, channels, kept, [&](const StreamSetup& buffers) {
+            DrawSubmeshOn(*device, DeviceDrawsStripsAsTriangles(*device), buffers, *mesh, subMesh);
+        });
     }
     device->SetWorldMatrix(previousWorld);
 }

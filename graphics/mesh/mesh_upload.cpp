@@ -241,7 +241,8 @@ const StreamSetup* Mesh::KeptDrawStreams(uint32_t requested)
     const PreparedDrawInput& kept = preparedDraw;
     if (kept.buffers == nullptr || kept.buffers != gpuBuffers || sharedData == nullptr)
         return nullptr;
-    if (cpuReadable != 0 || retainVertexData != 0)
+    // Only a dynamic mesh's buffers can be lost (CheckGpuBuffersLost does nothing for others).
+    if ((flags & MeshFlag::Dynamic) != 0 && (cpuReadable != 0 || retainVertexData != 0))
         CheckGpuBuffersLost();
     if ((flags & (MeshFlag::VerticesDirty | MeshFlag::IndicesDirty)) != 0)
         return nullptr;

@@ -15,24 +15,6 @@ void SubMesh::InitDefault()
     localAABB = DefaultSubMeshBounds;
 }
 
-DrawRange SubMesh::GetDrawRange(bool trianglesForStrips) const
-{
-    DrawRange range;
-    range.topology = topology;
-    range.firstIndexByte = firstByte;
-    range.indexCount = indexCount;
-    range.firstVertex = firstVertex;
-    range.vertexCount = vertexCount;
-    const bool asTriangles = trianglesForStrips ? topology == int32_t(MeshTopology::TriangleStrip)
-                                                : topology == int32_t(MeshTopology::Quads);
-    if (asTriangles) {
-        range.topology = int32_t(MeshTopology::Triangles);
-        range.firstIndexByte = triangleFirstByte;
-        range.indexCount = triangleIndexCount;
-    }
-    return range;
-}
-
 // ---- SharedMeshData ------------------------------------------------------------------------
 
 namespace {

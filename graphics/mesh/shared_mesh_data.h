@@ -63,7 +63,24 @@ struct SubMesh {
     void InitDefault();
     // The range as stored, or its triangle-list version when trianglesForStrips is false and the
     // submesh is quads, or it is true and the submesh is a strip.
-    DrawRange GetDrawRange(bool trianglesForStrips) const;
+    // Inline: every immediate draw takes it once a submesh.
+    DrawRange GetDrawRange(bool trianglesForStrips) const
+    {
+        DrawRange range;
+        range.topology = topology;
+        range.firstIndexByte = firstByte;
+        range.indexCount = indexCount;
+        range.firstVertex = firstVertex;
+        range.vertexCount = vertexCount;
+        const bool asTriangles = trianglesForStrips ? topology == int32_t(MeshTopology::TriangleStrip)
+                                                    : topology == int32_t(MeshTopology::Quads);
+        if (asTriangles) {
+            range.topology = int32_t(MeshTopology::Triangles);
+            range.firstIndexByte = triangleFirstByte;
+            range.indexCount = triangleIndexCount;
+        }
+        return range;
+    }
 };
 
 // The box of a new mesh's submesh: the zero box at the origin.

@@ -243,15 +243,6 @@ void VertexData::FreeData()
     wrapsExternal = 0;
 }
 
-uint32_t VertexData::ChannelMask() const
-{
-    uint32_t mask = 0;
-    for (int32_t channel = 0; channel < VertexChannel::Count; ++channel)
-        if (channels[channel].dimension != 0)
-            mask |= 1u << channel;
-    return mask;
-}
-
 uint8_t* VertexData::GetChannelData(int32_t channel) const
 {
     if (data == nullptr || !HasChannel(channel))

@@ -112,8 +112,15 @@ public:
     uint8_t ComputeDeviceFriendly() const;
 
     // Bit i set when channel i has components (the same as channelMask after every layout
-    // operation; callers that fill channels by hand rely on it).
-    uint32_t ChannelMask() const;
+    // operation; callers that fill channels by hand rely on it). Inline and without branches:
+    // every immediate draw checks it.
+    uint32_t ChannelMask() const
+    {
+        uint32_t mask = 0;
+        for (int32_t channel = 0; channel < VertexChannel::Count; ++channel)
+            mask |= uint32_t(channels[channel].dimension != 0) << channel;
+        return mask;
+    }
     bool HasChannel(int32_t channel) const
     {
         return (channelMask & (1u << channel)) != 0 && channels[channel].dimension != 0;

@@ -1,7 +1,9 @@
 // Immediate mesh draws: 100 000 DrawMeshNow calls (each over one of 64 uploaded meshes with a
 // world matrix of its own) on the null device, against the baseline of the same number of
 // DrawBuffers calls with the streams, declaration and range prepared once. The figure that
-// counts is the ratio: the immediate draw should take at most 1.3 times the baseline.
+// counts is the ratio: the immediate draw should take at most 1.3 times the baseline. Beside
+// them, a reference: the baseline plus the world matrix each draw must read, set and put back,
+// which is what an immediate draw cannot do without.
 
 #include <benchmark/benchmark.h>
 
@@ -78,5 +80,31 @@ void PreparedDrawBuffersBaseline(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * DrawCount);
 }
 BENCHMARK(PreparedDrawBuffersBaseline)->Unit(benchmark::kMicrosecond);
+
+void WorldMatrixAndPreparedDrawBuffersReference(benchmark::State& state)
+{
+    Meshes scene;
+    std::vector<StreamSetup> setups(MeshCount);
+    std::vector<DrawRange> ranges(MeshCount);
+    for (uint32_t index = 0; index < MeshCount; ++index) {
+        Mesh& mesh = *scene.meshes[index];
+        mesh.SetupStreams(setups[index], Channels, nullptr, false);
+        ranges[index] = mesh.GetSubMeshDrawRange(0, false);
+    }
+    GraphicsDevice* device = scene.device;
+    for (auto _ : state) {
+        for (uint32_t index = 0; index < DrawCount; ++index) {
+            const StreamSetup& setup = setups[index % MeshCount];
+            const Matrix4x4f previousWorld = device->GetWorldMatrix();
+            device->SetWorldMatrix(scene.matrices[index]);
+            device->DrawBuffers(setup.indexBuffer, setup.streams, int32_t(setup.streamCount), &ranges[index % MeshCount],
+                                1, setup.declaration, 1);
+            device->SetWorldMatrix(previousWorld);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * DrawCount);
+}
+BENCHMARK(WorldMatrixAndPreparedDrawBuffersReference)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
