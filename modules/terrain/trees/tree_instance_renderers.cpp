@@ -74,23 +74,29 @@ uint8_t SlotFlags(bool hidden) { return hidden ? TreeRendererSlot::HiddenFlag : 
 
 AABB WorldBoxAt(const AABB& box, const Vector3f& position) { return AABB(box.center + position, box.extents); }
 
-// The float part of the values, which SameAs compares word by word.
-constexpr size_t MeshTreeFloatWords = offsetof(TreeMeshTreeValues, fade) / sizeof(float) + 1;
-static_assert(offsetof(TreeMeshTreeValues, fade) == 32 * sizeof(float), "the mesh-tree values hold no padding");
+// Bit for bit, so that a NaN handed again counts as the same value; word by word, without a
+// library call: this runs for every near tree of every frame.
+template <class T>
+bool SameBits(const T& a, const T& b)
+{
+    static_assert(sizeof(T) % sizeof(uint32_t) == 0, "compared as whole words");
+    uint32_t x[sizeof(T) / sizeof(uint32_t)], y[sizeof(T) / sizeof(uint32_t)];
+    std::memcpy(x, static_cast<const void*>(&a), sizeof(T));
+    std::memcpy(y, static_cast<const void*>(&b), sizeof(T));
+    uint32_t differ = 0;
+    for (size_t i = 0; i < sizeof(T) / sizeof(uint32_t); ++i)
+        differ |= x[i] ^ y[i];
+    return differ == 0;
+}
+
+bool IsCalm(const TreeMeshTreeValues& values)
+{
+    static const Matrix4x4f identity;
+    static const Vector4f still(0.0f, 0.0f, 0.0f, 0.0f);
+    return SameBits(values.bend, identity) && SameBits(values.wind, still);
+}
 
 }  // namespace
-
-bool TreeMeshTreeValues::SameAs(const TreeMeshTreeValues& other) const
-{
-    // Word by word, without a library call: this runs for every near tree of every frame.
-    uint32_t a[MeshTreeFloatWords], b[MeshTreeFloatWords];
-    std::memcpy(a, static_cast<const void*>(this), sizeof(a));
-    std::memcpy(b, static_cast<const void*>(&other), sizeof(b));
-    uint32_t differ = 0;
-    for (size_t i = 0; i < MeshTreeFloatWords; ++i)
-        differ |= a[i] ^ b[i];
-    return differ == 0 && opaque == other.opaque;
-}
 
 // ---- Renderers -------------------------------------------------------------------------------
 
@@ -753,9 +759,15 @@ void TreeInstanceRenderers::SetMeshTreeValues(int32_t k, const TreeMeshTreeValue
     if (index < 0 || uint32_t(index) >= meshSlots.Size())
         return;
     TreeRendererSlot& slot = meshSlots[uint32_t(index)];
-    slot.layer = layer;
+    if (slot.layer != layer)
+        slot.layer = layer;
     WrittenMeshTreeValues& written = meshSlotValues[uint32_t(index)];
-    if (written.set && written.values.SameAs(values))
+    const bool calm = IsCalm(values);
+    if (written.set && written.opaque == values.opaque && SameBits(written.color, values.color) &&
+        SameBits(written.scale, values.scale) && SameBits(written.facing, values.facing) &&
+        SameBits(written.fade, values.fade) && written.calm == calm &&
+        (calm || (SameBits(meshSlotWind[uint32_t(index)].bend, values.bend) &&
+                  SameBits(meshSlotWind[uint32_t(index)].wind, values.wind))))
         return;
     TreeInstanceRenderer& renderer = *slot.renderer;
     if (PropertySheet* sheet = renderer.GetPropertyBlockForWrite()) {
@@ -771,8 +783,19 @@ void TreeInstanceRenderers::SetMeshTreeValues(int32_t k, const TreeMeshTreeValue
         const float wind[4] = {values.wind.x, values.wind.y, values.wind.z, values.wind.w};
         sheet->SetVector(WindProperty, wind);
         sheet->ComputeHash();
-        written.values = values;
+        written.color = values.color;
+        written.scale = values.scale;
+        written.facing = values.facing;
+        written.fade = values.fade;
+        written.opaque = values.opaque;
+        written.calm = calm;
         written.set = true;
+        if (!calm) {
+            if (meshSlotWind.Size() <= uint32_t(index) && !meshSlotWind.Resize(meshSlots.Size()))
+                written.set = false;
+            else
+                meshSlotWind[uint32_t(index)] = WrittenMeshTreeWind{values.bend, values.wind};
+        }
     } else {
         // Not written: tried again next frame.
         written.set = false;
@@ -804,6 +827,7 @@ void TreeInstanceRenderers::Reset()
     DestroyRenderers(lodSlots);
     meshSlotBounds.Resize(0);
     meshSlotValues.Resize(0);
+    meshSlotWind.Resize(0);
     lodSlotBounds.Resize(0);
     lodRegistry.Clear();
     WindManager* manager = WindManager::Get();

@@ -189,9 +189,6 @@ struct TreeMeshTreeValues {
     float fade = 1.0f;
     // A tree still fading neither casts nor receives shadows.
     bool opaque = true;
-
-    // Bit for bit, so that a NaN given again counts as the same value.
-    bool SameAs(const TreeMeshTreeValues& other) const;
 };
 
 using TreeRendererPrototypeList = std::vector<TreeRendererPrototype, StlAllocator<TreeRendererPrototype, Label62>>;
@@ -294,12 +291,26 @@ private:
     DynamicArray<TreeRendererSlot> meshSlots{Label62};
     DynamicArray<AABB> meshSlotBounds{Label62};
     // Beside meshSlots: the values each renderer took last, for the frames that hand it the
-    // same (most near trees, most frames). Made unset with its renderer; gone with it at Reset.
+    // same (most near trees, most frames), compared bit for bit. Made unset with its renderer;
+    // gone with it at Reset.
     struct WrittenMeshTreeValues {
-        TreeMeshTreeValues values;
+        Vector4f color;
+        Vector4f scale;
+        Vector4f facing;
+        float fade = 0.0f;
+        bool opaque = false;
         bool set = false;
+        // The bend was the identity and the wind zero, as for every tree while no wind zone
+        // blows; otherwise both are in meshSlotWind, which grows to the slot on the first such
+        // write, so that calm frames read only the values above.
+        bool calm = false;
+    };
+    struct WrittenMeshTreeWind {
+        Matrix4x4f bend;
+        Vector4f wind;
     };
     DynamicArray<WrittenMeshTreeValues> meshSlotValues{Label62};
+    DynamicArray<WrittenMeshTreeWind> meshSlotWind{Label62};
     DynamicArray<TreeRendererSlot> lodSlots{Label62};
     DynamicArray<AABB> lodSlotBounds{Label62};
     int32_t lightingIndexBase = -1;

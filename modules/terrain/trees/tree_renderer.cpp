@@ -246,9 +246,25 @@ void TreeRenderer::DropBillboardMeshes()
 
 void TreeRenderer::SortFarToNear(const TreePlacement* instances, int32_t* indices, uint32_t count)
 {
-    std::sort(indices, indices + count, [instances](int32_t a, int32_t b) {
-        return instances[a].scratchDistance > instances[b].scratchDistance;
-    });
+    // Each index sorted beside its distance: the comparisons read the pairs in place instead of
+    // two instances each, scattered over the database. The sort sees the same comparisons as on
+    // the bare indices, so the order (ties too) is the one std::sort gives them.
+    struct Keyed {
+        float distance;
+        int32_t index;
+    };
+    DynamicArray<Keyed> keyed(LabelTempThread);
+    if (!keyed.Resize(count)) {
+        std::sort(indices, indices + count, [instances](int32_t a, int32_t b) {
+            return instances[a].scratchDistance > instances[b].scratchDistance;
+        });
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        keyed[i] = Keyed{instances[indices[i]].scratchDistance, indices[i]};
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.distance > b.distance; });
+    for (uint32_t i = 0; i < count; ++i)
+        indices[i] = keyed[i].index;
 }
 
 // ---- The frame ---------------------------------------------------------------------------------
@@ -536,6 +552,8 @@ void TreeRenderer::ComputeMeshTreeDraws(const Vector3f& forward, float fadeEnd, 
     const bool calm = zones.next == &zones;
     meshTreeDraws.Resize(0);
     meshTreeDraws.Reserve(meshList.Size());
+    // Made once: every field is set for each tree (a fresh one per tree is cleared first).
+    TreeMeshTreeValues values;
     for (int32_t index : meshList) {
         const TreePlacement& instance = source.instances[index];
         const TreeDrawPrototype* prototype = source.PrototypeOf(index);
@@ -546,7 +564,6 @@ void TreeRenderer::ComputeMeshTreeDraws(const Vector3f& forward, float fadeEnd, 
             const float t = std::clamp((fadeEnd - std::sqrt(instance.scratchDistance)) / fade, 0.0f, 1.0f);
             c = 3.0f * t * t - 2.0f * t * t * t;
         }
-        TreeMeshTreeValues values;
         values.fade = c + (1.0f - c) * MinimumFade;
         values.opaque = c >= 1.0f;
         float channels[4];

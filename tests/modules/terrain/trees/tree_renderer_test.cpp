@@ -300,6 +300,14 @@ TEST_F(TreeMeshTreeValuesTest, AChangedPrototypeAndAZoneThatComesAndGoesReachThe
     zone.LinkAtFront();
     Draw();
     EXPECT_GT(VectorOf(0, TreeMeshTreeProperties::Wind).x, 0.0f);
+    Draw();
+    // The zone turns to blow along +z: a windy tree's wind changes to the new one.
+    Quaternionf alongZ;
+    ASSERT_TRUE(Quaternionf::LookRotation(Vector3f(0, 0, 1), Vector3f(0, 1, 0), alongZ));
+    entity->GetTransform()->SetRotation(alongZ);
+    Draw();
+    EXPECT_NEAR(VectorOf(0, TreeMeshTreeProperties::Wind).x, 0.0f, 1e-5f);
+    EXPECT_GT(VectorOf(0, TreeMeshTreeProperties::Wind).z, 0.0f);
     zone.Unlink();
     Draw();
     EXPECT_EQ(VectorOf(0, TreeMeshTreeProperties::Wind).x, 0.0f);
@@ -453,6 +461,28 @@ TEST_F(TreeRendererTest, AFarLeafOverSixteenThousandTreesDrawsTheRestInTheBatch)
     trees.Render(*camera, nullptr, 0, 100.0f, 10.0f, 0.0f, 0);
     EXPECT_EQ(trees.GetVisibleCells()[0]->GetBillboardMesh(), cellMesh);
     EXPECT_EQ(trees.GetBatchCount(), 1u);
+}
+
+TEST(TreeBillboardOrder, FarToNearIsTheOrderStdSortGivesTheIndicesTiesIncluded)
+{
+    // Distances from a handful of values, so that most compare equal, in a scrambled order;
+    // enough of them for the sort to partition and not only insert.
+    for (uint32_t count : {0u, 1u, 31u, 700u}) {
+        std::vector<TreePlacement> instances(count);
+        std::vector<int32_t> indices(count);
+        uint32_t seed = 7;
+        for (uint32_t i = 0; i < count; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            instances[i].scratchDistance = float((seed >> 16) % 6) * 2.5f;
+            indices[i] = int32_t((i * 389u) % count);
+        }
+        std::vector<int32_t> expected = indices;
+        std::sort(expected.begin(), expected.end(), [&](int32_t a, int32_t b) {
+            return instances[size_t(a)].scratchDistance > instances[size_t(b)].scratchDistance;
+        });
+        TreeRenderer::SortFarToNear(instances.data(), indices.data(), count);
+        EXPECT_EQ(indices, expected) << count;
+    }
 }
 
 TEST_F(TreeRendererTest, AFarBatchOverSixteenThousandQuadsIsSplitAndDrawnFarToNear)
