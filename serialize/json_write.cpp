@@ -1,6 +1,7 @@
 #include "serialize/json_write.h"
 
 #include <cstdio>
+#include <new>
 
 #include "core/log/report.h"
 #include "core/text/hex_text.h"
@@ -24,7 +25,15 @@ JsonWrite::JsonWrite(uint32_t transferFlags)
     current = &document;
 }
 
-JsonWrite::~JsonWrite() = default;
+// Without values from outside, the root is moved into storage that is never destroyed, so
+// that the document's destructor does not walk the tree to free arena blocks one by one.
+JsonWrite::~JsonWrite()
+{
+    if (foreignValues)
+        return;
+    alignas(JsonValue) unsigned char dropped[sizeof(JsonValue)];
+    static_cast<JsonValue&>(document).Swap(*new (dropped) JsonValue());
+}
 
 void JsonWrite::TransferBool(const uint8_t& value, const char* name, uint32_t metaFlags)
 {
@@ -127,7 +136,7 @@ void JsonWrite::TransferInstanceIdObject(const int32_t& instanceId, const char* 
     WriteField(name, metaFlags, [&] { TransferInt32(instanceId, JsonName::InstanceId); });
 }
 
-void JsonWrite::WriteValue(JsonValue& parent, const char* name, JsonValue& value)
+void JsonWrite::AddValue(JsonValue& parent, const char* name, JsonValue& value)
 {
     if (parent.IsObject()) {
         JsonValue memberName(name, static_cast<rapidjson::SizeType>(std::strlen(name)), allocator);
@@ -144,7 +153,7 @@ void JsonWrite::WriteVersion(int32_t version)
     char digits[16];
     const int length = std::snprintf(digits, sizeof(digits), "%d", version);
     JsonValue text(digits, static_cast<rapidjson::SizeType>(length), allocator);
-    WriteValue(*current, JsonName::Version, text);
+    AddValue(*current, JsonName::Version, text);
 }
 
 void JsonWrite::SetString(const char* text)

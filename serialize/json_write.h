@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <type_traits>
 #include <utility>
 
@@ -81,6 +82,7 @@ public:
     {
         WriteField(name, metaFlags, [&] {
             current->SetArray();
+            current->Reserve(static_cast<rapidjson::SizeType>(std::distance(std::begin(sequence), std::end(sequence))), allocator);
             const uint32_t elementFlags = MetaFlags();
             for (const auto& element : sequence)
                 JsonForm<std::decay_t<decltype(element)>>::Write(*this, element, JsonName::Element, elementFlags);
@@ -147,7 +149,7 @@ public:
         JsonValue temporary(rapidjson::kObjectType);
         current = &temporary;
         std::forward<Fill>(fill)();
-        WriteValue(*enclosing, name, temporary);
+        AddValue(*enclosing, name, temporary);
         metaFlagStack.Resize(metaFlagStack.Size() - 1);
         current = enclosing;
     }
@@ -158,7 +160,11 @@ public:
 
     // Moves value under a copy of name into an object parent, or to the end of an array parent
     // (name ignored). Any other parent: the unexpected-kind error; the value is dropped.
-    void WriteValue(JsonValue& parent, const char* name, JsonValue& value);
+    void WriteValue(JsonValue& parent, const char* name, JsonValue& value)
+    {
+        foreignValues = true;
+        AddValue(parent, name, value);
+    }
     // The version member of the current value, as decimal text.
     void WriteVersion(int32_t version);
     // Replaces the current value by a copy of the NUL-terminated text.
@@ -174,13 +180,20 @@ public:
         out.assign(text.Data() != nullptr ? text.Data() : "", text.Size());
     }
 
-    JsonValue& Current() { return *current; }
+    // Values a caller moves in may hold blocks of their own, so the document is then freed
+    // value by value.
+    JsonValue& Current()
+    {
+        foreignValues = true;
+        return *current;
+    }
     const JsonValue& Root() const { return document; }
     // The allocator of the document's values: what it makes lives as long as this writer.
     JsonAllocator& Allocator() { return allocator; }
 
 private:
     void WriteInteger64(uint64_t bits, bool isSigned, const char* name, uint32_t metaFlags);
+    void AddValue(JsonValue& parent, const char* name, JsonValue& value);
     void RenderText(DynamicArray<char>& text, bool pretty) const;
 
     DynamicArray<uint32_t> metaFlagStack;
@@ -191,4 +204,7 @@ private:
     mutable JsonAllocator allocator;
     mutable JsonAllocator stackAllocator;
     JsonDocument document;
+    // Whether values from outside may be in the document (see Current ()); without them every
+    // block is in the arena and is freed with it.
+    bool foreignValues = false;
 };

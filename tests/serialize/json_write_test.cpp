@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
+#include "core/memory/memory_manager.h"
 #include "tests/serialize/json_test_support.h"
 #include "tests/support/report_capture.h"
 
@@ -165,6 +168,38 @@ TEST(JsonWriteTest, VersionMemberIsDecimalText)
     JsonWrite writer(0);
     writer.WriteVersion(2);
     EXPECT_EQ(CompactText(writer), R"({"serializedVersion":"2"})");
+}
+
+}  // namespace
+
+namespace {
+
+uint64_t TempThreadBytes() { return MemoryManager::Get().AllocatorForLabel(LabelTempThread)->GetAllocatedMemorySize(); }
+
+// The writer frees its arena at once; values moved in through Current () that hold blocks of
+// their own must still be freed, one by one.
+TEST(JsonWriteTest, EveryBlockIsFreedWithTheWriterAlsoThoseOfValuesMovedIn)
+{
+    const std::string longText(4096, 't');
+    const uint64_t before = TempThreadBytes();
+    {
+        JsonWrite writer(0);
+        writer.TransferArray(std::vector<std::string>(64, longText), "texts");
+    }
+    EXPECT_EQ(TempThreadBytes(), before);
+    {
+        JsonWrite writer(0);
+        JsonAllocator ownBlocks;
+        writer.WriteField("moved", 0, [&] {
+            JsonValue text(longText.c_str(), static_cast<rapidjson::SizeType>(longText.size()), ownBlocks);
+            JsonValue list(rapidjson::kArrayType);
+            list.PushBack(text, ownBlocks);
+            writer.Current().SetArray();
+            writer.Current().PushBack(list, ownBlocks);
+        });
+        EXPECT_EQ(CompactText(writer).size(), longText.size() + std::strlen(R"({"moved":[[""]]})"));
+    }
+    EXPECT_EQ(TempThreadBytes(), before);
 }
 
 }  // namespace
