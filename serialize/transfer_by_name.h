@@ -139,7 +139,7 @@ public:
                     FieldTree::NamesEqual(tree->ResolveName(match.Node().typeName), type)) {
                     const uint64_t position =
                         std::min(parent.cursorPosition + uint64_t(parent.cursorFixedSize), rangeEnd);
-                    MoveCursorTo(parent, match, parent.followingName, position);
+                    MoveCursorOutsideArray(parent, match.position, parent.followingName, position);
                     ReadValueAt(position, value, n);
                     done = true;
                     return true;
@@ -263,18 +263,33 @@ private:
     // looked up for the next lookup.
     void MoveCursorTo(NodeFrame& frame, FieldTreeIterator match, const FieldTree::StoredName& name, uint64_t position)
     {
+        if (!frame.isArray) {
+            MoveCursorOutsideArray(frame, match.position, name, position);
+            return;
+        }
         frame.cursor = match;
         frame.cursorPosition = position;
         frame.following = 0;
-        if (frame.isArray)
-            return;
-        const FieldTreeNode& stored = match.Node();
+    }
+    // MoveCursorTo in a frame that is no array's, for the node at that position. The following
+    // sibling is the first node past the node's subtree, when it has the node's depth.
+    void MoveCursorOutsideArray(NodeFrame& frame, uint32_t at, const FieldTree::StoredName& name, uint64_t position)
+    {
+        const FieldTreeNode* nodes = tree->nodes.Data();
+        const uint32_t count = tree->nodes.Size();
+        const FieldTreeNode& stored = nodes[at];
+        frame.cursor = FieldTreeIterator{tree, at};
+        frame.cursorPosition = position;
         frame.cursorName = name;
         frame.cursorFixedSize = IsPlainFixed(stored) ? stored.byteSize : -1;
-        const FieldTreeIterator next = match.NextSibling();
-        if (!next.IsEnd()) {
-            frame.following = next.position;
-            frame.followingName = tree->StoredNameAt(next.Node().fieldName);
+        uint32_t next = at + 1;
+        while (next < count && nodes[next].depth > stored.depth)
+            ++next;
+        if (next < count && nodes[next].depth == stored.depth) {
+            frame.following = next;
+            frame.followingName = tree->StoredNameAt(nodes[next].fieldName);
+        } else {
+            frame.following = 0;
         }
     }
     // Opens the frame's following sibling, which the lookup in stored order reached.
@@ -285,7 +300,7 @@ private:
         done = false;
         const FieldTreeIterator match{tree, parent.following};
         const uint64_t position = std::min(parent.cursorPosition + uint64_t(parent.cursorFixedSize), rangeEnd);
-        MoveCursorTo(parent, match, parent.followingName, position);
+        MoveCursorOutsideArray(parent, match.position, parent.followingName, position);
         return OpenMatch(match, type, conversion, ignoreType, position);
     }
     // Opens the frame of a found field and answers FindField's code for it.
