@@ -244,27 +244,10 @@ void TreeRenderer::DropBillboardMeshes()
     batchesDrawn = 0;
 }
 
-void TreeRenderer::SortFarToNear(const TreePlacement* instances, int32_t* indices, uint32_t count)
+void TreeRenderer::SortFarToNear(TreeBillboardKey* keys, uint32_t count)
 {
-    // Each index sorted beside its distance: the comparisons read the pairs in place instead of
-    // two instances each, scattered over the database. The sort sees the same comparisons as on
-    // the bare indices, so the order (ties too) is the one std::sort gives them.
-    struct Keyed {
-        float distance;
-        int32_t index;
-    };
-    DynamicArray<Keyed> keyed(LabelTempThread);
-    if (!keyed.Resize(count)) {
-        std::sort(indices, indices + count, [instances](int32_t a, int32_t b) {
-            return instances[a].scratchDistance > instances[b].scratchDistance;
-        });
-        return;
-    }
-    for (uint32_t i = 0; i < count; ++i)
-        keyed[i] = Keyed{instances[indices[i]].scratchDistance, indices[i]};
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.distance > b.distance; });
-    for (uint32_t i = 0; i < count; ++i)
-        indices[i] = keyed[i].index;
+    std::sort(keys, keys + count,
+              [](const TreeBillboardKey& a, const TreeBillboardKey& b) { return a.distance > b.distance; });
 }
 
 // ---- The frame ---------------------------------------------------------------------------------
@@ -326,15 +309,19 @@ void TreeRenderer::Render(Camera& camera, Light* const* lights, uint32_t lightCo
     }
     visibleCells.Resize(0);
     meshList.Resize(0);
-    DynamicArray<int32_t> billboards(LabelTempThread);
-    Traverse(*rootCell, cam, maxSq, billboardSq, planes, billboards);
+    DynamicArray<TreeBillboardKey> keys(LabelTempThread);
+    Traverse(*rootCell, cam, maxSq, billboardSq, planes, keys);
     for (TreeCell* cell : lastFrame) {
         if (cell->inUse == -1) {
             cell->DropBillboardMesh();
             cell->inUse = 0;
         }
     }
-    SortFarToNear(source.instances, billboards.Data(), billboards.Size());
+    SortFarToNear(keys.Data(), keys.Size());
+    DynamicArray<int32_t> billboards(LabelTempThread);
+    if (billboards.Resize(keys.Size()))
+        for (uint32_t i = 0; i < keys.Size(); ++i)
+            billboards[i] = keys[i].index;
     SetLights(lights, lightCount);
     if (atlas != nullptr && atlas->Update(camera, prototypes.Data(), prototypes.Size())) {
         Material* material = GetBillboardMaterial();
@@ -365,7 +352,7 @@ void TreeRenderer::Render(Camera& camera, Light* const* lights, uint32_t lightCo
 }
 
 void TreeRenderer::Traverse(TreeCell& node, const Vector3f& cam, float maxSq, float billboardSq, const Plane* planes,
-                            DynamicArray<int32_t>& billboards)
+                            DynamicArray<TreeBillboardKey>& billboards)
 {
     const float d2 = HorizontalDistanceSq(node.bounds, cam);
     if (d2 > maxSq)
@@ -391,7 +378,15 @@ void TreeRenderer::Traverse(TreeCell& node, const Vector3f& cam, float maxSq, fl
             OrderCell(node, node.currentRegion);
         return;
     }
-    for (int32_t index : node.instances) {
+    // A leaf's trees lie anywhere in the database: each is asked for a few trees ahead, so
+    // that the waits for them overlap.
+    constexpr uint32_t Ahead = 16;
+    const int32_t* indices = node.instances.Data();
+    const uint32_t count = node.instances.Size();
+    for (uint32_t i = 0; i < count; ++i) {
+        if (i + Ahead < count)
+            __builtin_prefetch(&source.instances[indices[i + Ahead]], 1);
+        const int32_t index = indices[i];
         TreePlacement& instance = source.instances[index];
         const float v = HorizontalDistanceSq(cam, source.WorldPosition(index));
         instance.scratchDistance = v;
@@ -399,7 +394,7 @@ void TreeRenderer::Traverse(TreeCell& node, const Vector3f& cam, float maxSq, fl
             continue;
         if (v >= billboardSq) {
             if (IntersectAABBPlanes(TreeCell::InstanceBox(source, index).ToAABB(), planes, 6))
-                billboards.PushBack(index);
+                billboards.PushBack(TreeBillboardKey{v, index});
         } else {
             meshList.PushBack(index);
         }
@@ -407,7 +402,7 @@ void TreeRenderer::Traverse(TreeCell& node, const Vector3f& cam, float maxSq, fl
 }
 
 void TreeRenderer::UseCellBillboards(TreeCell& cell, const Vector3f& cam, const Plane* planes,
-                                     DynamicArray<int32_t>& billboards)
+                                     DynamicArray<TreeBillboardKey>& billboards)
 {
     if (cell.inUse == 0) {
         cell.DropBillboardMesh();
@@ -428,9 +423,10 @@ void TreeRenderer::UseCellBillboards(TreeCell& cell, const Vector3f& cam, const 
     // stand too close to be split) is drawn in the batches.
     for (uint32_t q = TreeBillboards::MaxQuadsPerMesh; q < cell.instances.Size(); ++q) {
         const int32_t index = cell.instances[q];
-        source.instances[index].scratchDistance = HorizontalDistanceSq(cam, source.WorldPosition(index));
+        const float v = HorizontalDistanceSq(cam, source.WorldPosition(index));
+        source.instances[index].scratchDistance = v;
         if (IntersectAABBPlanes(TreeCell::InstanceBox(source, index).ToAABB(), planes, 6))
-            billboards.PushBack(index);
+            billboards.PushBack(TreeBillboardKey{v, index});
     }
 }
 

@@ -63,6 +63,12 @@ struct TreeMeshTreeDraw {
     bool opaque;
 };
 
+// A far tree of a near cell as the traversal found it: its index and its scratch distance.
+struct TreeBillboardKey {
+    float distance;
+    int32_t index;
+};
+
 class TreeRenderer {
 public:
     static constexpr int32_t LeafSize = 500;
@@ -116,16 +122,20 @@ public:
     const TreeDrawSource& GetSource() const { return source; }
     int32_t GetColorSpace() const { return colorSpace; }
 
-    // The billboard order of a far-away-first sort: by scratch distance, largest first.
-    static void SortFarToNear(const TreePlacement* instances, int32_t* indices, uint32_t count);
+    // The billboard order of a far-away-first sort: by scratch distance, largest first. Each
+    // index is sorted beside its distance, so that the comparisons read the keys in place
+    // instead of two instances each, scattered over the database; the sort makes the same
+    // comparisons as on the bare indices, so the order (ties too) is the one std::sort gives
+    // them.
+    static void SortFarToNear(TreeBillboardKey* keys, uint32_t count);
 
 private:
     // The prototype copies and the source refreshed from the database.
     void RefreshSource();
     void Traverse(TreeCell& node, const Vector3f& cam, float maxSq, float billboardSq, const struct Plane* planes,
-                  DynamicArray<int32_t>& billboards);
+                  DynamicArray<TreeBillboardKey>& billboards);
     void UseCellBillboards(TreeCell& cell, const Vector3f& cam, const struct Plane* planes,
-                           DynamicArray<int32_t>& billboards);
+                           DynamicArray<TreeBillboardKey>& billboards);
     // False when the mesh could not be filled: it is left empty and is not drawn.
     bool FillBillboards(Mesh& mesh, const int32_t* indices, uint32_t count, bool withIndices);
     void OrderCell(TreeCell& cell, int32_t region);

@@ -480,8 +480,14 @@ TEST(TreeBillboardOrder, FarToNearIsTheOrderStdSortGivesTheIndicesTiesIncluded)
         std::sort(expected.begin(), expected.end(), [&](int32_t a, int32_t b) {
             return instances[size_t(a)].scratchDistance > instances[size_t(b)].scratchDistance;
         });
-        TreeRenderer::SortFarToNear(instances.data(), indices.data(), count);
-        EXPECT_EQ(indices, expected) << count;
+        std::vector<TreeBillboardKey> keys;
+        for (int32_t index : indices)
+            keys.push_back(TreeBillboardKey{instances[size_t(index)].scratchDistance, index});
+        TreeRenderer::SortFarToNear(keys.data(), count);
+        std::vector<int32_t> sorted;
+        for (const TreeBillboardKey& key : keys)
+            sorted.push_back(key.index);
+        EXPECT_EQ(sorted, expected) << count;
     }
 }
 
