@@ -112,9 +112,10 @@ bool JsonArena::AddChunk(size_t atLeast)
     void* memory = MemAlloc(sizeof(Chunk) + size, JsonAlignment, LabelTempThread, 0);
     if (memory == nullptr)
         return false;
-    // Chunks are filled front to back. A document that outgrew its first chunk is a large one,
-    // so its later chunks are populated at once rather than faulted in page by page.
-    if (chunks != nullptr)
+    // Chunks are filled front to back. A document that outgrew its first chunk, or whose
+    // first block outgrew it, is a large one: its chunks are populated at once rather than
+    // faulted in page by page.
+    if (chunks != nullptr || size > FirstChunkSize)
         PopulateFreshPages(memory, sizeof(Chunk) + size);
     Chunk* chunk = static_cast<Chunk*>(memory);
     chunk->previous = chunks;
