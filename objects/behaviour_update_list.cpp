@@ -15,13 +15,16 @@ constexpr uint32_t PrefetchDistance = 16;
 void CloseGaps(UpdateGroup& group)
 {
     uint32_t kept = 0;
-    for (const UpdateGroup::Member& member : group.members) {
+    for (uint32_t place = 0; place < group.members.size(); ++place) {
+        const UpdateGroup::Member member = group.members[place];
         if (member.node == nullptr)
             continue;
         member.node->place = kept;
+        group.directs[kept] = group.directs[place];
         group.members[kept++] = member;
     }
     group.members.resize(kept);
+    group.directs.resize(kept);
     group.cleared = 0;
 }
 
@@ -59,6 +62,7 @@ UpdateListNode* BehaviourUpdateList::Add(UpdateListNode* node, int32_t execution
     node->group = &group;
     node->place = static_cast<uint32_t>(group.members.size());
     group.members.push_back(UpdateGroup::Member{node->owner, node});
+    group.directs.emplace_back();
     return node;
 }
 
@@ -68,8 +72,23 @@ void BehaviourUpdateList::Remove(UpdateListNode* node)
     if (group == nullptr)
         return;
     group->members[node->place] = UpdateGroup::Member{nullptr, nullptr};
+    SetDirectCall(node, UpdateListDirectCall{});
     ++group->cleared;
     node->group = nullptr;
+}
+
+void BehaviourUpdateList::SetDirectCall(UpdateListNode* node, UpdateListDirectCall call)
+{
+    // Groups that other lists keep in the same form (the GUI's) hold no direct calls.
+    UpdateGroup* group = node->group;
+    if (group == nullptr || node->place >= group->directs.size())
+        return;
+    UpdateListDirectCall& direct = group->directs[node->place];
+    if (direct.call != nullptr)
+        --group->directCount;
+    if (call.call != nullptr)
+        ++group->directCount;
+    direct = call;
 }
 
 template <void (EnabledComponent::*Operation)()>
@@ -86,10 +105,32 @@ void BehaviourUpdateList::RunWith()
     for (auto& [order, group] : groups) {
         // The array may move as members join, so each place is read afresh. Members of one
         // group lie apart in memory; fetching a few ahead hides the wait for each one.
+        // A group without direct calls runs from the members alone. Calling a member's
+        // operation where it has a direct call makes the same call, so the loop chosen holds
+        // for the group's whole turn.
+        if (group.directCount == 0) {
+            for (uint32_t place = 0; place < group.runEnd; ++place) {
+                if (place + PrefetchDistance < group.runEnd)
+                    __builtin_prefetch(group.members[place + PrefetchDistance].owner);
+                if (EnabledComponent* owner = group.members[place].owner)
+                    (owner->*Operation)();
+            }
+            continue;
+        }
+        // A direct call reads its first word rather than the component.
         for (uint32_t place = 0; place < group.runEnd; ++place) {
-            if (place + PrefetchDistance < group.runEnd)
-                __builtin_prefetch(group.members[place + PrefetchDistance].owner);
-            if (EnabledComponent* owner = group.members[place].owner)
+            if (place + PrefetchDistance < group.runEnd) {
+                const uint32_t ahead = place + PrefetchDistance;
+                const UpdateListDirectCall& direct = group.directs[ahead];
+                __builtin_prefetch(direct.call != nullptr ? direct.first : group.members[ahead].owner);
+            }
+            EnabledComponent* owner = group.members[place].owner;
+            if (owner == nullptr)
+                continue;
+            const UpdateListDirectCall direct = group.directs[place];
+            if (direct.call != nullptr)
+                direct.call(owner, direct.first, direct.second);
+            else
                 (owner->*Operation)();
         }
     }

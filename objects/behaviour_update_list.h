@@ -11,6 +11,12 @@
 // relinking every member. Joining appends (the array grows now and then); a group for a new
 // order is one map node (LabelNewDelete), and a group lives as long as its list.
 //
+// Direct calls: a member may carry a call that the run makes in place of the member's
+// operation, with two words of the member's own, so that a run reads the member's array and
+// what the call itself needs instead of the component (a script behaviour calls its script
+// this way). The member sets and clears it (SetDirectCall); joining starts without one, and
+// the member keeps it true to what its operation would do whenever that changes.
+//
 // Joining and leaving during a run: a member that joins (in any group) is appended past the
 // end its group had when the run began, and
 // first runs in the next run; one that leaves before its turn is not called; one that leaves
@@ -37,6 +43,13 @@ struct UpdateListNode {
     bool IsLinked() const { return group != nullptr; }
 };
 
+// A member's call in place of its operation: call(owner, first, second); no call when null.
+struct UpdateListDirectCall {
+    void (*call)(EnabledComponent* owner, void* first, void* second) = nullptr;
+    void* first = nullptr;
+    void* second = nullptr;
+};
+
 struct UpdateGroup {
     // The run calls the owner straight from the array, without reading the node.
     struct Member {
@@ -45,6 +58,10 @@ struct UpdateGroup {
     };
     // In run order; both null where a member left.
     std::vector<Member, StlAllocator<Member, LabelNewDelete>> members;
+    // The members' direct calls, place by place, and how many are set: a group without any runs
+    // from the members alone.
+    std::vector<UpdateListDirectCall, StlAllocator<UpdateListDirectCall, LabelNewDelete>> directs;
+    uint32_t directCount = 0;
     uint32_t cleared = 0;  // null places
     uint32_t runEnd = 0;   // during a run: the places the run calls; later ones joined meanwhile
     bool running = false;  // during a run: places must not move
@@ -62,6 +79,9 @@ public:
     UpdateListNode* Add(UpdateListNode* node, int32_t executionOrder);
     // Takes the node out when it is in a list (works from the node alone); otherwise nothing.
     static void Remove(UpdateListNode* node);
+    // The direct call of the node's member (cleared with an empty one); nothing when the node is
+    // in no list, or in a group that another list keeps in this form (the GUI's).
+    static void SetDirectCall(UpdateListNode* node, UpdateListDirectCall call);
 
     // The EnabledComponent class's Initialise and Cleanup callbacks.
     static void CreateAll();

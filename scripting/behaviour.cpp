@@ -263,6 +263,7 @@ void Behaviour::DropScriptState()
         audio->SetFilterBypass(audioKey, AudioModuleInterface::FilterBypass);
     if (GetScriptWrapper() != nullptr)
         SetScriptWrapper(nullptr);
+    ClearDirectListCalls();
     methods = nullptr;
     methodCount = 0;
     ScriptClassInfo* info = classInfo;
@@ -799,8 +800,46 @@ void Behaviour::RemoveFromManager()
         audio->SetFilterBypass(audioKey, AudioModuleInterface::FilterBypass);
 }
 
+UpdateListNode* Behaviour::ListNodeOf(BehaviourSlot slot)
+{
+    switch (slot) {
+    case BehaviourSlot::Update:
+        return &updateNode;
+    case BehaviourSlot::FixedUpdate:
+        return &fixedUpdateNode;
+    case BehaviourSlot::LateUpdate:
+        return &lateUpdateNode;
+    default:
+        return nullptr;
+    }
+}
+
+void Behaviour::RunDirectListCall(EnabledComponent* owner, void* instance, void* entry)
+{
+    const auto target = static_cast<ScriptObjectPtr>(instance);
+    if (ScriptLayoutWrapperNativePointer(GetScriptObjectLayout(), target) != static_cast<NativeObject*>(owner))
+        return;
+    ScriptObjectPtr exception = nullptr;
+    reinterpret_cast<ScriptDirectEntry>(entry)(target, &exception);
+    if (exception != nullptr)
+        ScriptException::Log(static_cast<ScriptExceptionPtr>(exception), owner->GetInstanceId(), nullptr);
+}
+
+void Behaviour::ClearDirectListCalls()
+{
+    for (UpdateListNode* node : {&updateNode, &fixedUpdateNode, &lateUpdateNode})
+        BehaviourUpdateList::SetDirectCall(node, UpdateListDirectCall{});
+}
+
+void Behaviour::SetScriptWrapper(void* wrapper)
+{
+    EnabledComponent::SetScriptWrapper(wrapper);
+    ClearDirectListCalls();
+}
+
 // The per-frame path of every listed behaviour: the same steps as EnsureStarted,
-// InstanceKeepsNative and CallSlotWhileActive, taken in line.
+// InstanceKeepsNative and CallSlotWhileActive, taken in line. Once they all pass, the list's
+// member takes the direct call (see the header comment).
 void Behaviour::RunListEntry(BehaviourSlot slot)
 {
     if ((classInfo != nullptr && classInfo->traitA != 0) || Instance() == nullptr)
@@ -817,6 +856,12 @@ void Behaviour::RunListEntry(BehaviourSlot slot)
     const ScriptMethodHandle method = SlotMethod(slot);
     if (method.IsEmpty())
         return;
+    UpdateListNode* node = ListNodeOf(slot);
+    if (node != nullptr && node->IsLinked()) {
+        if (ScriptDirectEntry entry = GetScriptRuntimeApi().DirectEntryWithoutResult(method.method, instance))
+            BehaviourUpdateList::SetDirectCall(
+                node, UpdateListDirectCall{&RunDirectListCall, instance, reinterpret_cast<void*>(entry)});
+    }
     ScriptObjectPtr exception = nullptr;
     ScriptInvocation::InvokeWithoutArguments(method, instance, GetInstanceId(), &exception);
 }

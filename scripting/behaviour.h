@@ -18,6 +18,17 @@
 // Trait-A classes (ScriptClassInfo::traitA) enter no list and their list entries call nothing;
 // only the load completion wakes and enables them.
 //
+// Direct list calls: a list entry that gets as far as calling its method leaves the list's
+// member a direct call of that method on the instance (when the runtime has a direct entry for
+// it), which later runs make without reading the behaviour. Each answer the entry's checks gave
+// is then held by the member until the event that changes it clears the call: a new or dropped
+// wrapper (SetScriptWrapper), a dropped script, class info and method table (DropScriptState,
+// also before every rebinding and assembly reload), leaving the list (disabled, deactivated,
+// destroyed), while started never reverts and a class info's trait A never changes. Whether the
+// instance still holds this behaviour is read at every call, as the entry reads it. The entity
+// is active whenever the behaviour is listed outside an activation pass (EnabledComponent's
+// invariant), and no list runs inside one.
+//
 // Stored form, after the enabled-component part: the script reference, the name text, then
 // the script's own fields through the class's transfer table. Reading the reference rebinds
 // the script (UpdateScriptState) before the script's fields are read. The transfer routines
@@ -257,6 +268,8 @@ public:
     void WillDestroy() override;
     const char* GetName() const override;
     void SetName(const char* text) override;
+    // The wrapper changes the direct list calls' instance: they go until a list entry runs again.
+    void SetScriptWrapper(void* wrapper) override;
 
     // ---- The object under construction ---------------------------------------------------------
     // The behaviour whose managed instance is being constructed (its constructor may ask for
@@ -306,6 +319,11 @@ private:
     void UnlinkAll();
     void RegisterEffects();
     void RunListEntry(BehaviourSlot slot);
+    UpdateListNode* ListNodeOf(BehaviourSlot slot);
+    // The run's direct call of a listed behaviour: the script's method on the instance through
+    // the runtime's direct entry, exceptions logged under the behaviour's id.
+    static void RunDirectListCall(EnabledComponent* owner, void* instance, void* entry);
+    void ClearDirectListCalls();
     void WarnMissingScript() const;
     bool CanTakeScript(ObjectRef newScript) const;
     void DropScriptState();

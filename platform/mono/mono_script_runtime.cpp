@@ -917,6 +917,18 @@ int32_t InvokeBool(ScriptMethodPtr method, void* target, void** arguments, Scrip
     return value != 0 ? 1 : 0;
 }
 
+// The thunk Invoke calls for this method on every object of the target's class (the entry is
+// chosen by method and class), handed out so that a caller calling it often skips the lookup.
+ScriptDirectEntry DirectEntryWithoutResult(ScriptMethodPtr method, ScriptObjectPtr target)
+{
+    if (method == nullptr || target == nullptr)
+        return nullptr;
+    const DirectEntry& entry = LookUpDirectEntry(M(method), As<MonoObject*>(target));
+    if (entry.thunk == nullptr || entry.result != DirectResult::Nothing)
+        return nullptr;
+    return reinterpret_cast<ScriptDirectEntry>(entry.thunk);
+}
+
 // The delegate's own Invoke with the two words as its two reference parameters.
 ScriptObjectPtr InvokeElement(ScriptObjectPtr element, void* target, void* argument, ScriptObjectPtr* exception)
 {

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "core/log/report.h"
 
@@ -222,6 +223,10 @@ std::string EncodeUtf8(const char16_t* units, size_t count)
 
 // ================================================================ state
 
+// Direct entries are a fixed set of distinct functions, each bound to one method when first
+// handed out; methods past the set go through Invoke.
+constexpr size_t DirectEntryCount = 64;
+
 struct ScriptFakeRuntime::State {
     mutable std::mutex mutex;
     ScriptRuntimeApi api;
@@ -269,6 +274,8 @@ struct ScriptFakeRuntime::State {
     ScriptLibraryNameMapper nameMapper = nullptr;
     ScriptLibraryLoadHook loadHook = nullptr;
     void* settings = nullptr;
+    // The method each direct entry runs, by entry; null: not handed out yet.
+    std::array<ScriptMethodPtr, DirectEntryCount> directMethods{};
 
     // ---- helpers (the mutex is held by the caller where it says so) ----
     FakeClass* NewClass(FakeImage* image, const char* nameSpace, const char* name, FakeClass* parent,
@@ -831,6 +838,41 @@ int32_t FakeInvokeBool(ScriptMethodPtr method, void* target, void** arguments, S
     uint8_t value = 0;
     std::memcpy(&value, reinterpret_cast<const char*>(result) + BoxedValueOffset, sizeof(value));
     return value != 0 ? 1 : 0;
+}
+// A direct entry runs its method through the counted Invoke entry, so the call is logged and
+// behaves as the general call does.
+template <size_t Entry>
+void FakeDirectCall(ScriptObjectPtr target, ScriptObjectPtr* exception)
+{
+    static void* noArguments[12] = {};
+    S().api.Invoke(S().directMethods[Entry], target, noArguments, exception);
+}
+template <size_t... Entries>
+constexpr std::array<ScriptDirectEntry, sizeof...(Entries)> MakeDirectCalls(std::index_sequence<Entries...>)
+{
+    return {&FakeDirectCall<Entries>...};
+}
+constexpr std::array<ScriptDirectEntry, DirectEntryCount> DirectCalls =
+    MakeDirectCalls(std::make_index_sequence<DirectEntryCount>());
+
+// As the Mono adapter: only for a method that the target's class does not override.
+ScriptDirectEntry FakeDirectEntryWithoutResult(ScriptMethodPtr method, ScriptObjectPtr target)
+{
+    if (method == nullptr || target == nullptr)
+        return nullptr;
+    const FakeMethod* record = M(method);
+    if (record->declaration.isStatic || !record->declaration.parameters.empty() ||
+        record->declaration.returnType != nullptr || FakeVirtualMethod(target, method) != method)
+        return nullptr;
+    Lock lock(S().mutex);
+    auto& methods = S().directMethods;
+    for (size_t entry = 0; entry < DirectEntryCount; ++entry) {
+        if (methods[entry] == nullptr)
+            methods[entry] = method;
+        if (methods[entry] == method)
+            return DirectCalls[entry];
+    }
+    return nullptr;
 }
 ScriptObjectPtr FakeInvokeElement(ScriptObjectPtr, void*, void*, ScriptObjectPtr* exception)
 {

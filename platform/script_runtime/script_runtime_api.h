@@ -37,6 +37,10 @@ using ScriptPathCheckHook = int32_t (*)(const char* path);
 // Receives the objects a reference walk found, in batches, during RunWalk.
 using ScriptWalkBatch = void (*)(void* const* objects, uint32_t count, void* userData);
 
+// A native entry of one managed method: runs it on the target; a script throw comes back in
+// *exception (never null), which the caller clears first.
+using ScriptDirectEntry = void (*)(ScriptObjectPtr target, ScriptObjectPtr* exception);
+
 // clang-format off
 #define SCRIPT_RUNTIME_ENTRIES(X) \
     /* ---- set-up and shut-down: called only by the runtime start and shut-down, in their order ---- */ \
@@ -224,6 +228,10 @@ using ScriptWalkBatch = void (*)(void* const* objects, uint32_t count, void* use
     X(InvokeBool, int32_t, (ScriptMethodPtr method, void* target, void** arguments, ScriptObjectPtr* exception)) \
     /* runs a delegate held as an array element with a target and argument word; throw as Invoke */ \
     X(InvokeElement, ScriptObjectPtr, (ScriptObjectPtr element, void* target, void* argument, ScriptObjectPtr* exception)) \
+    /* the entry that runs a parameterless instance method returning nothing on the target, as Invoke */ \
+    /* runs it (the same call, the same exception), for every object of the target's class; null when */ \
+    /* such calls must go through Invoke */ \
+    X(DirectEntryWithoutResult, ScriptDirectEntry, (ScriptMethodPtr method, ScriptObjectPtr target)) \
     /* ---- objects, strings and arrays ---- */ \
     /* new instance; no constructor runs */ \
     X(NewObject, ScriptObjectPtr, (ScriptDomainPtr domain, ScriptClassPtr klass)) \

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -128,4 +129,54 @@ TEST_F(BehaviourUpdateListTest, AMemberMovedToALaterGroupWaitsAndLeavingKeepsThe
         BehaviourUpdateList::Remove(&member->updateNode);
     for (Recorder* member : {a, b, c, joiner})
         BehaviourUpdateList::Remove(&member->updateNode);
+}
+
+namespace {
+
+// A direct call that logs its label (first word) and runs the action the second word names, if any.
+void LoggedDirectCall(EnabledComponent*, void* label, void* action)
+{
+    Recorder::Log().push_back(*static_cast<const std::string*>(label) + ":direct");
+    if (action != nullptr)
+        (*static_cast<std::function<void()>*>(action))();
+}
+
+}  // namespace
+
+TEST_F(BehaviourUpdateListTest, DirectCallsRunInTheirMembersPlacesAndGoWithTheMembers)
+{
+    std::vector<Recorder*> members;
+    std::vector<std::string> labels;
+    labels.reserve(40);
+    for (int32_t index = 0; index < 40; ++index) {
+        labels.push_back("m" + std::to_string(index));
+        members.push_back(MakeRecorder(labels.back()));
+        List().Add(&members.back()->updateNode, 0);
+        if (index % 2 == 1)
+            BehaviourUpdateList::SetDirectCall(&members.back()->updateNode,
+                                               UpdateListDirectCall{&LoggedDirectCall, &labels.back(), nullptr});
+    }
+    // Most leave, so the gaps close before the next run; the direct calls move with their members.
+    for (int32_t index = 0; index < 30; ++index)
+        BehaviourUpdateList::Remove(&members[size_t(index)]->updateNode);
+    // m31's direct call takes m33 out before its turn; m34 leaves and joins again, without one.
+    std::function<void()> removeLater = [&] { BehaviourUpdateList::Remove(&members[33]->updateNode); };
+    BehaviourUpdateList::SetDirectCall(&members[31]->updateNode,
+                                       UpdateListDirectCall{&LoggedDirectCall, &labels[31], &removeLater});
+    BehaviourUpdateList::Remove(&members[34]->updateNode);
+    List().Add(&members[34]->updateNode, 0);
+    // A cleared direct call gives the operation back.
+    BehaviourUpdateList::SetDirectCall(&members[37]->updateNode, UpdateListDirectCall{});
+    EXPECT_EQ(RunOnce(), (Calls{"m30:update", "m31:direct", "m32:update", "m35:direct", "m36:update", "m37:update",
+                                "m38:update", "m39:direct", "m34:update"}));
+    removeLater = [] {};
+    EXPECT_EQ(RunOnce(), (Calls{"m30:update", "m31:direct", "m32:update", "m35:direct", "m36:update", "m37:update",
+                                "m38:update", "m39:direct", "m34:update"}));
+    // A node in no list takes no direct call.
+    BehaviourUpdateList::SetDirectCall(&members[0]->updateNode,
+                                       UpdateListDirectCall{&LoggedDirectCall, &labels[0], nullptr});
+    EXPECT_FALSE(members[0]->updateNode.IsLinked());
+    for (Recorder* member : members)
+        BehaviourUpdateList::Remove(&member->updateNode);
+    EXPECT_TRUE(RunOnce().empty());
 }

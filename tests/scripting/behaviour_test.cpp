@@ -245,6 +245,143 @@ TEST_F(BehaviourTest, ListRunsCallTheMethodsInExecutionOrderAfterStart)
     EXPECT_EQ(log, (Log{"Start", "early", "late", "early", "late"}));
 }
 
+// ===== Direct list calls =====
+
+// After its first entry a listed behaviour is called directly: every later run makes the same
+// calls in the same order, through one runtime invocation each, with the same exception report.
+TEST_F(BehaviourTest, LaterRunsMakeTheCallsAndReportsOfTheFirstEntryOfEachListedBehaviour)
+{
+    Behaviour* failing = OnEntity(Script("Failing", {"Update"}, nullptr, {"Update"}));
+    Behaviour* early = OnEntity(Script("Ticking", {"Update", "LateUpdate"}));
+    early->ClassInfo()->executionOrder = -5;
+    early->SetEnabled(false);
+    early->SetEnabled(true);
+    const uint32_t asked = fake.Calls(ScriptRuntimeEntry::DirectEntryWithoutResult);
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        log.clear();
+        reports.Clear();
+        const uint32_t invocations = fake.Calls(ScriptRuntimeEntry::Invoke);
+        BehaviourUpdateList::GetUpdateList()->Run();
+        BehaviourUpdateList::GetLateUpdateList()->Run();
+        EXPECT_EQ(log, (Log{"Update", "Update", "LateUpdate"}));
+        EXPECT_EQ(fake.Calls(ScriptRuntimeEntry::Invoke) - invocations, 3u);
+        ASSERT_EQ(ReportsOfMode(ReportMode::ScriptException), 1u);
+        for (const ReportCapture::Entry& entry : reports.Reports()) {
+            if (entry.mode == ReportMode::ScriptException) {
+                EXPECT_EQ(entry.context, failing->GetInstanceId());
+            }
+        }
+    }
+    // Asked once for each of the three listed methods, at the first run only.
+    EXPECT_EQ(fake.Calls(ScriptRuntimeEntry::DirectEntryWithoutResult) - asked, 3u);
+}
+
+// What a direct call holds goes with the events that change it: the next run calls the
+// instance and method bound since, and reads every time whether the instance still holds the
+// behaviour.
+TEST_F(BehaviourTest, ADirectListCallFollowsTheInstanceAndScriptBoundInItsPlace)
+{
+    struct Case {
+        const char* name;
+        void (*change)(ScriptFakeRuntime& fake, Behaviour& behaviour, ScriptClassPtr other);
+        Log expected;
+    };
+    const Case cases[] = {
+        {"wrapper replaced",
+         [](ScriptFakeRuntime& fake, Behaviour& behaviour, ScriptClassPtr) {
+             behaviour.SetScriptWrapper(nullptr);
+             ScriptObject::GetOrCreateWrapperLocked(fake.NewObject(behaviour.ScriptClass()), &behaviour);
+         },
+         {"Update on the bound instance"}},
+        {"assemblies reloaded, then rebound while listed",
+         [](ScriptFakeRuntime&, Behaviour& behaviour, ScriptClassPtr other) {
+             behaviour.ReleaseScript();
+             behaviour.SetScriptClass(other, nullptr, nullptr);
+         },
+         {"Other on the bound instance"}},
+        {"assemblies reloaded", [](ScriptFakeRuntime&, Behaviour& behaviour, ScriptClassPtr) { behaviour.ReleaseScript(); },
+         {}},
+        {"the instance let go of the behaviour",
+         [](ScriptFakeRuntime&, Behaviour& behaviour, ScriptClassPtr) {
+             ScriptLayoutSetWrapperNativePointer(GetScriptObjectLayout(), behaviour.Instance(), nullptr);
+         },
+         {}},
+    };
+    int index = 0;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const std::string suffix = std::to_string(index++);
+        Behaviour* behaviour = nullptr;
+        const auto logOn = [this, &behaviour](const char* label) {
+            return [this, &behaviour, label](void* target, void**, ScriptObjectPtr*) -> ScriptObjectPtr {
+                log.push_back(std::string(label) +
+                              (target == behaviour->Instance() ? " on the bound instance" : " on another instance"));
+                return nullptr;
+            };
+        };
+        const ScriptClassPtr klass = Script(("Rebound" + suffix).c_str(), {});
+        AddMethod(klass, "Update", {}, nullptr, false, logOn("Update"));
+        const ScriptClassPtr other = Script(("Other" + suffix).c_str(), {});
+        AddMethod(other, "Update", {}, nullptr, false, logOn("Other"));
+        behaviour = OnEntity(klass);
+        BehaviourUpdateList::GetUpdateList()->Run();
+        BehaviourUpdateList::GetUpdateList()->Run();
+        log.clear();
+        test.change(fake, *behaviour, other);
+        BehaviourUpdateList::GetUpdateList()->Run();
+        EXPECT_EQ(log, test.expected);
+        DestroyObjectChecked(behaviour, false);
+    }
+}
+
+// A behaviour that an earlier one's update takes out of the run is not called, in this run or
+// the next, however it was called before.
+TEST_F(BehaviourTest, ADirectListCallEndsWithTheBehaviourThatLeavesMidRun)
+{
+    struct Case {
+        const char* name;
+        void (*change)(Behaviour& later);
+    };
+    const Case cases[] = {
+        {"destroyed", [](Behaviour& later) { DestroyObjectChecked(&later, false); }},
+        {"disabled", [](Behaviour& later) { later.SetEnabled(false); }},
+        {"its entity deactivated", [](Behaviour& later) { later.GetEntity()->SetActive(false); }},
+    };
+    int index = 0;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const std::string suffix = std::to_string(index++);
+        Behaviour* later = nullptr;
+        bool changeNow = false;
+        const ScriptClassPtr firstClass = Script(("First" + suffix).c_str(), {});
+        AddMethod(firstClass, "Update", {}, nullptr, false,
+                  [this, &later, &changeNow, &test](void*, void**, ScriptObjectPtr*) -> ScriptObjectPtr {
+                      log.push_back("first");
+                      if (changeNow) {
+                          changeNow = false;
+                          test.change(*later);
+                      }
+                      return nullptr;
+                  });
+        const ScriptClassPtr laterClass = Script(("Later" + suffix).c_str(), {});
+        AddMethod(laterClass, "Update", {}, nullptr, false, [this](void*, void**, ScriptObjectPtr*) -> ScriptObjectPtr {
+            log.push_back("later");
+            return nullptr;
+        });
+        Behaviour* first = OnEntity(firstClass);
+        later = OnEntity(laterClass);
+        BehaviourUpdateList::GetUpdateList()->Run();
+        BehaviourUpdateList::GetUpdateList()->Run();
+        log.clear();
+        changeNow = true;
+        BehaviourUpdateList::GetUpdateList()->Run();
+        BehaviourUpdateList::GetUpdateList()->Run();
+        EXPECT_EQ(log, (Log{"first", "first"}));
+        DestroyObjectChecked(first, false);
+    }
+}
+
 // ===== Awake, enable, start =====
 
 TEST_F(BehaviourTest, AwakeRunsOnceAndEnableEveryTime)

@@ -8,7 +8,7 @@
 //   through the same direct entry (the method's unmanaged thunk), the floor of a
 //   native-to-managed call;
 // - the managed loop: one call of a C# method that makes the same 10,000 calls itself.
-// Targets: at most 1.5 times the native loop, and at most 100 ns per behaviour.
+// Targets: at most 1.5 times the native loop, and at most 30 ns per behaviour.
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
