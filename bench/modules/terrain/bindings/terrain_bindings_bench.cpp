@@ -10,8 +10,8 @@
 // its pages untouched), BM_FillNewFloatArraysInCSharp also writes every element from C#,
 // BM_HeightmapGetHeightsIntoFreshMapping reads into a new mapping of the result's size per
 // call (BM_HeightmapGetHeightsIntoPopulatedFreshMapping populates it first, as the binding
-// does: its native work whole), and BM_TouchEveryPageOfAFreshMapping only writes one byte in each page of one: the
-// system's cost of first-touched pages, with no copy.
+// does: its native work whole), and BM_TouchEveryPageOfAFreshMapping only writes one byte in
+// each page of one: the system's cost of first-touched pages, with no copy.
 // Mono starts once, for the whole binary.
 
 #include <benchmark/benchmark.h>
