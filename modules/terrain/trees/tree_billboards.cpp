@@ -157,7 +157,12 @@ bool BuildBillboards(Mesh& mesh, const TreeDrawSource& source, const int32_t* in
     }
     static const AtlasRect noStrip;
     MinMaxAABB box;
+    // Far to near, the trees come from anywhere in the database: each is asked for a few
+    // quads ahead, so that the waits for them overlap.
+    constexpr uint32_t Ahead = 16;
     for (uint32_t i = 0; i < count; ++i) {
+        if (i + Ahead < count)
+            __builtin_prefetch(&source.instances[indices[i + Ahead]]);
         const int32_t index = indices[i];
         const int32_t prototype = source.instances[index].prototypeIndex;
         const AtlasRect& rect =

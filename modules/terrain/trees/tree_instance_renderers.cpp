@@ -758,10 +758,12 @@ void TreeInstanceRenderers::SetMeshTreeValues(int32_t k, const TreeMeshTreeValue
     const int32_t index = instanceSlot[uint32_t(k)];
     if (index < 0 || uint32_t(index) >= meshSlots.Size())
         return;
-    TreeRendererSlot& slot = meshSlots[uint32_t(index)];
-    if (slot.layer != layer)
-        slot.layer = layer;
     WrittenMeshTreeValues& written = meshSlotValues[uint32_t(index)];
+    TreeRendererSlot& slot = meshSlots[uint32_t(index)];
+    if (!written.set || written.layer != layer) {
+        slot.layer = layer;
+        written.layer = layer;
+    }
     const bool calm = IsCalm(values);
     if (written.set && written.opaque == values.opaque && SameBits(written.color, values.color) &&
         SameBits(written.scale, values.scale) && SameBits(written.facing, values.facing) &&

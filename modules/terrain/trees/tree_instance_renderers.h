@@ -298,6 +298,8 @@ private:
         Vector4f scale;
         Vector4f facing;
         float fade = 0.0f;
+        // The layer its slot was given (written only here once the renderer is made).
+        int32_t layer = 0;
         bool opaque = false;
         bool set = false;
         // The bend was the identity and the wind zero, as for every tree while no wind zone

@@ -194,7 +194,7 @@ protected:
         AddTree(34.0f, 5.0f);
         camera = CameraAt(32.0f, 0.0f);
     }
-    void Draw() { renderer->Render(*camera, nullptr, 0, 100.0f, 50.0f, 0.0f, 0); }
+    void Draw(int32_t layer = 0) { renderer->Render(*camera, nullptr, 0, 100.0f, 50.0f, 0.0f, layer); }
     const PropertySheet* SheetOf(int32_t instance) const
     {
         TreeInstanceRenderers* instances = renderer->GetInstanceRenderers();
@@ -234,6 +234,12 @@ TEST_F(TreeMeshTreeValuesTest, TheSameValuesKeepTheBlockAndItsHash)
     EXPECT_EQ(SheetOf(0), sheet);
     EXPECT_EQ(SheetOf(0)->GetFullHash(), hash);
     EXPECT_EQ(VectorOf(0, TreeMeshTreeProperties::InstanceScale).x, 1.0f);
+    // Another layer with the same values: the slots take the layer all the same.
+    Draw(5);
+    TreeInstanceRenderers* instances = renderer->GetInstanceRenderers();
+    for (int32_t instance : {0, 1})
+        EXPECT_EQ(instances->MeshSlots()[uint32_t(instances->InstanceSlots()[uint32_t(instance)])].layer, 5);
+    EXPECT_EQ(SheetOf(0)->GetFullHash(), hash);
 }
 
 TEST_F(TreeMeshTreeValuesTest, AChangedTreeTakesItsNewValues)
