@@ -117,29 +117,35 @@ BENCHMARK(BM_CanvasRecordBuilding)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 
-// The job system's floor under the record building: an empty fan-out of as many jobs as the
-// split gives, with a combination, scheduled and waited for through the calls the chain uses
-// (wake-up, dispatch, join). Nothing else runs between iterations, so the workers are still
-// looking for work when the next fan-out comes, as they are in a frame's chain of jobs.
+// The job system's floor under the record building: an empty fan-out of a number of jobs
+// with a combination, scheduled and waited for through the calls the chain uses (wake-up,
+// dispatch, join), published by a worker (mode 0, queued) or at once (mode 1, immediate, as
+// the record step does). Nothing else runs between iterations, so the workers are still
+// looking for work when the next fan-out comes.
 void EmptyJob(void*, uint32_t) {}
 
 void BM_CanvasRecordJobFloor(benchmark::State& state)
 {
     UseMainJobQueueWorkers(int(state.range(0)), "canvas records");
     const int32_t jobs = int32_t(state.range(1));
+    const uint32_t mode = uint32_t(state.range(2));
     int32_t data = 0;
     for (auto _ : state) {
         JobFence fence;
-        JobQueue::Get()->ScheduleJobForEach(fence, &EmptyJob, &data, jobs, &NoCombination, 0);
+        JobQueue::Get()->ScheduleJobForEach(fence, &EmptyJob, &data, jobs, &NoCombination, mode);
         fence.Sync();
     }
 }
 BENCHMARK(BM_CanvasRecordJobFloor)
-    ->ArgNames({"workers", "jobs"})
-    ->Args({1, 2})
-    ->Args({8, 2})
-    ->Args({8, 8})
-    ->Args({8, 16})
+    ->ArgNames({"workers", "jobs", "mode"})
+    ->Args({1, 2, 0})
+    ->Args({1, 2, 1})
+    ->Args({8, 2, 0})
+    ->Args({8, 8, 0})
+    ->Args({8, 9, 0})
+    ->Args({8, 9, 1})
+    ->Args({8, 16, 0})
+    ->Args({8, 16, 1})
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 

@@ -385,8 +385,10 @@ bool RangeRecordBuilder::IsLive(int32_t materialId)
 void RangeRecordBuilder::Build(int32_t submeshIndex, const UIRenderInstruction& instruction, UIBatchRecord& record,
                                bool requireArea)
 {
-    FillRecord(submeshIndex, instruction, record, requireArea, [this](int32_t material) { return IsLive(material); });
-    references.Add(record.meshData);
+    // Made here: the record may lie in raw storage.
+    UIBatchRecord& made = *new (&record) UIBatchRecord;
+    FillRecord(submeshIndex, instruction, made, requireArea, [this](int32_t material) { return IsLive(material); });
+    references.Add(made.meshData);
 }
 
 int32_t ComputeCellSize(int32_t recordCount, const MinMaxAABB& bounds, float sortingGridSize, int32_t minimumCellSize)

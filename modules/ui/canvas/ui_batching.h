@@ -65,6 +65,7 @@ public:
     RangeRecordBuilder(const RangeRecordBuilder&) = delete;
     RangeRecordBuilder& operator=(const RangeRecordBuilder&) = delete;
 
+    // The record may lie in raw storage: it is made here.
     void Build(int32_t submeshIndex, const UIRenderInstruction& instruction, UIBatchRecord& record, bool requireArea);
     // Takes the references of the records built so far.
     void Finish() { references.Finish(); }

@@ -1,5 +1,6 @@
 #include "modules/ui/canvas/ui_record_jobs.h"
 
+#include <algorithm>
 #include <new>
 #include <type_traits>
 
@@ -49,7 +50,7 @@ void BuildRecordsForRange(void* userData, uint32_t rangeIndex)
         const UIRenderInstruction& instruction = block.instructions[range.startIndex + i];
         const int32_t submeshes = instruction.activeCount > 1 ? instruction.activeCount : 1;
         for (int32_t k = 0; k < submeshes && k < RecordsPerInstruction; ++k) {
-            UIBatchRecord& record = *new (area + packed) UIBatchRecord;
+            UIBatchRecord& record = area[packed];
             builder.Build(k, instruction, record, block.requireArea != 0);
             if (record.visible == 0)
                 continue;
@@ -62,6 +63,16 @@ void BuildRecordsForRange(void* userData, uint32_t rangeIndex)
     builder.Finish();
     totals.records = packed;
     block.totals[rangeIndex] = totals;
+}
+
+// One range for each thread that runs them, each worker and the thread that waits for the
+// step (it helps meanwhile): the ranges cost the same, so a finer split would only add jobs.
+// Fewer when a range would hold less than the minimum.
+int32_t RangeCount(int32_t instructionCount)
+{
+    const int32_t threads = JobQueue::GetWorkerCount() + 1;
+    const int32_t byInstructions = (instructionCount + MinInstructionsPerRange - 1) / MinInstructionsPerRange;
+    return std::clamp(std::min(threads, byInstructions), 1, MaxRanges);
 }
 
 void CombineRanges(void* userData)
@@ -97,14 +108,16 @@ bool ScheduleRecordBuilding(JobFence& fence, BuiltRecords& built, UIRecordStorag
         return false;
     built.storage = storage.records;
     RangeBlock* block = new (blockStorage) RangeBlock();
-    built.segmentCount = ComputeJobRangesForWorkers(block->ranges, instructionCount, MinInstructionsPerRange);
+    built.segmentCount = ComputeJobRanges(block->ranges, instructionCount, RangeCount(instructionCount));
     block->requireArea = requireArea ? 1 : 0;
     block->isLive = isLive;
     block->liveContext = liveContext;
     block->built = &built;
     block->instructions = instructions;
     if (JobQueue* queue = JobQueue::Get()) {
-        queue->ScheduleJobForEach(fence, &BuildRecordsForRange, block, built.segmentCount, &CombineRanges, 0);
+        // Published at once: no worker has to take the group from the pending queue first.
+        queue->ScheduleJobForEach(fence, &BuildRecordsForRange, block, built.segmentCount, &CombineRanges,
+                                  uint32_t(JobGroupMode::Immediate));
         return true;
     }
     for (int32_t r = 0; r < built.segmentCount; ++r)

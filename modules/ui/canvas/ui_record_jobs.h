@@ -16,9 +16,10 @@
 
 namespace UIBatching {
 
-// The fewest instructions per record-building job, and the most jobs of one run. The
-// minimum lets a canvas of a couple of thousand renderers give every worker a range of its
-// own; below it a range's work would be smaller than handing it to a worker.
+// A run has one range for each worker and one for the thread that waits for it, or fewer
+// when a range would hold less than MinInstructionsPerRange instructions, and at most
+// MaxRanges. The minimum lets a canvas of a couple of thousand renderers give every worker
+// a share.
 constexpr int32_t MinInstructionsPerRange = 128;
 constexpr int32_t MaxRanges = 16;
 // The records one instruction may give.

@@ -120,7 +120,7 @@ struct DrawDataImage {
 
 class UIGeometryJobsOnWorkersTest : public UIGeometryJobsTest {
 protected:
-    static constexpr int32_t RendererCount = 2600;  // eight ranges on three workers
+    static constexpr int32_t RendererCount = 2600;  // four ranges on three workers
 
     void BuildCanvas()
     {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "core/threads/job_queue.h"
@@ -129,7 +130,12 @@ TEST(UIRecordJobsTest, RangesBuiltApartSortAsTheRecordsOfOneThread)
     // Twice: the second run builds into the storage the first left.
     for (const char* label : {"workers", "workers again"}) {
         ExpectSameRecords(ThroughTheStep(instructions, storage, segments), expected, label);
-        EXPECT_EQ(segments, 8) << "2 x 3 + 2 ranges of at least the minimum";
+        EXPECT_EQ(segments, 4) << "one range for each worker and one for the waiting thread";
+    }
+    // Fewer ranges where a range would hold less than the minimum.
+    for (const auto& [count, ranges] : {std::pair{100, 1}, std::pair{300, 3}}) {
+        ThroughTheStep(MixedInstructions(meshes, count), storage, segments);
+        EXPECT_EQ(segments, ranges) << count;
     }
     DestroyMainJobQueue();
     EXPECT_EQ(meshes[0]->RefCount(), 1);
