@@ -751,6 +751,42 @@ void TreeInstanceRenderers::RefreshPrototypeObjects()
     }
 }
 
+void TreeInstanceRenderers::WriteMeshTreeValues(PropertySheet& sheet, const TreeMeshTreeValues& values)
+{
+    const float color[4] = {values.color.x, values.color.y, values.color.z, values.color.w};
+    const float scale[4] = {values.scale.x, values.scale.y, values.scale.z, values.scale.w};
+    const float facing[4] = {values.facing.x, values.facing.y, values.facing.z, values.facing.w};
+    const float wind[4] = {values.wind.x, values.wind.y, values.wind.z, values.wind.w};
+    MeshTreeLayout& known = meshTreeLayout;
+    uint8_t* bytes = nullptr;
+    if (known.entries != 0 && sheet.EntryCount() == known.entries && sheet.GetLayoutHash() == known.layoutHash &&
+        sheet.ValueByteCount() == known.valueBytes)
+        bytes = sheet.ValuesForRewrite();
+    if (bytes != nullptr) {
+        std::memcpy(bytes + known.offsets[0], values.bend.data, sizeof(values.bend.data));
+        std::memcpy(bytes + known.offsets[1], color, sizeof(color));
+        std::memcpy(bytes + known.offsets[2], scale, sizeof(scale));
+        std::memcpy(bytes + known.offsets[3], facing, sizeof(facing));
+        std::memcpy(bytes + known.offsets[4], &values.fade, sizeof(values.fade));
+        std::memcpy(bytes + known.offsets[5], wind, sizeof(wind));
+        sheet.RehashValues();
+        return;
+    }
+    sheet.Reserve(6);
+    const int32_t offsets[6] = {
+        sheet.SetMatrix(BendMatrixProperty, values.bend.data), sheet.SetVector(InstanceColorProperty, color),
+        sheet.SetVector(InstanceScaleProperty, scale),          sheet.SetVector(BillboardFacingProperty, facing),
+        sheet.SetFloat(FadeProperty, values.fade),              sheet.SetVector(WindProperty, wind)};
+    sheet.ComputeHash();
+    // A block that holds these six alone has the layout every mesh tree's block takes.
+    if (sheet.EntryCount() == 6 && std::all_of(offsets, offsets + 6, [](int32_t at) { return at >= 0; })) {
+        known.entries = 6;
+        known.layoutHash = sheet.GetLayoutHash();
+        known.valueBytes = sheet.ValueByteCount();
+        std::copy(offsets, offsets + 6, known.offsets);
+    }
+}
+
 void TreeInstanceRenderers::SetMeshTreeValues(int32_t k, const TreeMeshTreeValues& values)
 {
     if (k < 0 || uint32_t(k) >= instanceSlot.Size())
@@ -773,18 +809,7 @@ void TreeInstanceRenderers::SetMeshTreeValues(int32_t k, const TreeMeshTreeValue
         return;
     TreeInstanceRenderer& renderer = *slot.renderer;
     if (PropertySheet* sheet = renderer.GetPropertyBlockForWrite()) {
-        sheet->Reserve(6);
-        sheet->SetMatrix(BendMatrixProperty, values.bend.data);
-        const float color[4] = {values.color.x, values.color.y, values.color.z, values.color.w};
-        sheet->SetVector(InstanceColorProperty, color);
-        const float scale[4] = {values.scale.x, values.scale.y, values.scale.z, values.scale.w};
-        sheet->SetVector(InstanceScaleProperty, scale);
-        const float facing[4] = {values.facing.x, values.facing.y, values.facing.z, values.facing.w};
-        sheet->SetVector(BillboardFacingProperty, facing);
-        sheet->SetFloat(FadeProperty, values.fade);
-        const float wind[4] = {values.wind.x, values.wind.y, values.wind.z, values.wind.w};
-        sheet->SetVector(WindProperty, wind);
-        sheet->ComputeHash();
+        WriteMeshTreeValues(*sheet, values);
         written.color = values.color;
         written.scale = values.scale;
         written.facing = values.facing;

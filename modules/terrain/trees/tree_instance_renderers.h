@@ -277,6 +277,8 @@ private:
     void CreateLodRenderers(int32_t k);
     void CreateRenderersOf(int32_t k);
     void ApplyLightingIndex(TreeInstanceRenderer& renderer) const;
+    // The six values and the hash, in place when the block has the known layout.
+    void WriteMeshTreeValues(PropertySheet& sheet, const TreeMeshTreeValues& values);
     template <class T, class... Arguments>
     T* Construct(Arguments&&... arguments);
     void DestroyRenderers(DynamicArray<TreeRendererSlot>& slots);
@@ -313,6 +315,16 @@ private:
     };
     DynamicArray<WrittenMeshTreeValues> meshSlotValues{Label62};
     DynamicArray<WrittenMeshTreeWind> meshSlotWind{Label62};
+    // The layout a mesh tree's block takes from its first write: the same six entries added in
+    // the same order, so the same offsets and layout hash in every block. A block found in it
+    // has its values rewritten in place and only they are hashed again.
+    struct MeshTreeLayout {
+        uint32_t entries = 0;
+        uint32_t layoutHash = 0;
+        uint32_t valueBytes = 0;
+        int32_t offsets[6] = {};
+    };
+    MeshTreeLayout meshTreeLayout;
     DynamicArray<TreeRendererSlot> lodSlots{Label62};
     DynamicArray<AABB> lodSlotBounds{Label62};
     int32_t lightingIndexBase = -1;

@@ -261,7 +261,15 @@ TEST_F(TreeMeshTreeValuesTest, AChangedTreeTakesItsNewValues)
     ASSERT_TRUE(Quaternionf::LookRotation(Vector3f(1, 0, 1), Vector3f(0, 1, 0), turned));
     GetTransformOfObject(camera)->SetRotation(turned);
     Draw();
-    EXPECT_NEAR(VectorOf(0, TreeMeshTreeProperties::BillboardFacing).x, std::sqrt(0.5f), 1e-5f);
+    for (int32_t instance : {0, 1}) {
+        EXPECT_NEAR(VectorOf(instance, TreeMeshTreeProperties::BillboardFacing).x, std::sqrt(0.5f), 1e-5f);
+        // Rewritten in place: the hash is the one the whole block gives.
+        PropertySheet* copy = PropertySheet::CopyConstruct(Label20, *SheetOf(instance));
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->ComputeHash(), SheetOf(instance)->GetFullHash());
+        EXPECT_EQ(copy->EntryCount(), 6u);
+        copy->Release();
+    }
 }
 
 TEST_F(TreeMeshTreeValuesTest, RenderersMadeAgainTakeTheValuesTheOldOnesHad)
