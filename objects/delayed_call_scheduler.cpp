@@ -27,10 +27,18 @@ NativeObject* LiveTarget(int32_t targetId)
     return map != nullptr ? map->Find(targetId) : nullptr;
 }
 
-void PrefetchTargetProbe(int32_t targetId)
+NativeObject* TargetOf(const DelayedCallEntry& entry)
 {
-    if (const InstanceIdMap* map = InstanceIdMap::Get())
-        __builtin_prefetch(map->FirstProbeOf(targetId));
+    return entry.targetOf != nullptr ? entry.targetOf(entry.userData) : LiveTarget(entry.targetId);
+}
+
+// What finding the entry's target reads first: the id's first probe, or the user data.
+void PrefetchTargetProbe(const DelayedCallEntry& entry)
+{
+    if (entry.targetOf != nullptr)
+        __builtin_prefetch(entry.userData);
+    else if (const InstanceIdMap* map = InstanceIdMap::Get())
+        __builtin_prefetch(map->FirstProbeOf(entry.targetId));
 }
 
 int32_t DestroyTarget(NativeObject* target, void*)
@@ -71,7 +79,8 @@ DelayedCallScheduler* DelayedCallScheduler::Get()
 }
 
 void DelayedCallScheduler::Schedule(DelayedCallback callback, int32_t targetId, float delay, void* userData,
-                                    float repeatRate, DelayedCleanup cleanup, uint32_t flags)
+                                    float repeatRate, DelayedCleanup cleanup, uint32_t flags,
+                                    DelayedTargetOf targetOf)
 {
     double base = UnsetTimeBase;
     if ((flags & DelayedCallFixedStep) != 0)
@@ -104,6 +113,7 @@ void DelayedCallScheduler::Schedule(DelayedCallback callback, int32_t targetId, 
     entry->flags = flags;
     entry->scheduledInPass = passCounter;
     entry->order = scheduleCounter++;
+    entry->targetOf = targetOf;
     if (!toQueue)
         entries.emplace(dueTime, mapEntry);  // after every entry with the same due time
 }
@@ -233,7 +243,7 @@ void DelayedCallScheduler::Run(uint32_t mask)
             // of the time: they are fetched, one and two entries ahead, while this entry's
             // call runs.
             if (cursor != entries.end()) {
-                PrefetchTargetProbe(cursor->second.targetId);
+                PrefetchTargetProbe(cursor->second);
                 if (const auto after = std::next(cursor); after != entries.end())
                     __builtin_prefetch(&after->second);
             }
@@ -242,12 +252,12 @@ void DelayedCallScheduler::Run(uint32_t mask)
             currentPlace = place++;
             // The array is dense: only the target lookup's probe needs fetching ahead.
             if (currentPlace + QueuedPrefetchDistance < queueEnd && currentPlace + QueuedPrefetchDistance < queued.size())
-                PrefetchTargetProbe(queued[currentPlace + QueuedPrefetchDistance].entry.targetId);
+                PrefetchTargetProbe(queued[currentPlace + QueuedPrefetchDistance].entry);
             entry = &queued[currentPlace].entry;
         }
         if ((entry->flags & mask) == 0 || entry->scheduledInPass == passCounter || entry->notBeforeFrame > frameCount)
             continue;
-        NativeObject* target = LiveTarget(entry->targetId);
+        NativeObject* target = TargetOf(*entry);
         // A copy: the array may grow under the callback.
         const DelayedCallEntry call = *entry;
         const bool fromMap = current != entries.end();
@@ -311,7 +321,7 @@ void DelayedCallScheduler::ClearAll()
             call = queued[place++].entry;
         }
         if ((call.flags & DelayedCallWhenCleared) != 0) {
-            if (NativeObject* target = LiveTarget(call.targetId))
+            if (NativeObject* target = TargetOf(call))
                 call.callback(target, call.userData);
         }
         if (call.cleanup != nullptr)

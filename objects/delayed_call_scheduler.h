@@ -11,6 +11,9 @@
 // enters it (and phase 2), neither: the active time; 4, 16, 32 their phases; 8 not before
 // the next frame; 64 still called at ClearAll when the target is alive.
 //
+// A target is looked up by its instance id when its entry falls due, unless the entry names a
+// function that finds it from the user data (see Schedule).
+//
 // Ownership of user data: the clean-up releases it. A one-shot entry whose callback does not
 // return exactly 1 never gets its clean-up: the callback then owns the user data (callers
 // rely on this). Repeating entries get their clean-up only when cancelled, cleared, or
@@ -39,6 +42,8 @@
 using DelayedCallback = int32_t (*)(NativeObject* target, void* userData);
 using DelayedCleanup = void (*)(void* userData);
 using DelayedMatch = bool (*)(void* userData, void* matchArgument);
+// The target of an entry found from its user data; null once the target is gone.
+using DelayedTargetOf = NativeObject* (*)(void* userData);
 
 // Delayed-call flag bits.
 constexpr uint32_t DelayedCallFixedStep = 1;
@@ -61,6 +66,7 @@ struct DelayedCallEntry {
     uint32_t flags;
     int32_t scheduledInPass;
     uint64_t order;  // scheduling number: orders entries of equal due time
+    DelayedTargetOf targetOf;  // or null: the target is looked up by id
 };
 
 // Hands the multimap its nodes from the scheduler's pool.
@@ -110,8 +116,12 @@ public:
     {
     }
 
+    // With targetOf, the target is what targetOf answers for the user data instead of the object
+    // the id names: the caller makes it answer what the id would at every moment the entry is
+    // kept (the target while it lives, null once it is gone), for example by cancelling the entry
+    // before the target goes; a pass then takes no lookup per entry.
     void Schedule(DelayedCallback callback, int32_t targetId, float delay, void* userData, float repeatRate,
-                  DelayedCleanup cleanup, uint32_t flags);
+                  DelayedCleanup cleanup, uint32_t flags, DelayedTargetOf targetOf = nullptr);
     // Removes every entry of the target with the callback (and, with a match function, for
     // which it answers true); each removed entry's clean-up runs after it left the map.
     void Cancel(int32_t targetId, DelayedCallback callback, DelayedMatch match, void* matchArgument);

@@ -111,6 +111,14 @@ void* ReadPointerField(ScriptObjectPtr object, const char* name)
 
 // ---- Waits ---------------------------------------------------------------------------------
 
+// The owner of a waiting record answers for the owner's id: every pending step of an owner is
+// cancelled whenever its record lets go of the owner, and the owner stops its coroutines before
+// it goes (ScriptCoroutineOwner).
+NativeObject* WaitingOwner(void* record)
+{
+    return static_cast<ScriptCoroutine*>(record)->owner;
+}
+
 // The caller has added the reference that the scheduler entry holds.
 void ScheduleWait(ScriptCoroutine* record, float delay, uint32_t flags)
 {
@@ -120,7 +128,7 @@ void ScheduleWait(ScriptCoroutine* record, float delay, uint32_t flags)
         return;
     }
     scheduler->Schedule(&ScriptCoroutine::ScheduledStep, OwnerId(record), delay, record, 0.0f,
-                        &ScriptCoroutine::Release, flags);
+                        &ScriptCoroutine::Release, flags, &WaitingOwner);
 }
 
 void OperationDone(NativeObject* owner, void* record)

@@ -28,7 +28,9 @@ class NativeObject;
 
 struct ScriptCoroutine;
 
-// Who runs a coroutine: the component (a behaviour) and the head of its circular list.
+// Who runs a coroutine: the component (a behaviour) and the head of its circular list. The
+// component stops its coroutines (StopAll) before it is destroyed, so a waiting record's owner
+// stands for the owner's instance id in the scheduler.
 struct ScriptCoroutineOwner {
     Component* component = nullptr;
     ScriptCoroutine** list = nullptr;

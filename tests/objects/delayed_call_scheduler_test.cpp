@@ -242,3 +242,52 @@ TEST_F(DelayedCallSchedulerTest, DestroyObjectDelayedDestroysThroughTheCheckedPa
     EXPECT_TRUE(IsLive(guardedId));
     EXPECT_EQ(DelayedCallScheduler::Get(), nullptr);
 }
+
+namespace {
+
+// A call record that names its own target, as a coroutine's wait names its owner.
+struct TargetedCall {
+    Call call;
+    NativeObject* target = nullptr;
+    NativeObject* reached = nullptr;
+};
+
+NativeObject* TargetOfCall(void* userData)
+{
+    return static_cast<TargetedCall*>(userData)->target;
+}
+
+int32_t LoggedTargeted(NativeObject* target, void* userData)
+{
+    auto& targeted = *static_cast<TargetedCall*>(userData);
+    targeted.reached = target;
+    CallLog().push_back(targeted.call.name);
+    return 1;
+}
+
+void CleanedUpTargeted(void* userData) { CallLog().push_back("cleanup " + static_cast<TargetedCall*>(userData)->call.name); }
+
+}  // namespace
+
+// An entry that finds its target from its user data is called with what it finds, whatever the
+// id names, dropped with only its clean-up once it finds none, and cleared the same way.
+TEST_F(DelayedCallSchedulerTest, AnEntryThatFindsItsOwnTargetIsCalledOnlyWhileItFindsOne)
+{
+    Entity* other = MakeEntity("Other");
+    TargetedCall kept{Call{"kept"}, other};
+    TargetedCall gone{Call{"gone"}, nullptr};
+    TargetedCall cleared{Call{"cleared"}, other};
+    // The ids are the fixture's target, or none at all: neither is what the call reaches.
+    scheduler->Schedule(&LoggedTargeted, target->GetInstanceId(), 0.0f, &kept, 0.0f, &CleanedUpTargeted,
+                        DelayedCallFrame, &TargetOfCall);
+    scheduler->Schedule(&LoggedTargeted, 0, 0.0f, &gone, 0.0f, &CleanedUpTargeted, DelayedCallFrame, &TargetOfCall);
+    scheduler->Schedule(&LoggedTargeted, 0, 5.0f, &cleared, 0.0f, &CleanedUpTargeted,
+                        DelayedCallFrame | DelayedCallWhenCleared, &TargetOfCall);
+    EXPECT_EQ(RunAt(1.0, DelayedCallFrame), (Calls{"kept", "cleanup kept", "cleanup gone"}));
+    EXPECT_EQ(kept.reached, other);
+    EXPECT_EQ(gone.reached, nullptr);
+    CallLog().clear();
+    scheduler->ClearAll();
+    EXPECT_EQ(CallLog(), (Calls{"cleared", "cleanup cleared"}));
+    EXPECT_EQ(cleared.reached, other);
+}

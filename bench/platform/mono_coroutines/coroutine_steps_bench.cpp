@@ -1,7 +1,7 @@
 // One frame of 10k coroutines that yield null (the scheduler's update pass over 10k behaviours,
 // one coroutine each: one scheduler call and two script invocations per step), beside one run
 // of the update list over the same 10k behaviours, whose script update method is empty.
-// Target: at most 3 times the update list. Mono starts once, for the whole binary.
+// Target: at most 2 times the update list. Mono starts once, for the whole binary.
 #include <benchmark/benchmark.h>
 
 #include <string>

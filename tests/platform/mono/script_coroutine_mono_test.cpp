@@ -495,6 +495,26 @@ TEST_F(ScriptCoroutineMonoTest, DestroyingTheOwnerDropsItsCallsAndFreesItsRecord
     EXPECT_EQ(Frames(2), "|");
 }
 
+// An owner destroyed earlier in a pass takes its waiting step with it: the step neither runs
+// nor reports, and the other coroutines run on.
+TEST_F(ScriptCoroutineMonoTest, AnOwnerDestroyedEarlierInAPassIsNotStepped)
+{
+    ASSERT_NE(Start(Forever("a")), nullptr);
+    CoroutineOwner* doomed = MakeOwner(true);
+    const auto destroy = [](NativeObject*, void* entity) -> int32_t {
+        DestroyObjectChecked(static_cast<Entity*>(entity), true);
+        return 0;
+    };
+    scheduler->Schedule(destroy, owner->GetInstanceId(), 0.0f, doomed->GetEntity(), 0.0f, nullptr, DelayedCallFrame);
+    ScriptCoroutine* doomedRecord = nullptr;
+    ScriptCoroutine::Start(doomed->Owner(), Forever("b"), ScriptMethodHandle{}, &doomedRecord);
+    ASSERT_NE(doomedRecord, nullptr);
+    EXPECT_EQ(Trace(), "a0 b0");
+    EXPECT_EQ(Frames(2), "a1|a2");
+    EXPECT_EQ(scheduler->EntryCount(), 1u);
+    EXPECT_EQ(reports.Count(), 0u);
+}
+
 TEST_F(ScriptCoroutineMonoTest, ACoroutineObjectKeepsItsFinishedRecordUntilItIsCollected)
 {
     ScriptGCHandle handle = InvalidScriptGCHandle;
