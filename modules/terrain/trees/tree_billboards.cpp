@@ -1,6 +1,7 @@
 #include "modules/terrain/trees/tree_billboards.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "graphics/graphics_caps.h"
@@ -71,8 +72,15 @@ bool Fail(Mesh& mesh)
 
 void InstanceColor(const TreePlacement& instance, bool linear, uint8_t (&out)[4])
 {
+    // Each byte's unit value, divided once: two divisions per channel of every quad otherwise.
+    static const std::array<float, 256> unit = [] {
+        std::array<float, 256> values{};
+        for (uint32_t i = 0; i < 256; ++i)
+            values[i] = float(i) / 255.0f;
+        return values;
+    }();
     for (int32_t channel = 0; channel < 4; ++channel) {
-        float value = (float(instance.color[channel]) / 255.0f) * (float(instance.lightmapColor[channel]) / 255.0f);
+        float value = unit[instance.color[channel]] * unit[instance.lightmapColor[channel]];
         if (linear && channel < 3)
             value = GammaToLinear(value);
         out[channel] = ToByte(value);
