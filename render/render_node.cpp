@@ -97,6 +97,7 @@ void RenderNodeQueue::Clear()
     for (void* block : nodeData)
         MemFree(block, LabelTempShared);
     nodeData.Resize(0);
+    appendedNodesBuffer.reset();
     blockAllocator.FreeAll();
     byteBlock = nullptr;
     byteBlockSize = 0;

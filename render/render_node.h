@@ -9,9 +9,11 @@
 // allocator that per-frame records (mesh draw records, material lists) are bumped from.
 
 #include <cstdint>
+#include <optional>
 
 #include "core/containers/dynamic_array.h"
 #include "core/memory/block_allocator.h"
+#include "core/memory/block_bump_buffer.h"
 #include "math/aabb.h"
 #include "math/matrix4x4.h"
 #include "render/renderers/renderer_node.h"
@@ -163,6 +165,15 @@ public:
     // No draw or clean-up callback and no mesh draw record: a node that draws nothing.
     void MakeInert(uint32_t index);
     BlockAllocator& GetBlockAllocator() { return blockAllocator; }
+    // The bump buffer that nodes appended one at a time (Renderer::AppendRenderNode) build in.
+    // They share it until the queue is cleared: a buffer of their own would take a fresh
+    // 32 KB block for each node, and the allocator holds a bounded number of blocks.
+    BlockBumpBuffer& AppendedNodesBumpBuffer()
+    {
+        if (!appendedNodesBuffer)
+            appendedNodesBuffer.emplace(blockAllocator);
+        return *appendedNodesBuffer;
+    }
     RenderNode& Node(uint32_t index) { return nodes[index]; }
     uint32_t NodeCount() const { return nodes.Size(); }
     RenderNode* Nodes() { return nodes.Data(); }
@@ -201,6 +212,8 @@ private:
     int32_t customCount = 0;
     DynamicArray<void*> nodeData;
     BlockAllocator blockAllocator;
+    // Started on the first append after a clear; its blocks go with the allocator's.
+    std::optional<BlockBumpBuffer> appendedNodesBuffer;
     uint8_t* byteBlock = nullptr;
     uint32_t byteBlockSize = 0;
     uint32_t byteBlockUsed = 0;

@@ -511,8 +511,7 @@ int32_t Renderer::AppendRenderNode(RenderNodeQueue& queue)
     const uint32_t index = queue.ReserveNodes(1);
     if (index == UINT32_MAX)
         return -1;
-    BlockBumpBuffer allocator(queue.GetBlockAllocator());
-    const RenderNodeBuildContext context{&node, 0, index, &allocator};
+    const RenderNodeBuildContext context{&node, 0, index, &queue.AppendedNodesBumpBuffer()};
     const int32_t built = PrepareRenderNode(queue, context);
     // The convenience form gives the unused node back.
     if (built < 0)

@@ -1,6 +1,7 @@
 // The mesh renderer's meshes: the end of a mesh clearing both cached pointers but not the
 // references, a static batch left only on a change from one mesh to another, the extra-streams
-// mesh's own link, the local bounds by static-batch range, and the node of a single renderer.
+// mesh's own link, the local bounds by static-batch range, the node of a single renderer, and the
+// frame memory that nodes appended one at a time share.
 
 #include <gtest/gtest.h>
 
@@ -149,6 +150,25 @@ TEST_F(MeshRendererTest, TheNodeOfOneRendererUploadsTheMeshAndHoldsItsBlocks)
         heldWithNode = mesh->sharedData->RefCount();
     }
     EXPECT_EQ(mesh->sharedData->RefCount(), heldWithNode - 1) << "the queue's clean-up gave the block back";
+}
+
+TEST_F(MeshRendererTest, NodesAppendedOneAtATimeShareTheQueuesBlocksAndStartAfreshAfterAClear)
+{
+    Mesh* mesh = MakeTriangleMesh();
+    MeshRenderer* renderer = MakeRenderer(mesh);
+    RenderNodeQueue queue;
+    // More nodes than the queue's allocator has blocks: one block per node would run out.
+    const uint32_t count = uint32_t(BlockAllocator::MaxBlocks) + 8;
+    for (uint32_t round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "a new queue" : "the queue after a clear");
+        for (uint32_t index = 0; index < count; ++index)
+            ASSERT_EQ(renderer->AppendRenderNode(queue), int32_t(index));
+        EXPECT_LT(queue.GetBlockAllocator().BlockCount(), 64);
+        EXPECT_EQ(queue.Node(count - 1).meshDrawRecord->sharedData, mesh->sharedData);
+        // After the clear the blocks are gone: the next nodes must not be bumped from them.
+        queue.Clear();
+        EXPECT_EQ(queue.GetBlockAllocator().BlockCount(), 0);
+    }
 }
 
 }  // namespace
