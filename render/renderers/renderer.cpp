@@ -102,8 +102,10 @@ void Renderer::ReleaseDefaultTransform()
 Transform* Renderer::GetDefaultRenderTransform() { return defaultRenderTransform; }
 
 Renderer::Renderer(MemoryLabel label, CreateMode mode, uint32_t rendererKind)
-    : Component(label, mode), materials(label), node(*this, rendererKind)
+    : Component(label, mode), materials(&firstMaterialSlot, 1, label), node(*this, rendererKind)
 {
+    // Borrowed over the slot: no material until a count is set.
+    materials.Resize(0);
     node.flags |= DefaultProbeFlags;
     pendingLink.owner = this;
 }

@@ -281,6 +281,9 @@ public:
 
     uint8_t enabled = 1;
     uint8_t drawable = 1;
+    // The materials start in the one slot beside them, which most renderers never outgrow:
+    // a second material moves them to a buffer of their own.
+    ObjectRef firstMaterialSlot;
     DynamicArray<ObjectRef> materials;
     // The transform that places a statically batched renderer's geometry.
     ObjectRef staticBatchRoot;

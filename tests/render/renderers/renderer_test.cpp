@@ -454,6 +454,28 @@ TEST_F(RendererTest, MaterialCountsClampTheStaticBatchAndOnlyAChangeMarksTheEntr
     EXPECT_EQ(renderer->GetNode().GetMaterialCount(), 1u);
 }
 
+TEST_F(RendererTest, MaterialReferencesSurviveGrowingPastTheFirstAndAddedSlotsStartEmpty)
+{
+    PolylineRenderer* renderer = MakePolyline({{0, 0, 0}, {1, 0, 0}});
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterialRefAt(41, 0);
+    renderer->SetMaterialCount(3);
+    renderer->SetMaterialRefAt(43, 2);
+    EXPECT_EQ(renderer->GetMaterialRefAt(0).instanceId, 41) << "moved out of the first slot";
+    EXPECT_EQ(renderer->GetMaterialRefAt(1).instanceId, 0);
+    renderer->SetMaterialCount(0);
+    renderer->SetMaterialCount(2);
+    EXPECT_EQ(renderer->GetMaterialRefAt(0).instanceId, 0) << "a slot given up and taken again is empty";
+    EXPECT_EQ(renderer->GetMaterialRefAt(1).instanceId, 0);
+
+    PolylineRenderer* single = MakePolyline({{0, 0, 0}, {1, 0, 0}});
+    single->SetMaterialCount(1);
+    single->SetMaterialRefAt(51, 0);
+    single->SetMaterialCount(0);
+    single->SetMaterialCount(1);
+    EXPECT_EQ(single->GetMaterialRefAt(0).instanceId, 0);
+}
+
 }  // namespace
 
 namespace {
