@@ -43,9 +43,31 @@ void InstanceIdMap::FindObjectsOfType(const TypeRecord& record, DynamicArray<Nat
     if (instance == nullptr)
         return;
     const uint32_t first = out.Size();
-    for (const auto& entry : instance->entries) {
-        if (entry.second->IsDerivedFrom(record))
-            out.PushBack(entry.second);
+    // The buckets in the order the map's iterator visits them, read straight from the table
+    // with its lines fetched ahead: the table is far larger than the cache and mostly empty,
+    // and a walk that waits for each line after every occupied bucket spends its time on memory.
+    const Map& map = instance->entries;
+    const size_t bucketCount = map.bucket_count();
+    const auto* buckets = map.end().pos - bucketCount;
+    // A line of buckets at a time: the keys of its buckets are tested together, so that the
+    // walk branches once per line that holds an object rather than once per object.
+    constexpr size_t BucketsPerLine = 64 / sizeof(*buckets);
+    constexpr size_t PrefetchDistance = 128 * BucketsPerLine;
+    static_assert(Map::MinimumBucketCount % BucketsPerLine == 0 && EmptyKey == -1 && DeletedKey == -2);
+    for (size_t line = 0; line < bucketCount; line += BucketsPerLine) {
+        if (line + PrefetchDistance < bucketCount)
+            __builtin_prefetch(buckets + line + PrefetchDistance);
+        uint32_t occupied = 0;
+        for (size_t index = 0; index < BucketsPerLine; ++index) {
+            // Both reserved keys, -1 and -2, are the two largest as unsigned numbers.
+            const uint32_t key = static_cast<uint32_t>(buckets[line + index].first);
+            occupied |= uint32_t(key < static_cast<uint32_t>(DeletedKey)) << index;
+        }
+        for (; occupied != 0; occupied &= occupied - 1) {
+            NativeObject* object = buckets[line + size_t(__builtin_ctz(occupied))].second;
+            if (object->IsDerivedFrom(record))
+                out.PushBack(object);
+        }
     }
     if (sorted) {
         std::sort(out.begin() + first, out.end(), [](const NativeObject* a, const NativeObject* b) {

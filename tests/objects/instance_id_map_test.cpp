@@ -188,6 +188,36 @@ TEST_F(InstanceIdMapTest, SortedQueriesPutRunTimeObjectsFirst)
         NativeObject::Destroy(object);
 }
 
+TEST_F(InstanceIdMapTest, AnUnsortedQueryFollowsTheMapsOrderAndSkipsErasedBuckets)
+{
+    std::vector<NativeObject*> made;
+    for (int32_t index = 0; index < 60; ++index) {
+        made.push_back(index % 4 == 0
+                           ? ProduceObject(&Gadget::typeRecord, 2000 + index * 2, LabelCoreRecords, CreateMode::Normal)
+                           : static_cast<NativeObject*>(index % 2 == 0 ? MakeWidget(2000 + index * 2) : MakeWidget()));
+    }
+    // Every third object goes, so that deleted keys lie between the live buckets.
+    for (size_t index = 0; index < made.size(); index += 3)
+        NativeObject::Destroy(made[index]);
+    for (const TypeRecord* record : {&Widget::typeRecord, &Gadget::typeRecord}) {
+        std::vector<NativeObject*> expected;
+        for (const auto& entry : InstanceIdMap::Get()->Entries()) {
+            if (entry.second->IsDerivedFrom(*record))
+                expected.push_back(entry.second);
+        }
+        DynamicArray<NativeObject*> found(Label68);
+        found.PushBack(nullptr);
+        InstanceIdMap::FindObjectsOfType(*record, found, false);
+        ASSERT_EQ(found.Size(), expected.size() + 1);
+        EXPECT_EQ(found[0], nullptr) << "what the output held stays in front";
+        EXPECT_EQ(std::vector<NativeObject*>(found.begin() + 1, found.end()), expected);
+    }
+    for (size_t index = 0; index < made.size(); ++index) {
+        if (index % 3 != 0)
+            NativeObject::Destroy(made[index]);
+    }
+}
+
 TEST_F(InstanceIdMapTest, FindObjectIdsOfAnyTypeListsEachObjectOnce)
 {
     Widget* widget = MakeWidget(930);
