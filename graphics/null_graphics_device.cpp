@@ -1,5 +1,6 @@
 #include "graphics/null_graphics_device.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/log/report.h"
@@ -330,6 +331,18 @@ bool NullGraphicsDevice::ReadPixels(int32_t x, int32_t y, int32_t width, int32_t
         for (int32_t column = 0; column < width; ++column)
             for (int32_t channel = 0; channel < 4; ++channel)
                 *bytes++ = ReadPixelsPatternByte(x, y, column, row, channel, readPixelsCalls);
+    return true;
+}
+
+bool NullGraphicsDevice::ReadPixelsBottomRowFirst(int32_t x, int32_t y, int32_t width, int32_t height,
+                                                  void* destination)
+{
+    if (!answers.readsBottomRowFirst || !ReadPixels(x, y, width, height, destination))
+        return false;
+    auto* bytes = static_cast<uint8_t*>(destination);
+    const size_t row = size_t(width) * 4;
+    for (int32_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
+        std::swap_ranges(bytes + row * size_t(top), bytes + row * size_t(top + 1), bytes + row * size_t(bottom));
     return true;
 }
 

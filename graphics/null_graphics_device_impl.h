@@ -19,6 +19,7 @@ struct NullDeviceAnswers {
     bool readBackFails = false;        // ReadPixels
     bool buffersUnmappable = false;    // BeginBufferWrite
     bool readPixelsPattern = false;    // ReadPixels fills the pattern instead of zeros
+    bool readsBottomRowFirst = false;  // ReadPixelsBottomRowFirst reads (else it refuses)
     int32_t deviceStatus = 0;          // GetDeviceStatus
     int32_t alternateStatus = 0;       // GetAlternateStatus
     bool threaded = false;             // IsThreadedDevice
@@ -88,6 +89,8 @@ public:
     ~NullGraphicsDevice() override;
 
     GRAPHICS_DEVICE_OPERATIONS(NULL_DEVICE_DECLARE)
+    // With readsBottomRowFirst: ReadPixels' rows, the last first, counted as one read-back.
+    bool ReadPixelsBottomRowFirst(int32_t x, int32_t y, int32_t width, int32_t height, void* destination) override;
 
     // Writes the answers' capabilities into the record.
     void ReportCapabilities() const;

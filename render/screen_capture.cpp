@@ -76,6 +76,22 @@ bool ReadBack(GraphicsDevice& device, int64_t width, int64_t height, uint8_t* pi
     return device.ReadPixels(0, 0, int32_t(width), int32_t(height), pixels);
 }
 
+// A tile's read-back, bottom row first while the device gives its rows so: the interleave takes
+// them in either order, and the device then need not turn them over. The first tile asks; a
+// device that refuses it reads every tile top row first, and one that took it must take the rest.
+bool ReadTile(GraphicsDevice& device, int64_t width, int64_t height, bool firstTile, bool& bottomRowFirst,
+              uint8_t* pixels)
+{
+    if (bottomRowFirst) {
+        if (device.ReadPixelsBottomRowFirst(0, 0, int32_t(width), int32_t(height), pixels))
+            return true;
+        if (!firstTile)
+            return false;
+        bottomRowFirst = false;
+    }
+    return ReadBack(device, width, height, pixels);
+}
+
 // Two rows of width pixels, alternated into one output row. Four pixels of each a step go out in
 // two 16-byte stores, streamed past the cache when the target allows it: the image is larger
 // than the cache, and the next to read it is the writer thread.
@@ -104,15 +120,18 @@ void InterleavePairRow(const uint8_t* first, const uint8_t* second, int64_t widt
 }
 
 // The n tiles of one row of tiles, stacked in tiles (tile j from row j * height on), into the
-// output rows v * n + row: output pixel (u * n + j, v * n + row) is tile j's pixel (u, v). Each
+// output rows v * n + row: output pixel (u * n + j, v * n + row) is tile j's pixel (u, v), v
+// counted from the top (tiles read bottom row first hold that row at height - 1 - v). Each
 // output row is written once, from its start, while its n source rows are read along.
-void InterleaveTileRow(const ImageBuffer& tiles, int64_t n, int64_t height, int64_t row, ImageBuffer& out)
+void InterleaveTileRow(const ImageBuffer& tiles, int64_t n, int64_t height, int64_t row, bool bottomRowFirst,
+                       ImageBuffer& out)
 {
     const int64_t width = tiles.Width();
     const uint8_t* sources[ScreenCapture::MaximumFactor];
     for (int64_t v = 0; v < height; ++v) {
+        const int64_t tileRow = bottomRowFirst ? height - 1 - v : v;
         for (int64_t j = 0; j < n; ++j)
-            sources[j] = tiles.Pixel(0, j * height + v);
+            sources[j] = tiles.Pixel(0, j * height + tileRow);
         uint8_t* target = out.Pixel(0, v * n + row);
         if (n == 2) {
             InterleavePairRow(sources[0], sources[1], width, target);
@@ -225,18 +244,19 @@ bool ScreenCapture::Grab(int32_t factor, ImageBuffer& out)
     const FrameServiceSlots& services = GetFrameServiceSlots();
     const uint8_t savedFlag = services.GetDisplayFlag != nullptr ? services.GetDisplayFlag() : 0;
     bool read = true;
+    bool bottomRowFirst = true;
     {
         SuperSampleSession session(factor);
         for (int64_t i = 0; i < n && read; ++i) {
             for (int64_t j = 0; j < n && read; ++j) {
                 session.ApplyTile(int32_t(i), int32_t(j));
                 RenderTile();
-                read = ReadBack(*device, width, height, tiles.Pixel(0, j * height));
+                read = ReadTile(*device, width, height, i == 0 && j == 0, bottomRowFirst, tiles.Pixel(0, j * height));
             }
-            // The offsets count rows upwards, as the projection does, while read-backs give the
-            // top row first: tile row i samples sub-row n - 1 - i from the top.
+            // The offsets count rows upwards, as the projection does, while the image runs from
+            // the top row: tile row i samples sub-row n - 1 - i from the top.
             if (read)
-                InterleaveTileRow(tiles, n, height, n - 1 - i, out);
+                InterleaveTileRow(tiles, n, height, n - 1 - i, bottomRowFirst, out);
         }
     }
     if (services.SetDisplayFlag != nullptr)

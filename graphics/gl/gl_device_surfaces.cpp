@@ -338,7 +338,8 @@ void GLDeviceSurfaces::GenerateMips(RenderSurface* surface)
         glGenerateTextureMipmap(AsGL(surface)->texture);
 }
 
-bool GLDeviceSurfaces::ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, void* destination) const
+bool GLDeviceSurfaces::ReadPixelsBottomRowFirst(int32_t x, int32_t y, int32_t width, int32_t height,
+                                                void* destination) const
 {
     if (destination == nullptr || width <= 0 || height <= 0)
         return false;
@@ -347,6 +348,13 @@ bool GLDeviceSurfaces::ReadPixels(int32_t x, int32_t y, int32_t width, int32_t h
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, destination);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, current);
+    return glGetError() == GL_NO_ERROR;
+}
+
+bool GLDeviceSurfaces::ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, void* destination) const
+{
+    if (!ReadPixelsBottomRowFirst(x, y, width, height, destination))
+        return false;
     // GL's rows run bottom-up; callers get the top row first.
     auto* bytes = static_cast<unsigned char*>(destination);
     const size_t row = size_t(width) * 4;
@@ -357,5 +365,5 @@ bool GLDeviceSurfaces::ReadPixels(int32_t x, int32_t y, int32_t width, int32_t h
         std::memcpy(bytes + row * size_t(bottom), temporary, row);
     }
     MemFree(temporary, LabelTempThread);
-    return glGetError() == GL_NO_ERROR;
+    return true;
 }

@@ -70,6 +70,8 @@ public:
 
     // Waits for the GPU, then copies the current target's rectangle as RGBA8, top row first.
     bool ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, void* destination) const;
+    // The same with the rows as GL gives them, bottom row first.
+    bool ReadPixelsBottomRowFirst(int32_t x, int32_t y, int32_t width, int32_t height, void* destination) const;
 
 private:
     // What a framebuffer attachment point holds: a texture level (of a cube, one face), a

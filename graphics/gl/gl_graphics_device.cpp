@@ -396,6 +396,10 @@ public:
     {
         return surfaces.ReadPixels(x, y, width, height, destination);
     }
+    bool ReadPixelsBottomRowFirst(int32_t x, int32_t y, int32_t width, int32_t height, void* destination) override
+    {
+        return surfaces.ReadPixelsBottomRowFirst(x, y, width, height, destination);
+    }
 
     // ---- Buffers and declarations -------------------------------------------------------
     GraphicsBuffer* CreateIndexBuffer() override { return buffers.Create(); }

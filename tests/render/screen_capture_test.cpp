@@ -126,6 +126,41 @@ TEST_F(ScreenCaptureTest, FactorsTwoAndThreeInterleaveEveryPixelOfTheirTiles)
     }
 }
 
+// A device that gives its rows bottom row first for the tiles: the image is the same.
+TEST_F(ScreenCaptureTest, TilesReadBottomRowFirstGiveTheImageOfTilesReadTopRowFirst)
+{
+    device->answers.readsBottomRowFirst = true;
+    for (const int64_t n : {2, 3}) {
+        for (const bool narrow : {false, true}) {
+            if (narrow) {
+                ScreenManager::Destroy();
+                ScreenManager::Create(13, 5);
+            }
+            const int64_t width = ScreenManager::Get()->GetWidth();
+            const int64_t height = ScreenManager::Get()->GetHeight();
+            SCOPED_TRACE(testing::Message() << n << " at " << width << " x " << height);
+            const uint32_t before = ReadBacks();
+            ImageBuffer image;
+            ASSERT_TRUE(ScreenCapture::Grab(int32_t(n), image));
+            ASSERT_EQ(image.Width(), n * width);
+            ASSERT_EQ(image.Height(), n * height);
+            EXPECT_EQ(ReadBacks(), before + uint32_t(n * n));
+            uint64_t wrong = 0;
+            for (int64_t i = 0; i < n; ++i)
+                for (int64_t j = 0; j < n; ++j)
+                    for (int64_t v = 0; v < height; ++v)
+                        for (int64_t u = 0; u < width; ++u) {
+                            const std::vector<uint8_t> expected = Expected(u, v, before + uint32_t(i * n + j) + 1);
+                            if (At(image, u * n + j, v * n + (n - 1 - i)) != expected && wrong++ == 0)
+                                ADD_FAILURE() << "first wrong pixel: tile " << i << " " << j << " at " << u << " " << v;
+                        }
+            EXPECT_EQ(wrong, 0u);
+        }
+        ScreenManager::Destroy();
+        ScreenManager::Create();
+    }
+}
+
 TEST_F(ScreenCaptureTest, FailedReadBackReportsOnceAndDropsTheRequest)
 {
     device->answers.readBackFails = true;
