@@ -7,18 +7,15 @@
 
 namespace {
 
-// The library's output-stream shape over the engine buffer. The writer puts one character at a
-// time, so the stream writes through a cursor into the array's spare capacity and gives the
-// array its size when done; a character that finds no memory is dropped.
+// The library's output-stream shape over a text sink. The writer puts one character at a
+// time, so the stream writes through a cursor into the sink's storage and gives the sink the
+// text's length when done; a character that finds no memory is dropped.
 class TextStream {
 public:
     using Ch = char;
 
-    explicit TextStream(DynamicArray<char>& text)
-        : text(text), cursor(text.Data() + text.Size()), limit(text.Data() + text.Capacity())
-    {
-    }
-    ~TextStream() { text.Resize(Written()); }
+    explicit TextStream(JsonTextSink& sink) : sink(sink) {}
+    ~TextStream() { sink.Finish(static_cast<size_t>(cursor - start)); }
     TextStream(const TextStream&) = delete;
     TextStream& operator=(const TextStream&) = delete;
 
@@ -31,21 +28,26 @@ public:
     void Flush() {}
 
 private:
-    uint32_t Written() const { return text.Data() == nullptr ? 0 : static_cast<uint32_t>(cursor - text.Data()); }
     bool Grow()
     {
-        const uint32_t written = Written();
-        const uint32_t capacity = text.Capacity();
-        if (capacity > UINT32_MAX / 4 || !text.Reserve(capacity < 256 ? 256 : capacity * 2))
+        const size_t written = static_cast<size_t>(cursor - start);
+        const size_t capacity = static_cast<size_t>(limit - start);
+        if (capacity > UINT32_MAX / 4)
             return false;
-        cursor = text.Data() + written;
-        limit = text.Data() + text.Capacity();
+        size_t grown = 0;
+        char* storage = sink.Grow(capacity < 256 ? 256 : capacity * 2, grown);
+        if (storage == nullptr)
+            return false;
+        start = storage;
+        cursor = storage + written;
+        limit = storage + grown;
         return true;
     }
 
-    DynamicArray<char>& text;
-    char* cursor;
-    char* limit;
+    JsonTextSink& sink;
+    char* start = nullptr;
+    char* cursor = nullptr;
+    char* limit = nullptr;
 };
 
 constexpr unsigned WriteFlags = rapidjson::kWriteNanAndInfFlag;
@@ -144,9 +146,9 @@ private:
 
 }  // namespace
 
-void RenderJsonText(const JsonValue& root, bool pretty, JsonAllocator& allocator, DynamicArray<char>& text)
+void RenderJsonText(const JsonValue& root, bool pretty, JsonAllocator& allocator, JsonTextSink& sink)
 {
-    TextStream stream(text);
+    TextStream stream(sink);
     if (pretty) {
         PrettyWriter writer(stream, &allocator);
         root.Accept(writer);

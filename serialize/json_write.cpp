@@ -161,7 +161,7 @@ void JsonWrite::SetString(const char* text)
     current->SetString(text, static_cast<rapidjson::SizeType>(std::strlen(text)), allocator);
 }
 
-void JsonWrite::RenderText(DynamicArray<char>& text, bool pretty) const
+void JsonWrite::RenderText(JsonTextSink& sink, bool pretty) const
 {
-    RenderJsonText(document, pretty, stackAllocator, text);
+    RenderJsonText(document, pretty, stackAllocator, sink);
 }

@@ -18,8 +18,9 @@
 // Transfer flags: 1 object references are written in file form (file index and local id of
 // the object store) instead of as the instance id and 0; 2 fields marked 0x80000 are skipped.
 //
-// Every block (the document, the temporaries, the writers' stacks and the output buffer) is
-// allocated under LabelTempThread; strings are copied into the document. One thread at a time.
+// Every block (the document, the temporaries and the writers' stacks) is allocated under
+// LabelTempThread; strings are copied into the document. The text is written straight into
+// the caller's string. One thread at a time.
 
 #include <cstdint>
 #include <cstring>
@@ -33,6 +34,7 @@
 #include "serialize/json_document.h"
 #include "serialize/json_form_concepts.h"
 #include "serialize/json_names.h"
+#include "serialize/json_text_writer.h"
 #include "serialize/transfer_context.h"
 
 struct AABB;
@@ -175,9 +177,8 @@ public:
     template <class String>
     void ToText(String& out, bool pretty) const
     {
-        DynamicArray<char> text(LabelTempThread);
-        RenderText(text, pretty);
-        out.assign(text.Data() != nullptr ? text.Data() : "", text.Size());
+        StringSink<String> sink(out);
+        RenderText(sink, pretty);
     }
 
     // Values a caller moves in may hold blocks of their own, so the document is then freed
@@ -194,7 +195,24 @@ public:
 private:
     void WriteInteger64(uint64_t bits, bool isSigned, const char* name, uint32_t metaFlags);
     void AddValue(JsonValue& parent, const char* name, JsonValue& value);
-    void RenderText(DynamicArray<char>& text, bool pretty) const;
+    void RenderText(JsonTextSink& sink, bool pretty) const;
+
+    // The text goes straight into the caller's string, which grows by resizing.
+    template <class String>
+    class StringSink final : public JsonTextSink {
+    public:
+        explicit StringSink(String& out) : out(out) { out.clear(); }
+        char* Grow(size_t minimum, size_t& length) override
+        {
+            out.resize(minimum);
+            length = out.size();
+            return out.data();
+        }
+        void Finish(size_t length) override { out.resize(length); }
+
+    private:
+        String& out;
+    };
 
     DynamicArray<uint32_t> metaFlagStack;
     JsonValue* current;

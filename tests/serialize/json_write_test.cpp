@@ -203,3 +203,28 @@ TEST(JsonWriteTest, EveryBlockIsFreedWithTheWriterAlsoThoseOfValuesMovedIn)
 }
 
 }  // namespace
+
+namespace {
+
+// The text goes straight into the caller's string: what it held is replaced, in both string
+// types, and a text far longer than the first growth arrives whole.
+TEST(JsonWriteTest, TextReplacesWhatTheStringHeldAndGrowsToAnyLength)
+{
+    JsonWrite writer(0);
+    const std::string longText(100000, 'x');
+    writer.TransferString(longText, "s");
+    const std::string expected = R"({"s":")" + longText + R"("})";
+
+    std::string text = "old text";
+    writer.ToText(text, false);
+    EXPECT_EQ(text, expected);
+    CoreString coreText = "old text";
+    writer.ToText(coreText, false);
+    EXPECT_EQ(std::string(coreText.c_str(), coreText.size()), expected);
+
+    JsonWrite empty(0);
+    empty.ToText(text, true);
+    EXPECT_EQ(text, "{}");
+}
+
+}  // namespace
