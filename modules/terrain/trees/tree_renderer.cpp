@@ -75,6 +75,25 @@ float HorizontalDistanceSq(const MinMaxAABB& box, const Vector3f& p)
     return dx * dx + dz * dz;
 }
 
+// Whether the box lies in front of all six planes with room to spare, so that no box held
+// inside it can be found behind one, whatever the rounding of that box's own test: the room is
+// a ten-thousandth of the magnitudes the test adds up, far above their rounding.
+bool InsideAllWithRoom(const AABB& box, const Plane* planes)
+{
+    for (int32_t i = 0; i < 6; ++i) {
+        const Vector3f& n = planes[i].normal;
+        const Vector3f& c = box.center;
+        const Vector3f& e = box.extents;
+        const float radius = std::fabs(n.x) * e.x + std::fabs(n.y) * e.y + std::fabs(n.z) * e.z;
+        const float distance = Dot(n, c) + planes[i].distance;
+        const float magnitude = std::fabs(n.x * c.x) + std::fabs(n.y * c.y) + std::fabs(n.z * c.z) + radius +
+                                std::fabs(planes[i].distance);
+        if (!(distance - radius > 1e-4f * magnitude))
+            return false;
+    }
+    return true;
+}
+
 TreeDrawPrototype DrawPrototypeOf(const TreeSpeciesData& data)
 {
     TreeDrawPrototype prototype;
@@ -378,6 +397,8 @@ void TreeRenderer::Traverse(TreeCell& node, const Vector3f& cam, float maxSq, fl
             OrderCell(node, node.currentRegion);
         return;
     }
+    // A leaf inside the frustum holds trees that are all inside it: they skip their own test.
+    const bool allInside = InsideAllWithRoom(node.bounds.ToAABB(), planes);
     // A leaf's trees lie anywhere in the database: each is asked for a few trees ahead, so
     // that the waits for them overlap.
     constexpr uint32_t Ahead = 16;
@@ -393,7 +414,7 @@ void TreeRenderer::Traverse(TreeCell& node, const Vector3f& cam, float maxSq, fl
         if (!(v < maxSq))
             continue;
         if (v >= billboardSq) {
-            if (IntersectAABBPlanes(TreeCell::InstanceBox(source, index).ToAABB(), planes, 6))
+            if (allInside || IntersectAABBPlanes(TreeCell::InstanceBox(source, index).ToAABB(), planes, 6))
                 billboards.PushBack(TreeBillboardKey{v, index});
         } else {
             meshList.PushBack(index);

@@ -477,6 +477,28 @@ TEST_F(TreeRendererTest, AFarLeafOverSixteenThousandTreesDrawsTheRestInTheBatch)
     EXPECT_EQ(trees.GetBatchCount(), 1u);
 }
 
+TEST_F(TreeRendererTest, FarTreesOfANearCellOutsideTheViewAreNotBatched)
+{
+    // One leaf: a mesh tree at 5 ahead and far trees at 40 ahead, one in a 30-degree view and
+    // one well to its side; then the view widened over the whole leaf.
+    AddTree(32.0f, 5.0f);
+    AddTree(32.0f, 40.0f);
+    AddTree(62.0f, 40.0f);
+    TreeRenderer& trees = Make();
+    Camera* camera = CameraAt(32.0f, 0.0f);
+    struct Case {
+        float fieldOfView;
+        uint32_t billboards;
+    };
+    for (const Case& c : {Case{30.0f, 1}, Case{170.0f, 2}}) {
+        camera->SetFieldOfView(c.fieldOfView);
+        trees.Render(*camera, nullptr, 0, 100.0f, 10.0f, 0.0f, 0);
+        ASSERT_TRUE(trees.GetVisibleCells().Empty()) << "the leaf is near";
+        ASSERT_EQ(trees.GetBatchCount(), 1u) << c.fieldOfView;
+        EXPECT_EQ(trees.GetBatchMesh(0)->GetVertexCount(), 4 * c.billboards) << c.fieldOfView;
+    }
+}
+
 TEST(TreeBillboardOrder, FarToNearIsTheOrderStdSortGivesTheIndicesTiesIncluded)
 {
     // Distances from a handful of values, so that most compare equal, in a scrambled order;
