@@ -56,16 +56,6 @@ float BoxCornerDepth(const QueryView& view, const float minimum[3], const float 
     return depth / Row(view.clipMatrix + 12, p);
 }
 
-int32_t PixelEdge(float normalised, bool up)
-{
-    constexpr float Clamp = 1.0e6f;
-    float v = 32.0f * normalised + 32.0f;
-    v = up ? std::ceil(v) : std::floor(v);
-    if (!(v > -Clamp))
-        return v != v ? 0 : -static_cast<int32_t>(Clamp);
-    return static_cast<int32_t>(v < Clamp ? v : Clamp);
-}
-
 float SquaredDistanceToBox(const float point[3], const float minimum[3], const float maximum[3])
 {
     double sum = 0.0;
@@ -92,7 +82,10 @@ float ObjectScreenRect(const QueryView& view, const float minimum[3], const floa
         return static_cast<float>(products[r][0][k & 1] + products[r][1][(k >> 1) & 1] + products[r][2][(k >> 2) & 1] +
                                   rows[r][3]);
     };
+    // The running bounds stay in locals: ndc may alias the view, so bounds kept in it would
+    // be stored and read back for every corner.
     bool allInFront = true;
+    float lowX = 0.0f, lowY = 0.0f, highX = 0.0f, highY = 0.0f;
     for (int k = 0; k < 8; ++k) {
         const float w = row(2, k);
         if (!(w > 0.0f)) {
@@ -101,12 +94,17 @@ float ObjectScreenRect(const QueryView& view, const float minimum[3], const floa
         }
         const float x = row(0, k) / w;
         const float y = row(1, k) / w;
-        ndc[0] = k == 0 || x < ndc[0] ? x : ndc[0];
-        ndc[1] = k == 0 || y < ndc[1] ? y : ndc[1];
-        ndc[2] = k == 0 || x > ndc[2] ? x : ndc[2];
-        ndc[3] = k == 0 || y > ndc[3] ? y : ndc[3];
+        lowX = k == 0 || x < lowX ? x : lowX;
+        lowY = k == 0 || y < lowY ? y : lowY;
+        highX = k == 0 || x > highX ? x : highX;
+        highY = k == 0 || y > highY ? y : highY;
     }
-    if (!allInFront) {
+    if (allInFront) {
+        ndc[0] = lowX;
+        ndc[1] = lowY;
+        ndc[2] = highX;
+        ndc[3] = highY;
+    } else {
         ndc[0] = ndc[1] = -1.0f;
         ndc[2] = ndc[3] = 1.0f;
     }

@@ -3,6 +3,7 @@
 // reader of a tile's object and visible-cell streams, bit-set access, and the object tests
 // that the portal traversal and the ray-cast traversal share.
 
+#include <cmath>
 #include <cstdint>
 
 #include "math/vector3.h"
@@ -52,7 +53,15 @@ float ObjectScreenRect(const QueryView& view, const float minimum[3], const floa
 float BoxCornerDepth(const QueryView& view, const float minimum[3], const float maximum[3], bool farthest);
 // A normalised coordinate's pixel edge (x = 32 n + 32), rounded down or up, clamped before it
 // becomes an integer.
-int32_t PixelEdge(float normalised, bool up);
+inline int32_t PixelEdge(float normalised, bool up)
+{
+    constexpr float Clamp = 1.0e6f;
+    float v = 32.0f * normalised + 32.0f;
+    v = up ? std::ceil(v) : std::floor(v);
+    if (!(v > -Clamp))
+        return v != v ? 0 : -static_cast<int32_t>(Clamp);
+    return static_cast<int32_t>(v < Clamp ? v : Clamp);
+}
 
 // Object id's box as (x, y, z, 1) corners.
 void ReadObjectBox(const uint8_t* boxes, uint32_t id, float minimum[4], float maximum[4]);
