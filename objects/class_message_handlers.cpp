@@ -6,14 +6,17 @@ void ClassMessageHandlers::Grow(uint32_t length)
         return;
     handlers.ResizeZeroFilled(length, Label6);
     handlerParameterTypes.ResizeZeroFilled(length, Label6);
+    handlerIgnoredPayloads.ResizeZeroFilled(length, Label6);
 }
 
-void ClassMessageHandlers::SetHandler(int32_t messageId, MessageHandler handler, const TypeRecord* expectedType)
+void ClassMessageHandlers::SetHandler(int32_t messageId, MessageHandler handler, const TypeRecord* expectedType,
+                                      MessagePayloadIgnored ignored)
 {
     const uint32_t index = static_cast<uint32_t>(messageId);
     Grow(index + 1);
     handlers[index] = handler;
     handlerParameterTypes[index] = expectedType;
+    handlerIgnoredPayloads[index] = ignored;
 }
 
 void ClassMessageHandlers::SetDefaultHandler(MessageHandler handler, MessageCanHandleQuery canHandle)
@@ -29,6 +32,7 @@ void ClassMessageHandlers::InheritFrom(const ClassMessageHandlers& base)
         if (handlers[index] == nullptr) {
             handlers[index] = base.handlers[index];
             handlerParameterTypes[index] = base.handlerParameterTypes[index];
+            handlerIgnoredPayloads[index] = base.handlerIgnoredPayloads[index];
         }
     }
     if (defaultHandler == nullptr) {

@@ -259,6 +259,11 @@ public:
     void SendMessage(const MessageDescriptor& descriptor, MessageData* data);
     // True as soon as a component in list order listens and its class can handle the message.
     bool WillHandleMessage(const MessageDescriptor& descriptor);
+    // The ignored-payload query that the handlers of the message on every component share,
+    // counting a class's registered handler whether or not its matrix bit is set now; null
+    // when a taker has none (a default handler has none), when two differ, or when no
+    // component has a handler.
+    MessagePayloadIgnored SharedIgnoredPayloads(const MessageDescriptor& descriptor) const;
 
     // ---- Stored fields ----------------------------------------------------------------------
     // A stored component count is checked against the bytes that remain before the list is

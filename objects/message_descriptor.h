@@ -87,3 +87,6 @@ struct MessageData {
 // object) the message is delivered to.
 using MessageHandler = void (*)(NativeObject* receiver, int32_t messageId, MessageData* data);
 using MessageCanHandleQuery = bool (*)(NativeObject* receiver, int32_t messageId, MessageData* data);
+// The payloads a class's handler does nothing for, whatever its receiver's state: a sender
+// may leave out a notice when every taker of it ignores the payload.
+using MessagePayloadIgnored = bool (*)(const MessageData& data);

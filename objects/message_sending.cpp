@@ -39,6 +39,27 @@ bool Entity::WillHandleMessage(const MessageDescriptor& descriptor)
     return false;
 }
 
+MessagePayloadIgnored Entity::SharedIgnoredPayloads(const MessageDescriptor& descriptor) const
+{
+    const MessageTable& table = MessageTable::Get();
+    MessagePayloadIgnored shared = nullptr;
+    for (const ComponentPair& pair : components) {
+        const ClassMessageHandlers* handlers = table.HandlersOfClass(static_cast<uint32_t>(pair.classIndex));
+        if (handlers == nullptr)
+            continue;
+        if (handlers->HandlerAt(descriptor.id) == nullptr) {
+            if (handlers->DefaultHandler() != nullptr)
+                return nullptr;
+            continue;
+        }
+        const MessagePayloadIgnored ignored = handlers->IgnoredPayloadsAt(descriptor.id);
+        if (ignored == nullptr || (shared != nullptr && shared != ignored))
+            return nullptr;
+        shared = ignored;
+    }
+    return shared;
+}
+
 void Component::SendMessage(const MessageDescriptor& descriptor, MessageData* data)
 {
     if (entity != nullptr)

@@ -106,7 +106,8 @@ ClassMessageHandlers* MessageTable::EntryForRegistration(const TypeRecord& class
 }
 
 void MessageTable::RegisterHandler(const TypeRecord& classRecord, const MessageDescriptor& descriptor,
-                                   MessageHandler handler, const TypeRecord* expectedType)
+                                   MessageHandler handler, const TypeRecord* expectedType,
+                                   MessagePayloadIgnored ignored)
 {
     if (descriptor.id < 0) {
         ReportAt(FormatString("The handler of message %s refused: the message has no id yet", descriptor.name).c_str(),
@@ -114,7 +115,7 @@ void MessageTable::RegisterHandler(const TypeRecord& classRecord, const MessageD
         return;
     }
     if (ClassMessageHandlers* entry = EntryForRegistration(classRecord, "A message handler"))
-        entry->SetHandler(descriptor.id, handler, expectedType);
+        entry->SetHandler(descriptor.id, handler, expectedType, ignored);
 }
 
 void MessageTable::RegisterDefaultHandler(const TypeRecord& classRecord, MessageHandler handler,

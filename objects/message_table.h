@@ -50,11 +50,11 @@ public:
     // Stores the root class record (NativeObject's) and numbers the messages (BuildIds).
     void Initialise(const TypeRecord& rootType);
     // The handler of one message for one class and its subclasses; expectedType null accepts
-    // any payload. A later registration of the same pair replaces the earlier. Refused,
-    // reported, for a class without class index, an unnumbered descriptor, or after
-    // BuildMatrix.
+    // any payload; ignored, when given, names the payloads the handler does nothing for. A
+    // later registration of the same pair replaces the earlier. Refused, reported, for a
+    // class without class index, an unnumbered descriptor, or after BuildMatrix.
     void RegisterHandler(const TypeRecord& classRecord, const MessageDescriptor& descriptor, MessageHandler handler,
-                         const TypeRecord* expectedType);
+                         const TypeRecord* expectedType, MessagePayloadIgnored ignored = nullptr);
     // The catch-all handler of a class (the script behaviours'), with its can-handle query.
     void RegisterDefaultHandler(const TypeRecord& classRecord, MessageHandler handler, MessageCanHandleQuery canHandle);
     void BuildMatrix();

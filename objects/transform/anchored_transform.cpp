@@ -69,11 +69,16 @@ void HandleTransformChanged(NativeObject* receiver, int32_t messageId, MessageDa
     static_cast<AnchoredTransform*>(receiver)->OnTransformChanged(static_cast<uint32_t>(data->AsInteger()));
 }
 
+bool TransformChangeIgnored(const MessageData& data)
+{
+    return AnchoredTransform::IgnoresTransformChange(static_cast<uint32_t>(data.AsInteger()));
+}
+
 void InitialiseAnchoredTransformClass()
 {
     MessageTable::Get().RegisterHandler(AnchoredTransform::typeRecord, TransformChangedMessage,
-                                        &HandleTransformChanged,
-                                        GetNonObjectTypeRecord(NonObjectTypeId::Integer));
+                                        &HandleTransformChanged, GetNonObjectTypeRecord(NonObjectTypeId::Integer),
+                                        &TransformChangeIgnored);
     zBinding = NewLabelled<AnchoredZBinding>(Label25);
     if (AnimationBindingRegistry* registry = GetAnimationInterface())
         registry->RegisterGenericBinding(AnchoredTransform::PersistentId, AnchoredTransform::ZBindingKind, zBinding);
@@ -260,14 +265,20 @@ void AnchoredTransform::SetSizeFromSprite()
 
 // ======== Change handling ========
 
+bool AnchoredTransform::IgnoresTransformChange(uint32_t flags)
+{
+    constexpr uint32_t ignored = uint32_t(TransformChangeFlag::Loaded) | uint32_t(TransformChangeFlag::SiblingOrder);
+    return (flags & uint32_t(TransformChangeFlag::ParentChanged)) == 0 &&
+           ((flags & uint32_t(TransformChangeFlag::Position)) == 0 || (flags & ignored) != 0);
+}
+
 void AnchoredTransform::OnTransformChanged(uint32_t flags)
 {
     if ((flags & uint32_t(TransformChangeFlag::ParentChanged)) != 0) {
         UpdateRect(true);
         return;
     }
-    constexpr uint32_t ignored = uint32_t(TransformChangeFlag::Loaded) | uint32_t(TransformChangeFlag::SiblingOrder);
-    if ((flags & uint32_t(TransformChangeFlag::Position)) == 0 || (flags & ignored) != 0)
+    if (IgnoresTransformChange(flags))
         return;
     if (reanchorPending != 0) {
         const Vector2f pivot = PivotPosition(ComputeAnchorRect());

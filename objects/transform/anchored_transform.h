@@ -136,6 +136,9 @@ public:
     // The TransformChangedMessage handler: 0x80 updates the rectangle (notify); 0x01 without
     // 0x100 and 0x200 makes the anchor offset follow the local position (with 0x20 only stored).
     void OnTransformChanged(uint32_t flags);
+    // The flags OnTransformChanged does nothing for: without 0x80, either without 0x01 or with
+    // 0x100 or 0x200.
+    static bool IgnoresTransformChange(uint32_t flags);
     // Value 1 broadcasts AnchoredTransformNotifyMessage to the subtree; then NotifyScripts.
     void Notify(int32_t value);
     // The script core's resolved method with the object's script wrapper; skipped while global

@@ -30,11 +30,13 @@ void SendChangedMessages(const TransformChangedNotice* notices, uint32_t count)
 {
     const TypeRecord* integerType = GetNonObjectTypeRecord(NonObjectTypeId::Integer);
     for (uint32_t index = 0; index < count; ++index) {
-        Entity* entity = notices[index].transform->GetEntity();
-        if (entity == nullptr)
-            continue;
+        const Transform* transform = notices[index].transform;
         MessageData data = MessageData::Integer(integerType, static_cast<int32_t>(notices[index].argument));
-        entity->SendMessage(TransformChangedMessage, &data);
+        const MessagePayloadIgnored ignored = transform->ChangedPayloadsIgnored();
+        if (ignored != nullptr && ignored(data))
+            continue;
+        if (Entity* entity = transform->GetEntity())
+            entity->SendMessage(TransformChangedMessage, &data);
     }
 }
 
@@ -112,6 +114,7 @@ void Transform::Teardown()
 uint32_t Transform::GetEntityFlags() const
 {
     Entity* entity = GetEntity();
+    changedPayloadsIgnored = entity != nullptr ? entity->SharedIgnoredPayloads(TransformChangedMessage) : nullptr;
     return entity != nullptr && entity->WillHandleMessage(TransformChangedMessage) ? HandlesChangedMessageFlag : 0;
 }
 

@@ -66,8 +66,12 @@ public:
     void OnLoaded(LoadMode mode) override;
     // Serialized rotation (0, 0, 0, 1), position zero and scale one.
     void Reset() override;
-    // 8 when the entity handles TransformChangedMessage, else 0.
+    // 8 when the entity handles TransformChangedMessage, else 0. Also keeps the query of the
+    // changed-message payloads that every taker on the entity ignores.
     uint32_t GetEntityFlags() const override;
+    // Entity::SharedIgnoredPayloads of TransformChangedMessage as of the entity's last flag
+    // refresh; the changed messages it answers true for are not sent.
+    MessagePayloadIgnored ChangedPayloadsIgnored() const { return changedPayloadsIgnored; }
     // Sets the node's message bit when flags has 8, clears it otherwise.
     void OnEntityFlagsChanged(uint32_t flags) override;
     // Runs Teardown before the object leaves the registry.
@@ -249,6 +253,10 @@ private:
                    int32_t insertion);
 
     TransformNodeRef node;
+    // Taken with the entity's flags: every change to the entity's components refreshes its
+    // flags, which asks each component for its own, so it is as fresh as the node's message
+    // bit. The messages it answers true for would reach no handler that acts.
+    mutable MessagePayloadIgnored changedPayloadsIgnored = nullptr;
     DynamicArray<Transform*> children;
     Transform* parent = nullptr;
     TransformSceneLink sceneLink;

@@ -218,6 +218,37 @@ TEST_F(AnchoredTransformTest, MovingTheTransformDirectlyMakesTheOffsetFollow)
     ExpectRect(element->GetRect(), -5, -5, 10, 10);
 }
 
+// An element whose entity has no other taker of the changed message: the notices its handler
+// ignores are left out, those it acts on still arrive, and a taker added later (the entity's
+// flags unchanged by it) gets the ones the element ignores.
+TEST_F(AnchoredTransformTest, NoticesLeftOutForALoneAnchoredElementReachATakerAddedLater)
+{
+    AnchoredTransform* canvas = MakeCanvas(200, 100);
+    Entity* entity = MakeEntity("Lone element");
+    AnchoredTransform* element = MakeComponent<AnchoredTransform>();
+    element->Reset();
+    entity->AddComponentInternal(element);
+    entity->OnLoaded(LoadMode::MadeByCode);
+    Transform::SetParent(element, canvas, 0);
+    Place(element, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {10, 10}, {0.5f, 0.5f});
+    element->UpdateRect(false);
+    const uint32_t flagsAlone = entity->GetComponentFlags();
+
+    // 0x01 without 0x100 is acted on: the offset follows the moved position.
+    element->SetLocalPosition(Vector3f(120, 40, 3));
+    EXPECT_FLOAT_EQ(element->anchorOffset.x, 20);
+    EXPECT_FLOAT_EQ(element->anchorOffset.y, -10);
+
+    AddComponent(entity);
+    EXPECT_EQ(entity->GetComponentFlags(), flagsAlone);
+    HandlerLog().clear();
+    element->anchorOffset = Vector2f(5, 6);
+    element->UpdateRect(true);
+    const std::vector<int32_t> changes = MessagesTo(element, TransformChangedMessage);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0] & 0x101, 0x101);
+}
+
 TEST_F(AnchoredTransformTest, TheChangeFlagsSelectWhatFollows)
 {
     struct Case {
