@@ -16,6 +16,7 @@
 #include "scripting/script_api.h"
 #include "scripting/script_class_info.h"
 #include "scripting/script_core.h"
+#include "scripting/script_exception.h"
 #include "scripting/script_invocation.h"
 #include "scripting/script_web_wait_slot.h"
 
@@ -107,6 +108,28 @@ void* ReadPointerField(ScriptObjectPtr object, const char* name)
     if (const char* address = FieldAddress(object, name))
         std::memcpy(&value, address, sizeof(value));
     return value;
+}
+
+// ---- Calls of the enumerator ---------------------------------------------------------------
+
+// The answers and report of ScriptInvocation::InvokeBoolWithoutArguments and
+// InvokeWithoutArguments, through the runtime's direct entry of the method on the enumerator.
+bool CallDirect(ScriptDirectBoolEntry entry, const ScriptCoroutine* record, ScriptObjectPtr* raised)
+{
+    const bool value = entry(record->enumerator, raised) != 0;
+    if (*raised == nullptr)
+        return value;
+    ScriptException::Log(static_cast<ScriptExceptionPtr>(*raised), OwnerId(record), nullptr);
+    return false;
+}
+
+ScriptObjectPtr CallDirect(ScriptDirectReferenceEntry entry, const ScriptCoroutine* record, ScriptObjectPtr* raised)
+{
+    const ScriptObjectPtr value = entry(record->enumerator, raised);
+    if (*raised == nullptr)
+        return value;
+    ScriptException::Log(static_cast<ScriptExceptionPtr>(*raised), OwnerId(record), nullptr);
+    return nullptr;
 }
 
 // ---- Waits ---------------------------------------------------------------------------------
@@ -252,6 +275,9 @@ bool ScriptCoroutine::Start(ScriptCoroutineOwner owner, ScriptObjectPtr enumerat
     record->startMethod = startMethod;
     record->stepMethod = step;
     record->currentMethod = current;
+    const ScriptRuntimeApi& api = GetScriptRuntimeApi();
+    record->stepEntry = api.DirectEntryReturningBool(step.method, enumerator);
+    record->currentEntry = api.DirectEntryReturningReference(current.method, enumerator);
     record->owner = owner.component;
     Append(record, owner.list);
 
@@ -355,8 +381,10 @@ void ScriptCoroutine::Step(ScriptCoroutine* record, ScriptObjectPtr* exception)
 {
     ++record->referenceCount;
     ScriptObjectPtr raised = nullptr;
-    const bool moved =
-        ScriptInvocation::InvokeBoolWithoutArguments(record->stepMethod, record->enumerator, OwnerId(record), &raised);
+    const bool moved = record->stepEntry != nullptr
+                           ? CallDirect(record->stepEntry, record, &raised)
+                           : ScriptInvocation::InvokeBoolWithoutArguments(record->stepMethod, record->enumerator,
+                                                                          OwnerId(record), &raised);
 
     const bool lastReference = record->referenceCount == 1;
     Release(record);
@@ -387,8 +415,10 @@ void ScriptCoroutine::Step(ScriptCoroutine* record, ScriptObjectPtr* exception)
 void ScriptCoroutine::Resume(ScriptCoroutine* record)
 {
     ScriptObjectPtr raised = nullptr;
-    ScriptObjectPtr value =
-        ScriptInvocation::InvokeWithoutArguments(record->currentMethod, record->enumerator, OwnerId(record), &raised);
+    ScriptObjectPtr value = record->currentEntry != nullptr
+                                ? CallDirect(record->currentEntry, record, &raised)
+                                : ScriptInvocation::InvokeWithoutArguments(record->currentMethod, record->enumerator,
+                                                                           OwnerId(record), &raised);
     if (raised != nullptr)
         return;
     if (value != nullptr) {

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 
+#include "platform/script_runtime/script_runtime_api.h"
 #include "platform/script_runtime/script_runtime_handles.h"
 
 class AsyncOperation;
@@ -58,6 +59,10 @@ struct ScriptCoroutine {
     ScriptMethodHandle startMethod;  // empty when the script passed an enumerator directly
     ScriptMethodHandle stepMethod;
     ScriptMethodHandle currentMethod;
+    // The runtime's direct entries of the two methods on the enumerator; null: through the
+    // general invocation.
+    ScriptDirectBoolEntry stepEntry = nullptr;
+    ScriptDirectReferenceEntry currentEntry = nullptr;
     Component* owner = nullptr;  // null once stopped
     int32_t referenceCount = 1;
     uint32_t ownedByScript = 0;

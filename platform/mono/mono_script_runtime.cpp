@@ -919,14 +919,25 @@ int32_t InvokeBool(ScriptMethodPtr method, void* target, void** arguments, Scrip
 
 // The thunk Invoke calls for this method on every object of the target's class (the entry is
 // chosen by method and class), handed out so that a caller calling it often skips the lookup.
-ScriptDirectEntry DirectEntryWithoutResult(ScriptMethodPtr method, ScriptObjectPtr target)
+void* DirectThunkOf(ScriptMethodPtr method, ScriptObjectPtr target, DirectResult result)
 {
     if (method == nullptr || target == nullptr)
         return nullptr;
     const DirectEntry& entry = LookUpDirectEntry(M(method), As<MonoObject*>(target));
-    if (entry.thunk == nullptr || entry.result != DirectResult::Nothing)
-        return nullptr;
-    return reinterpret_cast<ScriptDirectEntry>(entry.thunk);
+    return entry.result == result ? entry.thunk : nullptr;
+}
+ScriptDirectEntry DirectEntryWithoutResult(ScriptMethodPtr method, ScriptObjectPtr target)
+{
+    return reinterpret_cast<ScriptDirectEntry>(DirectThunkOf(method, target, DirectResult::Nothing));
+}
+// The thunk's bool is the method's value, which InvokeBool answers without a box.
+ScriptDirectBoolEntry DirectEntryReturningBool(ScriptMethodPtr method, ScriptObjectPtr target)
+{
+    return reinterpret_cast<ScriptDirectBoolEntry>(DirectThunkOf(method, target, DirectResult::Bool));
+}
+ScriptDirectReferenceEntry DirectEntryReturningReference(ScriptMethodPtr method, ScriptObjectPtr target)
+{
+    return reinterpret_cast<ScriptDirectReferenceEntry>(DirectThunkOf(method, target, DirectResult::Reference));
 }
 
 // The delegate's own Invoke with the two words as its two reference parameters.

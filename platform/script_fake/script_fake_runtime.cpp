@@ -841,38 +841,88 @@ int32_t FakeInvokeBool(ScriptMethodPtr method, void* target, void** arguments, S
 }
 // A direct entry runs its method through the counted Invoke entry, so the call is logged and
 // behaves as the general call does.
+void* NoArguments[12] = {};
 template <size_t Entry>
 void FakeDirectCall(ScriptObjectPtr target, ScriptObjectPtr* exception)
 {
-    static void* noArguments[12] = {};
-    S().api.Invoke(S().directMethods[Entry], target, noArguments, exception);
+    S().api.Invoke(S().directMethods[Entry], target, NoArguments, exception);
+}
+template <size_t Entry>
+uint8_t FakeDirectBoolCall(ScriptObjectPtr target, ScriptObjectPtr* exception)
+{
+    return S().api.InvokeBool(S().directMethods[Entry], target, NoArguments, exception) != 0 ? 1 : 0;
+}
+template <size_t Entry>
+ScriptObjectPtr FakeDirectReferenceCall(ScriptObjectPtr target, ScriptObjectPtr* exception)
+{
+    return S().api.Invoke(S().directMethods[Entry], target, NoArguments, exception);
 }
 template <size_t... Entries>
-constexpr std::array<ScriptDirectEntry, sizeof...(Entries)> MakeDirectCalls(std::index_sequence<Entries...>)
+constexpr auto MakeDirectCalls(std::index_sequence<Entries...>)
 {
-    return {&FakeDirectCall<Entries>...};
+    struct Calls {
+        std::array<ScriptDirectEntry, sizeof...(Entries)> nothing;
+        std::array<ScriptDirectBoolEntry, sizeof...(Entries)> boolean;
+        std::array<ScriptDirectReferenceEntry, sizeof...(Entries)> reference;
+    };
+    return Calls{{&FakeDirectCall<Entries>...}, {&FakeDirectBoolCall<Entries>...}, {&FakeDirectReferenceCall<Entries>...}};
 }
-constexpr std::array<ScriptDirectEntry, DirectEntryCount> DirectCalls =
-    MakeDirectCalls(std::make_index_sequence<DirectEntryCount>());
+constexpr auto DirectCalls = MakeDirectCalls(std::make_index_sequence<DirectEntryCount>());
 
-// As the Mono adapter: only for a method that the target's class does not override.
-ScriptDirectEntry FakeDirectEntryWithoutResult(ScriptMethodPtr method, ScriptObjectPtr target)
+// The result kinds of the Mono adapter's direct entries, by type code.
+enum class DirectResult { Nothing, Bool, Reference, None };
+DirectResult DirectResultOf(const FakeMethod& record)
+{
+    if (record.declaration.returnType == nullptr)
+        return DirectResult::Nothing;
+    switch (FakeTypeCode(record.declaration.returnType)) {
+    case 2:
+        return DirectResult::Bool;
+    case 0x0e:
+    case 0x12:
+    case 0x14:
+    case 0x1c:
+    case 0x1d:
+        return DirectResult::Reference;
+    default:
+        return DirectResult::None;
+    }
+}
+
+// As the Mono adapter: a parameterless instance method that the target's class does not
+// override, of the asked result kind; the entry's place, or DirectEntryCount for none.
+size_t DirectPlaceOf(ScriptMethodPtr method, ScriptObjectPtr target, DirectResult result)
 {
     if (method == nullptr || target == nullptr)
-        return nullptr;
+        return DirectEntryCount;
     const FakeMethod* record = M(method);
-    if (record->declaration.isStatic || !record->declaration.parameters.empty() ||
-        record->declaration.returnType != nullptr || FakeVirtualMethod(target, method) != method)
-        return nullptr;
+    if (record->declaration.isStatic || !record->declaration.parameters.empty() || DirectResultOf(*record) != result ||
+        FakeVirtualMethod(target, method) != method)
+        return DirectEntryCount;
     Lock lock(S().mutex);
     auto& methods = S().directMethods;
     for (size_t entry = 0; entry < DirectEntryCount; ++entry) {
         if (methods[entry] == nullptr)
             methods[entry] = method;
         if (methods[entry] == method)
-            return DirectCalls[entry];
+            return entry;
     }
-    return nullptr;
+    return DirectEntryCount;
+}
+ScriptDirectEntry FakeDirectEntryWithoutResult(ScriptMethodPtr method, ScriptObjectPtr target)
+{
+    const size_t place = DirectPlaceOf(method, target, DirectResult::Nothing);
+    return place < DirectEntryCount ? DirectCalls.nothing[place] : nullptr;
+}
+ScriptDirectBoolEntry FakeDirectEntryReturningBool(ScriptMethodPtr method, ScriptObjectPtr target)
+{
+    const size_t place = DirectPlaceOf(method, target, DirectResult::Bool);
+    return place < DirectEntryCount ? DirectCalls.boolean[place] : nullptr;
+}
+ScriptDirectReferenceEntry FakeDirectEntryReturningReference(ScriptMethodPtr method, ScriptObjectPtr target)
+{
+    const size_t place = DirectPlaceOf(method, target, DirectResult::Reference);
+    return place < DirectEntryCount ? DirectCalls.reference[place] : nullptr;
 }
 ScriptObjectPtr FakeInvokeElement(ScriptObjectPtr, void*, void*, ScriptObjectPtr* exception)
 {

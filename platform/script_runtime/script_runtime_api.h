@@ -40,6 +40,8 @@ using ScriptWalkBatch = void (*)(void* const* objects, uint32_t count, void* use
 // A native entry of one managed method: runs it on the target; a script throw comes back in
 // *exception (never null), which the caller clears first.
 using ScriptDirectEntry = void (*)(ScriptObjectPtr target, ScriptObjectPtr* exception);
+using ScriptDirectBoolEntry = uint8_t (*)(ScriptObjectPtr target, ScriptObjectPtr* exception);
+using ScriptDirectReferenceEntry = ScriptObjectPtr (*)(ScriptObjectPtr target, ScriptObjectPtr* exception);
 
 // clang-format off
 #define SCRIPT_RUNTIME_ENTRIES(X) \
@@ -232,6 +234,9 @@ using ScriptDirectEntry = void (*)(ScriptObjectPtr target, ScriptObjectPtr* exce
     /* runs it (the same call, the same exception), for every object of the target's class; null when */ \
     /* such calls must go through Invoke */ \
     X(DirectEntryWithoutResult, ScriptDirectEntry, (ScriptMethodPtr method, ScriptObjectPtr target)) \
+    /* the same for one that returns a bool (its value, 0 after a throw) or a reference (null after a throw) */ \
+    X(DirectEntryReturningBool, ScriptDirectBoolEntry, (ScriptMethodPtr method, ScriptObjectPtr target)) \
+    X(DirectEntryReturningReference, ScriptDirectReferenceEntry, (ScriptMethodPtr method, ScriptObjectPtr target)) \
     /* ---- objects, strings and arrays ---- */ \
     /* new instance; no constructor runs */ \
     X(NewObject, ScriptObjectPtr, (ScriptDomainPtr domain, ScriptClassPtr klass)) \

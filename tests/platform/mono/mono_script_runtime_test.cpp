@@ -393,6 +393,18 @@ TEST_F(MonoRuntimeTest, DirectEntryAnswersMatchTheRuntimeInvoke)
         ScriptObjectPtr viaAdapter = api->NewObject(domain, entry.instanceClass);
         ScriptObjectPtr viaRuntime = api->NewObject(domain, entry.instanceClass);
         ScriptObjectPtr viaBool = api->NewObject(domain, entry.instanceClass);
+        ScriptObjectPtr viaEntry = api->NewObject(domain, entry.instanceClass);
+        // A direct entry is handed out for the method's own result kind, and only where the
+        // object's class does not override the method (there its callers keep to Invoke).
+        const bool overridden = entry.instanceClass == doubled && std::strcmp(entry.methodClass, "Tally") == 0 &&
+                                std::strcmp(entry.method, "Few") == 0;
+        const ScriptDirectBoolEntry boolEntry = api->DirectEntryReturningBool(method, viaEntry);
+        const ScriptDirectReferenceEntry referenceEntry = api->DirectEntryReturningReference(method, viaEntry);
+        EXPECT_EQ(api->DirectEntryWithoutResult(method, viaEntry), nullptr);
+        EXPECT_EQ(boolEntry != nullptr, entry.answer == Answer::Bool && !overridden);
+        EXPECT_EQ(referenceEntry != nullptr, entry.answer != Answer::Bool);
+        const ScriptDirectEntry stepEntry = api->DirectEntryWithoutResult(step, viaEntry);
+        EXPECT_EQ(stepEntry != nullptr, entry.instanceClass == tally);
         // Counts 0, then 2 (the derived step counts twice): the bool answers change on the way.
         for (int call = 0; call < 3; ++call) {
             ScriptObjectPtr adapterException = reinterpret_cast<ScriptObjectPtr>(1);
@@ -402,6 +414,16 @@ TEST_F(MonoRuntimeTest, DirectEntryAnswersMatchTheRuntimeInvoke)
             auto* runtimeAnswer = static_cast<ScriptObjectPtr>(runtimeInvoke(method, viaRuntime, nullptr, &runtimeException));
             const int32_t boolAnswer =
                 entry.answer == Answer::Bool ? api->InvokeBool(method, viaBool, nullptr, &boolException) : 0;
+            ScriptObjectPtr entryException = nullptr;
+            uint8_t entryBool = 0;
+            ScriptObjectPtr entryAnswer = nullptr;
+            if (boolEntry != nullptr)
+                entryBool = boolEntry(viaEntry, &entryException);
+            else if (referenceEntry != nullptr)
+                entryAnswer = referenceEntry(viaEntry, &entryException);
+            else
+                entryBool = uint8_t(api->InvokeBool(method, viaEntry, nullptr, &entryException));
+            ASSERT_EQ(entryException != nullptr, entry.throws);
             ASSERT_EQ(adapterException != nullptr, entry.throws);
             ASSERT_EQ(runtimeException != nullptr, entry.throws);
             if (entry.answer == Answer::Bool) {
@@ -414,6 +436,9 @@ TEST_F(MonoRuntimeTest, DirectEntryAnswersMatchTheRuntimeInvoke)
                           api->ObjectClass(static_cast<ScriptObjectPtr>(runtimeException)));
                 EXPECT_EQ(api->ObjectClass(boolException),
                           api->ObjectClass(static_cast<ScriptObjectPtr>(runtimeException)));
+                EXPECT_EQ(entryBool, 0);
+                EXPECT_EQ(api->ObjectClass(entryException),
+                          api->ObjectClass(static_cast<ScriptObjectPtr>(runtimeException)));
                 continue;
             }
             switch (entry.answer) {
@@ -423,22 +448,30 @@ TEST_F(MonoRuntimeTest, DirectEntryAnswersMatchTheRuntimeInvoke)
                 EXPECT_EQ(api->ObjectClass(adapterAnswer), api->ObjectClass(runtimeAnswer));
                 EXPECT_EQ(Unboxed(adapterAnswer) & 0xFF, Unboxed(runtimeAnswer) & 0xFF) << "call " << call;
                 EXPECT_EQ(boolAnswer, Unboxed(runtimeAnswer) & 0xFF) << "call " << call;
+                EXPECT_EQ(entryBool, Unboxed(runtimeAnswer) & 0xFF) << "call " << call;
                 break;
             case Answer::Same:
                 EXPECT_EQ(adapterAnswer, viaAdapter);
                 EXPECT_EQ(runtimeAnswer, viaRuntime);
+                EXPECT_EQ(entryAnswer, viaEntry);
                 break;
             case Answer::Text:
                 EXPECT_EQ(Text(adapterAnswer), Text(runtimeAnswer));
+                EXPECT_EQ(Text(entryAnswer), Text(runtimeAnswer));
                 break;
             case Answer::Null:
                 EXPECT_EQ(adapterAnswer, nullptr);
                 EXPECT_EQ(runtimeAnswer, nullptr);
+                EXPECT_EQ(entryAnswer, nullptr);
                 break;
             }
             ScriptObjectPtr ignored = nullptr;
             api->Invoke(step, viaAdapter, nullptr, &ignored);
             api->Invoke(step, viaBool, nullptr, &ignored);
+            if (stepEntry != nullptr)
+                stepEntry(viaEntry, &ignored);
+            else
+                api->Invoke(step, viaEntry, nullptr, &ignored);
             runtimeInvoke(step, viaRuntime, nullptr, reinterpret_cast<void**>(&ignored));
         }
     }
