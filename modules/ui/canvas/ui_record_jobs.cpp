@@ -1,6 +1,7 @@
 #include "modules/ui/canvas/ui_record_jobs.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <new>
 #include <type_traits>
 
@@ -36,6 +37,20 @@ struct RangeBlock {
     const UIRenderInstruction* instructions = nullptr;
 };
 
+// MergeCanvasBounds, inline and without its empty check: a visible record's bounds are finite,
+// so never empty. Each corner grows both ends, as there.
+void MergeFiniteBounds(MinMaxAABB& into, const MinMaxAABB& bounds)
+{
+    for (const Vector3f* corner : {&bounds.min, &bounds.max}) {
+        into.min.x = into.min.x > corner->x ? corner->x : into.min.x;
+        into.min.y = into.min.y > corner->y ? corner->y : into.min.y;
+        into.min.z = into.min.z > corner->z ? corner->z : into.min.z;
+        into.max.x = corner->x > into.max.x ? corner->x : into.max.x;
+        into.max.y = corner->y > into.max.y ? corner->y : into.max.y;
+        into.max.z = corner->z > into.max.z ? corner->z : into.max.z;
+    }
+}
+
 void BuildRecordsForRange(void* userData, uint32_t rangeIndex)
 {
     RangeBlock& block = *static_cast<RangeBlock*>(userData);
@@ -57,7 +72,7 @@ void BuildRecordsForRange(void* userData, uint32_t rangeIndex)
             record.recordIndex = start + packed++;
             totals.vertices += int32_t(record.submesh.vertexCount);
             totals.indices += int32_t(record.submesh.indexCount);
-            MergeCanvasBounds(totals.bounds, record.bounds);
+            MergeFiniteBounds(totals.bounds, record.bounds);
         }
     }
     builder.Finish();
