@@ -12,6 +12,7 @@
 #include <strings.h>
 
 #include "core/log/report.h"
+#include "core/memory/huge_page_advice.h"
 #include "core/memory/labelled_new.h"
 #include "core/text/format_string.h"
 #include "core/text/url_for_log.h"
@@ -62,6 +63,15 @@ char* CopyText(const char* text)
         std::memcpy(copy, text, length);
     copy[length] = '\0';
     return copy;
+}
+
+// The receive buffer at its new size. A large one is about to be written whole by the body, so
+// its interior is advised as huge pages: fresh memory then faults once per 2 MB, not per 4 KB.
+void* ReallocateReceiveBuffer(void* buffer, size_t bytes)
+{
+    void* grown = bufferReallocate.load()(buffer, bytes);
+    AdviseHugePages(grown, bytes);
+    return grown;
 }
 
 }  // namespace
@@ -315,7 +325,7 @@ bool WebRequest::GrowLocked(uint64_t capacity)
     if (capacity <= bufferCapacity)
         return true;
     void* grown = capacity <= std::numeric_limits<size_t>::max()
-                      ? bufferReallocate.load()(buffer, static_cast<size_t>(capacity))
+                      ? ReallocateReceiveBuffer(buffer, static_cast<size_t>(capacity))
                       : nullptr;
     if (grown == nullptr) {
         ReportAt(FormatString("The receive buffer of the web request for '%s' cannot grow to %llu bytes",
@@ -452,7 +462,7 @@ size_t WebRequest::OnHeader(char* line, size_t size, size_t count, void* userDat
             // A failed reservation keeps the buffer; the bytes may still fit as they come.
             const uint64_t reserve = std::min(announced, ReservationCap);
             if (reserve > request->bufferCapacity) {
-                void* grown = bufferReallocate.load()(request->buffer, static_cast<size_t>(reserve));
+                void* grown = ReallocateReceiveBuffer(request->buffer, static_cast<size_t>(reserve));
                 if (grown != nullptr) {
                     if (grown != request->buffer && request->buffer != nullptr)
                         request->bytesMoved += request->received.load(std::memory_order_relaxed);
