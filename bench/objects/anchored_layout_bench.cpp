@@ -2,8 +2,8 @@
 // (depth 4: 1 + 9 + 90 + 900) after an anchor change, with notify, beside 1000
 // Transform::SetLocalPositionDeferred calls on a plain transform tree of the same shape.
 // Target: at most 4 times the baseline. The same update without notify shows the layout work
-// apart from the change notices (each moved element's 0x101 reaches every listening node of its
-// subtree).
+// apart from the change notices (each moved element's 0x101 is collected for every listening
+// node of its subtree; an element alone on its entity ignores it, so it is not sent there).
 
 #include <benchmark/benchmark.h>
 
