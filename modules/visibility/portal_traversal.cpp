@@ -33,8 +33,6 @@ PortalTraversal* PortalTraversal::Construct(QueryScope& scope, const QueryView& 
     const float rangeScale = options != nullptr && options->distanceScale > 0.0f ? options->distanceScale : 1.0f;
     traversal->squaredDistanceScale = rangeScale * rangeScale;
     traversal->minimumScreenSize = options != nullptr ? options->minimumScreenSize : 0.0f;
-    for (int32_t i = 0; i < poolCapacity; ++i)
-        new (&traversal->entries[i]) ViewEntry();
     traversal->ResetPool();
     traversal->ClearCellMap();
 
@@ -66,15 +64,16 @@ void PortalTraversal::Release(QueryScope& scope, PortalTraversal* traversal)
 
 void PortalTraversal::ResetPool()
 {
-    for (int32_t i = 1; i < poolCapacity; ++i) {
-        entries[i].next = static_cast<uint16_t>(i + 1 < poolCapacity ? i + 1 : 0);
-        entries[i].previous = 0;
-        entries[i].coverage = CoverageRect();
+    // Each entry is made anew, which also gives the arena's fresh memory its objects.
+    for (int32_t i = 0; i < poolCapacity; ++i) {
+        ViewEntry* entry = new (&entries[i]) ViewEntry();
+        if (i > 0)
+            entry->next = static_cast<uint16_t>(i + 1 < poolCapacity ? i + 1 : 0);
     }
-    entries[0] = ViewEntry();
     freeHead = poolCapacity > 1 ? 1 : 0;
     reclaimHead = 0;
     readyCount = 0;
+    poolUntouched = 1;
 }
 
 void PortalTraversal::SetWalkerOrigin()
@@ -91,6 +90,7 @@ void PortalTraversal::ClearCellMap() { std::memset(cellMap, 0, sizeof(cellMap));
 
 uint16_t PortalTraversal::AllocEntry(uint32_t cell)
 {
+    poolUntouched = 0;
     uint16_t entry = freeHead;
     if (entry != 0)
         freeHead = entries[entry].next;
@@ -262,7 +262,9 @@ int32_t PortalTraversal::Run(ResultWriter& resultWriter, bool nearPlaneMode, boo
 bool PortalTraversal::Begin(bool nearPlaneMode, bool distanceTable, const float boundsMinimum[3],
                             const float boundsMaximum[3])
 {
-    ResetPool();
+    // A pool that no entry has left since its reset (as Construct leaves it) is reset already.
+    if (poolUntouched == 0)
+        ResetPool();
     outsideEntry = AllocEntry(0);
     distanceTableAllowed = distanceTable && view->hasMargin == 0 ? 1 : 0;
     nearDistance = 0.0f;

@@ -70,6 +70,7 @@ struct alignas(16) PortalTraversal {
     int32_t readyCount = 0;
     int32_t reclaimBudget = 0;
     uint16_t outsideEntry = 0;
+    uint8_t poolUntouched = 0;  // no entry taken since the last ResetPool
 
     uint16_t cellMap[MaxTileCells];
 
@@ -122,7 +123,7 @@ struct alignas(16) PortalTraversal {
     static void Release(QueryScope& scope, PortalTraversal* traversal);
 
     // Every entry but the sentinel on the free list in increasing order; no reclaim or ready
-    // entries.
+    // entries; every entry as a fresh ViewEntry apart from its link.
     void ResetPool();
     // A free entry for cell, reclaiming a processed one when none is free; 0 when neither.
     uint16_t AllocEntry(uint32_t cell);
