@@ -245,7 +245,8 @@ public:
     bool SetupStreams(StreamSetup& out, uint32_t requestedChannels, Mesh* extraMesh, bool streamsOnly);
     // The draw input SetupStreams(out, requestedChannels, nullptr, false) would make, as kept in
     // the mesh from an earlier call, while everything it follows from holds: nothing dirty or
-    // lost, the same buffers, streams, format, channels, declaring device and defaultable
+    // lost, the same buffer block (whose streams and format only an upload writes, and every
+    // upload clears the kept input), channel entries, declaring device and defaultable
     // channels. Null otherwise: SetupStreams then makes it (and keeps it where it can). Draws
     // that only pass the input on read it here, without a copy.
     const StreamSetup* KeptDrawStreams(uint32_t requestedChannels);
@@ -306,7 +307,8 @@ public:
         const MeshGpuBuffers* buffers = nullptr;
         const VertexFormat* format = nullptr;
         uint32_t requested = 0;
-        uint32_t available = 0;
+        // The vertex layout's channel entries, compared whole: cheaper per draw than their mask.
+        ChannelLayout channels;
         uint32_t deviceSerial = 0;
         uint32_t defaultableChannels = 0;
         StreamSetup setup;

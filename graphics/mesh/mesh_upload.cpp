@@ -53,18 +53,6 @@ void AppendFilledStreams(const MeshGpuBuffers& buffers, uint32_t count, StreamSe
         out.Append({buffers.streams[stream].vertexBuffer, buffers.streams[stream].stride});
 }
 
-// Whether the buffers still hold the kept input's index buffer and exactly its streams.
-bool SameStreams(const MeshGpuBuffers& buffers, const StreamSetup& kept)
-{
-    if (buffers.indexBuffer != kept.indexBuffer)
-        return false;
-    for (uint32_t stream = 0; stream < kept.streamCount; ++stream)
-        if (buffers.streams[stream].vertexBuffer != kept.streams[stream].buffer ||
-            buffers.streams[stream].stride != kept.streams[stream].stride)
-            return false;
-    return kept.streamCount >= uint32_t(MeshStreamCount) || buffers.streams[kept.streamCount].vertexBuffer == nullptr;
-}
-
 // The device a format's declarations come from.
 const GraphicsDevice* DeclaringDevice(const VertexFormat& format)
 {
@@ -237,7 +225,9 @@ void Mesh::UploadMeshData(bool markNoLongerReadable)
 
 const StreamSetup* Mesh::KeptDrawStreams(uint32_t requested)
 {
-    // Compared field by field against the live state: everything SetupStreams reads.
+    // Compared against the live state SetupStreams reads. The block's streams and format are
+    // not: only an upload writes them (a release unshares first, then drops the block), and
+    // every upload clears the kept input, so the same block still holds what it kept.
     const PreparedDrawInput& kept = preparedDraw;
     if (kept.buffers == nullptr || kept.buffers != gpuBuffers || sharedData == nullptr)
         return nullptr;
@@ -246,9 +236,8 @@ const StreamSetup* Mesh::KeptDrawStreams(uint32_t requested)
         CheckGpuBuffersLost();
     if ((flags & (MeshFlag::VerticesDirty | MeshFlag::IndicesDirty)) != 0)
         return nullptr;
-    const MeshGpuBuffers& buffers = *gpuBuffers;
-    if (buffers.vertexFormat != kept.format || kept.requested != requested || GetVertexCount() == 0 ||
-        GetChannelMask() != kept.available || !SameStreams(buffers, kept.setup))
+    const VertexData& vertices = sharedData->vertexData;
+    if (kept.requested != requested || vertices.vertexCount == 0 || !(vertices.channels == kept.channels))
         return nullptr;
     const GraphicsDevice* declaring = DeclaringDevice(*kept.format);
     if (declaring == nullptr || declaring->GetSerialNumber() != kept.deviceSerial ||
@@ -313,8 +302,13 @@ bool Mesh::SetupStreams(StreamSetup& out, uint32_t requested, Mesh* extraMesh, b
         // Only an input that needs no default streams is kept: those streams are the device's
         // and may be replaced by a larger draw meanwhile.
         if (keepable && defaults == 0 && (out.indexBuffer != nullptr || out.streamCount != 0)) {
-            preparedDraw = {gpuBuffers, &format, requested, available, declaring->GetSerialNumber(),
-                            DefaultableRequiredChannels(), out};
+            preparedDraw = {gpuBuffers,
+                            &format,
+                            requested,
+                            sharedData->vertexData.channels,
+                            declaring->GetSerialNumber(),
+                            DefaultableRequiredChannels(),
+                            out};
         }
     }
     return out.indexBuffer != nullptr || out.streamCount != 0;

@@ -202,6 +202,61 @@ TEST_F(MeshImmediateDrawTest, ARepeatedDrawPassesTheMeshsCurrentStreamsAfterEver
     EXPECT_FALSE(mesh.GetGpuBuffers().streams[0].vertexBuffer->IsLost());
 }
 
+// A mesh drawn again from its kept input still draws the ranges its submesh records give now:
+// each step changes the records (a count without a dirty bit, new indices, six submeshes) or the
+// device's strips answer.
+TEST_F(MeshImmediateDrawTest, ARepeatedDrawPassesTheCurrentSubmeshRangesAfterEveryChange)
+{
+    Mesh& mesh = MakeMesh();
+    struct Range {
+        int32_t topology;
+        uint32_t firstIndexByte;
+        uint32_t indexCount;
+        bool operator==(const Range&) const = default;
+    };
+    const auto drawn = [&](const char* step) {
+        SCOPED_TRACE(step);
+        const size_t mark = device->bufferDraws.size();
+        DrawMeshNow(PositionAndNormal, &mesh, Matrix4x4f(), AllSubmeshes);
+        std::vector<Range> out;
+        for (size_t i = mark; i < device->bufferDraws.size(); ++i) {
+            EXPECT_EQ(device->bufferDraws[i].ranges.size(), 1u);
+            const DrawRange& range = device->bufferDraws[i].ranges[0];
+            out.push_back({range.topology, range.firstIndexByte, range.indexCount});
+        }
+        return out;
+    };
+    constexpr int32_t Triangles = int32_t(MeshTopology::Triangles);
+    constexpr int32_t Strip = int32_t(MeshTopology::TriangleStrip);
+    using Ranges = std::vector<Range>;
+    EXPECT_EQ(drawn("first draw"), (Ranges{{Triangles, 0, 3}, {Triangles, 6, 3}, {Triangles, 12, 3}}));
+    EXPECT_EQ(drawn("drawn again"), (Ranges{{Triangles, 0, 3}, {Triangles, 6, 3}, {Triangles, 12, 3}}));
+
+    mesh.SetSubMeshCount(2, false);
+    EXPECT_EQ(drawn("fewer submeshes, no dirty bit"), (Ranges{{Triangles, 0, 3}, {Triangles, 6, 3}}));
+
+    const uint16_t strip[4] = {0, 1, 2, 3};
+    ASSERT_TRUE(mesh.SetIndices(strip, 4, 1, MeshTopology::TriangleStrip, Mesh::SetIndicesOptions::Indices16));
+    // The upload appends the strip's two triangles (12 bytes) behind the 14 index bytes.
+    EXPECT_EQ(drawn("new indices"), (Ranges{{Triangles, 0, 3}, {Strip, 6, 4}}));
+    device->answers.feature4 = true;
+    EXPECT_EQ(drawn("strips drawn as triangles"), (Ranges{{Triangles, 0, 3}, {Triangles, 14, 6}}));
+    device->answers.feature4 = false;
+    EXPECT_EQ(drawn("strips drawn again"), (Ranges{{Triangles, 0, 3}, {Strip, 6, 4}}));
+
+    const uint16_t triangle[3] = {1, 2, 3};
+    mesh.SetSubMeshCount(6, false);
+    for (uint32_t index = 2; index < 6; ++index)
+        ASSERT_TRUE(mesh.SetIndices(triangle, 3, index, MeshTopology::Triangles, Mesh::SetIndicesOptions::Indices16));
+    EXPECT_EQ(drawn("six submeshes"), (Ranges{{Triangles, 0, 3},
+                                              {Strip, 6, 4},
+                                              {Triangles, 14, 3},
+                                              {Triangles, 20, 3},
+                                              {Triangles, 26, 3},
+                                              {Triangles, 32, 3}}));
+    EXPECT_EQ(drawn("six drawn again").size(), 6u);
+}
+
 TEST_F(MeshImmediateDrawTest, OneSubmeshIsChosenAndEmptyOnesDrawNothing)
 {
     struct Case {
