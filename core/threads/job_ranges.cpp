@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int32_t MaxJobsPerSplit = 16;
-
 int32_t DivideRoundingUp(int64_t dividend, int64_t divisor) { return int32_t((dividend + divisor - 1) / divisor); }
 
 }  // namespace
@@ -34,6 +32,12 @@ int32_t ComputeJobCount(int32_t itemCount, int32_t minItemsPerJob)
         return 1;
     const int32_t byItems = std::max(0, DivideRoundingUp(itemCount, std::max(minItemsPerJob, 1)));
     return std::min({byItems, 2 * workers + 2, MaxJobsPerSplit});
+}
+
+int32_t ComputeJobCountPerThread(int32_t itemCount, int32_t minItemsPerJob)
+{
+    const int32_t byItems = DivideRoundingUp(std::max(itemCount, 1), std::max(minItemsPerJob, 1));
+    return std::min({byItems, JobQueue::GetWorkerCount() + 1, MaxJobsPerSplit});
 }
 
 int32_t ComputeJobRangesForWorkers(JobRange* ranges, int32_t itemCount, int32_t minItemsPerJob)

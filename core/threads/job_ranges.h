@@ -20,11 +20,20 @@ struct JobRange {
 // entries, n are written). No items or no jobs give 0 ranges.
 int32_t ComputeJobRanges(JobRange* ranges, int32_t itemCount, int32_t jobCount);
 
-// 1 without worker threads, else min(ceil(itemCount / minItemsPerJob), 2 x workers + 2, 16),
-// the workers being the main queue's. A minimum below 1 counts as 1.
+// The most jobs one split makes.
+constexpr int32_t MaxJobsPerSplit = 16;
+
+// 1 without worker threads, else min(ceil(itemCount / minItemsPerJob), 2 x workers + 2,
+// MaxJobsPerSplit), the workers being the main queue's. A minimum below 1 counts as 1.
 int32_t ComputeJobCount(int32_t itemCount, int32_t minItemsPerJob);
 
-// ComputeJobRanges into ComputeJobCount jobs; ranges holds 16 entries.
+// One job for each thread that runs them, each of the main queue's workers and the thread that
+// waits (for jobs of equal cost, which a finer split would only multiply): min(ceil(itemCount /
+// minItemsPerJob), workers + 1, MaxJobsPerSplit), and at least 1, also for no items. A minimum
+// below 1 counts as 1.
+int32_t ComputeJobCountPerThread(int32_t itemCount, int32_t minItemsPerJob);
+
+// ComputeJobRanges into ComputeJobCount jobs; ranges holds MaxJobsPerSplit entries.
 int32_t ComputeJobRangesForWorkers(JobRange* ranges, int32_t itemCount, int32_t minItemsPerJob);
 
 namespace JobRanges {

@@ -90,15 +90,6 @@ void DeleteRunArray(void* array)
         MemFree(array, CanvasRunLabel);
 }
 
-void ReleaseRecordMeshes(UIBatchRecord* records, int32_t count)
-{
-    for (int32_t i = 0; records != nullptr && i < count; ++i)
-        if (records[i].meshData != nullptr) {
-            records[i].meshData->Release();
-            records[i].meshData = nullptr;
-        }
-}
-
 // ======== The jobs ========
 
 void SortJob(void* userData)

@@ -1,6 +1,5 @@
 #include "modules/ui/canvas/ui_record_jobs.h"
 
-#include <algorithm>
 #include <initializer_list>
 #include <new>
 #include <type_traits>
@@ -80,16 +79,6 @@ void BuildRecordsForRange(void* userData, uint32_t rangeIndex)
     block.totals[rangeIndex] = totals;
 }
 
-// One range for each thread that runs them, each worker and the thread that waits for the
-// step (it helps meanwhile): the ranges cost the same, so a finer split would only add jobs.
-// Fewer when a range would hold less than the minimum.
-int32_t RangeCount(int32_t instructionCount)
-{
-    const int32_t threads = JobQueue::GetWorkerCount() + 1;
-    const int32_t byInstructions = (instructionCount + MinInstructionsPerRange - 1) / MinInstructionsPerRange;
-    return std::clamp(std::min(threads, byInstructions), 1, MaxRanges);
-}
-
 void CombineRanges(void* userData)
 {
     RangeBlock* block = static_cast<RangeBlock*>(userData);
@@ -123,7 +112,8 @@ bool ScheduleRecordBuilding(JobFence& fence, BuiltRecords& built, UIRecordStorag
         return false;
     built.storage = storage.records;
     RangeBlock* block = new (blockStorage) RangeBlock();
-    built.segmentCount = ComputeJobRanges(block->ranges, instructionCount, RangeCount(instructionCount));
+    built.segmentCount = ComputeJobRanges(block->ranges, instructionCount,
+                                          ComputeJobCountPerThread(instructionCount, MinInstructionsPerRange));
     block->requireArea = requireArea ? 1 : 0;
     block->isLive = isLive;
     block->liveContext = liveContext;
@@ -141,16 +131,19 @@ bool ScheduleRecordBuilding(JobFence& fence, BuiltRecords& built, UIRecordStorag
     return true;
 }
 
+void ReleaseRecordMeshes(UIBatchRecord* records, int32_t count)
+{
+    for (int32_t i = 0; records != nullptr && i < count; ++i)
+        if (records[i].meshData != nullptr) {
+            records[i].meshData->Release();
+            records[i].meshData = nullptr;
+        }
+}
+
 void ReleaseBuiltRecords(BuiltRecords& built)
 {
-    for (int32_t r = 0; built.storage != nullptr && r < built.segmentCount; ++r) {
-        UIBatchRecord* area = built.storage + built.segments[r].start;
-        for (int32_t i = 0; i < built.segments[r].count; ++i)
-            if (area[i].meshData != nullptr) {
-                area[i].meshData->Release();
-                area[i].meshData = nullptr;
-            }
-    }
+    for (int32_t r = 0; built.storage != nullptr && r < built.segmentCount; ++r)
+        ReleaseRecordMeshes(built.storage + built.segments[r].start, built.segments[r].count);
     built = BuiltRecords{};
 }
 

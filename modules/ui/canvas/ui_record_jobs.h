@@ -11,17 +11,18 @@
 #include <cstdint>
 
 #include "core/threads/job_fence.h"
+#include "core/threads/job_ranges.h"
 #include "modules/ui/canvas/ui_batch_data.h"
 #include "modules/ui/canvas/ui_batching.h"
 
 namespace UIBatching {
 
-// A run has one range for each worker and one for the thread that waits for it, or fewer
-// when a range would hold less than MinInstructionsPerRange instructions, and at most
-// MaxRanges. The minimum lets a canvas of a couple of thousand renderers give every worker
-// a share.
+// A run has one range for each worker and one for the thread that waits for it (it helps
+// meanwhile: the ranges cost the same, so a finer split would only add jobs), or fewer when a
+// range would hold less than MinInstructionsPerRange instructions, and at most MaxRanges. The
+// minimum lets a canvas of a couple of thousand renderers give every worker a share.
 constexpr int32_t MinInstructionsPerRange = 128;
-constexpr int32_t MaxRanges = 16;
+constexpr int32_t MaxRanges = MaxJobsPerSplit;
 // The records one instruction may give.
 constexpr int32_t RecordsPerInstruction = 8;
 
@@ -45,6 +46,10 @@ struct BuiltRecords {
 bool ScheduleRecordBuilding(JobFence& fence, BuiltRecords& built, UIRecordStorage& storage,
                             const UIRenderInstruction* instructions, int32_t instructionCount, bool requireArea,
                             MaterialLiveQuery isLive = MaterialIsLive, void* liveContext = nullptr);
+
+// Lets go of the mesh references of count records from records (none when it is null) and
+// nulls them.
+void ReleaseRecordMeshes(UIBatchRecord* records, int32_t count);
 
 // Lets go of the records' mesh references, for records that no sort took on, and empties built.
 void ReleaseBuiltRecords(BuiltRecords& built);

@@ -97,10 +97,24 @@ TEST_F(JobTest, ComputeJobCountIsOneWithoutWorkersAndNeverAboveTwiceTheWorkersPl
     EXPECT_EQ(ranges[3].count, 5);
 }
 
+TEST_F(JobTest, ComputeJobCountPerThreadGivesEachWorkerAndTheWaitingThreadOneJob)
+{
+    EXPECT_EQ(ComputeJobCountPerThread(1000, 1), 1);
+    EXPECT_EQ(ComputeJobCountPerThread(0, 1), 1);
+
+    JobQueue::CreateMain("Test.Jobs", 3);
+    EXPECT_EQ(ComputeJobCountPerThread(1000, 1), 4);
+    EXPECT_EQ(ComputeJobCountPerThread(300, 128), 3);  // fewer when a job would hold less than the minimum
+    EXPECT_EQ(ComputeJobCountPerThread(1000, 0), 4);   // a minimum below 1 counts as 1
+    EXPECT_EQ(ComputeJobCountPerThread(0, 128), 1);
+    EXPECT_EQ(ComputeJobCountPerThread(-5, 128), 1);
+}
+
 TEST_F(JobTest, ComputeJobCountStopsAtSixteenJobs)
 {
     JobQueue::CreateMain("Test.Jobs", 20);
     EXPECT_EQ(ComputeJobCount(1000, 1), 16);
+    EXPECT_EQ(ComputeJobCountPerThread(1000, 1), MaxJobsPerSplit);
 }
 
 TEST(JobSlices, OwnersItemsArePackedIntoJobsOfTheCapacity)
