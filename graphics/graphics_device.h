@@ -102,9 +102,9 @@ public:
     virtual void* GetNativeDevice() { return nullptr; }
 
     // ---- Read-back -----------------------------------------------------------------------
-    // Operation 156's pixels with the rows in the order the back end holds them, bottom row
-    // first, for a caller that reorders them anyway and so spares the device turning them over.
-    // False, with nothing read, from a back end that cannot: the caller uses operation 156.
+    // ReadPixels's pixels with the rows in the order the back end holds them, bottom row first,
+    // for a caller that reorders them anyway and so spares the device turning them over.
+    // False, with nothing read, from a back end that cannot: the caller uses ReadPixels.
     virtual bool ReadPixelsBottomRowFirst(int32_t x, int32_t y, int32_t width, int32_t height, void* destination)
     {
         (void)x, (void)y, (void)width, (void)height, (void)destination;

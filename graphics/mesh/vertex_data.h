@@ -113,7 +113,7 @@ public:
 
     // Bit i set when channel i has components (the same as channelMask after every layout
     // operation; callers that fill channels by hand rely on it). Inline and without branches:
-    // every immediate draw checks it.
+    // every stream setup that a mesh's kept draw input does not spare reads it.
     uint32_t ChannelMask() const
     {
         uint32_t mask = 0;
