@@ -58,7 +58,10 @@ void DrawMeshNowCalls(benchmark::State& state)
 }
 BENCHMARK(DrawMeshNowCalls)->Unit(benchmark::kMicrosecond);
 
-void PreparedDrawBuffersBaseline(benchmark::State& state)
+// The draws with the streams, declaration and range prepared once; withWorld adds the world
+// matrix read, set and put back around each.
+template <bool withWorld>
+void PreparedDrawBuffers(benchmark::State& state)
 {
     Meshes scene;
     std::vector<StreamSetup> setups(MeshCount);
@@ -72,39 +75,28 @@ void PreparedDrawBuffersBaseline(benchmark::State& state)
     for (auto _ : state) {
         for (uint32_t index = 0; index < DrawCount; ++index) {
             const StreamSetup& setup = setups[index % MeshCount];
-            device->DrawBuffers(setup.indexBuffer, setup.streams, int32_t(setup.streamCount), &ranges[index % MeshCount],
-                                1, setup.declaration, 1);
+            const auto draw = [&] {
+                device->DrawBuffers(setup.indexBuffer, setup.streams, int32_t(setup.streamCount),
+                                    &ranges[index % MeshCount], 1, setup.declaration, 1);
+            };
+            if constexpr (withWorld) {
+                const Matrix4x4f previousWorld = device->GetWorldMatrix();
+                device->SetWorldMatrix(scene.matrices[index]);
+                draw();
+                device->SetWorldMatrix(previousWorld);
+            } else {
+                draw();
+            }
         }
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * DrawCount);
 }
+
+void PreparedDrawBuffersBaseline(benchmark::State& state) { PreparedDrawBuffers<false>(state); }
 BENCHMARK(PreparedDrawBuffersBaseline)->Unit(benchmark::kMicrosecond);
 
-void WorldMatrixAndPreparedDrawBuffersReference(benchmark::State& state)
-{
-    Meshes scene;
-    std::vector<StreamSetup> setups(MeshCount);
-    std::vector<DrawRange> ranges(MeshCount);
-    for (uint32_t index = 0; index < MeshCount; ++index) {
-        Mesh& mesh = *scene.meshes[index];
-        mesh.SetupStreams(setups[index], Channels, nullptr, false);
-        ranges[index] = mesh.GetSubMeshDrawRange(0, false);
-    }
-    GraphicsDevice* device = scene.device;
-    for (auto _ : state) {
-        for (uint32_t index = 0; index < DrawCount; ++index) {
-            const StreamSetup& setup = setups[index % MeshCount];
-            const Matrix4x4f previousWorld = device->GetWorldMatrix();
-            device->SetWorldMatrix(scene.matrices[index]);
-            device->DrawBuffers(setup.indexBuffer, setup.streams, int32_t(setup.streamCount), &ranges[index % MeshCount],
-                                1, setup.declaration, 1);
-            device->SetWorldMatrix(previousWorld);
-        }
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * DrawCount);
-}
+void WorldMatrixAndPreparedDrawBuffersReference(benchmark::State& state) { PreparedDrawBuffers<true>(state); }
 BENCHMARK(WorldMatrixAndPreparedDrawBuffersReference)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
