@@ -5,6 +5,8 @@
 // - a fence round trip, one empty job scheduled and JobFence::Sync'ed, beside handing one
 //   task to a waiting thread through a std::condition_variable and waiting for it to be
 //   done. Target: at most 1.0 times the baseline.
+// - the floor under a canvas's record building (BM_CanvasRecordJobFloor): an empty fan-out with
+//   a combination, as the record step schedules it.
 
 #include <benchmark/benchmark.h>
 #include <tbb/blocked_range.h>
@@ -13,11 +15,13 @@
 #include <tbb/task_arena.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "bench/main_job_queue.h"
 #include "bench/main_thread_memory.h"
 #include "core/threads/job_queue.h"
 #include "core/threads/job_ranges.h"
@@ -141,5 +145,53 @@ void BM_Baseline_ConditionVariableHandOffOfOneTask(benchmark::State& state)
     waiter.join();
 }
 BENCHMARK(BM_Baseline_ConditionVariableHandOffOfOneTask)->UseRealTime();
+
+// The job system's floor under a canvas's record building: an empty fan-out of a number of jobs
+// with a combination, scheduled and waited for through the calls the record step uses (wake-up,
+// dispatch, join), published by a worker (queued) or at once (immediate, as the record step
+// does). With idle 0 the next fan-out follows at once, and the workers are still looking for
+// work; with idle 200 the workers have blocked (after 50 microseconds of looking) when it comes,
+// as they have at the start of a frame's chain, and are woken.
+void EmptyRangeJob(void*, uint32_t) {}
+void NoCombination(void*) {}
+
+constexpr int64_t Queued = int64_t(JobGroupMode::Queued);
+constexpr int64_t Immediate = int64_t(JobGroupMode::Immediate);
+
+void BM_CanvasRecordJobFloor(benchmark::State& state)
+{
+    EnsureMainThreadMemory();
+    UseMainJobQueueWorkers(int(state.range(0)), "canvas records");
+    const int32_t jobs = int32_t(state.range(1));
+    const auto mode = static_cast<JobGroupMode>(state.range(2));
+    const auto idle = std::chrono::microseconds(state.range(3));
+    int32_t data = 0;
+    for (auto _ : state) {
+        if (idle.count() > 0) {
+            state.PauseTiming();
+            std::this_thread::sleep_for(idle);
+            state.ResumeTiming();
+        }
+        JobFence fence;
+        JobQueue::Get()->ScheduleJobForEach(fence, &EmptyRangeJob, &data, jobs, &NoCombination, uint32_t(mode));
+        fence.Sync();
+    }
+    // The fixtures above make the main queue themselves.
+    DestroyMainJobQueue();
+}
+BENCHMARK(BM_CanvasRecordJobFloor)
+    ->ArgNames({"workers", "jobs", "mode", "idle"})
+    ->Args({1, 2, Queued, 0})
+    ->Args({1, 2, Immediate, 0})
+    ->Args({8, 2, Queued, 0})
+    ->Args({8, 8, Queued, 0})
+    ->Args({8, 9, Queued, 0})
+    ->Args({8, 9, Immediate, 0})
+    ->Args({8, 16, Queued, 0})
+    ->Args({8, 16, Immediate, 0})
+    ->Args({1, 2, Immediate, 200})
+    ->Args({8, 9, Immediate, 200})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 }  // namespace

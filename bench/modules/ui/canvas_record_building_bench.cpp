@@ -6,10 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "bench/main_job_queue.h"
@@ -88,8 +86,6 @@ RecordScene& TheScene()
     return scene;
 }
 
-void NoCombination(void*) {}
-
 void BM_CanvasRecordBuilding(benchmark::State& state)
 {
     RecordScene& scene = TheScene();
@@ -116,47 +112,6 @@ BENCHMARK(BM_CanvasRecordBuilding)
     ->Args({8, RendererCount})
     ->Args({1, LargeRendererCount})
     ->Args({8, LargeRendererCount})
-    ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime();
-
-// The job system's floor under the record building: an empty fan-out of a number of jobs
-// with a combination, scheduled and waited for through the calls the chain uses (wake-up,
-// dispatch, join), published by a worker (mode 0, queued) or at once (mode 1, immediate, as
-// the record step does). With idle 0 the next fan-out follows at once, and the workers are
-// still looking for work; with idle 200 the workers have blocked (after 50 microseconds of
-// looking) when it comes, as they have at the start of a frame's chain, and are woken.
-void EmptyJob(void*, uint32_t) {}
-
-void BM_CanvasRecordJobFloor(benchmark::State& state)
-{
-    UseMainJobQueueWorkers(int(state.range(0)), "canvas records");
-    const int32_t jobs = int32_t(state.range(1));
-    const uint32_t mode = uint32_t(state.range(2));
-    const auto idle = std::chrono::microseconds(state.range(3));
-    int32_t data = 0;
-    for (auto _ : state) {
-        if (idle.count() > 0) {
-            state.PauseTiming();
-            std::this_thread::sleep_for(idle);
-            state.ResumeTiming();
-        }
-        JobFence fence;
-        JobQueue::Get()->ScheduleJobForEach(fence, &EmptyJob, &data, jobs, &NoCombination, mode);
-        fence.Sync();
-    }
-}
-BENCHMARK(BM_CanvasRecordJobFloor)
-    ->ArgNames({"workers", "jobs", "mode", "idle"})
-    ->Args({1, 2, 0, 0})
-    ->Args({1, 2, 1, 0})
-    ->Args({8, 2, 0, 0})
-    ->Args({8, 8, 0, 0})
-    ->Args({8, 9, 0, 0})
-    ->Args({8, 9, 1, 0})
-    ->Args({8, 16, 0, 0})
-    ->Args({8, 16, 1, 0})
-    ->Args({1, 2, 1, 200})
-    ->Args({8, 9, 1, 200})
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 
