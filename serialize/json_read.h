@@ -18,7 +18,10 @@
 // reader is deeper than that. A parse error keeps the library's code and offset and leaves a
 // null root: every lookup then finds nothing and every field keeps its value. In place, the
 // parser decodes strings into the caller's buffer and the document points into it: the buffer
-// must stay alive and untouched until the reader is destroyed.
+// must stay alive and untouched until the reader is destroyed. Copied text is decoded in a
+// copy of its own in the reader's arena, and its strings point into that copy too: a value
+// copied out of the reader (into a writer's document, say) must copy its strings
+// (copyConstStrings true) or it dangles once the reader is gone.
 //
 // Object references: under transfer flag 1 the two members are a file reference resolved
 // through the object store; otherwise the file-index member is stored as the instance id as
