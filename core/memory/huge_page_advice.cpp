@@ -4,14 +4,13 @@
 
 #include <sys/mman.h>
 
+#include "core/memory/interior_range.h"
+
 void AdviseHugePages(void* data, size_t bytes)
 {
-    const uintptr_t begin = reinterpret_cast<uintptr_t>(data);
-    if (data == nullptr || bytes < HugePageBytes || begin > UINTPTR_MAX - bytes)
-        return;
-    const uintptr_t first = (begin + HugePageBytes - 1) & ~uintptr_t(HugePageBytes - 1);
-    const uintptr_t last = (begin + bytes) & ~uintptr_t(HugePageBytes - 1);
+    uintptr_t first = 0;
+    uintptr_t last = 0;
     // Only advice: a kernel that refuses it still gives the same memory.
-    if (first < last)
+    if (bytes >= HugePageBytes && InteriorRange(data, bytes, HugePageBytes, &first, &last))
         madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
