@@ -48,7 +48,7 @@ void InstanceIdMap::FindObjectsOfType(const TypeRecord& record, DynamicArray<Nat
     // and a walk that waits for each line after every occupied bucket spends its time on memory.
     const Map& map = instance->entries;
     const size_t bucketCount = map.bucket_count();
-    const auto* buckets = map.end().pos - bucketCount;
+    const auto* buckets = map.Table();
     // A line of buckets at a time: the keys of its buckets are tested together, so that the
     // walk branches once per line that holds an object rather than once per object.
     constexpr size_t BucketsPerLine = 64 / sizeof(*buckets);

@@ -50,11 +50,9 @@ public:
     // the table's shape, so it needs the global object lock like any lookup.
     const void* FirstProbeOf(int32_t instanceId) const
     {
-        // The end iterator points one past the last bucket of the table.
-        const size_t bucketCount = entries.bucket_count();
         const size_t firstProbe =
-            static_cast<size_t>(IntegerHash{}(static_cast<uint32_t>(instanceId))) & (bucketCount - 1);
-        return entries.end().pos - bucketCount + firstProbe;
+            static_cast<size_t>(IntegerHash{}(static_cast<uint32_t>(instanceId))) & (entries.bucket_count() - 1);
+        return entries.Table() + firstProbe;
     }
     // Enters (id, object). False, reported, for 0, the two reserved keys, a null object, or
     // an id that already names another object (the map is then left alone).

@@ -84,6 +84,11 @@ public:
 
     void clear() = delete;
 
+    // The first of the bucket_count() buckets, in the order the iterator visits them: the end
+    // iterator points one past the last bucket of the table. For walks that read the table
+    // whole; the keys of empty and deleted buckets are the reserved ones.
+    const auto* Table() const { return this->end().pos - this->bucket_count(); }
+
     // A hint that a lookup of the key follows soon: the line of the key's home bucket is
     // fetched, so that a loop can overlap the misses of a large table with its other work.
     // Touches nothing; a key that probes further than its home bucket is found as before.
@@ -92,7 +97,7 @@ public:
     [[gnu::always_inline]] void PrefetchHomeBucket(const Key& key) const
     {
         const size_t buckets = this->bucket_count();
-        const auto* table = this->end().pos - buckets;
+        const auto* table = Table();
         size_t hash = static_cast<size_t>(this->hash_funct()(key));
         // The container drops the known zero bits of a pointer key's hash.
         if constexpr (std::is_pointer_v<Key>)
