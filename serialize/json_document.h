@@ -3,6 +3,8 @@
 // JsonAllocator (UTF-8 in and out), and JsonForm, the description of how one C++ type travels
 // as a named field or an array element.
 
+#include <new>
+
 #include <rapidjson/document.h>
 
 #include "serialize/json_allocator.h"
@@ -22,3 +24,12 @@ struct JsonForm;
 
 // Initial bytes of a document's parse stack (allocated on first use).
 inline constexpr size_t JsonDocumentStackCapacity = 1024;
+
+// For a document whose values all live in an arena that frees them at once: the root is moved
+// into storage that is never destroyed, so that the document's destructor does not walk the
+// tree to free them one by one. The document is left null.
+inline void ForgetValuesInArena(JsonDocument& document)
+{
+    alignas(JsonValue) unsigned char dropped[sizeof(JsonValue)];
+    static_cast<JsonValue&>(document).Swap(*new (dropped) JsonValue());
+}

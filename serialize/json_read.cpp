@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <new>
 #include <strings.h>
 
 #include <rapidjson/reader.h>
@@ -127,13 +126,10 @@ JsonRead::JsonRead(char* text, uint32_t transferFlags, MemoryLabel containerLabe
     current = &document;
 }
 
-// Every value of the document is in the arena, which frees them all at once: the root is
-// moved into storage that is never destroyed, so that the document's destructor does not walk
-// the tree to free them one by one.
+// Every value of the document is in the arena.
 JsonRead::~JsonRead()
 {
-    alignas(JsonValue) unsigned char dropped[sizeof(JsonValue)];
-    static_cast<JsonValue&>(document).Swap(*new (dropped) JsonValue());
+    ForgetValuesInArena(document);
 }
 
 void JsonRead::Parse(char* text, bool inPlace)
@@ -141,12 +137,11 @@ void JsonRead::Parse(char* text, bool inPlace)
     rapidjson::ParseResult result;
     auto generate = [&](JsonDocument& target) {
         rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, JsonAllocator> reader(&stackAllocator);
+        DepthLimitedHandler handler(target, MaximumDepth);
         if (inPlace) {
-            DepthLimitedHandler handler(target, MaximumDepth);
             rapidjson::InsituStringStream stream(text);
             result = reader.Parse<IterativeParseFlags | rapidjson::kParseInsituFlag>(stream, handler);
         } else {
-            DepthLimitedHandler handler(target, MaximumDepth);
             rapidjson::StringStream stream(text);
             result = reader.Parse<IterativeParseFlags>(stream, handler);
         }

@@ -1,7 +1,6 @@
 #include "serialize/json_write.h"
 
 #include <cstdio>
-#include <new>
 
 #include "core/log/report.h"
 #include "core/text/hex_text.h"
@@ -25,14 +24,11 @@ JsonWrite::JsonWrite(uint32_t transferFlags)
     current = &document;
 }
 
-// Without values from outside, the root is moved into storage that is never destroyed, so
-// that the document's destructor does not walk the tree to free arena blocks one by one.
+// Without values from outside, every value is in the arena.
 JsonWrite::~JsonWrite()
 {
-    if (foreignValues)
-        return;
-    alignas(JsonValue) unsigned char dropped[sizeof(JsonValue)];
-    static_cast<JsonValue&>(document).Swap(*new (dropped) JsonValue());
+    if (!foreignValues)
+        ForgetValuesInArena(document);
 }
 
 void JsonWrite::TransferBool(const uint8_t& value, const char* name, uint32_t metaFlags)
