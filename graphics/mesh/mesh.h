@@ -304,8 +304,8 @@ public:
     // everything that input follows from, so an unchanged mesh drawn again skips the slot checks
     // and the declaration lookup. Cleared by every upload, the one place a format is assigned.
     struct PreparedDrawInput {
+        // The block's vertex format is the input's: only an upload assigns it.
         const MeshGpuBuffers* buffers = nullptr;
-        const VertexFormat* format = nullptr;
         uint32_t requested = 0;
         // The vertex layout's channel entries, compared whole: cheaper per draw than their mask.
         ChannelLayout channels;

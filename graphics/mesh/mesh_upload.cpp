@@ -239,7 +239,7 @@ const StreamSetup* Mesh::KeptDrawStreams(uint32_t requested)
     const VertexData& vertices = sharedData->vertexData;
     if (kept.requested != requested || vertices.vertexCount == 0 || !(vertices.channels == kept.channels))
         return nullptr;
-    const GraphicsDevice* declaring = DeclaringDevice(*kept.format);
+    const GraphicsDevice* declaring = DeclaringDevice(*gpuBuffers->vertexFormat);
     if (declaring == nullptr || declaring->GetSerialNumber() != kept.deviceSerial ||
         DefaultableRequiredChannels() != kept.defaultableChannels)
         return nullptr;
@@ -303,7 +303,6 @@ bool Mesh::SetupStreams(StreamSetup& out, uint32_t requested, Mesh* extraMesh, b
         // and may be replaced by a larger draw meanwhile.
         if (keepable && defaults == 0 && (out.indexBuffer != nullptr || out.streamCount != 0)) {
             preparedDraw = {gpuBuffers,
-                            &format,
                             requested,
                             sharedData->vertexData.channels,
                             declaring->GetSerialNumber(),
