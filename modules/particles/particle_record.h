@@ -22,6 +22,25 @@ struct ParticleRecord {
 };
 
 static_assert(sizeof(ParticleRecord) == 120, "thirty 32-bit words");
+
+// The first word of each field, for code that moves records a word column at a time.
+namespace ParticleRecordWord {
+constexpr uint32_t Of(size_t fieldOffset) { return uint32_t(fieldOffset / sizeof(uint32_t)); }
+inline constexpr uint32_t Count = Of(sizeof(ParticleRecord));
+inline constexpr uint32_t Position = Of(offsetof(ParticleRecord, position));
+inline constexpr uint32_t Velocity = Of(offsetof(ParticleRecord, velocity));
+inline constexpr uint32_t AnimatedVelocity = Of(offsetof(ParticleRecord, animatedVelocity));
+inline constexpr uint32_t BirthEmitterVelocity = Of(offsetof(ParticleRecord, birthEmitterVelocity));
+inline constexpr uint32_t RotationAxis = Of(offsetof(ParticleRecord, rotationAxis));
+inline constexpr uint32_t Rotation = Of(offsetof(ParticleRecord, rotation));
+inline constexpr uint32_t Spin = Of(offsetof(ParticleRecord, angularVelocity));
+inline constexpr uint32_t Size = Of(offsetof(ParticleRecord, size));
+inline constexpr uint32_t Color = Of(offsetof(ParticleRecord, color));
+inline constexpr uint32_t RandomSeed = Of(offsetof(ParticleRecord, randomSeed));
+inline constexpr uint32_t Remaining = Of(offsetof(ParticleRecord, remainingLifetime));
+inline constexpr uint32_t Start = Of(offsetof(ParticleRecord, startLifetime));
+inline constexpr uint32_t SubEmitter = Of(offsetof(ParticleRecord, subEmitterValues));
+}  // namespace ParticleRecordWord
 static_assert(offsetof(ParticleRecord, rotationAxis) == 12 * 4);
 static_assert(offsetof(ParticleRecord, angularVelocity) == 18 * 4);
 static_assert(offsetof(ParticleRecord, color) == 24 * 4);

@@ -8,14 +8,12 @@
 
 #include "modules/particles/particle_constants.h"
 #include "modules/particles/particle_data.h"
+#include "modules/particles/particle_record.h"
 
 namespace {
-constexpr uint32_t RecordWords = sizeof(ParticleRecord) / sizeof(uint32_t);
-constexpr uint32_t RemainingWord = offsetof(ParticleRecord, remainingLifetime) / sizeof(uint32_t);
-constexpr uint32_t StartWord = offsetof(ParticleRecord, startLifetime) / sizeof(uint32_t);
-constexpr uint32_t SizeWord = offsetof(ParticleRecord, size) / sizeof(uint32_t);
-constexpr uint32_t SubEmitterWord = offsetof(ParticleRecord, subEmitterValues) / sizeof(uint32_t);
-static_assert(RecordWords == 30 && RemainingWord == 26 && StartWord == 27 && SubEmitterWord == 28);
+constexpr uint32_t RecordWords = ParticleRecordWord::Count;
+constexpr uint32_t SizeWord = ParticleRecordWord::Size;
+constexpr uint32_t SubEmitterWord = ParticleRecordWord::SubEmitter;
 
 float ReadOr(const ParticleStream& stream, bool present, uint32_t index, float neutral)
 {
@@ -69,25 +67,25 @@ void FindSources(const ParticleData& data, Sources& sources)
         sources.neutral[w] = _mm_set1_ps(neutral);
     };
     for (uint32_t axis = 0; axis < 3; ++axis) {
-        set(axis, true, data.position[axis], 0.0f);
-        set(3 + axis, true, data.velocity[axis], 0.0f);
-        set(6 + axis, true, data.animatedVelocity[axis], 0.0f);
-        set(9 + axis, data.hasBirthEmitterVelocity, data.birthEmitterVelocity[axis], 0.0f);
-        set(12 + axis, data.hasRotationAxis, data.rotationAxis[axis], kParticleDefaultAxis[axis]);
+        set(ParticleRecordWord::Position + axis, true, data.position[axis], 0.0f);
+        set(ParticleRecordWord::Velocity + axis, true, data.velocity[axis], 0.0f);
+        set(ParticleRecordWord::AnimatedVelocity + axis, true, data.animatedVelocity[axis], 0.0f);
+        set(ParticleRecordWord::BirthEmitterVelocity + axis, data.hasBirthEmitterVelocity, data.birthEmitterVelocity[axis], 0.0f);
+        set(ParticleRecordWord::RotationAxis + axis, data.hasRotationAxis, data.rotationAxis[axis], kParticleDefaultAxis[axis]);
     }
-    set(15, data.hasRotation3D, data.rotation[0], 0.0f);
-    set(16, data.hasRotation3D, data.rotation[1], 0.0f);
-    set(17, true, data.rotation[2], 0.0f);
-    set(18, angular3D, data.angularVelocity[0], 0.0f);
-    set(19, angular3D, data.angularVelocity[1], 0.0f);
-    set(20, data.hasAngularVelocity, data.angularVelocity[2], 0.0f);
+    set(ParticleRecordWord::Rotation, data.hasRotation3D, data.rotation[0], 0.0f);
+    set(ParticleRecordWord::Rotation + 1, data.hasRotation3D, data.rotation[1], 0.0f);
+    set(ParticleRecordWord::Rotation + 2, true, data.rotation[2], 0.0f);
+    set(ParticleRecordWord::Spin, angular3D, data.angularVelocity[0], 0.0f);
+    set(ParticleRecordWord::Spin + 1, angular3D, data.angularVelocity[1], 0.0f);
+    set(ParticleRecordWord::Spin + 2, data.hasAngularVelocity, data.angularVelocity[2], 0.0f);
     set(SizeWord, true, data.size[0], 0.0f);
     set(SizeWord + 1, data.hasSize3D, data.size[1], 0.0f);
     set(SizeWord + 2, data.hasSize3D, data.size[2], 0.0f);
-    set(24, true, data.color, 0.0f);
-    set(25, true, data.randomSeed, 0.0f);
-    set(RemainingWord, false, data.ageFraction, 0.0f);
-    set(StartWord, false, data.inverseStartLifetime, 0.0f);
+    set(ParticleRecordWord::Color, true, data.color, 0.0f);
+    set(ParticleRecordWord::RandomSeed, true, data.randomSeed, 0.0f);
+    set(ParticleRecordWord::Remaining, false, data.ageFraction, 0.0f);
+    set(ParticleRecordWord::Start, false, data.inverseStartLifetime, 0.0f);
     for (uint32_t k = 0; k < ParticleData::MaxSubEmitterStreams; ++k)
         set(SubEmitterWord + k, k < data.subEmitterStreamCount, data.subEmitterStreams[k], 0.0f);
 }

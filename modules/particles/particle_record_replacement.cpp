@@ -9,15 +9,15 @@
 
 #include "modules/particles/particle_constants.h"
 #include "modules/particles/particle_data.h"
+#include "modules/particles/particle_record.h"
 
 namespace {
-constexpr uint32_t RecordWords = sizeof(ParticleRecord) / sizeof(uint32_t);
-constexpr uint32_t RemainingWord = offsetof(ParticleRecord, remainingLifetime) / sizeof(uint32_t);
-constexpr uint32_t StartWord = offsetof(ParticleRecord, startLifetime) / sizeof(uint32_t);
-constexpr uint32_t RotationWord = offsetof(ParticleRecord, rotation) / sizeof(uint32_t);
-constexpr uint32_t SpinWord = offsetof(ParticleRecord, angularVelocity) / sizeof(uint32_t);
-constexpr uint32_t SizeWord = offsetof(ParticleRecord, size) / sizeof(uint32_t);
-static_assert(RecordWords == 30 && RemainingWord == 26 && StartWord == 27);
+constexpr uint32_t RecordWords = ParticleRecordWord::Count;
+constexpr uint32_t RemainingWord = ParticleRecordWord::Remaining;
+constexpr uint32_t StartWord = ParticleRecordWord::Start;
+constexpr uint32_t RotationWord = ParticleRecordWord::Rotation;
+constexpr uint32_t SpinWord = ParticleRecordWord::Spin;
+constexpr uint32_t SizeWord = ParticleRecordWord::Size;
 
 using Targets = float* [RecordWords];
 
@@ -27,11 +27,11 @@ void FindTargets(ParticleData& data, Targets& targets)
 {
     const bool angular3D = data.hasAngularVelocity && data.hasRotation3D;
     for (uint32_t axis = 0; axis < 3; ++axis) {
-        targets[axis] = data.position[axis].Floats();
-        targets[3 + axis] = data.velocity[axis].Floats();
-        targets[6 + axis] = data.animatedVelocity[axis].Floats();
-        targets[9 + axis] = data.hasBirthEmitterVelocity ? data.birthEmitterVelocity[axis].Floats() : nullptr;
-        targets[12 + axis] = data.hasRotationAxis ? data.rotationAxis[axis].Floats() : nullptr;
+        targets[ParticleRecordWord::Position + axis] = data.position[axis].Floats();
+        targets[ParticleRecordWord::Velocity + axis] = data.velocity[axis].Floats();
+        targets[ParticleRecordWord::AnimatedVelocity + axis] = data.animatedVelocity[axis].Floats();
+        targets[ParticleRecordWord::BirthEmitterVelocity + axis] = data.hasBirthEmitterVelocity ? data.birthEmitterVelocity[axis].Floats() : nullptr;
+        targets[ParticleRecordWord::RotationAxis + axis] = data.hasRotationAxis ? data.rotationAxis[axis].Floats() : nullptr;
     }
     for (uint32_t axis = 0; axis < 2; ++axis) {
         targets[RotationWord + axis] = data.hasRotation3D ? data.rotation[axis].Floats() : nullptr;
@@ -41,12 +41,12 @@ void FindTargets(ParticleData& data, Targets& targets)
     targets[RotationWord + 2] = data.rotation[2].Floats();
     targets[SpinWord + 2] = data.hasAngularVelocity ? data.angularVelocity[2].Floats() : nullptr;
     targets[SizeWord] = data.size[0].Floats();
-    targets[24] = data.color.Floats();
-    targets[25] = data.randomSeed.Floats();
+    targets[ParticleRecordWord::Color] = data.color.Floats();
+    targets[ParticleRecordWord::RandomSeed] = data.randomSeed.Floats();
     targets[RemainingWord] = nullptr;
     targets[StartWord] = nullptr;
     for (uint32_t k = 0; k < ParticleData::MaxSubEmitterStreams; ++k)
-        targets[28 + k] = k < data.subEmitterStreamCount ? data.subEmitterStreams[k].Floats() : nullptr;
+        targets[ParticleRecordWord::SubEmitter + k] = k < data.subEmitterStreamCount ? data.subEmitterStreams[k].Floats() : nullptr;
 }
 
 bool NeedsRotation3D(const ParticleRecord& record)
