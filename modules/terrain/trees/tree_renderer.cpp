@@ -604,7 +604,7 @@ void TreeRenderer::ComputeMeshTreeDraws(const Vector3f& forward, float fadeEnd, 
         }
         // Handed over while the values are at hand: thousands of trees a frame.
         instanceRenderers->SetMeshTreeValues(index, values);
-        meshTreeDraws.PushBack(TreeMeshTreeDraw{index, c, values.fade, values.opaque});
+        meshTreeDraws.PushBack(TreeMeshTreeDraw{index, c, values.opaque});
     }
 }
 

@@ -58,8 +58,7 @@ struct TreeMeshTreeDraw {
     int32_t instance;
     // Smoothstep of the position within the cross-fade (1 nearest).
     float c;
-    // The shader's fade value, and opaque (casts and receives shadows) for c >= 1.
-    float fade;
+    // Opaque (casts and receives shadows) for c >= 1; the shader's fade value is in its renderer.
     bool opaque;
 };
 
